@@ -1,0 +1,42 @@
+// Input as the frontends deliver it to the machine: keys already decoded to the BIOS's
+// (character, scan code) pair with the shift flags that go with them, and mouse events in
+// text cells.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Shift-flag bits of the BIOS data byte 0040:0017.
+namespace shift {
+inline constexpr std::uint8_t kRightShift = 0x01;
+inline constexpr std::uint8_t kLeftShift = 0x02;
+inline constexpr std::uint8_t kCtrl = 0x04;
+inline constexpr std::uint8_t kAlt = 0x08;
+}  // namespace shift
+
+struct KeyStroke {
+  std::uint8_t character = 0;  // AL as int 16h gives it: 00h for extended keys
+  std::uint8_t scan = 0;       // AH
+  std::uint8_t shift_flags = 0;
+  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+
+// Mouse button bits, as the driver reports them.
+namespace button {
+inline constexpr std::uint8_t kLeft = 0x01;
+inline constexpr std::uint8_t kRight = 0x02;
+inline constexpr std::uint8_t kMiddle = 0x04;
+}  // namespace button
+
+struct MouseEvent {
+  enum class Kind { kMove, kPress, kRelease };
+  Kind kind = Kind::kMove;
+  int column = 0;  // 0-79
+  int row = 0;     // 0-24
+  std::uint8_t button = 0;  // the button pressed or released (one of button::k*); 0 for moves
+  bool shift = false;       // Shift held with the event
+  friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
+};
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+// The first megabyte of the PC's address space: the BIOS data area at 0040:0000, the DOS
+// structures a program reads directly (PSP, environment, memory control blocks) and text
+// memory at B800:0000 (B000:0000 on the monochrome adapter). Programs keep their own data in
+// C++ objects; only what the PC puts at fixed addresses lives here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+class Memory {
+ public:
+  static constexpr std::uint32_t kSize = 0x100000;
+
+  Memory() : bytes_(kSize, 0) {}
+
+  static constexpr std::uint32_t Linear(std::uint16_t segment, std::uint16_t offset) {
+    return (static_cast<std::uint32_t>(segment) << 4) + offset;
+  }
+
+  std::uint8_t Read8(std::uint32_t address) const { return bytes_[address % kSize]; }
+  void Write8(std::uint32_t address, std::uint8_t value) { bytes_[address % kSize] = value; }
+  std::uint16_t Read16(std::uint32_t address) const {
+    return static_cast<std::uint16_t>(Read8(address) | Read8(address + 1) << 8);
+  }
+  void Write16(std::uint32_t address, std::uint16_t value) {
+    Write8(address, static_cast<std::uint8_t>(value));
+    Write8(address + 1, static_cast<std::uint8_t>(value >> 8));
+  }
+  std::uint32_t Read32(std::uint32_t address) const {
+    return Read16(address) | static_cast<std::uint32_t>(Read16(address + 2)) << 16;
+  }
+  void Write32(std::uint32_t address, std::uint32_t value) {
+    Write16(address, static_cast<std::uint16_t>(value));
+    Write16(address + 2, static_cast<std::uint16_t>(value >> 16));
+  }
+
+  std::uint8_t Read8(std::uint16_t segment, std::uint16_t offset) const {
+    return Read8(Linear(segment, offset));
+  }
+  void Write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+    Write8(Linear(segment, offset), value);
+  }
+  std::uint16_t Read16(std::uint16_t segment, std::uint16_t offset) const {
+    return Read16(Linear(segment, offset));
+  }
+  void Write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    Write16(Linear(segment, offset), value);
+  }
+
+  // Direct view for devices that scan large areas (the frontends read text memory).
+  const std::uint8_t* Data(std::uint32_t address) const { return bytes_.data() + address; }
+  std::uint8_t* Data(std::uint32_t address) { return bytes_.data() + address; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Fixed addresses of the BIOS data area (segment 0040h) that the model keeps up to date.
+namespace bda {
+inline constexpr std::uint16_t kSegment = 0x0040;
+inline constexpr std::uint16_t kShiftFlags = 0x17;
+inline constexpr std::uint16_t kKeyboardHead = 0x1A;
+inline constexpr std::uint16_t kKeyboardTail = 0x1C;
+inline constexpr std::uint16_t kKeyboardBuffer = 0x1E;  // 16 words, through 0x3D
+inline constexpr std::uint16_t kFloppyMotorTimeout = 0x40;
+inline constexpr std::uint16_t kVideoMode = 0x49;
+inline constexpr std::uint16_t kColumns = 0x4A;
+inline constexpr std::uint16_t kPageSize = 0x4C;
+inline constexpr std::uint16_t kPageStart = 0x4E;
+inline constexpr std::uint16_t kCursorPositions = 0x50;  // 8 words: low column, high row
+inline constexpr std::uint16_t kCursorShape = 0x60;
+inline constexpr std::uint16_t kActivePage = 0x62;
+inline constexpr std::uint16_t kCrtcPort = 0x63;
+inline constexpr std::uint16_t kTickCount = 0x6C;
+inline constexpr std::uint16_t kMidnightFlag = 0x70;
+inline constexpr std::uint16_t kRows = 0x84;
+inline constexpr std::uint16_t kUserWaitFlag = 0x98;
+inline constexpr std::uint16_t kWaitMicroseconds = 0x9C;
+inline constexpr std::uint16_t kWaitStatus = 0xA0;
+}  // namespace bda
+
+}  // namespace platform

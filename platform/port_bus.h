@@ -1,0 +1,37 @@
+// The I/O port space. Each device answers the ports it decodes; a read of a port no device
+// decodes gives FFh (the floating bus), a write to it goes nowhere.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual std::uint8_t ReadPort(std::uint16_t port) = 0;
+  virtual void WritePort(std::uint16_t port, std::uint8_t value) = 0;
+};
+
+class PortBus {
+ public:
+  PortBus() : devices_(0x10000, nullptr) {}
+
+  // `device` decodes ports first..last; a later mapping of the same port replaces it.
+  void Map(std::uint16_t first, std::uint16_t last, PortDevice* device) {
+    for (std::uint32_t p = first; p <= last; ++p) devices_[p] = device;
+  }
+  std::uint8_t Read(std::uint16_t port) const {
+    PortDevice* device = devices_[port];
+    return device ? device->ReadPort(port) : 0xFF;
+  }
+  void Write(std::uint16_t port, std::uint8_t value) const {
+    if (PortDevice* device = devices_[port]) device->WritePort(port, value);
+  }
+
+ private:
+  std::vector<PortDevice*> devices_;
+};
+
+}  // namespace platform
