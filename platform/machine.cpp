@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include "platform/bios.h"
+#include "platform/bios_time.h"
 #include "platform/costs.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
@@ -31,6 +32,7 @@ Machine::Machine(MachineSettings settings) : settings_(std::move(settings)) {
   keyboard_ = std::make_unique<KeyboardController>(*this);
   mouse_ = std::make_unique<MouseDriver>(*this);
   bios_ = std::make_unique<Bios>(*this);
+  bios_time_ = std::make_unique<BiosTime>(*this);
   dos_ = std::make_unique<Dos>(*this);
 }
 

@@ -30,6 +30,7 @@ class Vga;
 class SystemControlPort;
 class KeyboardController;
 class Bios;
+class BiosTime;
 class MouseDriver;
 class Dos;
 
@@ -87,6 +88,7 @@ class Machine {
   SystemControlPort& system_control() { return *system_control_; }
   KeyboardController& keyboard() { return *keyboard_; }
   Bios& bios() { return *bios_; }
+  BiosTime& bios_time() { return *bios_time_; }
   MouseDriver& mouse() { return *mouse_; }
 
   // Lets `cost` of emulated time pass, then delivers any interrupt that is due.
@@ -126,6 +128,7 @@ class Machine {
   std::unique_ptr<KeyboardController> keyboard_;
   std::unique_ptr<MouseDriver> mouse_;
   std::unique_ptr<Bios> bios_;
+  std::unique_ptr<BiosTime> bios_time_;
   std::unique_ptr<Dos> dos_;
 };
 
