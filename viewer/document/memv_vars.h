@@ -11,22 +11,22 @@ namespace viewer {
 
 // Saved text cursor positions (1-based), slots 1..10; slot 0 is never written.
 struct CursorStack {
-  std::array<std::uint16_t, 11> columns{};
-  std::array<std::uint16_t, 11> rows{};
+  std::array<std::uint16_t, 11> savedColumns{};
+  std::array<std::uint16_t, 11> savedRows{};
   std::uint16_t depth = 0;
 };
 
 // The text area of the chapter on screen, in 1-based screen rows and columns.
-struct PageWindow {
+struct PageWindowRecord {
   std::uint16_t top = 3, bottom = 23, left = 2, right = 79;
   std::uint16_t height = 21, width = 78;
   bool buttons = false;
-  CursorStack cursor_stack;
+  CursorStack cursorStack;
 };
 
 class MemvVars {
  public:
-  PageWindow page_window;
+  PageWindowRecord PageWindow;
 };
 
 }  // namespace viewer
