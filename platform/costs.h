@@ -32,5 +32,7 @@ inline constexpr Time kDosTransferPerByte = 40 * kNanosecond;
 inline constexpr Time kDosExec = Milliseconds(50);
 // A call of a function that does nothing but return (the timer library's io_delay).
 inline constexpr Time kEmptyCall = 250 * kNanosecond;
+// One pass of a program's tight loop that polls a variable of its own (compare and jump).
+inline constexpr Time kPollPass = 100 * kNanosecond;
 
 }  // namespace platform::cost
