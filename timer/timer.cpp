@@ -197,8 +197,14 @@ void TIMER::TimerDeb() {
   PTimer(TiDeb);
 }
 
+void TIMER::FloatWork(int operations) {
+  machine_.Work(operations * platform::cost::kFloatOperation);
+}
+
 double TIMER::Elapsed(const CPT48B& a, const CPT48B& b) {
-  // Formed in single precision as the original does, then scaled in double.
+  // Formed in single precision as the original does, then scaled in double: two conversions,
+  // a multiplication, an addition and the scaling.
+  FloatWork(5);
   const float periods = static_cast<float>(static_cast<std::int32_t>(b.msb - a.msb)) * 65536.0f;
   const float ticks = static_cast<float>(static_cast<int>(b.lsb) - static_cast<int>(a.lsb));
   return static_cast<double>(periods + ticks) * kPitTick;
@@ -217,20 +223,29 @@ void TIMER::BusyLoop(std::int32_t n) {
 }
 
 void TIMER::Pdelay(float delai) {
+  // The arithmetic is the program's own work and takes its time: the calibration measures it
+  // into PDelayOffset1 and PDelayOffset2.
+  FloatWork(2);
   delai -= PDelayOffset1;
   if (static_cast<double>(delai) <= 0.001) {
-    Critical([&] { BusyLoop(static_cast<std::int32_t>(static_cast<float>(PDelayFact) * delai)); });
+    Critical([&] {
+      FloatWork(3);
+      BusyLoop(static_cast<std::int32_t>(static_cast<float>(PDelayFact) * delai));
+    });
     return;
   }
   CPT48B deb, fin_stamp;
   PTimer(deb);
+  FloatWork(1);
   const float fin = delai - 0.001f;
   double diff;
   do {
     PTimer(fin_stamp);
     diff = Elapsed(deb, fin_stamp);
+    FloatWork(1);
   } while (diff < fin);
   Critical([&] {
+    FloatWork(6);
     BusyLoop(static_cast<std::int32_t>(
         PDelayFact * (delai - diff - TiOffsetTimer - static_cast<double>(PDelayOffset2))));
   });
@@ -365,8 +380,6 @@ void TIMER::TimerAnalyseMode() {
 std::uint8_t TIMER::CpuId() {
   platform::Cpu& cpu = machine_.cpu();
   constexpr std::uint32_t kHighNibble = 0xF000;
-  constexpr std::uint32_t kAlignmentCheck = 1u << 18;
-  constexpr std::uint32_t kIdentification = 1u << 21;
 
   // Bits 12-15 of FLAGS: always set on the 8086 and 8088, always clear on the 80286 in real
   // mode, writable from the 80386 on.
@@ -399,17 +412,20 @@ std::uint8_t TIMER::CpuId() {
     });
     return changed;
   };
-  if (!toggles(kAlignmentCheck)) return 3;
-  if (!toggles(kIdentification)) return 4;
+  if (!toggles(platform::Cpu::kAlignmentCheck)) return 3;
+  if (!toggles(platform::Cpu::kIdFlag)) return 4;
 
-  const std::uint32_t family = (cpu.Cpuid(1).eax >> 8) & 0x0F;
+  // Only reached when the identification flag toggles, so the instruction exists.
+  const std::uint32_t family = (cpu.Cpuid(1).value.eax >> 8) & 0x0F;
   if (family == 4) return 4;
   if (family == 5) return 5;
   return 6;
 }
 
 double TIMER::LitTimerPentium() {
-  const std::uint64_t tsc = machine_.cpu().ReadMsr(0x10);
+  // The Pentium's model-specific register 10h. (Where the processor refuses it, the original
+  // takes the processor's fault; here the result is then 0.)
+  const std::uint64_t tsc = machine_.cpu().ReadMsr(0x10).value;
   const auto w3 = static_cast<std::uint16_t>(tsc >> 48);
   const auto w2 = static_cast<std::uint16_t>(tsc >> 32);
   const auto w1 = static_cast<std::uint16_t>(tsc >> 16);
@@ -419,7 +435,7 @@ double TIMER::LitTimerPentium() {
 
 std::uint8_t TIMER::TesteTimerPentium() {
   // In real mode nothing stands between the program and the timer.
-  if (!(machine_.cpu().Smsw() & 0x0001)) return 0;
+  if (!(machine_.cpu().Smsw().value & 0x0001)) return 0;
   const std::uint8_t s0 = ReadStatusCounter0();
   io_delay();
   ProgramCounter0(static_cast<std::uint8_t>((s0 & 0x0F) | 0x31));

@@ -93,7 +93,9 @@ class TIMER {
   }
 
   // Elapsed seconds from stamp a to stamp b.
-  static double Elapsed(const CPT48B& a, const CPT48B& b);
+  double Elapsed(const CPT48B& a, const CPT48B& b);
+  // The program's own floating-point work, which costs time like any of its instructions.
+  void FloatWork(int operations);
   // The busy loop of Pdelay: `n` passes of io_delay, counted as the original 16-bit loop.
   void BusyLoop(std::int32_t n);
   // Counter 0's mode-change probe shared by TimerAnalyseMode and TesteTimerPentium: status
