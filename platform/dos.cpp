@@ -12,8 +12,6 @@ Dos::Dos(Machine& machine) : machine_(machine), state_(std::make_unique<State>()
 }
 Dos::~Dos() = default;
 
-[[noreturn]] void Dos::Terminate(std::uint8_t code) {
-  throw ProgramExit{code};
-}
+[[noreturn]] void Dos::Terminate(std::uint8_t code) { throw ProgramExit{code}; }
 
 }  // namespace platform
