@@ -128,7 +128,6 @@ void TerminalFrontend::StartTime(Machine& machine) {
   time_started_ = true;
   real_origin_ = HostClock::now();
   emulated_origin_ = machine.Now();
-  bells_rung_ = machine.system_control().BeepsStarted();
 }
 
 TerminalFrontend::HostClock::time_point TerminalFrontend::RealTimeOf(Time emulated) const {
