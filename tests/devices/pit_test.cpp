@@ -399,6 +399,46 @@ TEST_F(PitSpeaker, RefreshBitTogglesAtEveryCounterOneReload) {
   EXPECT_EQ(bits, (std::vector<int>{0, 0, 1, 1, 0, 1, 1}));
 }
 
+struct TriggerCase {
+  const char* name;
+  std::uint8_t control;
+  std::vector<Sample> samples;  // ticks after the gate's rising edge
+};
+
+class PitTriggered : public PitSpeaker, public ::testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(PitTriggered, GateRiseStartsTheCountOnTheNextTick) {
+  const TriggerCase& c = GetParam();
+  AdvanceToTick(m, 3000);
+  Write(0x43, c.control);
+  Write(0x42, 4);
+  Write(0x42, 0);
+  AdvanceToTick(m, 3050);
+  EXPECT_TRUE(pit.Out(2)) << c.name << ": nothing happens before a trigger";
+  EXPECT_EQ(Status(2) & 0x40, 0x40) << c.name << ": the count waits in the register";
+  SetPort61(0x01);
+  for (const Sample& s : c.samples) {
+    AdvanceToTick(m, 3050 + s.tick);
+    EXPECT_EQ(ReadWord(2), s.count) << c.name << " at +" << s.tick;
+    EXPECT_EQ(pit.Out(2), s.out) << c.name << " at +" << s.tick;
+  }
+  // Retriggering reloads the count.
+  SetPort61(0x00);
+  SetPort61(0x01);
+  const std::int64_t again = PitTickAt(m.Now());
+  AdvanceToTick(m, again + 1);
+  EXPECT_EQ(ReadWord(2), 4) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PitTriggered,
+    ::testing::Values(
+        // Mode 1: a one-shot pulse, OUT low from the load until terminal count.
+        TriggerCase{"mode1", 0xB2, {{1, 4, false}, {3, 2, false}, {4, 1, false}, {5, 0, true}}},
+        // Mode 5: OUT low for the one tick at terminal count.
+        TriggerCase{"mode5", 0xBA, {{1, 4, true}, {4, 1, true}, {5, 0, false}, {6, 0xFFFF, true}}}),
+    [](const ::testing::TestParamInfo<TriggerCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PitSpeaker, ModeZeroOnCounterTwoPausesWhileTheGateIsLow) {
   AdvanceToTick(m, 2000);
   SetPort61(0x01);
