@@ -386,6 +386,10 @@ TEST_F(PitSpeaker, SpeakerSoundsOnlyWithGateDataBitAndATone) {
   SetPort61(0x03);
   EXPECT_EQ(port.BeepsStarted(), 2u);
   EXPECT_EQ(port.LastBeepStart(), m.Now());
+  // A new tone programmed while the speaker sounds is a new beep when port 61h is written.
+  ProgramCounter2(0x0533);
+  SetPort61(0x03);
+  EXPECT_EQ(port.BeepsStarted(), 3u);
   EXPECT_EQ(Port61() & 0x0F, 0x03);
 }
 
