@@ -14,17 +14,9 @@ inline constexpr Time kMicrosecond = 1'000'000;
 inline constexpr Time kMillisecond = 1'000'000'000;
 inline constexpr Time kSecond = 1'000'000'000'000;
 
-inline constexpr Time Microseconds(std::int64_t n) {
-  return n * kMicrosecond;
-}
-inline constexpr Time Milliseconds(std::int64_t n) {
-  return n * kMillisecond;
-}
-inline constexpr Time Seconds(std::int64_t n) {
-  return n * kSecond;
-}
-inline constexpr double ToSeconds(Time t) {
-  return static_cast<double>(t) / kSecond;
-}
+inline constexpr Time Microseconds(std::int64_t n) { return n * kMicrosecond; }
+inline constexpr Time Milliseconds(std::int64_t n) { return n * kMillisecond; }
+inline constexpr Time Seconds(std::int64_t n) { return n * kSecond; }
+inline constexpr double ToSeconds(Time t) { return static_cast<double>(t) / kSecond; }
 
 }  // namespace platform
