@@ -27,6 +27,7 @@ void SystemControlPort::WritePort(std::uint16_t, std::uint8_t value) {
     ++beeps_started_;
     counts_at_last_beep_ = counts;
     last_beep_start_ = machine_.Now();
+    last_beep_frequency_ = SpeakerFrequency();
   }
 }
 

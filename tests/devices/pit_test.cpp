@@ -384,6 +384,7 @@ TEST_F(PitSpeaker, SpeakerSoundsOnlyWithGateDataBitAndATone) {
   SetPort61(0x02);  // data bit without gate: silent
   EXPECT_FALSE(port.SpeakerOn());
   SetPort61(0x03);
+  EXPECT_EQ(Port61() & 0x0F, 0x03);  // the written bits read back
   EXPECT_TRUE(port.SpeakerOn());
   EXPECT_NEAR(port.SpeakerFrequency(), 1193181.67 / 0x600, 0.01);  // about 777 Hz
   EXPECT_EQ(port.BeepsStarted(), 1u);
@@ -399,7 +400,9 @@ TEST_F(PitSpeaker, SpeakerSoundsOnlyWithGateDataBitAndATone) {
   ProgramCounter2(0x0533);
   SetPort61(0x03);
   EXPECT_EQ(port.BeepsStarted(), 3u);
-  EXPECT_EQ(Port61() & 0x0F, 0x03);
+  SetPort61(0x00);
+  EXPECT_NEAR(port.LastBeepFrequency(), 1193181.67 / 0x533, 0.01);
+  EXPECT_EQ(Port61() & 0x0F, 0x00);
 }
 
 TEST_F(PitSpeaker, RefreshBitTogglesAtEveryCounterOneReload) {
