@@ -57,9 +57,7 @@ void Bios::VideoService(Regs& regs) {
       SetCursorPosition(regs.bh(), regs.dh(), regs.dl());
       break;
     case 0x03:
-      regs.dx = regs.bh() < kPages
-                    ? Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * regs.bh()))
-                    : 0;
+      regs.dx = regs.bh() < kPages ? CursorWord(regs.bh()) : 0;
       regs.cx = Bda16(bda::kCursorShape);
       break;
     case 0x05:
@@ -147,12 +145,16 @@ void Bios::SetCursorPosition(int page, int row, int column) {
   if (page == ActivePage()) SyncCrtcCursor();
 }
 
+std::uint16_t Bios::CursorWord(int page) const {
+  return Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page));
+}
+
 int Bios::CursorRow(int page) const {
-  return High(Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page)));
+  return High(CursorWord(page));
 }
 
 int Bios::CursorColumn(int page) const {
-  return Low(Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page)));
+  return Low(CursorWord(page));
 }
 
 int Bios::ActivePage() const {
