@@ -49,6 +49,9 @@ void Bios::VideoService(Regs& regs) {
   switch (regs.ah()) {
     case 0x00:
       SetMode(regs.al());
+      if (!(regs.al() & 0x80)) {
+        machine_.Spend(static_cast<Time>(kTextMemoryBytes / 2) * cost::kBiosWritePerCell);
+      }
       break;
     case 0x01:
       SetCursorShape(regs.cx);
@@ -116,7 +119,6 @@ void Bios::SetMode(std::uint8_t mode_and_keep) {
     for (std::uint32_t offset = 0; offset < kTextMemoryBytes; offset += 2) {
       memory.Write16(base + offset, kBlank);
     }
-    machine_.Spend(static_cast<Time>(kTextMemoryBytes / 2) * cost::kBiosWritePerCell);
   }
   SetCursorShape(monochrome ? kMonochromeShape : kColourShape);
   SyncCrtcCursor();
