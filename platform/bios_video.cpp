@@ -49,6 +49,9 @@ void Bios::VideoService(Regs& regs) {
   switch (regs.ah()) {
     case 0x00:
       SetMode(regs.al());
+      if (!(regs.al() & 0x80)) {
+        machine_.Spend(static_cast<Time>(kTextMemoryBytes / 2) * cost::kBiosWritePerCell);
+      }
       break;
     case 0x01:
       SetCursorShape(regs.cx);
@@ -57,9 +60,7 @@ void Bios::VideoService(Regs& regs) {
       SetCursorPosition(regs.bh(), regs.dh(), regs.dl());
       break;
     case 0x03:
-      regs.dx = regs.bh() < kPages
-                    ? Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * regs.bh()))
-                    : 0;
+      regs.dx = regs.bh() < kPages ? CursorWord(regs.bh()) : 0;
       regs.cx = Bda16(bda::kCursorShape);
       break;
     case 0x05:
@@ -118,7 +119,6 @@ void Bios::SetMode(std::uint8_t mode_and_keep) {
     for (std::uint32_t offset = 0; offset < kTextMemoryBytes; offset += 2) {
       memory.Write16(base + offset, kBlank);
     }
-    machine_.Spend(static_cast<Time>(kTextMemoryBytes / 2) * cost::kBiosWritePerCell);
   }
   SetCursorShape(monochrome ? kMonochromeShape : kColourShape);
   SyncCrtcCursor();
@@ -147,12 +147,16 @@ void Bios::SetCursorPosition(int page, int row, int column) {
   if (page == ActivePage()) SyncCrtcCursor();
 }
 
+std::uint16_t Bios::CursorWord(int page) const {
+  return Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page));
+}
+
 int Bios::CursorRow(int page) const {
-  return High(Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page)));
+  return High(CursorWord(page));
 }
 
 int Bios::CursorColumn(int page) const {
-  return Low(Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page)));
+  return Low(CursorWord(page));
 }
 
 int Bios::ActivePage() const {

@@ -73,6 +73,7 @@ TEST(SetMode, PowerOnFollowsTheSettings) {
   MachineSettings settings;
   settings.video_mode = 7;
   Pc pc(settings);
+  EXPECT_EQ(pc.machine.Now(), 0) << "the program starts when the BIOS is done";
   EXPECT_EQ(pc.Bda8(0x49), 7);
   EXPECT_EQ(pc.Cell(0, 0, 0, 0xB000), 0x0720);
   EXPECT_EQ(pc.Bda16(0x60), 0x0B0C);

@@ -157,7 +157,7 @@ TEST_F(BiosTimeFixture, ClockReadsSetCarryWhenTheClockDoesNotRun) {
 
 TEST_F(BiosTimeFixture, ClockReadWaitsOutTheUpdateCycle) {
   // The update ends at t = 1 s; UIP is up for the 2228 us before.
-  m.clock().AdvanceTo(Seconds(1) - Microseconds(1000));
+  testing::AdvanceTo(m, Seconds(1) - Microseconds(1000));
   const Regs r = Call1A(0x02);
   EXPECT_FALSE(r.carry);
   EXPECT_EQ(r.dh(), 0x57);  // the new second, read after the update
