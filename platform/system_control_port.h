@@ -27,8 +27,9 @@ class SystemControlPort : public PortDevice {
   bool SpeakerOn();
   // Counter 2's tone in Hz while the speaker sounds; 0 when silent.
   double SpeakerFrequency();
-  // Beeps started since switch-on: the speaker going from silent to sounding at a write of
-  // port 61h (the way programs switch a tone on once counter 2 is set).
+  // Beeps started since switch-on, counted at writes of port 61h (the way programs switch a
+  // tone on once counter 2 is set): the speaker going from silent to sounding, or sounding a
+  // count written to counter 2 since the last beep began.
   std::uint64_t BeepsStarted() const { return beeps_started_; }
   // When the last beep started.
   Time LastBeepStart() const { return last_beep_start_; }
@@ -43,6 +44,7 @@ class SystemControlPort : public PortDevice {
   Machine& machine_;
   std::uint8_t control_ = 0;
   std::uint64_t beeps_started_ = 0;
+  std::uint64_t counts_at_last_beep_ = 0;
   Time last_beep_start_ = -1;
 };
 
