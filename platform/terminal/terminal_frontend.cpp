@@ -180,7 +180,9 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   Time result = deadline;
   for (;;) {
     if (ReadInput(machine)) {
-      result = std::clamp(EmulatedTimeOf(HostClock::now()), machine.Now(), deadline);
+      // The emulated time of this moment, within what the machine may advance to.
+      result = std::clamp(EmulatedTimeOf(HostClock::now()), machine.Now(),
+                          std::max(deadline, machine.Now()));
       break;
     }
     const auto now = HostClock::now();

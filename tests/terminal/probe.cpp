@@ -1,6 +1,7 @@
 // A small program on the terminal frontend for the tmux tests: it shows every key pair it
 // reads through int 16h and every change of the mouse buttons it reads through int 33h, one
-// line each, with the shift flags of 0040:0017. "q" ends it.
+// line each, with the shift flags of 0040:0017. "q" ends it. The bottom row shows a few CP437
+// glyphs.
 //
 //   KEY 3B00 F=00        AH scan code, AL character, the shift flags after the read
 //   PRESS 1 10,4 F=02    buttons (bit 0 left, bit 1 right), column,row 0-based, shift flags
@@ -25,6 +26,7 @@ class Probe {
     Regs reset;
     machine_.Int(0x33, reset);
     mouse_present_ = reset.ax == 0xFFFF;
+    ShowGlyphLine();
     Say(mouse_present_ ? "READY mouse" : "READY");
     for (;;) {
       if (KeyWaiting()) {
@@ -68,13 +70,26 @@ class Probe {
     Say(line);
   }
 
+  // The bottom row, last cell included: a few CP437 glyphs and a mark in column 80, which
+  // must not make the terminal scroll.
+  void ShowGlyphLine() {
+    const std::uint8_t glyphs[] = {'C', 'P',  ' ', 0xC9, 0xCD, 0xBB,
+                                   ' ', 0x82, ' ', 0x01, ' ',  0x1E};
+    for (std::size_t i = 0; i < sizeof glyphs; ++i) Poke(24, static_cast<int>(i), glyphs[i], 0x1F);
+    Poke(24, 79, '#', 0x07);
+  }
+
+  void Poke(int row, int column, std::uint8_t ch, std::uint8_t attribute) {
+    machine_.PokeWord(0xB800, static_cast<std::uint16_t>((row * 80 + column) * 2),
+                      static_cast<std::uint16_t>(attribute << 8 | ch));
+  }
+
   // Writes the line into text memory, one row per line, wrapping round after row 23.
   void Say(const std::string& text) {
     const int row = lines_++ % 24;
     for (int column = 0; column < 80; ++column) {
       const char ch = column < static_cast<int>(text.size()) ? text[column] : ' ';
-      machine_.PokeWord(0xB800, static_cast<std::uint16_t>((row * 80 + column) * 2),
-                        static_cast<std::uint16_t>(0x0700 | static_cast<unsigned char>(ch)));
+      Poke(row, column, static_cast<std::uint8_t>(ch), 0x07);
     }
   }
 

@@ -160,6 +160,8 @@ TEST(TerminalFrontend, ShowsTheMachinesScreen) {
   machine.PokeWord(0xB800, (3 * 80 + 5) * 2, 0x1E41);  // yellow A on blue at row 4, column 6
   frontend.Wait(machine, machine.Now() + Milliseconds(30), WaitReason::kHalt);
   EXPECT_TRUE(pty.WaitForOutput("\x1b[0;93;44mA"));
+  // The DAC holds the standard colours: the terminal keeps its own.
+  EXPECT_EQ(pty.Output().find("\x1b]4;"), std::string::npos);
   machine.SetFrontend(nullptr);
 }
 

@@ -86,6 +86,9 @@ class TmuxProbe : public testing::Test {
     server_ = std::make_unique<TmuxServer>("sh -c 'LANG=C.UTF-8 " MARQELOT_PROBE
                                            "; echo PROBE-EXIT=$?; sleep 60'");
     ASSERT_TRUE(server_->WaitForLine(0, "READY mouse")) << server_->Row(0);
+    // The glyphs as UTF-8, and the last cell written without scrolling the screen.
+    EXPECT_EQ(server_->Row(24), std::string("CP \u2554\u2550\u2557 \u00e9 \u263a \u25b2") +
+                                    std::string(67, ' ') + "#");
   }
 
   // Sends the tmux key names and checks that the probe's next line is `expected`.
