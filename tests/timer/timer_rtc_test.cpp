@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/pic.h"
@@ -192,6 +193,98 @@ TEST(ItRTC, TheAlarmSetsTheDemonstrationFlag) {
   EXPECT_EQ(program.DemoFlag, 1);
   EXPECT_EQ(program.DureeDemo, 0);
   EXPECT_EQ(program.pos, 1);
+}
+
+// ---- remise_a_l_heure ----
+
+TEST(RemiseALHeure, SetsTheDosDateAndTimeFromTheClockChip) {
+  platform::MachineSettings settings = At(10, 20, 30);
+  settings.dos_version = 320;  // a DOS that keeps its own clock without writing the chip's
+  platform::Machine machine{settings};
+  machine.dos().SetDate(1990, 1, 1);
+  machine.dos().SetTime(1, 2, 3, 0);
+  timer::TIMER program{machine};
+  EXPECT_EQ(program.remise_a_l_heure(), 0);
+  const platform::DateTime now = machine.dos().GetDateTime();
+  EXPECT_EQ(now.year, 1994);
+  EXPECT_EQ(now.month, 6);
+  EXPECT_EQ(now.day, 15);
+  EXPECT_EQ(now.hour, 10);
+  EXPECT_EQ(now.minute, 20);
+  EXPECT_EQ(now.second, 30);
+  EXPECT_GE(now.hundredths, 50);
+}
+
+// A clock chip that passes midnight just after its date has been read once: the first reading
+// gives 15 June 1994 at 23:59:59, every later one 16 June at 00:00:00.
+class ClockAtMidnight : public platform::PortDevice {
+ public:
+  std::uint8_t ReadPort(std::uint16_t port) override {
+    if (port != 0x71) return 0xFF;
+    switch (index_) {
+      case 0x00:
+        return after_midnight_ ? 0x00 : 0x59;
+      case 0x02:
+        return after_midnight_ ? 0x00 : 0x59;
+      case 0x04:
+        return after_midnight_ ? 0x00 : 0x23;
+      case 0x07: {
+        const std::uint8_t day = after_midnight_ ? 0x16 : 0x15;
+        after_midnight_ = true;
+        return day;
+      }
+      case 0x08:
+        return 0x06;
+      case 0x09:
+        return 0x94;
+      case 0x0A:
+        return 0x26;
+      case 0x0B:
+        return 0x02;
+      case 0x32:
+        return 0x19;
+      default:
+        return 0;
+    }
+  }
+  void WritePort(std::uint16_t port, std::uint8_t value) override {
+    if (port == 0x70) index_ = value & 0x7F;
+  }
+
+ private:
+  std::uint8_t index_ = 0;
+  bool after_midnight_ = false;
+};
+
+TEST(RemiseALHeure, ReadsTheDateAgainWhenMidnightPassedDuringTheReading) {
+  platform::Machine machine{At(12, 0, 0)};
+  timer::TIMER program{machine};
+  ClockAtMidnight chip;
+  machine.ports().Map(0x70, 0x71, &chip);
+  EXPECT_EQ(program.remise_a_l_heure(), 0);
+  const platform::DateTime now = machine.dos().GetDateTime();
+  EXPECT_EQ(now.day, 16) << "not the day before, with the new day's time";
+  EXPECT_EQ(now.month, 6);
+  EXPECT_EQ(now.year, 1994);
+  EXPECT_EQ(now.hour, 0);
+  EXPECT_EQ(now.minute, 0);
+  EXPECT_EQ(now.second, 0);
+}
+
+TEST(RemiseALHeure, GivesUpWhenATimerTickPassesWhileTheClockIsBusy) {
+  platform::Machine machine{At(10, 20, 30)};
+  machine.dos().SetDate(1990, 1, 1);
+  timer::TIMER program{machine};
+  // Register A with the update-in-progress bit stuck: the BIOS reports a stopped clock and the
+  // program asks again until a tick of the BIOS clock has passed.
+  class BusyClock : public platform::PortDevice {
+   public:
+    std::uint8_t ReadPort(std::uint16_t) override { return 0xA6; }
+    void WritePort(std::uint16_t, std::uint8_t) override {}
+  } chip;
+  machine.ports().Map(0x70, 0x71, &chip);
+  EXPECT_EQ(program.remise_a_l_heure(), 1);
+  EXPECT_EQ(machine.dos().GetDateTime().year, 1990) << "the DOS date stays as it was";
 }
 
 }  // namespace
