@@ -2,7 +2,10 @@
 // the first line to the end, the measurements the emulated hardware's timing gives, and the
 // state the demonstration leaves behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +15,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "platform/pit.h"
 #include "platform/screen_snapshot.h"
 #include "platform/system_control_port.h"
 #include "platform/vga.h"
@@ -243,6 +247,92 @@ TEST_F(TimerRun, LeavesTheMachineAsTheBiosHadIt) {
   EXPECT_EQ(m.In(0xA1) & 0x01, 0) << "IRQ 8 stays unmasked";
   EXPECT_EQ(m.In(0x21) & 0x04, 0) << "and the cascade";
   EXPECT_EQ(m.memory().Read8(0x4A0) & 0x81, 0x80) << "BIOS wait flags given back";
+}
+
+// A memory manager that keeps counter 0 counting in binary: its BCD control words are lost.
+class BinaryOnlyCounter0 : public platform::PortDevice {
+ public:
+  explicit BinaryOnlyCounter0(platform::PortDevice& pit) : pit_(pit) {}
+  std::uint8_t ReadPort(std::uint16_t port) override { return pit_.ReadPort(port); }
+  void WritePort(std::uint16_t port, std::uint8_t value) override {
+    if (port == 0x43 && (value & 0xC1) == 0x01) return;
+    pit_.WritePort(port, value);
+  }
+
+ private:
+  platform::PortDevice& pit_;
+};
+
+struct ProcessorCase {
+  platform::CpuModel model;
+  bool v86;
+  const char* lines;
+};
+class ProcessorReport : public ::testing::TestWithParam<ProcessorCase> {};
+TEST_P(ProcessorReport, NamesTheProcessorAndWhetherItsTimerCanBeUsed) {
+  platform::MachineSettings settings;
+  settings.cpu = GetParam().model;
+  settings.protected_mode = GetParam().v86;
+  Machine machine{settings};
+  BinaryOnlyCounter0 guard(machine.pit());
+  if (GetParam().v86) machine.ports().Map(0x40, 0x43, &guard);
+  platform::HeadlessFrontend frontend;
+  ConsoleCapture console(machine);
+  frontend.KeyAt(0, platform::KeyStroke{' ', 0x39, 0});
+  platform::HeadlessSession session(machine, frontend, TimerMain);
+  session.RunUntilWaiting();  // at the second pause; the session ends the program
+  const std::string text = console.Text();
+  const std::string lines = std::string("\n") + GetParam().lines;
+  ASSERT_GE(text.size(), lines.size());
+  EXPECT_EQ(text.substr(text.size() - lines.size()), lines);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Models, ProcessorReport,
+    ::testing::Values(
+        ProcessorCase{platform::CpuModel::k8086, false,
+                      "\nCe programme est executé sur un 8086\n"
+                      "On ne pourra pas utiliser le timer du Pentium (bien sûr !!)\n"},
+        ProcessorCase{platform::CpuModel::k80286, false,
+                      "\nCe programme est executé sur un 80286\n"
+                      "On ne pourra pas utiliser le timer du Pentium (bien sûr !!)\n"},
+        ProcessorCase{platform::CpuModel::k80386, false,
+                      "\nCe programme est executé sur un 80386\n"
+                      "On ne pourra pas utiliser le timer du Pentium (bien sûr !!)\n"},
+        ProcessorCase{platform::CpuModel::k80486WithCpuid, false,
+                      "\nCe programme est executé sur un 80486\n"
+                      "On ne pourra pas utiliser le timer du Pentium (bien sûr !!)\n"},
+        ProcessorCase{platform::CpuModel::kPentium, false,
+                      "\nCe programme est executé sur un Pentium\n"
+                      "On peut utiliser le timer du Pentium\n"},
+        ProcessorCase{platform::CpuModel::kPentium, true,
+                      "\nCe programme est executé sur un Pentium\n"
+                      "l'environnement ne permet pas d'utiliser le timer du Pentium\n"},
+        ProcessorCase{platform::CpuModel::kP6, false,
+                      "\nCe programme est executé sur un processeur inconnu\n"
+                      "On ne pourra pas utiliser le timer du Pentium (bien sûr !!)\n"}));
+
+// A page script starts the program through DOS by its file name.
+TEST(TimerExec, RunsAsADosChildAndHandsBackExitCode1) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("timer-exec-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "TIMER.EXE") << "MZ";
+  platform::MachineSettings settings;
+  settings.current_directory = dir.string();
+  Machine machine{settings};
+  machine.dos().RegisterProgram("TIMER.EXE", TimerMain);
+  platform::HeadlessFrontend frontend;
+  for (int pause = 0; pause < 3; ++pause) frontend.KeyAt(0, platform::KeyStroke{'\r', 0x1C, 0});
+  platform::DosError error = platform::DosError::kInvalidFunction;
+  std::uint16_t status = 0;
+  platform::HeadlessSession session(machine, frontend, [&](Machine& m) {
+    error = m.dos().Exec("TIMER.EXE", "");
+    status = m.dos().ChildStatus();
+  });
+  session.RunToEnd();
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(error, platform::DosError::kNone);
+  EXPECT_EQ(status, 0x0001) << "ended normally with exit code 1";
 }
 
 }  // namespace
