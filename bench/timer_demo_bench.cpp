@@ -114,11 +114,14 @@ int main() {
   // Drains the screen output; after the first output, answers each pause with a space typed
   // ahead (the BIOS keeps them until the program reads them).
   bool keys_sent = false;
+  unsigned bells = 0;
   char buffer[8192];
   for (;;) {
     pollfd fd{master, POLLIN, 0};
     if (poll(&fd, 1, 100) > 0) {
-      if (read(master, buffer, sizeof buffer) <= 0) break;
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t i = 0; i < got; ++i) bells += buffer[i] == '\a';
       if (!keys_sent) {
         [[maybe_unused]] const ssize_t n = write(master, "   ", 3);
         keys_sent = true;
@@ -142,7 +145,7 @@ int main() {
               1000.0 * (report.real_seconds - report.emulated_seconds));
   std::printf("  CPU during the demonstration %.3f s = %.1f %% of one core\n", report.cpu_seconds,
               100.0 * report.cpu_seconds / report.real_seconds);
-  std::printf("  CPU of the whole run %.3f s; beeps %u; exit code %d\n", whole_cpu, report.beeps,
-              report.exit_code);
+  std::printf("  CPU of the whole run %.3f s; speaker beeps %u, BEL bytes sent %u; exit code %d\n",
+              whole_cpu, report.beeps, bells, report.exit_code);
   return 0;
 }
