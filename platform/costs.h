@@ -20,6 +20,10 @@ inline constexpr Time kFlagInstruction = 50 * kNanosecond;
 inline constexpr Time kBiosVideoService = Microseconds(10);
 // A scroll moves many cells: charged per cell moved or blanked, on top of the service.
 inline constexpr Time kBiosScrollPerCell = 20 * kNanosecond;
+// Writing characters (int 10h 09h/0Ah) is charged per cell written, on top of the service.
+inline constexpr Time kBiosWritePerCell = 20 * kNanosecond;
+// The BIOS keyboard handler's own work at IRQ 1 (int 09h), beyond its EOI.
+inline constexpr Time kBiosKeyboardInterruptWork = Microseconds(5);
 // One BIOS keyboard (int 16h) or time-of-day (int 1Ah) service call.
 inline constexpr Time kBiosKeyboardService = Microseconds(4);
 inline constexpr Time kBiosTimeService = Microseconds(8);
@@ -32,5 +36,16 @@ inline constexpr Time kDosTransferPerByte = 40 * kNanosecond;
 inline constexpr Time kDosExec = Milliseconds(50);
 // A call of a function that does nothing but return (the timer library's io_delay).
 inline constexpr Time kEmptyCall = 250 * kNanosecond;
+
+// Processor identification: PUSHF/POPF of the flags cost kFlagInstruction; CPUID, RDTSC,
+// RDMSR and SMSW take a few dozen clocks.
+inline constexpr Time kCpuid = 300 * kNanosecond;
+inline constexpr Time kReadTsc = 100 * kNanosecond;
+inline constexpr Time kReadMsr = 300 * kNanosecond;
+inline constexpr Time kSmsw = 50 * kNanosecond;
+// The BIOS's own work in its timer (int 08h) and clock (int 70h) interrupt handlers, beyond
+// the port accesses and the software interrupts they make.
+inline constexpr Time kBiosTimerTickWork = Microseconds(6);
+inline constexpr Time kBiosClockInterruptWork = Microseconds(4);
 
 }  // namespace platform::cost
