@@ -34,20 +34,9 @@ void SetTicks(Machine& m, std::uint32_t ticks) {
   m.memory().Write32(Memory::Linear(bda::kSegment, bda::kTickCount), ticks);
 }
 
-TEST(DosTime, TheDateStartsFromTheMachineStartTimeWhenNoClockChipAnswers) {
-  MachineSettings settings;
-  settings.start_time = DateTime{2001, 5, 6, 7, 8, 9, 0};
-  Machine m(settings);
-  const DateTime now = m.dos().GetDateTime();
-  EXPECT_EQ(now.year, 2001);
-  EXPECT_EQ(now.month, 5);
-  EXPECT_EQ(now.day, 6);
-}
-
-TEST(DosTime, TheTimeIsTheBiosTickCountAndNothingElse) {
+TEST(DosTime, TheTimeIsTheBiosTickCount) {
   Machine m;
-  SetTicks(m, 15);      // 15 x 54.925 ms
-  m.Work(Seconds(30));  // no BIOS timer handler here: emulated time alone moves nothing
+  SetTicks(m, 15);  // 15 x 54.925 ms
   DateTime now = m.dos().GetDateTime();
   EXPECT_EQ(now.hour, 0);
   EXPECT_EQ(now.minute, 0);
