@@ -54,6 +54,23 @@ TEST(DosWithBios, CtrlCTypedEndsTheProgramThroughDosOwnHandler) {
   }
 }
 
+TEST(DosWithBios, CtrlBreakCountsAsCtrlCAtTheNextCheckUnlessTheProgramTookInt1B) {
+  Machine m;
+  int ctrl_c_calls = 0;
+  m.dos().SetVector(0x23, Vector("test.int23", [&ctrl_c_calls](Regs&) { ++ctrl_c_calls; }));
+  const KeyStroke ctrl_break{0x00, 0x46, shift::kCtrl};
+  m.keyboard().Type(ctrl_break);
+  m.Work(Microseconds(10));
+  EXPECT_EQ(m.dos().InputStatus(), 0x00) << "the break's empty key goes with it";
+  EXPECT_EQ(ctrl_c_calls, 1);
+
+  m.dos().SetVector(0x1B, Vector("test.int1b", [](Regs&) {}));
+  m.keyboard().Type(ctrl_break);
+  m.Work(Microseconds(10));
+  EXPECT_EQ(m.dos().InputStatus(), 0xFF) << "the BIOS's empty key waits";
+  EXPECT_EQ(ctrl_c_calls, 1);
+}
+
 TEST(DosWithBios, TheTimeOfDayRunsWithTheEmulatedClock) {
   MachineSettings settings;
   settings.start_time = DateTime{2026, 12, 22, 8, 0, 0, 0};
