@@ -2,6 +2,7 @@
 // keyboard services, the time of day through the BIOS timer tick, the date into the clock chip.
 #include <string>
 
+#include "platform/headless.h"
 #include "platform/input_events.h"
 #include "platform/keyboard_controller.h"
 #include "tests/dos/dos_test_support.h"
@@ -41,6 +42,21 @@ TEST(DosWithBios, KeysTypedComeThroughTheBiosKeyboardAndAFlushEmptiesIt) {
   EXPECT_EQ(dos.InputStatus(), 0xFF);
   EXPECT_EQ(dos.FlushKeyboard(0x0B), 0x00);
   EXPECT_EQ(dos.InputStatus(), 0x00);
+}
+
+TEST(DosWithBios, AProgramWaitingForAKeyHandsTheTurnToTheHeadlessTest) {
+  Machine m;
+  HeadlessFrontend frontend;
+  HeadlessSession session(m, frontend, [](Machine& machine) {
+    machine.dos().WriteConsole("?");
+    machine.dos().Terminate(machine.dos().ReadKeyNoEcho());
+  });
+  session.RunUntilWaiting();
+  EXPECT_FALSE(session.Finished());
+  EXPECT_EQ(TextRow(m, 0, 1), "?");
+  frontend.KeyAt(m.Now(), {'q', 0x10, 0});
+  session.RunUntilWaiting();
+  EXPECT_EQ(session.ExitCode(), 'q');
 }
 
 TEST(DosWithBios, CtrlCTypedEndsTheProgramThroughDosOwnHandler) {
