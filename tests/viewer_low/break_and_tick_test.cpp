@@ -22,6 +22,11 @@ std::array<Vector, 4> VectorsOf(platform::Machine& machine) {
   return vectors;
 }
 
+// The program running its own code for `duration`, instruction boundaries every millisecond.
+void RunFor(platform::Machine& machine, platform::Time duration) {
+  for (platform::Time t = 0; t < duration; t += Milliseconds(1)) machine.Work(Milliseconds(1));
+}
+
 std::uint32_t BiosTicks(platform::Machine& machine) {
   return machine.memory().Read32(platform::Memory::Linear(0x40, platform::bda::kTickCount));
 }
@@ -31,11 +36,11 @@ TEST(TickerTest, CountsEveryTimerInterruptAndChainsToTheBios) {
   Ticker ticker(machine);
   EXPECT_EQ(machine.vectors().Get(0x08).Name(), "Ticker.hook");
   const std::uint32_t before = BiosTicks(machine);
-  machine.Work(Milliseconds(1000));
+  RunFor(machine, Milliseconds(1000));
   EXPECT_EQ(ticker.TickCount, 18);
   EXPECT_EQ(BiosTicks(machine) - before, 18u) << "the time of day goes on";
   // The end-of-interrupt is the BIOS handler's: without it the second tick would never come.
-  machine.Work(Milliseconds(1000));
+  RunFor(machine, Milliseconds(1000));
   EXPECT_EQ(ticker.TickCount, 36);
 }
 
@@ -43,7 +48,7 @@ TEST(TickerTest, TickCountWrapsAround) {
   platform::Machine machine;
   Ticker ticker(machine);
   ticker.TickCount = 65535;
-  machine.Work(Milliseconds(56));
+  RunFor(machine, Milliseconds(56));
   EXPECT_EQ(ticker.TickCount, 0);
 }
 
@@ -56,7 +61,7 @@ TEST(TickerTest, HookRunsWithInterruptsEnabled) {
                           (void)r;
                         }));
   Ticker ticker(machine);
-  machine.Work(Milliseconds(60));
+  RunFor(machine, Milliseconds(60));
   EXPECT_GE(ticker.TickCount, 1);
   EXPECT_TRUE(enabledInChain);
 }
@@ -64,11 +69,9 @@ TEST(TickerTest, HookRunsWithInterruptsEnabled) {
 TEST(TickerTest, GoingAwayUnhooksItself) {
   platform::Machine machine;
   const Vector bios = machine.vectors().Get(0x08);
-  {
-    Ticker ticker(machine);
-  }
+  { Ticker ticker(machine); }
   EXPECT_EQ(machine.vectors().Get(0x08), bios);
-  machine.Work(Milliseconds(200));  // ticks after it went away reach nothing freed
+  RunFor(machine, Milliseconds(200));  // ticks after it went away reach nothing freed
 }
 
 TEST(ErrorTest, HandlersAnswerIgnoreAndTouchNothingElse) {
@@ -143,7 +146,7 @@ TEST_P(ProgramEndTest, RestoresTheVectorsTheProgramFound) {
     for (std::size_t i = 0; i < running.size(); ++i) {
       installedWhileRunning = installedWhileRunning && !(running[i] == before[i]);
     }
-    machine.Work(Milliseconds(300));
+    RunFor(machine, Milliseconds(300));
     error.RestoreBreakHandlers();
     machine.dos().Terminate(GetParam().exitCode);
   } catch (const platform::ProgramExit& exit) {

@@ -11,11 +11,13 @@ namespace {
 class ConvertTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("viewer_low_convert_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory_ =
+        std::filesystem::temp_directory_path() /
+        ("viewer_low_convert_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory_);
-    std::ofstream(directory_ / "WORDS.DAT", std::ios::binary) << std::string("\x34\x12\xFF\x00\xAB", 5);
+    std::ofstream(directory_ / "WORDS.DAT", std::ios::binary)
+        << std::string("\x34\x12\xFF\x00\xAB", 5);
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
 

@@ -15,6 +15,10 @@ class FonctionTest : public ::testing::Test {
     s.machine.keyboard().Type(platform::KeyStroke{character, scan, 0});
     s.machine.Work(Milliseconds(1));  // the keyboard interrupt takes it into the buffer
   }
+  // A key typed just after the call begins, once its first flush is done.
+  void TypeSoon(std::uint8_t character, std::uint8_t scan) {
+    s.TypeAt(s.machine.Now() + Milliseconds(10), character, scan);
+  }
   bool BufferEmpty() {
     platform::Regs regs;
     regs.set_ah(0x01);
@@ -80,13 +84,13 @@ TEST_F(FonctionTest, WaitKeyOrClickIsNotEndedByCtrlC) {
 
 TEST_F(FonctionTest, WaitKeyOrClickShowsAHiddenPointerMeanwhileAndHidesItAfter) {
   s.StartMouse();
+  s.souris.ShowPointer();
   s.souris.HidePointer();
   bool shownDuringWait = false;
   const Time start = s.machine.Now();
   // Looks at the screen while the wait runs: the clock event fires inside the wait.
-  s.machine.clock().Schedule(start + Milliseconds(100), [&](Time) {
-    shownDuringWait = s.Snapshot().pointer_visible;
-  });
+  s.machine.clock().Schedule(start + Milliseconds(100),
+                             [&](Time) { shownDuringWait = s.Snapshot().pointer_visible; });
   s.TypeAt(start + Milliseconds(200), ' ', 0x39);
   s.fonction.WaitKeyOrClick();
   EXPECT_TRUE(shownDuringWait);
@@ -128,29 +132,28 @@ class AskChoiceByKeyTest : public AskChoiceTest,
 
 TEST_P(AskChoiceByKeyTest, AnswersAndMarksTheChoice) {
   const ChoiceByKey c = GetParam();
-  s.Type(c.character, c.scan);
+  TypeSoon(c.character, c.scan);
   EXPECT_EQ(Ask(), c.answer);
   EXPECT_EQ(s.Cell(14, 32), c.attrO << 8 | 'O');
   EXPECT_EQ(s.Cell(14, 44), c.attrN << 8 | 'N');
   EXPECT_TRUE(BufferEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, AskChoiceByKeyTest,
-    ::testing::Values(ChoiceByKey{"LowerO", 'o', 0x18, 'O', 0x7F, 0x70},
-                      ChoiceByKey{"UpperO", 'O', 0x18, 'O', 0x7F, 0x70},
-                      ChoiceByKey{"LowerN", 'n', 0x31, 'N', 0x70, 0x7F},
-                      ChoiceByKey{"X", 'x', 0x2D, 'X', 0x70, 0x70},
-                      ChoiceByKey{"Enter", 0x0D, 0x1C, '\x0D', 0x70, 0x70},
-                      // The low byte alone counts: End's scan code 4Fh is "O".
-                      ChoiceByKey{"End", 0x00, 0x4F, 'O', 0x7F, 0x70},
-                      ChoiceByKey{"EAcute", 0x82, 0x00, '\x82', 0x70, 0x70}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, AskChoiceByKeyTest,
+                         ::testing::Values(ChoiceByKey{"LowerO", 'o', 0x18, 'O', 0x7F, 0x70},
+                                           ChoiceByKey{"UpperO", 'O', 0x18, 'O', 0x7F, 0x70},
+                                           ChoiceByKey{"LowerN", 'n', 0x31, 'N', 0x70, 0x7F},
+                                           ChoiceByKey{"X", 'x', 0x2D, 'X', 0x70, 0x70},
+                                           ChoiceByKey{"Enter", 0x0D, 0x1C, '\x0D', 0x70, 0x70},
+                                           // The low byte alone counts: End's scan code 4Fh is "O".
+                                           ChoiceByKey{"End", 0x00, 0x4F, 'O', 0x7F, 0x70},
+                                           ChoiceByKey{"EAcute", 0x82, 0x00, '\x82', 0x70, 0x70}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AskChoiceTest, WorksByKeyboardWithoutAMouse) {
   LowModules noMouse(WithMouse(false));
   noMouse.souris.MouseReset();
-  noMouse.Type('n', 0x31);
+  noMouse.TypeAt(noMouse.machine.Now() + Milliseconds(10), 'n', 0x31);
   EXPECT_EQ(noMouse.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'O', 'N'), 'N');
 }
 
@@ -161,7 +164,7 @@ TEST_F(AskChoiceTest, KeyTypedBeforeTheQuestionDoesNotAnswerIt) {
 }
 
 TEST_F(AskChoiceTest, ReturnsTheLettersAsTheCallerGaveThem) {
-  s.Type('Y', 0x15);
+  TypeSoon('Y', 0x15);
   EXPECT_EQ(s.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'y', 'n'), 'y');
 }
 
@@ -200,6 +203,7 @@ TEST_F(AskChoiceTest, LeftClickElsewhereIsIgnoredAndTheWaitGoesOn) {
 
 TEST_F(AskChoiceTest, PointerIsPutBackAsItWas) {
   s.StartMouse();
+  s.souris.ShowPointer();
   s.souris.HidePointer();
   s.ClickAt(s.machine.Now() + Milliseconds(50), 2, 2, platform::button::kRight);
   Ask();
@@ -229,9 +233,13 @@ TEST_F(FonctionTest, DelayLastsTicksToTicksPlusOnePeriods) {
 }
 
 TEST(UpperCaseTest, ConvertsOnlyAToZUpToTheFirstNul) {
-  FixedString<20> text("\x82" "cran \x85 voir");
+  FixedString<20> text(
+      "\x82"
+      "cran \x85 voir");
   Fonction::UpperCase(text);
-  EXPECT_EQ(text.View(), "\x82" "CRAN \x85 VOIR");
+  EXPECT_EQ(text.View(),
+            "\x82"
+            "CRAN \x85 VOIR");
 
   char raw[8] = {'a', 'b', '\0', 'c', 'd', 'z', '{', '`'};
   Fonction::UpperCase(std::span<char>(raw));

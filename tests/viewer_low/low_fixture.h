@@ -10,9 +10,11 @@
 
 #include "platform/headless.h"
 #include "platform/input_events.h"
+#include "platform/keyboard_controller.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/screen_snapshot.h"
+#include "platform/vga.h"
 #include "viewer/document/memv_vars.h"
 #include "viewer/input/convert.h"
 #include "viewer/input/error.h"
@@ -34,7 +36,9 @@ inline platform::MachineSettings WithMouse(bool present) {
 // The screen layer alone: what Qvideo, Grafik and SOURIS need.
 struct ScreenModules {
   explicit ScreenModules(platform::MachineSettings settings = {})
-      : machine(std::move(settings)), souris(machine), qvideo(machine, souris),
+      : machine(std::move(settings)),
+        souris(machine),
+        qvideo(machine, souris),
         grafik(machine, qvideo, souris) {
     machine.SetFrontend(&frontend);
     // A wait for input nobody scripted ends the test instead of hanging it.
@@ -44,10 +48,13 @@ struct ScreenModules {
 
   // The cell at 1-based (row, column) of colour text memory: character low, attribute high.
   std::uint16_t Cell(int row, int column) {
-    return machine.memory().Read16(0xB800, static_cast<std::uint16_t>(((row - 1) * 80 + column - 1) * 2));
+    return machine.memory().Read16(0xB800,
+                                   static_cast<std::uint16_t>(((row - 1) * 80 + column - 1) * 2));
   }
   std::uint8_t Char(int row, int column) { return static_cast<std::uint8_t>(Cell(row, column)); }
-  std::uint8_t Attr(int row, int column) { return static_cast<std::uint8_t>(Cell(row, column) >> 8); }
+  std::uint8_t Attr(int row, int column) {
+    return static_cast<std::uint8_t>(Cell(row, column) >> 8);
+  }
   void PutCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
     machine.memory().Write16(0xB800, static_cast<std::uint16_t>(((row - 1) * 80 + column - 1) * 2),
                              static_cast<std::uint16_t>(attribute << 8 | character));
@@ -80,7 +87,8 @@ struct ScreenModules {
     using Kind = platform::MouseEvent::Kind;
     frontend.MouseAt(when, {Kind::kMove, column0, row0, 0, false});
     frontend.MouseAt(when, {Kind::kPress, column0, row0, button, false});
-    frontend.MouseAt(when + platform::Milliseconds(80), {Kind::kRelease, column0, row0, button, false});
+    frontend.MouseAt(when + platform::Milliseconds(80),
+                     {Kind::kRelease, column0, row0, button, false});
   }
 
   platform::HeadlessFrontend frontend;
@@ -93,8 +101,11 @@ struct ScreenModules {
 // Every low module, as the viewer builds them.
 struct LowModules : ScreenModules {
   explicit LowModules(platform::MachineSettings settings = {})
-      : ScreenModules(std::move(settings)), ticker(machine),
-        fonction(machine, qvideo, grafik, souris, ticker), error(machine), convert(machine),
+      : ScreenModules(std::move(settings)),
+        ticker(machine),
+        fonction(machine, qvideo, grafik, souris, ticker),
+        error(machine),
+        convert(machine),
         memvMore(vars, qvideo, grafik, souris, fonction) {}
 
   Ticker ticker;
@@ -110,7 +121,8 @@ class MouseCallSpy {
  public:
   explicit MouseCallSpy(platform::Machine& machine) {
     const platform::Vector driver = machine.vectors().Get(0x33);
-    machine.vectors().Set(0x33, platform::Vector("test.mouseSpy", [this, driver](platform::Regs& r) {
+    machine.vectors().Set(0x33,
+                          platform::Vector("test.mouseSpy", [this, driver](platform::Regs& r) {
                             calls.push_back(r.ax);
                             driver(r);
                           }));

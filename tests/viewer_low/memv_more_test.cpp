@@ -6,6 +6,8 @@ namespace {
 
 using platform::Milliseconds;
 
+using Position = std::pair<std::uint16_t, std::uint16_t>;
+
 class MemvMoreTest : public ::testing::Test {
  protected:
   void SetUp() override { s.qvideo.ClearScreen(0x1E); }
@@ -27,11 +29,11 @@ TEST_F(MemvMoreTest, PopCursorReturnsToThePushedCellInReverseOrder) {
   EXPECT_EQ(s.vars.PageWindow.cursorStack.depth, 3);
   s.qvideo.SetCursor(80, 25);
   s.memvMore.PopCursor();
-  EXPECT_EQ(Cursor(), std::make_pair<std::uint16_t, std::uint16_t>(30, 7));
+  EXPECT_EQ(Cursor(), Position(30, 7));
   s.memvMore.PopCursor();
-  EXPECT_EQ(Cursor(), std::make_pair<std::uint16_t, std::uint16_t>(20, 6));
+  EXPECT_EQ(Cursor(), Position(20, 6));
   s.memvMore.PopCursor();
-  EXPECT_EQ(Cursor(), std::make_pair<std::uint16_t, std::uint16_t>(10, 5));
+  EXPECT_EQ(Cursor(), Position(10, 5));
   EXPECT_EQ(s.vars.PageWindow.cursorStack.depth, 0);
   EXPECT_EQ(s.vars.PageWindow.cursorStack.savedColumns[0], 0) << "slot 0 is never written";
 }
@@ -47,12 +49,12 @@ TEST_F(MemvMoreTest, NestingPastTenLevelsKeepsTheOuterLevelsPaired) {
     if (level <= 10) {
       EXPECT_EQ(Cursor(), std::make_pair(level, level)) << level;
     } else {
-      EXPECT_EQ(Cursor(), std::make_pair<std::uint16_t, std::uint16_t>(70, 20)) << level;
+      EXPECT_EQ(Cursor(), Position(70, 20)) << level;
     }
   }
   s.qvideo.SetCursor(33, 3);
   s.memvMore.PopCursor();  // nothing saved: the cursor stays
-  EXPECT_EQ(Cursor(), std::make_pair<std::uint16_t, std::uint16_t>(33, 3));
+  EXPECT_EQ(Cursor(), Position(33, 3));
   EXPECT_EQ(s.vars.PageWindow.cursorStack.depth, 0);
 }
 
@@ -79,9 +81,10 @@ TEST_F(MemvMoreTest, ErrorMessageBoxIsCentredWaitsAndLeavesTheCursor) {
   EXPECT_EQ(s.Attr(14, 27), 0x1E);
   const std::string text = "Abandon Utilisateur.<\xD9";
   EXPECT_EQ(s.RowText(12).substr(28, text.size()), text);
-  for (std::size_t i = 0; i < text.size(); ++i) EXPECT_EQ(s.Attr(12, 29 + static_cast<int>(i)), 0x7C) << i;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    EXPECT_EQ(s.Attr(12, 29 + static_cast<int>(i)), 0x7C) << i;
   EXPECT_EQ(s.Cell(12, 51), 0x7020);
-  EXPECT_EQ(Cursor(), std::make_pair<std::uint16_t, std::uint16_t>(5, 20));
+  EXPECT_EQ(Cursor(), Position(5, 20));
   EXPECT_EQ(s.vars.PageWindow.cursorStack.depth, 0);
 }
 

@@ -103,7 +103,8 @@ TEST_F(QvideoTest, ScrollOneLineUpMovesOnlyTheWindow) {
     for (int c = 1; c <= 80; ++c) {
       const bool inside = r >= 6 && r <= 20 && c >= 31 && c <= 54;
       std::uint16_t expected = before[r][c];
-      if (inside) expected = r < 20 ? before[r + 1][c] : static_cast<std::uint16_t>(fill << 8 | ' ');
+      if (inside)
+        expected = r < 20 ? before[r + 1][c] : static_cast<std::uint16_t>(fill << 8 | ' ');
       ASSERT_EQ(s.Cell(r, c), expected) << r << "," << c;
     }
   }
@@ -195,14 +196,18 @@ TEST_P(CopyScreenAdapterTest, UsesTheModesTextMemoryAndStatusPort) {
   s.grafik.SetVideoMode(c.mode);
   // Different words in the two text memories, so the image tells which one was read.
   for (std::uint16_t i = 0; i < 2000; ++i) {
-    s.machine.memory().Write16(0xB000, static_cast<std::uint16_t>(i * 2), static_cast<std::uint16_t>(0x0700 | (i & 0x7F)));
-    s.machine.memory().Write16(0xB800, static_cast<std::uint16_t>(i * 2), static_cast<std::uint16_t>(0x1E00 | 'c'));
+    s.machine.memory().Write16(0xB000, static_cast<std::uint16_t>(i * 2),
+                               static_cast<std::uint16_t>(0x0700 | (i & 0x7F)));
+    s.machine.memory().Write16(0xB800, static_cast<std::uint16_t>(i * 2),
+                               static_cast<std::uint16_t>(0x1E00 | 'c'));
   }
   StatusPortSpy spy(s.machine);
   ScreenImage image{};
   s.qvideo.CopyScreen(image, 0);
   for (std::uint16_t i = 0; i < 2000; ++i) {
-    ASSERT_EQ(image[i * 2] | image[i * 2 + 1] << 8, s.machine.memory().Read16(c.segment, static_cast<std::uint16_t>(i * 2))) << i;
+    ASSERT_EQ(image[i * 2] | image[i * 2 + 1] << 8,
+              s.machine.memory().Read16(c.segment, static_cast<std::uint16_t>(i * 2)))
+        << i;
   }
   EXPECT_GE(c.monochromePort ? spy.monochromeReads : spy.colourReads, 4000);
   EXPECT_EQ(c.monochromePort ? spy.colourReads : spy.monochromeReads, 0);
@@ -219,8 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, CopyScreenAdapterTest,
 
 struct ShapeCase {
   std::uint16_t mode;
-  std::uint16_t start, end;          // asked for
-  int expectedStart, expectedEnd;    // as the BIOS keeps it
+  std::uint16_t start, end;        // asked for
+  int expectedStart, expectedEnd;  // as the BIOS keeps it
 };
 
 class CursorShapeTest : public ::testing::TestWithParam<ShapeCase> {};
@@ -239,8 +244,7 @@ TEST_P(CursorShapeTest, ZeroZeroSelectsTheModesDefault) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, CursorShapeTest,
                          ::testing::Values(ShapeCase{3, 0, 0, 6, 7}, ShapeCase{2, 0, 0, 6, 7},
-                                           ShapeCase{7, 0, 0, 11, 12},
-                                           ShapeCase{3, 1, 7, 1, 7},
+                                           ShapeCase{7, 0, 0, 11, 12}, ShapeCase{3, 1, 7, 1, 7},
                                            ShapeCase{7, 6, 7, 6, 7}));
 
 TEST_F(QvideoTest, HideCursorKeepsThePosition) {
@@ -270,21 +274,20 @@ TEST_P(BiosKeyReaderTest, GivesTheViewersPair) {
   EXPECT_EQ(code, c.code);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, BiosKeyReaderTest,
-    ::testing::Values(KeyCase{"F1", 0x00, 0x3B, key::kF1, 1},
-                      KeyCase{"a", 'a', 0x1E, 'a', 0},
-                      KeyCase{"Enter", 0x0D, 0x1C, key::kEnter, 0},
-                      KeyCase{"Esc", 0x1B, 0x01, key::kEsc, 0},
-                      KeyCase{"CtrlC", 0x03, 0x2E, key::kCtrlC, 0},
-                      KeyCase{"ShiftF1", 0x00, 0x54, key::kShiftF1, 1},
-                      KeyCase{"AltF10", 0x00, 0x71, key::AltF(10), 1},
-                      KeyCase{"ShiftTab", 0x00, 0x0F, key::kShiftTab, 1},
-                      KeyCase{"AltX", 0x00, 0x2D, key::kAltX, 1},
-                      KeyCase{"CtrlPgUp", 0x00, 0x84, key::kCtrlPgUp, 1},
-                      KeyCase{"GreyHome", 0xE0, 0x47, key::kHome, 1},
-                      KeyCase{"EAcute", 0x82, 0x00, 0x82, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, BiosKeyReaderTest,
+                         ::testing::Values(KeyCase{"F1", 0x00, 0x3B, key::kF1, 1},
+                                           KeyCase{"a", 'a', 0x1E, 'a', 0},
+                                           KeyCase{"Enter", 0x0D, 0x1C, key::kEnter, 0},
+                                           KeyCase{"Esc", 0x1B, 0x01, key::kEsc, 0},
+                                           KeyCase{"CtrlC", 0x03, 0x2E, key::kCtrlC, 0},
+                                           KeyCase{"ShiftF1", 0x00, 0x54, key::kShiftF1, 1},
+                                           KeyCase{"AltF10", 0x00, 0x71, key::AltF(10), 1},
+                                           KeyCase{"ShiftTab", 0x00, 0x0F, key::kShiftTab, 1},
+                                           KeyCase{"AltX", 0x00, 0x2D, key::kAltX, 1},
+                                           KeyCase{"CtrlPgUp", 0x00, 0x84, key::kCtrlPgUp, 1},
+                                           KeyCase{"GreyHome", 0xE0, 0x47, key::kHome, 1},
+                                           KeyCase{"EAcute", 0x82, 0x00, 0x82, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QvideoTest, ReadKeyCodeWaitsForAKeyTypedLater) {
   const Time later = s.machine.Now() + platform::Milliseconds(300);

@@ -82,6 +82,7 @@ TEST(SourisTest, BracketHidesAVisiblePointerAroundOutputOnly) {
 TEST(SourisTest, BracketLeavesAHiddenPointerHiddenAndAShowMakesItVisibleAtOnce) {
   ScreenModules s;
   s.StartMouse();
+  s.souris.ShowPointer();
   s.souris.HidePointer();
   MouseCallSpy spy(s.machine);
   s.grafik.WriteAt("hidden", 1, 1, 0x70);
@@ -134,15 +135,12 @@ TEST_P(ReadMouseButtonsTest, DecodesTheButtonValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, ReadMouseButtonsTest,
-    ::testing::Values(ButtonCase{0, true, true, false, false},
-                      ButtonCase{1, false, true, true, false},
-                      ButtonCase{2, true, false, false, true},
-                      ButtonCase{3, false, false, true, true},
-                      // The middle button, alone or with others: the caller's values stand.
-                      ButtonCase{4, false, false, false, false},
-                      ButtonCase{4, true, false, true, false},
-                      ButtonCase{5, false, true, false, true},
-                      ButtonCase{7, false, false, false, false}));
+    ::testing::Values(
+        ButtonCase{0, true, true, false, false}, ButtonCase{1, false, true, true, false},
+        ButtonCase{2, true, false, false, true}, ButtonCase{3, false, false, true, true},
+        // The middle button, alone or with others: the caller's values stand.
+        ButtonCase{4, false, false, false, false}, ButtonCase{4, true, false, true, false},
+        ButtonCase{5, false, true, false, true}, ButtonCase{7, false, false, false, false}));
 
 TEST(SourisTest, LeftAndRightTogetherOnThePlatformsDriver) {
   ScreenModules s;
@@ -193,8 +191,7 @@ TEST_P(UpdateMouseCellTest, ConvertsThePositionToTheTextCell) {
 INSTANTIATE_TEST_SUITE_P(Cells, UpdateMouseCellTest,
                          ::testing::Values(CellCase{0, 0, 1, 1}, CellCase{632, 192, 80, 25},
                                            CellCase{7, 7, 2, 1}, CellCase{6, 8, 1, 2},
-                                           CellCase{639, 199, 81, 25},
-                                           CellCase{248, 104, 32, 14}));
+                                           CellCase{639, 199, 81, 25}, CellCase{248, 104, 32, 14}));
 
 TEST(SourisTest, WaitButtonsReleasedWaitsForTheReleaseAndKeepsTheLastPosition) {
   ScreenModules s;
@@ -204,7 +201,8 @@ TEST(SourisTest, WaitButtonsReleasedWaitsForTheReleaseAndKeepsTheLastPosition) {
   s.frontend.MouseAt(start, {Kind::kMove, 20, 10, 0, false});
   s.frontend.MouseAt(start, {Kind::kPress, 20, 10, platform::button::kLeft, false});
   s.frontend.MouseAt(start + platform::Milliseconds(200), {Kind::kMove, 30, 12, 0, false});
-  s.frontend.MouseAt(start + platform::Milliseconds(400), {Kind::kRelease, 30, 12, platform::button::kLeft, false});
+  s.frontend.MouseAt(start + platform::Milliseconds(400),
+                     {Kind::kRelease, 30, 12, platform::button::kLeft, false});
   s.souris.WaitButtonsReleased();
   EXPECT_GE(s.machine.Now(), start + platform::Milliseconds(400));
   EXPECT_FALSE(s.souris.LeftButton);
