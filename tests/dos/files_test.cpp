@@ -97,6 +97,17 @@ TEST_F(DosFiles, DosPathsNameHostFilesWhateverTheirDriveSlashesAndLetterCase) {
   }
 }
 
+TEST_F(DosFiles, CreateTakesAnExistingFileWhoseNameDiffersOnlyInLetterCase) {
+  WriteHostFile("REPORT.TXT", "old");
+  Machine m(Settings());
+  const auto created = m.dos().Create("report.txt");
+  ASSERT_TRUE(created.ok());
+  m.dos().Write(created.value, Bytes("new"));
+  m.dos().Close(created.value);
+  EXPECT_EQ(ReadHostFile("REPORT.TXT"), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "report.txt"));
+}
+
 TEST_F(DosFiles, AProgramHasTwentyHandlesOfWhichFiveAreTakenAtStart) {
   WriteHostFile("A.TXT", "a");
   Machine m(Settings());
