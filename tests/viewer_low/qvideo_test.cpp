@@ -243,7 +243,8 @@ TEST_P(CopyScreenAdapterTest, UsesTheModesTextMemoryAndStatusPort) {
 INSTANTIATE_TEST_SUITE_P(Modes, CopyScreenAdapterTest,
                          ::testing::Values(AdapterCase{3, 0xB800, false},
                                            AdapterCase{2, 0xB800, false},
-                                           AdapterCase{7, 0xB000, true}));
+                                           AdapterCase{7, 0xB000, true}),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
 struct ShapeCase {
   std::uint16_t mode;
@@ -268,7 +269,12 @@ TEST_P(CursorShapeTest, ZeroZeroSelectsTheModesDefault) {
 INSTANTIATE_TEST_SUITE_P(Modes, CursorShapeTest,
                          ::testing::Values(ShapeCase{3, 0, 0, 6, 7}, ShapeCase{2, 0, 0, 6, 7},
                                            ShapeCase{7, 0, 0, 11, 12}, ShapeCase{3, 1, 7, 1, 7},
-                                           ShapeCase{7, 6, 7, 6, 7}));
+                                           ShapeCase{7, 6, 7, 6, 7}),
+                         [](const auto& info) {
+                           const ShapeCase& c = info.param;
+                           return "Mode" + std::to_string(c.mode) + "Lines" +
+                                  std::to_string(c.start) + "To" + std::to_string(c.end);
+                         });
 
 TEST_F(QvideoTest, HideCursorKeepsThePosition) {
   s.qvideo.SetCursor(12, 7);
