@@ -1,6 +1,7 @@
-// What a whole-screen copy costs. Each word waits for its own horizontal retrace, so a copy
-// lasts about 2000 scan lines of emulated time (2000 x 31.778 us = 63.6 ms); the real time
-// is what the emulation of those 2000 waits costs the host.
+// What a whole-screen copy costs. Each word waits for its own horizontal retrace: 2000 scan
+// lines of 31.778 us (63.6 ms), and more, since the 49 lines of each frame's vertical blanking
+// give one long retrace, not 49, so a copy spans five frames (5 x 449 lines, 71.3 ms). The
+// real time is what emulating those waits costs the host.
 #include <benchmark/benchmark.h>
 
 #include "platform/machine.h"
