@@ -185,7 +185,7 @@ TEST(ShiftFlags, AnEmptyTestLeavesThemAlone) {
 
 TEST(CtrlBreak, EmptiesTheBufferCallsInt1BAndLeavesAnEmptyKey) {
   Pc pc;
-  EXPECT_EQ(pc.machine.vectors().Get(0x1B).Name(), "bios.int1b");
+  EXPECT_EQ(pc.machine.vectors().Get(0x1B).Name(), "dos.int1b") << "DOS takes it over at boot";
   int breaks = 0;
   pc.machine.vectors().Set(0x1B, Vector("test.break", [&](Regs&) { ++breaks; }));
   pc.machine.keyboard().Type({'a', 0x1E, 0});
