@@ -3,6 +3,7 @@
 // far it has scrolled off the screen. The hook chains to the BIOS, which still draws.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/cp437.h"
@@ -15,7 +16,10 @@ class ConsoleCapture {
  public:
   explicit ConsoleCapture(platform::Machine& machine) : bios_(machine.vectors().Get(0x10)) {
     machine.vectors().Set(0x10, platform::Vector("test.console", [this](platform::Regs& regs) {
-                            if (regs.ah() == 0x0E) bytes_ += static_cast<char>(regs.al());
+                            if (regs.ah() == 0x0E) {
+                              bytes_ += static_cast<char>(regs.al());
+                              if (on_character) on_character();
+                            }
                             bios_(regs);
                           }));
   }
@@ -37,6 +41,8 @@ class ConsoleCapture {
     return text;
   }
   void Clear() { bytes_.clear(); }
+  // Called at each character written, while the program runs: a place to sample the machine.
+  std::function<void()> on_character;
 
  private:
   platform::Vector bios_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -116,8 +117,16 @@ class TimerRun : public ::testing::Test {
     platform::Time demo_start = 0, demo_end = 0;
     std::uint32_t ticks_at_demo_start = 0, ticks_at_demo_end = 0;
     std::optional<int> exit_code;
+    // The background colour (DAC entry 0) as sampled at each character the program writes.
+    std::bitset<64> blue_levels;
+    bool only_blue = true;
 
     Run() {
+      console.on_character = [this] {
+        const platform::Rgb6 colour = machine.vga().DacEntry(0);
+        blue_levels.set(colour.b & 0x3F);
+        only_blue &= colour.r == 0 && colour.g == 0;
+      };
       platform::HeadlessSession session(machine, frontend, [this](Machine& m) {
         const int code = program.main();
         demo_end = m.Now();
@@ -218,6 +227,13 @@ TEST_F(TimerRun, TheDemonstrationLastsTwentySecondsAndKeepsTheBiosClockRate) {
   // One colour step a frame.
   const int frames = static_cast<int>(seconds * 70.086);
   EXPECT_NEAR(frames % 64, run_->program.CoulFond, 3);
+}
+
+TEST_F(TimerRun, TurnsTheBackgroundThroughEveryLevelOfBlue) {
+  EXPECT_TRUE(run_->only_blue);
+  EXPECT_TRUE(run_->blue_levels.all());
+  // Attribute colour 0, the background of the whole screen, is DAC entry 0.
+  EXPECT_EQ(platform::TakeScreenSnapshot(run_->machine).palette[0], (platform::Rgb6{0, 0, 0}));
 }
 
 TEST_F(TimerRun, FillsTheScreenWithXAtTheClocksPeriodicRate) {
