@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/costs.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
@@ -181,17 +182,22 @@ TEST_F(TimerRun, PrintsItsWholeOutputAndEndsWithExitCode1) {
   EXPECT_EQ(seconds_left, all);
   EXPECT_EQ(run_->exit_code, 1);
 
-  // The timer interrupt's service as the BIOS model charges it (interrupt entry, its tick
-  // work, int 1Ch, the end of interrupt), plus one stamp: about 19 us.
-  EXPECT_GE(std::stol(irq), 12);
-  EXPECT_LE(std::stol(irq), 30);
-  // 28.322 MHz / (900 x 449) = 70.086 Hz, and 31.469 kHz per line.
+  // The timer interrupt's service as the machine charges it (interrupt entry, the BIOS's tick
+  // work, int 1Ch, the end of interrupt), plus the one stamp that TimerFin(0) leaves in: about
+  // 19 us.
+  using namespace platform::cost;
+  const double service = platform::ToSeconds(kHardwareInterrupt + kBiosTimerTickWork +
+                                             kSoftwareInterrupt + kPortAccess);
+  EXPECT_NEAR(std::stol(irq) * 1e-6, service + run_->program.TiOffsetTimer, 2e-6);
+  // 28.322 MHz / (900 x 449) = 70.086 Hz, and 31.469 kHz per line; the line count is polled
+  // at one port access (1 us) a read, which leaves it a few tenths of a microsecond out.
   EXPECT_NEAR(std::stod(frame), 70.086, 0.002);
   EXPECT_NEAR(std::stod(line), 31.47, 0.2);
   EXPECT_NEAR(std::stol(pause), 500, 3);
-  // 31 characters through DOS and the BIOS teletype.
-  EXPECT_GE(std::stol(print), 100);
-  EXPECT_LE(std::stol(print), 1000);
+  // 31 characters: one DOS call, then each through int 10h's teletype into one cell.
+  const double printing = platform::ToSeconds(
+      kDosService + 31 * (kSoftwareInterrupt + kBiosVideoService + kBiosWritePerCell));
+  EXPECT_NEAR(std::stol(print) * 1e-6, printing, 5e-6);
 }
 
 TEST_F(TimerRun, WaitsForAKeyWithItsOutputOnTheScreen) {
