@@ -61,7 +61,26 @@ class FrontendAttachment {
 
 }  // namespace
 
-int RunOnTerminal(Machine& machine, const std::function<void(Machine&)>& entry) {
+std::string ScreenTextForConsole(const ScreenSnapshot& screen) {
+  std::string text = ScreenToText(screen);
+  std::string out;
+  std::size_t start = 0;
+  std::size_t kept = 0;  // length of `out` up to the last row with something on it
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += "\r\n";
+    if (!line.empty()) kept = out.size();
+    start = end + 1;
+  }
+  out.resize(kept);
+  return out;
+}
+
+int RunOnTerminal(Machine& machine, const std::function<void(Machine&)>& entry,
+                  AfterExit after_exit) {
   TerminalFiles files;
   std::optional<TerminalFrontend> frontend;
   try {
@@ -71,13 +90,25 @@ int RunOnTerminal(Machine& machine, const std::function<void(Machine&)>& entry) 
     std::fprintf(stderr, "Terminal indisponible : %s\n", error.what());
     return 1;
   }
-  FrontendAttachment attachment(machine, *frontend);
-  try {
-    entry(machine);
-  } catch (const ProgramExit& exit) {
-    return exit.code;
+  int code = 0;
+  {
+    FrontendAttachment attachment(machine, *frontend);
+    try {
+      entry(machine);
+    } catch (const ProgramExit& exit) {
+      code = exit.code;
+    }
   }
-  return 0;
+  if (after_exit == AfterExit::kLeaveScreenText) {
+    const std::string text = ScreenTextForConsole(TakeScreenSnapshot(machine));
+    std::size_t written = 0;
+    while (written < text.size()) {
+      const ssize_t n = write(files.output(), text.data() + written, text.size() - written);
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+  }
+  return code;
 }
 
 }  // namespace platform::terminal

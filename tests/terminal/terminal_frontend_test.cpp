@@ -356,3 +356,24 @@ TEST(RunOnTerminal, HandsBackTheProgramsExitCode) {
 
 }  // namespace
 }  // namespace platform::terminal
+
+namespace platform::terminal {
+namespace {
+
+TEST(ScreenTextForConsole, KeepsRowsUpToTheLastWrittenOneWithoutTrailingBlanks) {
+  ScreenSnapshot screen;
+  for (auto& cell : screen.cells) cell = 0x0720;
+  const auto put = [&](int row, int column, std::string_view text) {
+    for (char c : text) {
+      screen.cells[row * 80 + column++] = static_cast<std::uint16_t>(0x0700 | (c & 0xFF));
+    }
+  };
+  put(0, 0, "Etat du compteur");
+  put(2, 4, "\x82t\x82");  // CP437 e-acute
+  EXPECT_EQ(ScreenTextForConsole(screen), "Etat du compteur\r\n\r\n    \u00e9t\u00e9\r\n");
+  for (auto& cell : screen.cells) cell = 0x0720;
+  EXPECT_EQ(ScreenTextForConsole(screen), "");
+}
+
+}  // namespace
+}  // namespace platform::terminal

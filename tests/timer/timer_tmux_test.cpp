@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,13 +123,22 @@ TEST_F(TmuxTimer, RunsToItsEndWithAKeyAtEachPause) {
       15))
       << Tmux("capture-pane -p");
 
-  // The end: exit code 1, and the terminal is back on its normal screen as it was.
+  // The end: exit code 1, the terminal back on its normal screen as it was, and the
+  // program's last screen left standing on it, ending with its last line.
   ASSERT_TRUE(WaitFor([](const auto& s) { return Contains(s, "TIMER-EXIT="); }, 40))
       << Tmux("capture-pane -p");
   const std::vector<std::string> after = Screen();
   EXPECT_TRUE(Contains(after, "TIMER-EXIT=1"));
-  EXPECT_EQ(after[0], "avant");
   EXPECT_EQ(Tmux("display-message -p '#{alternate_on}'"), "0\n");
+  std::vector<std::string> lines;
+  std::istringstream history(Tmux("capture-pane -p -S -"));
+  for (std::string line; std::getline(history, line);) lines.push_back(line);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "avant");
+  const auto exit_line = std::find(lines.begin(), lines.end(), "TIMER-EXIT=1");
+  ASSERT_NE(exit_line, lines.begin());
+  ASSERT_NE(exit_line, lines.end());
+  EXPECT_EQ(*(exit_line - 1), "Et c'est fini ....");
 }
 
 }  // namespace
