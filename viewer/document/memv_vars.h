@@ -24,9 +24,123 @@ struct PageWindowRecord {
   CursorStack cursorStack;
 };
 
+// One chapter's index entry fields and header-tag values.
+struct ChapterDescriptor {
+  FixedString<21> name;
+  FixedString<21> previous;
+  FixedString<21> next;
+  FixedString<61> title;
+  FixedString<41> author;
+  FixedString<13> date;
+  FixedString<21> note;
+  std::array<FixedString<21>, 11> aliasName;    // slots 1..10
+  std::array<FixedString<21>, 11> aliasTarget;  // slots 1..10
+  std::uint16_t pageLength = 0;
+  std::uint8_t reserved = 0;
+  char type = 'T';
+  std::uint16_t statusRow = 0, statusColumn = 0, statusAttribute = 0;
+  std::uint16_t titleRow = 0, titleColumn = 0, titleAttribute = 0;
+  std::uint16_t frameTop = 0, frameBottom = 0, frameLeft = 0, frameRight = 0;
+  std::uint16_t frameStyle = 0;
+  std::uint16_t upperAttribute = 0, lowerAttribute = 0, textAttribute = 0;
+  std::uint16_t shadow = 0;
+  std::uint8_t background = 0;
+  std::uint16_t selectedLinkAttribute = 0, linkAttribute = 0;
+  bool printAllowed = false;
+  std::uint16_t linkOpen = 0, linkClose = 0;
+  std::uint16_t showLinkMarkers = 0;
+};
+
+// One stored line of the chapter on screen; `text` ends at its first 00h that does not
+// follow a 0Dh (the markup is kept as read).
+struct LineNode {
+  std::uint16_t size = 0;
+  LineNode* previous = nullptr;
+  LineNode* next = nullptr;
+  std::uint8_t* text = nullptr;
+  std::uint16_t textSize = 0;  // bytes stored in text, terminator included
+};
+
+// The stored lines of the chapter on screen and the reader's place in them.
+struct TextViewRecord {
+  LineNode* head = nullptr;
+  LineNode* tail = nullptr;
+  LineNode* currentNode = nullptr;
+  LineNode* topNode = nullptr;
+  std::uint32_t topLineNumber = 1;
+  std::uint16_t cursorColumn = 0, cursorRow = 0;
+  std::uint16_t horizontalOffset = 0;
+  std::uint32_t lineCount = 0;
+  std::uint32_t currentLineNumber = 0;
+  std::uint16_t linkColumn = 0, linkRow = 0;
+  std::uint32_t targetPosition = 0;
+  FixedString<82> linkText;
+};
+
+// One chapter the reader has left, as the history keeps it.
+struct HistoryEntry {
+  std::uint32_t topLineNumber = 0;
+  std::uint16_t linkColumn = 0, linkRow = 0;
+  std::uint16_t horizontalOffset = 0;
+  FixedString<21> name;
+};
+
+// 27 rows of 132 cells (character, attribute), row by row; rows 0 and 26 are margins.
+struct VirtualScreenRecord {
+  static constexpr int kRows = 27;
+  static constexpr int kColumns = 132;
+  static constexpr int kRowBytes = kColumns * 2;
+  std::array<std::uint8_t, kRows * kRowBytes> cells{};
+
+  // Byte index of cell (row, column), row 0..26, column 1..132.
+  static constexpr std::size_t Index(int row, int column) {
+    return static_cast<std::size_t>(row * kRowBytes + (column - 1) * 2);
+  }
+  std::uint8_t& Character(int row, int column) { return cells[Index(row, column)]; }
+  std::uint8_t& Attribute(int row, int column) { return cells[Index(row, column) + 1]; }
+  std::uint8_t Character(int row, int column) const { return cells[Index(row, column)]; }
+  std::uint8_t Attribute(int row, int column) const { return cells[Index(row, column) + 1]; }
+};
+
 class MemvVars {
  public:
+  static constexpr int kHistorySlots = 51;
+  static constexpr std::uint16_t kHistoryLimit = 50;
+
   PageWindowRecord PageWindow;
+
+  ChapterDescriptor CurrentChapter;
+  ChapterDescriptor PendingChapter;
+  ChapterDescriptor SavedChapter;
+  TextViewRecord TextView;
+  std::uint16_t TextWidth = 0;
+
+  // Startup.
+  std::uint16_t SavedVideoMode = 3;
+  bool CgaOption = false;
+  bool MonochromeOption = false;
+  FixedString<65> ProgramFileName;
+  bool PrintAborted = false;
+
+  // Navigation.
+  std::array<HistoryEntry, kHistorySlots> History{};
+  std::uint16_t HistoryDepth = 0;
+  TextViewRecord SavedTextView;
+  PageWindowRecord SavedPageWindow;
+  std::uint32_t ContentsPosition = 0;
+  std::uint32_t IntroPosition = 0;
+  bool LastLookupFound = false;
+  bool LoadForPrint = false;
+  bool LoadAndReturn = false;
+  bool ForceDisplay = false;
+
+  // Page input.
+  bool ListMode = false;
+  bool ShiftHeld = false;
+  FixedString<264> WorkText;
+  FixedString<65> PrintDestination;
+
+  VirtualScreenRecord VirtualScreen;
 };
 
 }  // namespace viewer
