@@ -71,8 +71,8 @@ std::uint8_t WalkMarkup(std::span<const std::uint8_t> source, const MarkupStyle&
 }  // namespace
 
 std::span<const std::uint8_t> LineBytes(const LineNode& node) {
-  if (node.text == nullptr) return {};
-  return std::span<const std::uint8_t>(node.text, node.textSize);
+  if (node.block.data() == nullptr) return {};
+  return std::span<const std::uint8_t>(node.block.data(), node.block.size());
 }
 
 void RenderMarkup(std::span<const std::uint8_t> source, const MarkupStyle& style,

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "platform/dos.h"
 #include "viewer/common/fixed_string.h"
 
 namespace viewer {
@@ -23,6 +26,9 @@ struct PageWindowRecord {
   bool buttons = false;
   CursorStack cursorStack;
 };
+
+// A chapter name as the viewer keeps it: 20 characters, blank-padded, and a terminator.
+using ChapterName = FixedString<21>;
 
 // One chapter's index entry fields and header-tag values.
 struct ChapterDescriptor {
@@ -51,14 +57,14 @@ struct ChapterDescriptor {
   std::uint16_t showLinkMarkers = 0;
 };
 
-// One stored line of the chapter on screen; `text` ends at its first 00h that does not
-// follow a 0Dh (the markup is kept as read).
+// One stored line of the chapter on screen. Its bytes live in a block of DOS memory sized in
+// whole 16-byte paragraphs, so the heap limit of the machine bounds what a chapter may hold.
 struct LineNode {
-  std::uint16_t size = 0;
+  std::uint16_t size = 0;  // bytes of the block, as allocated
   LineNode* previous = nullptr;
   LineNode* next = nullptr;
-  std::uint8_t* text = nullptr;
-  std::uint16_t textSize = 0;  // bytes stored in text, terminator included
+  platform::HeapBlock block;
+  const std::uint8_t* text() const { return block.data(); }
 };
 
 // The stored lines of the chapter on screen and the reader's place in them.
@@ -106,6 +112,7 @@ class MemvVars {
  public:
   static constexpr int kHistorySlots = 51;
   static constexpr std::uint16_t kHistoryLimit = 50;
+  static constexpr std::string_view ContentsChapterName = "Sommaire";
 
   PageWindowRecord PageWindow;
 
@@ -120,6 +127,9 @@ class MemvVars {
   bool CgaOption = false;
   bool MonochromeOption = false;
   FixedString<65> ProgramFileName;
+  // The program file's full path. DOS paths fit ProgramFileName's 64 characters; a host path
+  // may be longer and is opened from here, while messages keep the cut name.
+  std::string ProgramFilePath;
   bool PrintAborted = false;
 
   // Navigation.
