@@ -4,8 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
+#include "platform/dos.h"
 #include "viewer/common/fixed_string.h"
+#include "viewer/document/container.h"
 
 namespace viewer {
 
@@ -24,9 +28,107 @@ struct PageWindowRecord {
   CursorStack cursorStack;
 };
 
+// A chapter name as the viewer keeps it: 20 characters, blank-padded, and a terminator.
+using ChapterName = FixedString<21>;
+
+// One chapter's index entry and the values of its header tags.
+struct ChapterDescriptor {
+  ChapterName name;
+  ChapterName previous;
+  ChapterName next;
+  FixedString<61> title;
+  FixedString<41> author;
+  FixedString<13> date;
+  FixedString<21> note;
+  std::array<ChapterName, 11> aliasName;  // slots 1..10; slot 0 is never used
+  std::array<ChapterName, 11> aliasTarget;
+  std::uint16_t pageLength = 0;
+  std::uint8_t reserved = 0;
+  char type = 0;
+  std::uint16_t statusRow = 0, statusColumn = 0, statusAttribute = 0;
+  std::uint16_t titleRow = 0, titleColumn = 0, titleAttribute = 0;
+  std::uint16_t frameTop = 0, frameBottom = 0, frameLeft = 0, frameRight = 0;
+  std::uint16_t frameStyle = 0;
+  std::uint16_t upperAttribute = 0, lowerAttribute = 0, textAttribute = 0;
+  std::uint16_t shadow = 0;
+  std::uint8_t background = 0;
+  std::uint16_t selectedLinkAttribute = 0, linkAttribute = 0;
+  bool printAllowed = false;
+  std::uint16_t linkOpen = 0, linkClose = 0;
+  std::uint16_t showLinkMarkers = 0;
+};
+
+// One stored line of the chapter on screen. Its bytes live in a block of DOS memory sized in
+// whole 16-byte paragraphs, so the heap limit of the machine bounds what a chapter may hold.
+struct LineNode {
+  std::uint16_t size = 0;  // bytes of the block, as allocated
+  LineNode* previous = nullptr;
+  LineNode* next = nullptr;
+  platform::HeapBlock block;
+  const std::uint8_t* text() const { return block.data(); }
+  std::string_view Text() const {
+    const auto* p = reinterpret_cast<const char*>(block.data());
+    std::size_t n = 0;
+    while (n < block.size() && p[n] != '\0') ++n;
+    return {p, n};
+  }
+};
+
+// The heap block of a line of L bytes (terminator included).
+constexpr std::uint16_t LineNodeSize(std::uint32_t stored_bytes) {
+  return static_cast<std::uint16_t>(((stored_bytes + 4) / 16 + 2) * 16);
+}
+
+// The stored lines and the reading state of the chapter on screen.
+struct TextViewRecord {
+  LineNode* head = nullptr;  // the TextChain: head .. tail along next
+  LineNode* tail = nullptr;
+  LineNode* currentNode = nullptr;
+  LineNode* topNode = nullptr;
+  std::uint32_t topLineNumber = 1;
+  std::uint16_t cursorColumn = 0, cursorRow = 0;
+  std::uint16_t horizontalOffset = 0;
+  std::uint32_t lineCount = 0;
+  std::uint32_t currentLineNumber = 0;
+  std::uint16_t linkColumn = 0, linkRow = 0;
+  std::uint32_t targetPosition = 0;
+  FixedString<82> linkText;
+};
+
+// A whole-screen copy in the layout of text memory: character, attribute, 80 x 25.
+using ScreenImage = std::array<std::uint8_t, 4000>;
+// Dialog save area and the read buffer of chapter loading.
+inline constexpr std::size_t kWorkBufferSize = 12291;
+inline constexpr std::size_t kChapterReadSize = 12288;
+
 class MemvVars {
  public:
+  static constexpr std::string_view VersionText = container::kVersionText;
+  static constexpr std::string_view ContentsChapterName = "Sommaire";
+
   PageWindowRecord PageWindow;
+  TextViewRecord TextView;
+  ChapterDescriptor CurrentChapter;
+  ChapterDescriptor PendingChapter;
+  ChapterDescriptor SavedChapter;
+
+  FixedString<65> ProgramFileName;
+  std::optional<std::uint16_t> DocumentFile;  // DOS handle while the book is open
+  std::uint32_t IndexStart = 0;
+  std::uint32_t IndexEnd = 0;
+  bool LastLookupFound = false;
+  std::uint16_t TextWidth = 0;
+  FixedString<264> WorkText;
+  std::array<std::uint8_t, kWorkBufferSize> WorkBuffer{};
+
+  std::uint16_t SavedVideoMode = 3;
+  bool CgaOption = false;
+  bool MonochromeOption = false;
+  bool PrintAborted = false;
+  bool LoadForPrint = false;
+  bool LoadAndReturn = false;
+  bool ForceDisplay = false;
+  std::uint16_t HistoryDepth = 0;
 };
 
 }  // namespace viewer
