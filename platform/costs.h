@@ -33,4 +33,15 @@ inline constexpr Time kDosExec = Milliseconds(50);
 // A call of a function that does nothing but return (the timer library's io_delay).
 inline constexpr Time kEmptyCall = 250 * kNanosecond;
 
+// Processor identification: PUSHF/POPF of the flags cost kFlagInstruction; CPUID, RDTSC,
+// RDMSR and SMSW take a few dozen clocks.
+inline constexpr Time kCpuid = 300 * kNanosecond;
+inline constexpr Time kReadTsc = 100 * kNanosecond;
+inline constexpr Time kReadMsr = 300 * kNanosecond;
+inline constexpr Time kSmsw = 50 * kNanosecond;
+// The BIOS's own work in its timer (int 08h) and clock (int 70h) interrupt handlers, beyond
+// the port accesses and the software interrupts they make.
+inline constexpr Time kBiosTimerTickWork = Microseconds(6);
+inline constexpr Time kBiosClockInterruptWork = Microseconds(4);
+
 }  // namespace platform::cost

@@ -7,7 +7,9 @@ namespace platform {
 
 struct Dos::State {};
 
-Dos::Dos(Machine& machine) : machine_(machine), state_(std::make_unique<State>()) {}
+Dos::Dos(Machine& machine) : machine_(machine), state_(std::make_unique<State>()) {
+  (void)machine_;
+}
 Dos::~Dos() = default;
 
 [[noreturn]] void Dos::Terminate(std::uint8_t code) { throw ProgramExit{code}; }

@@ -16,8 +16,6 @@ int PicChooseRequest(std::uint8_t irr, std::uint8_t imr, std::uint8_t isr);
 
 class Pic8259 {
  public:
-  explicit Pic8259(bool is_master) : is_master_(is_master) {}
-
   // A0 is the low address line: 0 for 20h/A0h, 1 for 21h/A1h.
   std::uint8_t Read(int a0);
   void Write(int a0, std::uint8_t value);
@@ -43,7 +41,6 @@ class Pic8259 {
   int Choose() const { return PicChooseRequest(irr_, imr_, isr_); }
   void EndOfInterrupt(std::uint8_t ocw2);
 
-  bool is_master_;
   std::uint8_t irr_ = 0;
   std::uint8_t isr_ = 0;
   std::uint8_t imr_ = 0xFF;
@@ -83,8 +80,8 @@ class PicPair : public PortDevice {
  private:
   void UpdateCascade();
 
-  Pic8259 master_{true};
-  Pic8259 slave_{false};
+  Pic8259 master_;
+  Pic8259 slave_;
 };
 
 }  // namespace platform

@@ -1,0 +1,24 @@
+// Convert: reads the document's 16-bit little-endian numbers from an open file.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace viewer {
+
+class Convert {
+ public:
+  explicit Convert(platform::Machine& machine) : machine_(machine) {}
+  Convert(const Convert&) = delete;
+  Convert& operator=(const Convert&) = delete;
+
+  // Reads two bytes at the file's position: value := second * 256 + first. Bytes that a
+  // short read at the end of the file does not give count as 0; no error is reported.
+  void ReadFileWord(std::uint16_t file, std::uint16_t& value);
+
+ private:
+  platform::Machine& machine_;
+};
+
+}  // namespace viewer

@@ -1,0 +1,39 @@
+#include "viewer/input/ticker.h"
+
+#include "platform/dos.h"
+
+namespace viewer {
+
+namespace {
+constexpr std::uint8_t kTimerInterrupt = 0x08;
+}  // namespace
+
+Ticker::Ticker(platform::Machine& machine) : machine_(machine), link_(std::make_shared<Link>()) {
+  TickCount = 0;
+  link_->owner = this;
+  link_->previous = machine_.dos().GetVector(kTimerInterrupt);
+  machine_.dos().AddExitProcedure([&machine, link = link_] { Restore(machine, *link); });
+  hook_ = platform::Vector("Ticker.hook", [&machine, link = link_](platform::Regs& regs) {
+    // Interrupts back on at once: the tick must not hold off the keyboard and the clock.
+    machine.Sti();
+    if (link->owner) ++link->owner->TickCount;
+    // As PUSHF + CALL FAR: the previous handler returns here with its IRET.
+    link->previous(regs);
+  });
+  machine_.dos().SetVector(kTimerInterrupt, hook_);
+}
+
+Ticker::~Ticker() {
+  link_->owner = nullptr;
+  if (!link_->restored && machine_.dos().GetVector(kTimerInterrupt) == hook_) {
+    Restore(machine_, *link_);
+  }
+}
+
+void Ticker::Restore(platform::Machine& machine, Link& link) {
+  if (link.restored) return;
+  link.restored = true;
+  machine.dos().SetVector(kTimerInterrupt, link.previous);
+}
+
+}  // namespace viewer
