@@ -95,8 +95,6 @@ struct TextViewRecord {
   FixedString<82> linkText;
 };
 
-// A whole-screen copy in the layout of text memory: character, attribute, 80 x 25.
-using ScreenImage = std::array<std::uint8_t, 4000>;
 // Dialog save area and the read buffer of chapter loading.
 inline constexpr std::size_t kWorkBufferSize = 12291;
 inline constexpr std::size_t kChapterReadSize = 12288;
