@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@ namespace platform {
 struct DateTime {
   int year = 1994, month = 1, day = 1;
   int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// What a printer or serial port is plugged into. A device with no connection is "not ready":
+// DOS then raises its critical error at every write.
+struct DeviceConnection {
+  // Host file that the device's output is appended to. Empty: the output is kept in memory,
+  // where Dos::DeviceOutput reads it back.
+  std::string host_file;
 };
 
 // The processor the machine identifies as. kHost reports what the host processor reports.
@@ -39,6 +48,9 @@ struct MachineSettings {
   std::string command_tail;
   std::vector<std::string> environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS"};
   std::string current_directory;
+  // Printer and serial ports by name: "LPT1"-"LPT3", "COM1"-"COM4" (PRN is LPT1, AUX is COM1).
+  // A port absent here is connected to nothing.
+  std::map<std::string, DeviceConnection> devices;
 };
 
 }  // namespace platform
