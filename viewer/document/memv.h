@@ -10,7 +10,11 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "viewer/document/fndisque.h"
+#include "viewer/document/lectmr3.h"
+#include "viewer/document/memv_document.h"
 #include "viewer/document/memv_vars.h"
+#include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
@@ -21,8 +25,6 @@
 #include "viewer/screen/souris.h"
 
 namespace viewer {
-
-class Document;
 
 // Action codes that RunPage hands to the main loop.
 namespace page_action {
@@ -35,11 +37,13 @@ inline constexpr std::uint16_t kBack = 10;
 inline constexpr std::uint16_t kQuit = 20;
 }  // namespace page_action
 
-class MEMV {
+// The page window is what chapter loading draws through (PageDisplay); the document
+// procedures of the module (MemvDocument) are a part of it and draw through it.
+class MEMV final : public PageDisplay {
  public:
   MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
        Fonction& fonction, Error& error, MemvMore& memvMore, Virtual& virtualScreen,
-       Document& document);
+       LECTMR3& lectmr3, FNDISQUE& fndisque);
   MEMV(const MEMV&) = delete;
   MEMV& operator=(const MEMV&) = delete;
 
@@ -59,7 +63,8 @@ class MEMV {
 
   // ---- Page window ----
   bool DisplayAllowed() const;
-  void RedrawPage();
+  void ClearVirtualScreen(std::uint8_t attribute) override;
+  void RedrawPage() override;
   void LineDown(bool show, bool render);
   void LineUp(bool show);
   void PageDown();
@@ -68,11 +73,11 @@ class MEMV {
   void GoToLastLine();
   void ScrollLeft();
   void ScrollRight();
-  void DrawPageFrame();
+  void DrawPageFrame() override;
   void DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t height,
                  std::uint16_t width, std::uint8_t upperAttr, std::uint8_t fillAttr,
                  std::uint8_t lowerAttr, std::uint16_t style, std::uint16_t shadow);
-  void ShowLineNumber(std::uint32_t n);
+  void ShowLineNumber(std::uint32_t n) override;
   void ShowPosition(std::uint32_t current, std::uint32_t total);
   void ToggleMonochrome();
 
@@ -84,7 +89,7 @@ class MEMV {
   std::uint16_t RunPage();
 
   // ---- Button bar and mouse ----
-  void DrawButtonBar();
+  void DrawButtonBar() override;
   void WaitInputEvent(std::uint16_t& extended, std::uint16_t& code);
   void ReadShiftState();
 
@@ -109,6 +114,10 @@ class MEMV {
   void SetMouseLimitsToScreen();
 
   // The document's services (look-up, loading, the fatal screens), in one place.
+ public:
+  MemvDocument& document() { return document_; }
+
+ private:
   bool FindChapter(std::string_view name, bool showError, std::uint32_t& position);
   void ShowChapter(std::uint32_t position);
   void FreeText();
@@ -128,7 +137,9 @@ class MEMV {
   Error& error_;
   MemvMore& memvMore_;
   Virtual& virtual_;
-  Document& document_;
+  LECTMR3& lectmr3_;
+  FNDISQUE& fndisque_;
+  MemvDocument document_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
 };
 

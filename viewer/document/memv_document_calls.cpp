@@ -1,0 +1,36 @@
+// MEMV's own construction and the document services it calls, forwarded to the parts of the
+// module and to the modules that hold them.
+#include "viewer/document/memv.h"
+
+namespace viewer {
+
+MEMV::MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
+           SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
+           Virtual& virtualScreen, LECTMR3& lectmr3, FNDISQUE& fndisque)
+    : machine_(machine),
+      vars_(vars),
+      qvideo_(qvideo),
+      grafik_(grafik),
+      souris_(souris),
+      fonction_(fonction),
+      error_(error),
+      memvMore_(memvMore),
+      virtual_(virtualScreen),
+      lectmr3_(lectmr3),
+      fndisque_(fndisque),
+      document_(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3, *this) {}
+
+void MEMV::ClearVirtualScreen(std::uint8_t attribute) { virtual_.ClearVirtualScreen(attribute); }
+
+bool MEMV::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
+  return document_.FindChapter(name, showError, position);
+}
+void MEMV::ShowChapter(std::uint32_t position) { document_.ShowChapter(position); }
+void MEMV::FreeText() { lectmr3_.FreeText(); }
+void MEMV::ResetText() { lectmr3_.ResetText(); }
+void MEMV::OpenDocument(std::string_view name) { document_.OpenDocument(name); }
+void MEMV::FatalError(std::uint16_t code) { document_.FatalError(code); }
+bool MEMV::FileExists(std::string_view name) { return fndisque_.FileExists(name); }
+std::string MEMV::ProgramPath() { return document_.FullProgramPath(); }
+
+}  // namespace viewer
