@@ -1,8 +1,7 @@
-// MEMV: the viewer's spine. Startup and shutdown, the main loop with its history and notes,
-// the page window (frame, rendering, scrolling, status and title lines), the links and the
-// page's command loop, and the mouse and button bar. Its procedures are spread over files by
-// concern: document/memv_start.cpp, document/memv_navigation.cpp, page/memv_page_window.cpp,
-// page/memv_links.cpp, page/memv_page_commands.cpp, page/memv_input.cpp.
+// MEMV: the viewer's spine. Startup and shutdown (document/memv_start.cpp), the main loop
+// with its history and notes (document/memv_navigation.cpp) and the page's command loop
+// (page/memv_page_commands.cpp). The page window and the mouse are its page procedures
+// (MemvPage), the book look-up and loading its document procedures (MemvDocument).
 #pragma once
 
 #include <cstdint>
@@ -14,12 +13,11 @@
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
 #include "viewer/document/memv_vars.h"
-#include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
 #include "viewer/page/memv_more.h"
-#include "viewer/page/mouse_maps.h"
+#include "viewer/page/memv_page.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
@@ -37,23 +35,24 @@ inline constexpr std::uint16_t kBack = 10;
 inline constexpr std::uint16_t kQuit = 20;
 }  // namespace page_action
 
-// The page window is what chapter loading draws through (PageDisplay); the document
-// procedures of the module (MemvDocument) are a part of it and draw through it.
-class MEMV final : public PageDisplay {
+class MEMV {
  public:
   MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
        Fonction& fonction, Error& error, MemvMore& memvMore, Virtual& virtualScreen,
-       LECTMR3& lectmr3, FNDISQUE& fndisque);
+       MemvPage& page, LECTMR3& lectmr3, FNDISQUE& fndisque, MemvDocument& document);
   MEMV(const MEMV&) = delete;
   MEMV& operator=(const MEMV&) = delete;
 
   // ---- Startup and shutdown ----
-  // The program entry's steps after the modules exist: options, video mode, StartViewer,
-  // restoring. Ends the program through DOS with exit code 0.
+  // The program entry once every module exists: break handlers, video mode, options,
+  // StartViewer, then the restoring; ends the program through DOS with exit code 0.
   [[noreturn]] void RunProgram();
+  // Mouse, program file, book, start values; runs the viewer until the reader quits.
   void StartViewer();
 
   // ---- Main loop and navigation ----
+  // Shows "Introduction" (or "Sommaire") and runs the main loop; returns at once after the
+  // look-up's message when the book has no "Sommaire".
   void RunViewer();
   void MainLoop();
   void OpenPendingChapter();
@@ -61,40 +60,13 @@ class MEMV final : public PageDisplay {
   // The quit question; TRUE when the reader answers "O".
   bool AskQuit();
 
-  // ---- Page window ----
-  bool DisplayAllowed() const;
-  void ClearVirtualScreen(std::uint8_t attribute) override;
-  void RedrawPage() override;
-  void LineDown(bool show, bool render);
-  void LineUp(bool show);
-  void PageDown();
-  void PageUp();
-  void GoToFirstLine();
-  void GoToLastLine();
-  void ScrollLeft();
-  void ScrollRight();
-  void DrawPageFrame() override;
-  void DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t height,
-                 std::uint16_t width, std::uint8_t upperAttr, std::uint8_t fillAttr,
-                 std::uint8_t lowerAttr, std::uint16_t style, std::uint16_t shadow);
-  void ShowLineNumber(std::uint32_t n) override;
-  void ShowPosition(std::uint32_t current, std::uint32_t total);
-  void ToggleMonochrome();
-
-  // ---- Links and page commands ----
-  void RecolourLink(std::uint32_t offset, std::uint8_t attribute);
-  void ClearSelection();
-  void SelectLink(bool backward);
+  // ---- Page commands ----
+  // Shows the line number, waits for a key or click, translates it to a page key.
   void ReadPageKey(std::uint32_t& key);
+  // The page's command loop for CurrentChapter; the action code for the main loop.
   std::uint16_t RunPage();
 
-  // ---- Button bar and mouse ----
-  void DrawButtonBar() override;
-  void WaitInputEvent(std::uint16_t& extended, std::uint16_t& code);
-  void ReadShiftState();
-
  private:
-  // RunPage's own steps.
   void FollowSelectedLink();
   void GoToChapterName(std::string_view name, bool message);
   void HandleMoveKey(std::uint32_t key);
@@ -106,24 +78,13 @@ class MEMV final : public PageDisplay {
   void OpenChapterInfo();
   std::uint16_t RunChapterScript();
 
-  // WaitInputEvent's own steps.
-  void EdgeScroll(std::uint16_t& extended, std::uint16_t& code);
-  void LinkClick(std::uint16_t& extended, std::uint16_t& code);
-  void DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code);
-
   void SetMouseLimitsToScreen();
 
-  // The document's services (look-up, loading, the fatal screens), in one place.
- public:
-  MemvDocument& document() { return document_; }
-
- private:
+  // The document's services, in one place.
   bool FindChapter(std::string_view name, bool showError, std::uint32_t& position);
   void ShowChapter(std::uint32_t position);
   void FreeText();
   void ResetText();
-  void OpenDocument(std::string_view name);
-  [[noreturn]] void FatalError(std::uint16_t code);
   bool FileExists(std::string_view name);
   // The running program's full path (any length on the host), or empty.
   std::string ProgramPath();
@@ -137,9 +98,10 @@ class MEMV final : public PageDisplay {
   Error& error_;
   MemvMore& memvMore_;
   Virtual& virtual_;
+  MemvPage& page_;
   LECTMR3& lectmr3_;
   FNDISQUE& fndisque_;
-  MemvDocument document_;
+  MemvDocument& document_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
 };
 

@@ -1,12 +1,13 @@
-// MEMV's own construction and the document services it calls, forwarded to the parts of the
-// module and to the modules that hold them.
+// MEMV's construction and the document services it calls, forwarded to the modules and the
+// parts of the module that hold them.
 #include "viewer/document/memv.h"
 
 namespace viewer {
 
 MEMV::MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
            SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
-           Virtual& virtualScreen, LECTMR3& lectmr3, FNDISQUE& fndisque)
+           Virtual& virtualScreen, MemvPage& page, LECTMR3& lectmr3, FNDISQUE& fndisque,
+           MemvDocument& document)
     : machine_(machine),
       vars_(vars),
       qvideo_(qvideo),
@@ -16,11 +17,10 @@ MEMV::MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& g
       error_(error),
       memvMore_(memvMore),
       virtual_(virtualScreen),
+      page_(page),
       lectmr3_(lectmr3),
       fndisque_(fndisque),
-      document_(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3, *this) {}
-
-void MEMV::ClearVirtualScreen(std::uint8_t attribute) { virtual_.ClearVirtualScreen(attribute); }
+      document_(document) {}
 
 bool MEMV::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
   return document_.FindChapter(name, showError, position);
@@ -28,8 +28,6 @@ bool MEMV::FindChapter(std::string_view name, bool showError, std::uint32_t& pos
 void MEMV::ShowChapter(std::uint32_t position) { document_.ShowChapter(position); }
 void MEMV::FreeText() { lectmr3_.FreeText(); }
 void MEMV::ResetText() { lectmr3_.ResetText(); }
-void MEMV::OpenDocument(std::string_view name) { document_.OpenDocument(name); }
-void MEMV::FatalError(std::uint16_t code) { document_.FatalError(code); }
 bool MEMV::FileExists(std::string_view name) { return fndisque_.FileExists(name); }
 std::string MEMV::ProgramPath() { return document_.FullProgramPath(); }
 

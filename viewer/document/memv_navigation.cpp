@@ -36,7 +36,7 @@ void MEMV::RunViewer() {
       ShowChapter(vars_.ContentsPosition);
     }
     qvideo_.SetCursor(view.cursorColumn, view.cursorRow);
-    SelectLink(false);
+    page_.SelectLink(false);
     vars_.LoadAndReturn = false;
     vars_.LoadForPrint = false;
     vars_.ForceDisplay = false;
@@ -47,7 +47,7 @@ void MEMV::RunViewer() {
 
 void MEMV::MainLoop() {
   for (;;) {
-    ShowPosition(vars_.TextView.currentLineNumber, vars_.TextView.lineCount);
+    page_.ShowPosition(vars_.TextView.currentLineNumber, vars_.TextView.lineCount);
     const std::uint16_t code = RunPage();
     switch (code) {
       case page_action::kOpen:
@@ -129,9 +129,9 @@ void MEMV::OpenPendingChapter() {
   ShowChapter(view.targetPosition);
   if (vars_.CurrentChapter.type != 'E') {
     qvideo_.SetCursor(vars_.PageWindow.left, vars_.PageWindow.top);
-    ShowPosition(view.currentLineNumber, view.lineCount);
-    RedrawPage();
-    SelectLink(false);
+    page_.ShowPosition(view.currentLineNumber, view.lineCount);
+    page_.RedrawPage();
+    page_.SelectLink(false);
   }
 }
 
@@ -143,14 +143,14 @@ void MEMV::GoBack() {
     view = vars_.SavedTextView;
     vars_.PageWindow = vars_.SavedPageWindow;
     vars_.CurrentChapter = vars_.SavedChapter;
-    RedrawPage();
+    page_.RedrawPage();
   } else if (vars_.HistoryDepth == 0) {
     ResetReadingPlace(view);
     vars_.LastLookupFound =
         FindChapter(MemvVars::ContentsChapterName, false, vars_.ContentsPosition);
     ShowChapter(vars_.ContentsPosition);
-    RedrawPage();
-    SelectLink(false);
+    page_.RedrawPage();
+    page_.SelectLink(false);
   } else {
     const HistoryEntry e = vars_.History[vars_.HistoryDepth];
     view.linkText.Assign(e.name);
@@ -162,8 +162,8 @@ void MEMV::GoBack() {
       ShowChapter(view.targetPosition);
       view.horizontalOffset = e.horizontalOffset;
       if (view.linkColumn > 0) {
-        SelectLink(false);
-        SelectLink(true);
+        page_.SelectLink(false);
+        page_.SelectLink(true);
       }
     } else {
       // The chapter is gone from the book: the contents take its place.
@@ -176,9 +176,9 @@ void MEMV::GoBack() {
     }
     qvideo_.SetCursor(view.cursorColumn, view.cursorRow);
     --vars_.HistoryDepth;
-    ShowPosition(view.currentLineNumber, view.lineCount);
+    page_.ShowPosition(view.currentLineNumber, view.lineCount);
     if (view.linkRow != 0) {
-      RecolourLink(CellOffset(view.linkRow, view.linkColumn),
+      page_.RecolourLink(CellOffset(view.linkRow, view.linkColumn),
                    static_cast<std::uint8_t>(vars_.CurrentChapter.selectedLinkAttribute));
     }
   }

@@ -47,13 +47,13 @@ void MEMV::StartViewer() {
   if (version < kFirstDosWithPath) {
     // DOS 2 tells a program nothing of its own path: the viewer assumes it was started from
     // the current directory under its fixed name.
-    if (!FileExists(kFixedProgramName)) FatalError(100);
+    if (!FileExists(kFixedProgramName)) document_.FatalError(100);
     vars_.ProgramFilePath = kFixedProgramName;
   } else {
     vars_.ProgramFilePath = ProgramPath();
   }
   vars_.ProgramFileName.Assign(std::string_view(vars_.ProgramFilePath).substr(0, 64));
-  if (!FileExists(vars_.ProgramFilePath)) FatalError(101);
+  if (!FileExists(vars_.ProgramFilePath)) document_.FatalError(101);
   qvideo_.SetKeyReader(qvideo_.BiosReader());
   PageWindowRecord& window = vars_.PageWindow;
   window.cursorStack.depth = 0;
@@ -63,7 +63,7 @@ void MEMV::StartViewer() {
   window.left = 2;
   window.height = static_cast<std::uint16_t>(window.bottom - window.top + 1);
   ResetText();
-  OpenDocument(vars_.ProgramFilePath);
+  document_.OpenDocument(vars_.ProgramFilePath);
   if (souris_.MousePresent) {
     souris_.SetPointerPosition(static_cast<std::uint16_t>((window.right + 1) * 8),
                                static_cast<std::uint16_t>(window.bottom * 8));

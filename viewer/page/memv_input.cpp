@@ -1,6 +1,6 @@
 // Input for the page and the pick lists: the mouse is polled and its clicks become the key
 // pairs they stand for; otherwise the next key. Also the button bar that those clicks hit.
-#include "viewer/document/memv.h"
+#include "viewer/page/memv_page.h"
 #include "viewer/page/mouse_maps.h"
 
 namespace viewer {
@@ -14,7 +14,7 @@ constexpr int kLinkClickTries = 26;
 
 }  // namespace
 
-void MEMV::DrawButtonBar() {
+void MemvPage::DrawButtonBar() {
   if (!DisplayAllowed() || !vars_.PageWindow.buttons) return;
   grafik_.WriteAt(std::string_view(kButtonBarText, 80), kBarRow, 1, 0x70);
   grafik_.WriteAt("\x1B", kBarRow, 19, 0x70);
@@ -24,11 +24,11 @@ void MEMV::DrawButtonBar() {
   grafik_.WriteAt("Aide", kBarRow, 73, 0x7F);
 }
 
-void MEMV::ReadShiftState() {
+void MemvPage::ReadShiftState() {
   vars_.ShiftHeld = (machine_.PeekByte(kBiosDataSegment, kKeyboardFlags) & kEitherShift) != 0;
 }
 
-void MEMV::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code) {
+void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code) {
   switch (key.pace) {
     case ClickPace::kWaitRelease:
       souris_.WaitButtonsReleased();
@@ -47,7 +47,7 @@ void MEMV::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint1
   code = key.code;
 }
 
-void MEMV::EdgeScroll(std::uint16_t& extended, std::uint16_t& code) {
+void MemvPage::EdgeScroll(std::uint16_t& extended, std::uint16_t& code) {
   const std::optional<ClickKey> key =
       vars_.ListMode ? ListBarKey(souris_.MouseRow, souris_.MouseColumn, souris_.LeftButton,
                                   souris_.RightButton)
@@ -56,7 +56,7 @@ void MEMV::EdgeScroll(std::uint16_t& extended, std::uint16_t& code) {
   if (key) DeliverClick(*key, extended, code);
 }
 
-void MEMV::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
+void MemvPage::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
   const PageWindowRecord& window = vars_.PageWindow;
   TextViewRecord& view = vars_.TextView;
   const ChapterDescriptor& c = vars_.CurrentChapter;
@@ -88,7 +88,7 @@ void MEMV::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
   }
 }
 
-void MEMV::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
+void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
   extended = 0;
   code = 0;
   if (souris_.MousePresent) {

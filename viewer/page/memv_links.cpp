@@ -1,8 +1,6 @@
-// Links on the page: the highlight, the selection moved by Tab and Shift+Tab, and following
-// the selected link to the chapter it names.
-#include "viewer/document/line_markup.h"
-#include "viewer/document/memv.h"
+// Links on the page: the highlight, and the selection moved by Tab and Shift+Tab.
 #include "viewer/page/link_marks.h"
+#include "viewer/page/memv_page.h"
 
 namespace viewer {
 namespace {
@@ -11,7 +9,7 @@ constexpr std::uint32_t kCellsPerRow = VirtualScreenRecord::kColumns;
 
 }  // namespace
 
-void MEMV::RecolourLink(std::uint32_t offset, std::uint8_t attribute) {
+void MemvPage::RecolourLink(std::uint32_t offset, std::uint8_t attribute) {
   const ChapterDescriptor& c = vars_.CurrentChapter;
   if (vars_.MonochromeOption) {
     attribute = (attribute == c.linkAttribute && c.linkAttribute != c.selectedLinkAttribute)
@@ -27,7 +25,7 @@ void MEMV::RecolourLink(std::uint32_t offset, std::uint8_t attribute) {
   }
 }
 
-void MEMV::ClearSelection() {
+void MemvPage::ClearSelection() {
   TextViewRecord& view = vars_.TextView;
   if (view.linkRow != 0) {
     RecolourLink(CellOffset(view.linkRow, view.linkColumn),
@@ -38,7 +36,7 @@ void MEMV::ClearSelection() {
   view.linkText.Clear();
 }
 
-void MEMV::SelectLink(bool backward) {
+void MemvPage::SelectLink(bool backward) {
   const ChapterDescriptor& c = vars_.CurrentChapter;
   if (c.type != 'T') return;
   TextViewRecord& view = vars_.TextView;
@@ -74,40 +72,6 @@ void MEMV::SelectLink(bool backward) {
     view.linkText.Clear();
   }
   if (DisplayAllowed()) virtual_.ShowVirtualScreen();
-}
-
-void MEMV::FollowSelectedLink() {
-  TextViewRecord& view = vars_.TextView;
-  if (view.linkRow == 0) return;
-  const LineNode* node = view.topNode;
-  for (std::uint16_t i = 1; i < view.linkRow && node != nullptr && node->next != nullptr; ++i) {
-    node = node->next;
-  }
-  if (node == nullptr) return;
-  const std::span<const std::uint8_t> line = LineBytes(*node);
-  // The line is kept in WorkText while its link is looked up, as the page's other readers of
-  // WorkText (the look-up's message) expect.
-  vars_.WorkText.Assign(std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
-  const ChapterDescriptor& c = vars_.CurrentChapter;
-  const LinkTarget target = FindLinkTarget(line, view.linkColumn, static_cast<std::uint8_t>(c.linkOpen),
-                                           static_cast<std::uint8_t>(c.linkClose));
-  if (target.hidden) {
-    const FixedString<264> name = target.name;
-    GoToChapterName(name.View(), true);
-  } else {
-    const FixedString<82> name = view.linkText;
-    GoToChapterName(name.View(), true);
-  }
-}
-
-void MEMV::GoToChapterName(std::string_view name, bool message) {
-  if (name.empty()) return;
-  if (FindChapter(name, message, vars_.TextView.targetPosition)) {
-    pageResult_ = page_action::kOpen;
-  } else {
-    pageResult_ = page_action::kNone;
-    RedrawPage();
-  }
 }
 
 }  // namespace viewer

@@ -1,5 +1,6 @@
 // The page's command loop: one key at a time, moving keys acted on here, and an action code
 // for the main loop when the reader leaves the page.
+#include "viewer/document/line_markup.h"
 #include "viewer/document/memv.h"
 #include "viewer/page/page_keys.h"
 
@@ -12,17 +13,51 @@ constexpr std::string_view kFunctionKeyNames[] = {"F2", "F3", "F4", "F5", "F6",
 
 }  // namespace
 
+void MEMV::FollowSelectedLink() {
+  TextViewRecord& view = vars_.TextView;
+  if (view.linkRow == 0) return;
+  const LineNode* node = view.topNode;
+  for (std::uint16_t i = 1; i < view.linkRow && node != nullptr && node->next != nullptr; ++i) {
+    node = node->next;
+  }
+  if (node == nullptr) return;
+  const std::span<const std::uint8_t> line = LineBytes(*node);
+  // The line is kept in WorkText while its link is looked up, as the page's other readers of
+  // WorkText (the look-up's message) expect.
+  vars_.WorkText.Assign(std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const LinkTarget target = FindLinkTarget(line, view.linkColumn, static_cast<std::uint8_t>(c.linkOpen),
+                                           static_cast<std::uint8_t>(c.linkClose));
+  if (target.hidden) {
+    const FixedString<264> name = target.name;
+    GoToChapterName(name.View(), true);
+  } else {
+    const FixedString<82> name = view.linkText;
+    GoToChapterName(name.View(), true);
+  }
+}
+
+void MEMV::GoToChapterName(std::string_view name, bool message) {
+  if (name.empty()) return;
+  if (FindChapter(name, message, vars_.TextView.targetPosition)) {
+    pageResult_ = page_action::kOpen;
+  } else {
+    pageResult_ = page_action::kNone;
+    page_.RedrawPage();
+  }
+}
+
 void MEMV::ReadPageKey(std::uint32_t& key) {
   key = 0;
-  ShowLineNumber(vars_.TextView.currentLineNumber);
+  page_.ShowLineNumber(vars_.TextView.currentLineNumber);
   qvideo_.HideCursor();
   while (key == 0) {
     vars_.ListMode = false;
     std::uint16_t extended = 0;
     std::uint16_t code = 0;
-    WaitInputEvent(extended, code);
+    page_.WaitInputEvent(extended, code);
     const PageKeyTranslation t = TranslatePageInput(extended != 0, code);
-    if (t.toggleMonochrome) ToggleMonochrome();
+    if (t.toggleMonochrome) page_.ToggleMonochrome();
     key = t.key;
     qvideo_.HideCursor();
   }
@@ -41,28 +76,28 @@ void MEMV::HandleMoveKey(std::uint32_t key) {
       }
       break;
     case page_key::kHome:
-      GoToFirstLine();
+      page_.GoToFirstLine();
       break;
     case page_key::kEnd:
-      GoToLastLine();
+      page_.GoToLastLine();
       break;
     case page_key::kDown:
-      LineDown(true, true);
+      page_.LineDown(true, true);
       break;
     case page_key::kPgDn:
-      PageDown();
+      page_.PageDown();
       break;
     case page_key::kUp:
-      LineUp(true);
+      page_.LineUp(true);
       break;
     case page_key::kPgUp:
-      PageUp();
+      page_.PageUp();
       break;
     case page_key::kLeft:
-      ScrollLeft();
+      page_.ScrollLeft();
       break;
     case page_key::kRight:
-      ScrollRight();
+      page_.ScrollRight();
       break;
     default:
       break;
@@ -76,9 +111,9 @@ void MEMV::DispatchTextPageKey(std::uint32_t key) {
   } else if (key == page_key::kEnter) {
     FollowSelectedLink();
   } else if (key == page_key::kTab) {
-    SelectLink(false);
+    page_.SelectLink(false);
   } else if (key == page_key::kBackTab) {
-    SelectLink(true);
+    page_.SelectLink(true);
   } else if (key == page_key::kF1) {
     GoToChapterName(kHelpChapter, true);
   } else if (key >= page_key::kF2 && key <= page_key::kF10) {

@@ -3,7 +3,7 @@
 // row (cursorRow), and virtual rows 1..height hold the lines from topNode on.
 #include <cstdio>
 
-#include "viewer/document/memv.h"
+#include "viewer/page/memv_page.h"
 #include "viewer/page/link_marks.h"
 
 namespace viewer {
@@ -22,11 +22,11 @@ bool IsLastOrTail(const TextViewRecord& view, const LineNode* node) {
 
 }  // namespace
 
-bool MEMV::DisplayAllowed() const {
+bool MemvPage::DisplayAllowed() const {
   return vars_.ForceDisplay || !(vars_.LoadForPrint || vars_.LoadAndReturn);
 }
 
-void MEMV::RedrawPage() {
+void MemvPage::RedrawPage() {
   if (!DisplayAllowed()) return;
   TextViewRecord& view = vars_.TextView;
   memvMore_.PushCursor();
@@ -56,7 +56,7 @@ void MEMV::RedrawPage() {
   qvideo_.HideCursor();
 }
 
-void MEMV::LineDown(bool show, bool render) {
+void MemvPage::LineDown(bool show, bool render) {
   TextViewRecord& view = vars_.TextView;
   const PageWindowRecord& window = vars_.PageWindow;
   while (!IsLastOrTail(view, view.currentNode)) {
@@ -83,7 +83,7 @@ void MEMV::LineDown(bool show, bool render) {
   }
 }
 
-void MEMV::LineUp(bool show) {
+void MemvPage::LineUp(bool show) {
   TextViewRecord& view = vars_.TextView;
   const PageWindowRecord& window = vars_.PageWindow;
   while (view.currentNode != nullptr && view.currentNode->previous != nullptr &&
@@ -114,21 +114,21 @@ void MEMV::LineUp(bool show) {
   }
 }
 
-void MEMV::PageDown() {
+void MemvPage::PageDown() {
   ClearSelection();
   for (std::uint16_t i = 0; i < vars_.PageWindow.height; ++i) LineDown(false, true);
   virtual_.ShowVirtualScreen();
   SelectLink(false);
 }
 
-void MEMV::PageUp() {
+void MemvPage::PageUp() {
   ClearSelection();
   for (std::uint16_t i = 0; i < vars_.PageWindow.height; ++i) LineUp(false);
   virtual_.ShowVirtualScreen();
   SelectLink(false);
 }
 
-void MEMV::GoToFirstLine() {
+void MemvPage::GoToFirstLine() {
   TextViewRecord& view = vars_.TextView;
   qvideo_.HideCursor();
   ClearSelection();
@@ -146,7 +146,7 @@ void MEMV::GoToFirstLine() {
   qvideo_.HideCursor();
 }
 
-void MEMV::GoToLastLine() {
+void MemvPage::GoToLastLine() {
   TextViewRecord& view = vars_.TextView;
   qvideo_.HideCursor();
   ClearSelection();
@@ -156,21 +156,21 @@ void MEMV::GoToLastLine() {
   SelectLink(false);
 }
 
-void MEMV::ScrollLeft() {
+void MemvPage::ScrollLeft() {
   if (vars_.TextView.horizontalOffset > 0) {
     --vars_.TextView.horizontalOffset;
     virtual_.ShowVirtualScreen();
   }
 }
 
-void MEMV::ScrollRight() {
+void MemvPage::ScrollRight() {
   if (vars_.TextView.horizontalOffset + vars_.PageWindow.width < VirtualScreenRecord::kColumns) {
     ++vars_.TextView.horizontalOffset;
     virtual_.ShowVirtualScreen();
   }
 }
 
-void MEMV::DrawPageFrame() {
+void MemvPage::DrawPageFrame() {
   if (!DisplayAllowed()) return;
   const ChapterDescriptor& c = vars_.CurrentChapter;
   memvMore_.PushCursor();
@@ -186,7 +186,7 @@ void MEMV::DrawPageFrame() {
   memvMore_.PopCursor();
 }
 
-void MEMV::DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t height,
+void MemvPage::DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t height,
                      std::uint16_t width, std::uint8_t upperAttr, std::uint8_t /*fillAttr*/,
                      std::uint8_t lowerAttr, std::uint16_t style, std::uint16_t shadow) {
   qvideo_.HideCursor();
@@ -233,7 +233,7 @@ void MEMV::DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t heig
   }
 }
 
-void MEMV::ShowLineNumber(std::uint32_t n) {
+void MemvPage::ShowLineNumber(std::uint32_t n) {
   if (!DisplayAllowed()) return;
   const ChapterDescriptor& c = vars_.CurrentChapter;
   memvMore_.PushCursor();
@@ -244,7 +244,7 @@ void MEMV::ShowLineNumber(std::uint32_t n) {
   memvMore_.PopCursor();
 }
 
-void MEMV::ShowPosition(std::uint32_t current, std::uint32_t total) {
+void MemvPage::ShowPosition(std::uint32_t current, std::uint32_t total) {
   if (!DisplayAllowed()) return;
   const ChapterDescriptor& c = vars_.CurrentChapter;
   const auto attribute = static_cast<std::uint8_t>(c.statusAttribute);
@@ -264,7 +264,7 @@ void MEMV::ShowPosition(std::uint32_t current, std::uint32_t total) {
   memvMore_.PopCursor();
 }
 
-void MEMV::ToggleMonochrome() {
+void MemvPage::ToggleMonochrome() {
   vars_.MonochromeOption = !vars_.MonochromeOption;
   DrawPageFrame();
   RedrawPage();
