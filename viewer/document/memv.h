@@ -38,8 +38,8 @@ inline constexpr std::uint16_t kQuit = 20;
 class MEMV {
  public:
   MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
-       Fonction& fonction, Error& error, MemvMore& memvMore, Virtual& virtualScreen,
-       MemvPage& page, LECTMR3& lectmr3, FNDISQUE& fndisque, MemvDocument& document);
+       Fonction& fonction, Error& error, MemvMore& memvMore, Virtual& virtualScreen, MemvPage& page,
+       LECTMR3& lectmr3, FNDISQUE& fndisque, MemvDocument& document);
   MEMV(const MEMV&) = delete;
   MEMV& operator=(const MEMV&) = delete;
 

@@ -25,10 +25,20 @@ MEMV::MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& g
 bool MEMV::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
   return document_.FindChapter(name, showError, position);
 }
-void MEMV::ShowChapter(std::uint32_t position) { document_.ShowChapter(position); }
-void MEMV::FreeText() { lectmr3_.FreeText(); }
-void MEMV::ResetText() { lectmr3_.ResetText(); }
-bool MEMV::FileExists(std::string_view name) { return fndisque_.FileExists(name); }
-std::string MEMV::ProgramPath() { return document_.FullProgramPath(); }
+void MEMV::ShowChapter(std::uint32_t position) {
+  document_.ShowChapter(position);
+}
+void MEMV::FreeText() {
+  lectmr3_.FreeText();
+}
+void MEMV::ResetText() {
+  lectmr3_.ResetText();
+}
+bool MEMV::FileExists(std::string_view name) {
+  return fndisque_.FileExists(name);
+}
+std::string MEMV::ProgramPath() {
+  return document_.FullProgramPath();
+}
 
 }  // namespace viewer

@@ -179,7 +179,7 @@ void MEMV::GoBack() {
     page_.ShowPosition(view.currentLineNumber, view.lineCount);
     if (view.linkRow != 0) {
       page_.RecolourLink(CellOffset(view.linkRow, view.linkColumn),
-                   static_cast<std::uint8_t>(vars_.CurrentChapter.selectedLinkAttribute));
+                         static_cast<std::uint8_t>(vars_.CurrentChapter.selectedLinkAttribute));
     }
   }
   vars_.LoadAndReturn = false;

@@ -69,8 +69,7 @@ void Virtual::RenderLine(std::uint16_t row, bool blank) {
 void Virtual::ShowVirtualScreen() {
   const PageWindowRecord& window = vars_.PageWindow;
   for (std::uint16_t r = 1; r <= window.height; ++r) {
-    const std::size_t source =
-        VirtualScreenRecord::Index(r, vars_.TextView.horizontalOffset + 1);
+    const std::size_t source = VirtualScreenRecord::Index(r, vars_.TextView.horizontalOffset + 1);
     const auto offset =
         static_cast<std::uint16_t>((window.top + r - 2) * 160 + (window.left - 1) * 2);
     CopyCells(source, offset, window.width);

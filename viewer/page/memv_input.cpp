@@ -48,11 +48,11 @@ void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::u
 }
 
 void MemvPage::EdgeScroll(std::uint16_t& extended, std::uint16_t& code) {
-  const std::optional<ClickKey> key =
-      vars_.ListMode ? ListBarKey(souris_.MouseRow, souris_.MouseColumn, souris_.LeftButton,
-                                  souris_.RightButton)
-                     : PageEdgeKey(vars_.PageWindow, souris_.MouseRow, souris_.LeftButton,
-                                   souris_.RightButton);
+  const std::optional<ClickKey> key = vars_.ListMode
+                                          ? ListBarKey(souris_.MouseRow, souris_.MouseColumn,
+                                                       souris_.LeftButton, souris_.RightButton)
+                                          : PageEdgeKey(vars_.PageWindow, souris_.MouseRow,
+                                                        souris_.LeftButton, souris_.RightButton);
   if (key) DeliverClick(*key, extended, code);
 }
 

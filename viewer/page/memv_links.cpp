@@ -12,9 +12,8 @@ constexpr std::uint32_t kCellsPerRow = VirtualScreenRecord::kColumns;
 void MemvPage::RecolourLink(std::uint32_t offset, std::uint8_t attribute) {
   const ChapterDescriptor& c = vars_.CurrentChapter;
   if (vars_.MonochromeOption) {
-    attribute = (attribute == c.linkAttribute && c.linkAttribute != c.selectedLinkAttribute)
-                    ? 0x0F
-                    : 0x7F;
+    attribute =
+        (attribute == c.linkAttribute && c.linkAttribute != c.selectedLinkAttribute) ? 0x0F : 0x7F;
   }
   auto& cells = vars_.VirtualScreen.cells;
   std::size_t i = VirtualScreenRecord::Index(1, 1) + offset + 2;
@@ -45,7 +44,8 @@ void MemvPage::SelectLink(bool backward) {
   const std::uint32_t windowCells = vars_.PageWindow.height * kCellsPerRow;
   std::optional<LinkMark> found;
   if (view.linkRow != 0) {
-    RecolourLink(CellOffset(view.linkRow, view.linkColumn), static_cast<std::uint8_t>(c.linkAttribute));
+    RecolourLink(CellOffset(view.linkRow, view.linkColumn),
+                 static_cast<std::uint8_t>(c.linkAttribute));
     const std::uint32_t selected = CellNumber(view.linkRow, view.linkColumn);
     if (!backward) {
       if (selected + 1 < windowCells) {
@@ -57,8 +57,9 @@ void MemvPage::SelectLink(bool backward) {
     }
   }
   if (!found) {
-    found = backward ? FindLinkMark(vars_.VirtualScreen, windowCells - 1, windowCells, true, open, close)
-                     : FindLinkMark(vars_.VirtualScreen, 0, windowCells, false, open, close);
+    found = backward
+                ? FindLinkMark(vars_.VirtualScreen, windowCells - 1, windowCells, true, open, close)
+                : FindLinkMark(vars_.VirtualScreen, 0, windowCells, false, open, close);
   }
   if (found) {
     view.linkText.Assign(found->text.View().substr(0, 20));

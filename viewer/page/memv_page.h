@@ -49,9 +49,9 @@ class MemvPage final : public PageDisplay {
   // The chapter's frame and, when enabled, the button bar.
   void DrawPageFrame() override;
   // A frame as DrawBox draws it, without writing its interior.
-  void DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t height,
-                 std::uint16_t width, std::uint8_t upperAttr, std::uint8_t fillAttr,
-                 std::uint8_t lowerAttr, std::uint16_t style, std::uint16_t shadow);
+  void DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t height, std::uint16_t width,
+                 std::uint8_t upperAttr, std::uint8_t fillAttr, std::uint8_t lowerAttr,
+                 std::uint16_t style, std::uint16_t shadow);
   void ShowLineNumber(std::uint32_t n) override;
   // Line number, "/", line count and the printable mark; then the title line.
   void ShowPosition(std::uint32_t current, std::uint32_t total);

@@ -26,8 +26,9 @@ void MEMV::FollowSelectedLink() {
   // WorkText (the look-up's message) expect.
   vars_.WorkText.Assign(std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  const LinkTarget target = FindLinkTarget(line, view.linkColumn, static_cast<std::uint8_t>(c.linkOpen),
-                                           static_cast<std::uint8_t>(c.linkClose));
+  const LinkTarget target =
+      FindLinkTarget(line, view.linkColumn, static_cast<std::uint8_t>(c.linkOpen),
+                     static_cast<std::uint8_t>(c.linkClose));
   if (target.hidden) {
     const FixedString<264> name = target.name;
     GoToChapterName(name.View(), true);
@@ -208,6 +209,8 @@ void MEMV::OpenChapterInfo() {}
 
 // Not built yet: page scripts come with the script interpreter, which maps its result
 // (300 -> 1, 399 -> 3, 398 -> 4, else 10). Until then a scripted chapter is left at once.
-std::uint16_t MEMV::RunChapterScript() { return page_action::kBack; }
+std::uint16_t MEMV::RunChapterScript() {
+  return page_action::kBack;
+}
 
 }  // namespace viewer

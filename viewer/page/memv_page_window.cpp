@@ -3,8 +3,8 @@
 // row (cursorRow), and virtual rows 1..height hold the lines from topNode on.
 #include <cstdio>
 
-#include "viewer/page/memv_page.h"
 #include "viewer/page/link_marks.h"
+#include "viewer/page/memv_page.h"
 
 namespace viewer {
 namespace {
@@ -66,8 +66,8 @@ void MemvPage::LineDown(bool show, bool render) {
       view.topNode = view.topNode->next;
       ++view.topLineNumber;
       if (render) {
-        virtual_.ScrollVirtualScreen(1, static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute),
-                                     true);
+        virtual_.ScrollVirtualScreen(
+            1, static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute), true);
         virtual_.RenderLine(window.height, false);
       }
       if (show) virtual_.ShowVirtualScreen();
@@ -187,8 +187,8 @@ void MemvPage::DrawPageFrame() {
 }
 
 void MemvPage::DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t height,
-                     std::uint16_t width, std::uint8_t upperAttr, std::uint8_t /*fillAttr*/,
-                     std::uint8_t lowerAttr, std::uint16_t style, std::uint16_t shadow) {
+                         std::uint16_t width, std::uint8_t upperAttr, std::uint8_t /*fillAttr*/,
+                         std::uint8_t lowerAttr, std::uint16_t style, std::uint16_t shadow) {
   qvideo_.HideCursor();
   if (height < 2) height = 2;
   if (width < 2) width = 2;
