@@ -1,6 +1,7 @@
 #include "viewer/document/marqelot_program.h"
 
 #include <memory>
+#include <utility>
 
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
@@ -41,6 +42,20 @@ struct MarqelotModules {
         document(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3, page),
         memv(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, virtualScreen, page,
              lectmr3, fndisque, document) {}
+
+  // However the run ends (the reader quits, a fatal screen, or the machine is switched
+  // off under a waiting program), the stored lines go back to the heap: the chapter on
+  // screen and, while a note is open, the page below it.
+  ~MarqelotModules() {
+    if (vars.CurrentChapter.type == 'N') {
+      std::swap(vars.TextView, vars.SavedTextView);
+      lectmr3.FreeText();
+      lectmr3.ResetText();
+      std::swap(vars.TextView, vars.SavedTextView);
+    }
+    lectmr3.FreeText();
+    lectmr3.ResetText();
+  }
 
   SOURIS souris;
   Qvideo qvideo;

@@ -100,6 +100,7 @@ bool MEMV::AskQuit() {
     grafik_.WriteAt("     Un instant S.V.P.....     ", 13, 24, 0x7F);
     grafik_.WriteAt(" Je fais le m\x82nage en m\x82moire. ", 14, 24, 0x7F);
     FreeText();
+    ResetText();  // the chain is gone; nothing may point into it any more
     if (souris_.MousePresent) SetMouseLimitsToScreen();
     return true;
   }
