@@ -104,26 +104,18 @@ void ViewerRun::Type(std::string_view text) {
 }
 
 void ViewerRun::Click(int row, int column, std::uint8_t button, bool shift) {
-  using Kind = platform::MouseEvent::Kind;
-  frontend_.MouseAt(machine_->Now(), {Kind::kMove, column - 1, row - 1, 0, shift});
-  frontend_.MouseAt(machine_->Now(), {Kind::kPress, column - 1, row - 1, button, shift});
-  Run();
-  frontend_.MouseAt(machine_->Now(), {Kind::kRelease, column - 1, row - 1, button, shift});
-  Run();
+  Hold(row, column, button, 30, shift);
 }
 
-void ViewerRun::Hold(int row, int column, std::uint8_t button, int turns) {
+void ViewerRun::Hold(int row, int column, std::uint8_t button, int milliseconds, bool shift) {
   using Kind = platform::MouseEvent::Kind;
-  frontend_.MouseAt(machine_->Now(), {Kind::kMove, column - 1, row - 1, 0, false});
-  frontend_.MouseAt(machine_->Now(), {Kind::kPress, column - 1, row - 1, button, false});
-  // While the button is held the viewer keeps polling; each turn lets a second of
-  // emulated time pass before the test looks again.
-  for (int i = 0; i < turns; ++i) {
-    frontend_.MouseAt(machine_->Now() + platform::Milliseconds(300),
-                      {Kind::kMove, column - 1, row - 1, 0, false});
-    Run();
-  }
-  frontend_.MouseAt(machine_->Now(), {Kind::kRelease, column - 1, row - 1, button, false});
+  // The viewer polls without pause while a button is down, so the release is scripted
+  // with the press and the viewer runs until it waits again after both.
+  const platform::Time now = machine_->Now();
+  frontend_.MouseAt(now, {Kind::kMove, column - 1, row - 1, 0, shift});
+  frontend_.MouseAt(now, {Kind::kPress, column - 1, row - 1, button, shift});
+  frontend_.MouseAt(now + platform::Milliseconds(milliseconds),
+                    {Kind::kRelease, column - 1, row - 1, button, shift});
   Run();
 }
 

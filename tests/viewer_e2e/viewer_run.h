@@ -57,11 +57,11 @@ class ViewerRun {
   void Run();
   void Press(platform::KeyStroke key);
   void Type(std::string_view text);
-  // A left (or right) click on the 1-based screen cell: press, the viewer's turn, release.
+  // A left (or right) click on the 1-based screen cell: pressed, and released 30 ms later.
   void Click(int row, int column, std::uint8_t button = platform::button::kLeft,
              bool shift = false);
-  // Holds a button down on a cell for `polls` turns of the viewer, then releases it.
-  void Hold(int row, int column, std::uint8_t button, int turns);
+  // A button held down on a cell for `milliseconds` of emulated time.
+  void Hold(int row, int column, std::uint8_t button, int milliseconds, bool shift = false);
 
   bool Finished() const { return session_->Finished(); }
   std::optional<int> ExitCode() const { return session_->ExitCode(); }
