@@ -163,7 +163,8 @@ std::string LongPage(int lines) {
     if (i % 10 == 0) source += " \\(L" + std::to_string(i) + "\\|Autre\\)";
     source += "\n";
   }
-  source += "@chapter Autre\n|Ceci est Autre.\n@chapter Mot\ntype: N\nframe: 10 30 14 50\n|La note.\n";
+  source +=
+      "@chapter Autre\n|Ceci est Autre.\n@chapter Mot\ntype: N\nframe: 10 30 14 50\n|La note.\n";
   return source;
 }
 
@@ -173,11 +174,14 @@ TEST(ViewerHistory, GoingBackRestoresScrollSidewaysOffsetAndSelection) {
   run.Press(keys::kTab);   // L40
   run.Press(keys::kRight);
   run.Press(keys::kRight);
-  const std::string before = run.Screen();
+  // The window and its frame; the status line then shows the top line's number, since the
+  // chapter is read again from that line.
+  const std::string before = run.RowsWithAttributes(1, 23);
   run.Press(keys::kEnter);
   ASSERT_TRUE(Shows(run, "Ceci est Autre.")) << run.Screen();
   run.Press(keys::kEsc);
-  EXPECT_EQ(run.Screen(), before);
+  EXPECT_EQ(run.RowsWithAttributes(1, 23), before);
+  EXPECT_NE(run.Row(24).find("    22/   100"), std::string::npos) << run.Row(24);
 }
 
 TEST(ViewerNotes, NoteRestoresThePageBelowExactly) {
@@ -187,13 +191,11 @@ TEST(ViewerNotes, NoteRestoresThePageBelowExactly) {
   ViewerRun run(source);
   run.Press(keys::kPgDn);
   run.Press(keys::kPgDn);  // lines 43-63: links L50, L60 and the note link on line 45 first
-  const std::string before = run.Screen();
-  const auto beforeAttribute = run.AttributeAt(5, 12);
+  const std::string before = run.RowsWithAttributes(1, 25);
   run.Press(keys::kEnter);
   ASSERT_TRUE(Shows(run, "La note.")) << run.Screen();
   run.Press(keys::kEsc);
-  EXPECT_EQ(run.Screen(), before);
-  EXPECT_EQ(run.AttributeAt(5, 12), beforeAttribute) << "the selection comes back";
+  EXPECT_EQ(run.RowsWithAttributes(1, 25), before) << "scroll and selection come back";
   // The note did not enter the history: Esc now goes to the contents' empty-history case.
   run.Press(keys::kEsc);
   EXPECT_TRUE(Shows(run, "Ligne 1")) << run.Screen();
@@ -206,8 +208,7 @@ TEST(ViewerQuit, AltXThenNKeepsThePageAndOEnds) {
   EXPECT_NE(run.Row(13).find("Voulez-vous quitter ?"), std::string::npos) << run.Screen();
   run.Type("n");
   EXPECT_FALSE(run.Finished());
-  EXPECT_EQ(run.Row(4), before.substr(0, 0) + run.Row(4));
-  EXPECT_TRUE(Shows(run, "Ceci est Sommaire."));
+  EXPECT_EQ(run.Screen(), before) << "the next copy of the page covers the box";
   run.Press(keys::kAltX);
   run.Type("o");
   ASSERT_TRUE(run.Finished());

@@ -127,6 +127,18 @@ std::string ViewerRun::Screen() {
   return platform::ScreenToText(Snapshot());
 }
 
+std::string ViewerRun::RowsWithAttributes(int from, int to) {
+  const std::string screen = platform::ScreenToText(Snapshot(), true);
+  std::istringstream lines(screen);
+  std::string line, out;
+  // Each screen row is followed by its line of attributes.
+  for (int i = 1; i <= 50 && std::getline(lines, line); ++i) {
+    const int row = (i + 1) / 2;
+    if (row >= from && row <= to) out += line + "\n";
+  }
+  return out;
+}
+
 std::string ViewerRun::Row(int row) {
   const std::string screen = Screen();
   std::istringstream lines(screen);

@@ -70,6 +70,8 @@ class ViewerRun {
   // Screen row 1..25 as UTF-8 text, and the whole screen.
   std::string Row(int row);
   std::string Screen();
+  // Rows from..to with, after each, its 80 attribute bytes in hex.
+  std::string RowsWithAttributes(int from, int to);
   std::uint8_t AttributeAt(int row, int column);
   std::uint8_t CharacterAt(int row, int column);
 
