@@ -302,7 +302,7 @@ Recognised RecogniseCharacter(std::string_view s) {
   if (byte < 0x80) return Complete(1, KeyForAsciiByte(byte));
   const cp437::Utf8Decoded decoded = cp437::DecodeUtf8(s);
   if (!decoded.valid) {
-    if (decoded.length == 0 && s.size() < 4) return Partial();
+    if (decoded.length == 0) return Partial();
     return Complete(1, {});  // not UTF-8: dropped
   }
   const auto cp = cp437::FromUnicode(decoded.code_point);

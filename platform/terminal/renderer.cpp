@@ -201,6 +201,7 @@ Renderer::Renderer(GlyphSet glyphs) : glyphs_(glyphs) {
 
 void Renderer::Invalidate() {
   shown_.reset();
+  cursor_shown_ = false;
   cursor_style_ = -1;
   cursor_row_ = cursor_column_ = -1;
 }

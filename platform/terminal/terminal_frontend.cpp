@@ -128,7 +128,6 @@ void TerminalFrontend::StartTime(Machine& machine) {
   time_started_ = true;
   real_origin_ = HostClock::now();
   emulated_origin_ = machine.Now();
-  bells_rung_ = machine.system_control().BeepsStarted();
 }
 
 TerminalFrontend::HostClock::time_point TerminalFrontend::RealTimeOf(Time emulated) const {
@@ -181,7 +180,9 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   Time result = deadline;
   for (;;) {
     if (ReadInput(machine)) {
-      result = std::clamp(EmulatedTimeOf(HostClock::now()), machine.Now(), deadline);
+      // The emulated time of this moment, within what the machine may advance to.
+      result = std::clamp(EmulatedTimeOf(HostClock::now()), machine.Now(),
+                          std::max(deadline, machine.Now()));
       break;
     }
     const auto now = HostClock::now();

@@ -172,6 +172,7 @@ TEST(InputDecoder, CharactersCp437LacksAreDropped) {
       "b\xff");  // euro sign, b, a stray byte
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(std::get<KeyStroke>(events[0]), Pair(0x3062));
+  EXPECT_FALSE(decoder.HasPending());
 }
 
 TEST(InputDecoder, LoneEscIsDecidedOnlyAfterTheTimeout) {

@@ -149,6 +149,18 @@ TEST_F(RendererTest, CursorPositionShapeAndVisibility) {
   EXPECT_EQ(Next(s), "");
 }
 
+TEST_F(RendererTest, RedrawAfterInvalidateSendsTheCursorAgain) {
+  ScreenSnapshot s = BlankScreen();
+  s.cursor_visible = true;
+  s.cursor_row = 3;
+  s.cursor_column = 7;
+  Show(s);
+  renderer_.Invalidate();  // someone else wrote to the terminal, and may have hidden it
+  const std::string out = Next(s);
+  EXPECT_NE(out.find("\x1b[4;8H\x1b[?25h"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[3 q"), std::string::npos);
+}
+
 TEST_F(RendererTest, CursorStartAfterEndShowsNothing) {
   ScreenSnapshot s = BlankScreen();
   s.cursor_visible = true;
