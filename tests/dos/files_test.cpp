@@ -108,6 +108,19 @@ TEST_F(DosFiles, CreateTakesAnExistingFileWhoseNameDiffersOnlyInLetterCase) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "report.txt"));
 }
 
+TEST_F(DosFiles, WithoutAConfiguredDirectoryRelativeNamesStartInTheHostWorkingDirectory) {
+  WriteHostFile("HERE.TXT", "here");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  MachineSettings settings = Settings();
+  settings.current_directory.clear();
+  Machine m(settings);
+  const auto opened = m.dos().Open("HERE.TXT", 0);
+  std::filesystem::current_path(previous);
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(ReadAll(m.dos(), opened.value), "here");
+}
+
 TEST_F(DosFiles, AProgramHasTwentyHandlesOfWhichFiveAreTakenAtStart) {
   WriteHostFile("A.TXT", "a");
   Machine m(Settings());
