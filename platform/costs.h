@@ -20,6 +20,10 @@ inline constexpr Time kFlagInstruction = 50 * kNanosecond;
 inline constexpr Time kBiosVideoService = Microseconds(10);
 // A scroll moves many cells: charged per cell moved or blanked, on top of the service.
 inline constexpr Time kBiosScrollPerCell = 20 * kNanosecond;
+// Writing characters (int 10h 09h/0Ah) is charged per cell written, on top of the service.
+inline constexpr Time kBiosWritePerCell = 20 * kNanosecond;
+// The BIOS keyboard handler's own work at IRQ 1 (int 09h), beyond its EOI.
+inline constexpr Time kBiosKeyboardInterruptWork = Microseconds(5);
 // One BIOS keyboard (int 16h) or time-of-day (int 1Ah) service call.
 inline constexpr Time kBiosKeyboardService = Microseconds(4);
 inline constexpr Time kBiosTimeService = Microseconds(8);

@@ -22,6 +22,11 @@ struct KeyStroke {
   friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
 };
 
+// Ctrl-Break: the Pause/Break key's scan code with Ctrl held. The BIOS keyboard handler turns
+// it into int 1Bh and an empty key instead of buffering it.
+inline constexpr std::uint8_t kBreakScan = 0x46;
+inline constexpr KeyStroke kCtrlBreak{0x00, kBreakScan, shift::kCtrl};
+
 // Mouse button bits, as the driver reports them.
 namespace button {
 inline constexpr std::uint8_t kLeft = 0x01;

@@ -68,6 +68,7 @@ Rtc146818::Rtc146818(Machine& machine) : machine_(machine) {
   power_on_ = machine_.settings().start_time ? *machine_.settings().start_time : HostLocalTime();
   LoadPowerOnState();
   LoadCmosDefaults();
+  pf_epoch_ = PeriodicEdgesBy(machine_.Now());  // flags start clear
   ScheduleUpdate();
 }
 

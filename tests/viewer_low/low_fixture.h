@@ -1,0 +1,133 @@
+// A headless machine with the viewer's lowest modules built on it, in import order, and the
+// small helpers the tests use to look at the screen and to type and click.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/input_events.h"
+#include "platform/keyboard_controller.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/screen_snapshot.h"
+#include "platform/vga.h"
+#include "viewer/document/memv_vars.h"
+#include "viewer/input/convert.h"
+#include "viewer/input/error.h"
+#include "viewer/input/fonction.h"
+#include "viewer/input/ticker.h"
+#include "viewer/page/memv_more.h"
+#include "viewer/screen/grafik.h"
+#include "viewer/screen/qvideo.h"
+#include "viewer/screen/souris.h"
+
+namespace viewer::testing {
+
+inline platform::MachineSettings WithMouse(bool present) {
+  platform::MachineSettings settings;
+  settings.mouse_present = present;
+  return settings;
+}
+
+// The screen layer alone: what Qvideo, Grafik and SOURIS need.
+struct ScreenModules {
+  explicit ScreenModules(platform::MachineSettings settings = {})
+      : machine(std::move(settings)),
+        souris(machine),
+        qvideo(machine, souris),
+        grafik(machine, qvideo, souris) {
+    machine.SetFrontend(&frontend);
+    // A wait for input nobody scripted ends the test instead of hanging it.
+    frontend.SetStallLimit(platform::Seconds(5));
+  }
+  ~ScreenModules() { machine.SetFrontend(nullptr); }
+
+  // The cell at 1-based (row, column) of colour text memory: character low, attribute high.
+  std::uint16_t Cell(int row, int column) {
+    return machine.memory().Read16(0xB800,
+                                   static_cast<std::uint16_t>(((row - 1) * 80 + column - 1) * 2));
+  }
+  std::uint8_t Char(int row, int column) { return static_cast<std::uint8_t>(Cell(row, column)); }
+  std::uint8_t Attr(int row, int column) {
+    return static_cast<std::uint8_t>(Cell(row, column) >> 8);
+  }
+  void PutCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+    machine.memory().Write16(0xB800, static_cast<std::uint16_t>(((row - 1) * 80 + column - 1) * 2),
+                             static_cast<std::uint16_t>(attribute << 8 | character));
+  }
+  // Row `row` (1-based) as its 80 characters, CP437 bytes.
+  std::string RowText(int row) {
+    std::string text;
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(Char(row, c));
+    return text;
+  }
+  platform::ScreenSnapshot Snapshot() { return platform::TakeScreenSnapshot(machine); }
+
+  // The mouse as the viewer's startup sets it up.
+  void StartMouse() {
+    souris.MouseReset();
+    ASSERT_TRUE(souris.MousePresent);
+    souris.SetHorizontalLimits(0, 639);
+    souris.SetVerticalLimits(0, 199);
+    souris.SetTextPointer(0, 0xFFFF, 0x7000);
+  }
+
+  // Input a user gives: at once (delivered at the program's next key or mouse poll), or at a
+  // later emulated time.
+  void TypeAt(platform::Time when, std::uint8_t character, std::uint8_t scan) {
+    frontend.KeyAt(when, platform::KeyStroke{character, scan, 0});
+  }
+  void Type(std::uint8_t character, std::uint8_t scan) { TypeAt(machine.Now(), character, scan); }
+  // 0-based cell coordinates, as mouse events carry them.
+  void ClickAt(platform::Time when, int column0, int row0, std::uint8_t button) {
+    using Kind = platform::MouseEvent::Kind;
+    frontend.MouseAt(when, {Kind::kMove, column0, row0, 0, false});
+    frontend.MouseAt(when, {Kind::kPress, column0, row0, button, false});
+    frontend.MouseAt(when + platform::Milliseconds(80),
+                     {Kind::kRelease, column0, row0, button, false});
+  }
+
+  platform::HeadlessFrontend frontend;
+  platform::Machine machine;
+  SOURIS souris;
+  Qvideo qvideo;
+  Grafik grafik;
+};
+
+// Every low module, as the viewer builds them.
+struct LowModules : ScreenModules {
+  explicit LowModules(platform::MachineSettings settings = {})
+      : ScreenModules(std::move(settings)),
+        ticker(machine),
+        fonction(machine, qvideo, grafik, souris, ticker),
+        error(machine),
+        convert(machine),
+        memvMore(vars, qvideo, grafik, souris, fonction) {}
+
+  Ticker ticker;
+  Fonction fonction;
+  Error error;
+  Convert convert;
+  MemvVars vars;
+  MemvMore memvMore;
+};
+
+// Records the driver functions (AX) that reach int 33h, passing them on.
+class MouseCallSpy {
+ public:
+  explicit MouseCallSpy(platform::Machine& machine) {
+    const platform::Vector driver = machine.vectors().Get(0x33);
+    machine.vectors().Set(0x33,
+                          platform::Vector("test.mouseSpy", [this, driver](platform::Regs& r) {
+                            calls.push_back(r.ax);
+                            driver(r);
+                          }));
+  }
+  std::vector<std::uint16_t> calls;
+};
+
+}  // namespace viewer::testing

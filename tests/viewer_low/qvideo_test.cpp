@@ -1,0 +1,316 @@
+// Qvideo: cells, windows, whole-screen copies, the cursor and the key reader.
+#include <array>
+#include <numeric>
+
+#include "tests/viewer_low/low_fixture.h"
+#include "viewer/input/key_codes.h"
+
+namespace viewer::testing {
+namespace {
+
+using platform::Time;
+
+class QvideoTest : public ::testing::Test {
+ protected:
+  // A screen where every cell is different: character and attribute from its position.
+  void FillPattern() {
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        s.PutCell(r, c, static_cast<std::uint8_t>('A' + (r * 7 + c) % 26),
+                  static_cast<std::uint8_t>((r * 16 + c) & 0x7F));
+      }
+    }
+  }
+  ScreenModules s;
+};
+
+TEST_F(QvideoTest, ClearScreenBlanksEveryCellInTheAttributeAndHomesTheCursor) {
+  FillPattern();
+  s.qvideo.SetCursor(40, 12);
+  s.qvideo.ClearScreen(0x0F);
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.Cell(r, c), 0x0F20) << r << "," << c;
+  }
+  std::uint16_t column = 0, row = 0;
+  s.qvideo.GetCursor(column, row);
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(row, 1);
+}
+
+TEST_F(QvideoTest, CursorPositionsAreOneBased) {
+  s.qvideo.SetCursor(80, 25);
+  const platform::ScreenSnapshot snap = s.Snapshot();
+  EXPECT_EQ(snap.cursor_column, 79);
+  EXPECT_EQ(snap.cursor_row, 24);
+  std::uint16_t column = 0, row = 0;
+  s.qvideo.GetCursor(column, row);
+  EXPECT_EQ(column, 80);
+  EXPECT_EQ(row, 25);
+}
+
+TEST_F(QvideoTest, SetCellAttributeKeepsTheCharacterAndTheCursor) {
+  s.PutCell(5, 10, 'Q', 0x07);
+  s.qvideo.SetCursor(3, 4);
+  s.qvideo.SetCellAttribute(0x4E, 10, 5);
+  EXPECT_EQ(s.Cell(5, 10), 0x4E00 | 'Q');
+  EXPECT_EQ(s.Cell(5, 11), 0x0720);
+  std::uint16_t column = 0, row = 0;
+  s.qvideo.GetCursor(column, row);
+  EXPECT_EQ(column, 3);
+  EXPECT_EQ(row, 4);
+}
+
+TEST_F(QvideoTest, SetCellAttributeUnderTheVisiblePointerChangesTheRealCell) {
+  s.StartMouse();
+  s.PutCell(5, 10, 'Q', 0x17);
+  s.souris.SetPointerPosition(9 * 8, 4 * 8);  // cell (row 5, column 10)
+  s.souris.ShowPointer();
+  ASSERT_EQ(s.Attr(5, 10), 0x17 ^ 0x70) << "the pointer inverts the background";
+
+  s.qvideo.SetCellAttribute(0x1E, 10, 5);
+
+  EXPECT_TRUE(s.souris.PointerVisible);
+  EXPECT_TRUE(s.Snapshot().pointer_visible);
+  EXPECT_EQ(s.Attr(5, 10), 0x1E ^ 0x70) << "shown again over the new attribute";
+  s.souris.HidePointer();
+  EXPECT_EQ(s.Cell(5, 10), 0x1E00 | 'Q');
+}
+
+TEST_F(QvideoTest, ScrollWholeWindowFillsInTheTopLeftCellsAttribute) {
+  FillPattern();
+  s.PutCell(6, 31, 'x', 0x5A);
+  s.qvideo.ScrollWindowUp(0, 24, 15, 31, 6);
+  for (int r = 6; r <= 20; ++r) {
+    for (int c = 31; c <= 54; ++c) ASSERT_EQ(s.Cell(r, c), 0x5A20) << r << "," << c;
+  }
+  EXPECT_NE(s.Char(5, 31), ' ');
+  EXPECT_NE(s.Char(21, 31), ' ');
+  EXPECT_NE(s.Char(6, 30), ' ');
+  EXPECT_NE(s.Char(6, 55), ' ');
+}
+
+TEST_F(QvideoTest, ScrollOneLineUpMovesOnlyTheWindow) {
+  FillPattern();
+  std::array<std::array<std::uint16_t, 81>, 26> before{};
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) before[r][c] = s.Cell(r, c);
+  }
+  const std::uint8_t fill = s.Attr(6, 31);
+
+  s.qvideo.ScrollWindowUp(1, 24, 15, 31, 6);
+
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      const bool inside = r >= 6 && r <= 20 && c >= 31 && c <= 54;
+      std::uint16_t expected = before[r][c];
+      if (inside)
+        expected = r < 20 ? before[r + 1][c] : static_cast<std::uint16_t>(fill << 8 | ' ');
+      ASSERT_EQ(s.Cell(r, c), expected) << r << "," << c;
+    }
+  }
+  std::uint16_t column = 0, row = 0;
+  s.qvideo.GetCursor(column, row);
+  EXPECT_EQ(column, 31);
+  EXPECT_EQ(row, 6);
+}
+
+TEST_F(QvideoTest, ScrollDownBringsBlanksInAtTheTop) {
+  FillPattern();
+  const std::uint16_t topLeft = s.Cell(2, 2);
+  const std::uint16_t below = s.Cell(3, 2);
+  s.qvideo.ScrollWindowDown(1, 3, 3, 2, 2);
+  EXPECT_EQ(s.Cell(2, 2), (topLeft & 0xFF00) | ' ');
+  EXPECT_EQ(s.Cell(3, 2), topLeft);
+  EXPECT_EQ(s.Cell(4, 2), below);
+}
+
+TEST_F(QvideoTest, CopyScreenRestoresEveryCellAfterDrawing) {
+  FillPattern();
+  ScreenImage saved{};
+  s.qvideo.CopyScreen(saved, 0);
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_EQ(saved[i * 2] | saved[i * 2 + 1] << 8, s.Cell(i / 80 + 1, i % 80 + 1)) << i;
+  }
+  const ScreenImage copy = saved;
+  s.qvideo.ClearScreen(0x1F);
+  s.grafik.DrawBox(5, 5, 10, 30, 0x7F, 0x70, 0x70, 2, 1);
+
+  s.qvideo.CopyScreen(saved, 1);
+
+  EXPECT_EQ(saved, copy) << "restoring leaves the image alone";
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_EQ(s.Cell(i / 80 + 1, i % 80 + 1), copy[i * 2] | copy[i * 2 + 1] << 8) << i;
+  }
+}
+
+TEST_F(QvideoTest, CopyScreenDirectionOtherThanOneSaves) {
+  FillPattern();
+  ScreenImage image{};
+  image.fill(0xAB);
+  s.qvideo.CopyScreen(image, 2);
+  EXPECT_EQ(s.Cell(1, 1), image[0] | image[1] << 8);
+  EXPECT_EQ(s.Cell(25, 80), image[3998] | image[3999] << 8);
+  EXPECT_NE(s.Cell(1, 1), 0xABAB);
+}
+
+TEST_F(QvideoTest, CopyScreenIntoAPartOfALargerBuffer) {
+  FillPattern();
+  std::array<std::uint8_t, 12291> workBuffer{};
+  s.qvideo.CopyScreen(std::span(workBuffer).first<kScreenImageBytes>(), 0);
+  EXPECT_EQ(workBuffer[3999], s.Attr(25, 80));
+  EXPECT_EQ(workBuffer[4000], 0) << "nothing past the image is written";
+}
+
+// Counts the reads of the two display status ports, answering them as the VGA does.
+class StatusPortSpy : public platform::PortDevice {
+ public:
+  explicit StatusPortSpy(platform::Machine& machine) : machine_(machine) {
+    machine.ports().Map(0x3BA, 0x3BA, this);
+    machine.ports().Map(0x3DA, 0x3DA, this);
+  }
+  std::uint8_t ReadPort(std::uint16_t port) override {
+    (port == 0x3BA ? monochromeReads : colourReads)++;
+    return machine_.vga().ReadPort(port);
+  }
+  void WritePort(std::uint16_t port, std::uint8_t value) override {
+    machine_.vga().WritePort(port, value);
+  }
+  int monochromeReads = 0;
+  int colourReads = 0;
+
+ private:
+  platform::Machine& machine_;
+};
+
+struct AdapterCase {
+  std::uint16_t mode;
+  std::uint16_t segment;
+  bool monochromePort;
+};
+
+class CopyScreenAdapterTest : public ::testing::TestWithParam<AdapterCase> {};
+
+TEST_P(CopyScreenAdapterTest, UsesTheModesTextMemoryAndStatusPort) {
+  const AdapterCase c = GetParam();
+  ScreenModules s;
+  s.grafik.SetVideoMode(c.mode);
+  // Different words in the two text memories, so the image tells which one was read.
+  for (std::uint16_t i = 0; i < 2000; ++i) {
+    s.machine.memory().Write16(0xB000, static_cast<std::uint16_t>(i * 2),
+                               static_cast<std::uint16_t>(0x0700 | (i & 0x7F)));
+    s.machine.memory().Write16(0xB800, static_cast<std::uint16_t>(i * 2),
+                               static_cast<std::uint16_t>(0x1E00 | 'c'));
+  }
+  StatusPortSpy spy(s.machine);
+  ScreenImage image{};
+  s.qvideo.CopyScreen(image, 0);
+  for (std::uint16_t i = 0; i < 2000; ++i) {
+    ASSERT_EQ(image[i * 2] | image[i * 2 + 1] << 8,
+              s.machine.memory().Read16(c.segment, static_cast<std::uint16_t>(i * 2)))
+        << i;
+  }
+  EXPECT_GE(c.monochromePort ? spy.monochromeReads : spy.colourReads, 4000);
+  EXPECT_EQ(c.monochromePort ? spy.colourReads : spy.monochromeReads, 0);
+
+  image.fill(0x41);
+  s.qvideo.CopyScreen(image, 1);
+  EXPECT_EQ(s.machine.memory().Read16(c.segment, 3998), 0x4141);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CopyScreenAdapterTest,
+                         ::testing::Values(AdapterCase{3, 0xB800, false},
+                                           AdapterCase{2, 0xB800, false},
+                                           AdapterCase{7, 0xB000, true}));
+
+struct ShapeCase {
+  std::uint16_t mode;
+  std::uint16_t start, end;        // asked for
+  int expectedStart, expectedEnd;  // as the BIOS keeps it
+};
+
+class CursorShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(CursorShapeTest, ZeroZeroSelectsTheModesDefault) {
+  const ShapeCase c = GetParam();
+  ScreenModules s;
+  s.grafik.SetVideoMode(c.mode);
+  s.qvideo.HideCursor();
+  s.qvideo.SetCursorShape(c.start, c.end);
+  const platform::ScreenSnapshot snap = s.Snapshot();
+  EXPECT_TRUE(snap.cursor_visible);
+  EXPECT_EQ(snap.cursor_start, c.expectedStart);
+  EXPECT_EQ(snap.cursor_end, c.expectedEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CursorShapeTest,
+                         ::testing::Values(ShapeCase{3, 0, 0, 6, 7}, ShapeCase{2, 0, 0, 6, 7},
+                                           ShapeCase{7, 0, 0, 11, 12}, ShapeCase{3, 1, 7, 1, 7},
+                                           ShapeCase{7, 6, 7, 6, 7}));
+
+TEST_F(QvideoTest, HideCursorKeepsThePosition) {
+  s.qvideo.SetCursor(12, 7);
+  s.qvideo.HideCursor();
+  const platform::ScreenSnapshot snap = s.Snapshot();
+  EXPECT_FALSE(snap.cursor_visible);
+  EXPECT_EQ(snap.cursor_column, 11);
+  EXPECT_EQ(snap.cursor_row, 6);
+}
+
+struct KeyCase {
+  const char* name;
+  std::uint8_t character, scan;
+  std::uint16_t code;
+  std::uint16_t extended;
+};
+
+class BiosKeyReaderTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(BiosKeyReaderTest, GivesTheViewersPair) {
+  const KeyCase c = GetParam();
+  ScreenModules s;
+  s.Type(c.character, c.scan);
+  std::uint16_t code = 0xFFFF;
+  EXPECT_EQ(s.qvideo.ReadKeyCode(code), c.extended);
+  EXPECT_EQ(code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BiosKeyReaderTest,
+                         ::testing::Values(KeyCase{"F1", 0x00, 0x3B, key::kF1, 1},
+                                           KeyCase{"a", 'a', 0x1E, 'a', 0},
+                                           KeyCase{"Enter", 0x0D, 0x1C, key::kEnter, 0},
+                                           KeyCase{"Esc", 0x1B, 0x01, key::kEsc, 0},
+                                           KeyCase{"CtrlC", 0x03, 0x2E, key::kCtrlC, 0},
+                                           KeyCase{"ShiftF1", 0x00, 0x54, key::kShiftF1, 1},
+                                           KeyCase{"AltF10", 0x00, 0x71, key::AltF(10), 1},
+                                           KeyCase{"ShiftTab", 0x00, 0x0F, key::kShiftTab, 1},
+                                           KeyCase{"AltX", 0x00, 0x2D, key::kAltX, 1},
+                                           KeyCase{"CtrlPgUp", 0x00, 0x84, key::kCtrlPgUp, 1},
+                                           KeyCase{"GreyHome", 0xE0, 0x47, key::kHome, 1},
+                                           KeyCase{"EAcute", 0x82, 0x00, 0x82, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QvideoTest, ReadKeyCodeWaitsForAKeyTypedLater) {
+  const Time later = s.machine.Now() + platform::Milliseconds(300);
+  s.TypeAt(later, 'z', 0x2C);
+  std::uint16_t code = 0;
+  EXPECT_EQ(s.qvideo.ReadKeyCode(code), 0);
+  EXPECT_EQ(code, 'z');
+  EXPECT_GE(s.machine.Now(), later);
+}
+
+TEST_F(QvideoTest, ReadKeyCodeCallsTheInstalledReader) {
+  s.qvideo.SetKeyReader([](std::uint16_t& code) -> std::uint16_t {
+    code = 0x48;
+    return 1;
+  });
+  std::uint16_t code = 0;
+  EXPECT_EQ(s.qvideo.ReadKeyCode(code), 1);
+  EXPECT_EQ(code, 0x48);
+  s.qvideo.SetKeyReader(s.qvideo.BiosReader());
+  s.Type('q', 0x10);
+  EXPECT_EQ(s.qvideo.ReadKeyCode(code), 0);
+  EXPECT_EQ(code, 'q');
+}
+
+}  // namespace
+}  // namespace viewer::testing
