@@ -103,7 +103,9 @@ Decoded DecodeBook(std::span<const std::uint8_t> file) {
   container::MemorySource source(file);
   d.documentStart = container::DocumentStart(source);
   if (std::uint64_t{d.documentStart} + container::kHeaderSize > file.size()) {
-    d.problems.push_back("no document: the file ends before the document header");
+    d.problems.push_back(
+        "no document behind the program image: the image was changed after the document was "
+        "appended, or this is no book");
     return d;
   }
   const auto header =
