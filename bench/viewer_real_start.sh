@@ -1,6 +1,6 @@
 #!/bin/sh
 # The real marqelot binary in tmux: wall time from the process start until the first
-# chapter's title is on the terminal, for the sample book and for a book of 10,000 chapters.
+# chapter's text is on the terminal, for the sample book and for a book of 10,000 chapters.
 # The screen is read every 5 ms, so figures are good to about that.
 #   bench/viewer_real_start.sh BUILD_DIR   (a build with the marqelot and marqelot-book targets)
 set -eu
@@ -14,7 +14,7 @@ trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 "$build/tools/book/marqelot-book" build "$root/examples/livre" -o "$work/livre" \
   --viewer "$build/viewer/marqelot" >/dev/null
 awk 'BEGIN {
-  print "@chapter Introduction\n\xe2\x89\xa1TIT Grand livre\n|\\(Sommaire\\)\n@chapter Sommaire\n|x"
+  print "@chapter Introduction\n|Premier chapitre du grand livre \\(Sommaire\\)\n@chapter Sommaire\n|x"
   for (i = 1; i <= 10000; i++) {
     printf "@chapter C%05d\n", i
     for (k = 1; k <= 60; k++) printf "|C%05d ligne %d : texte de remplissage.\n", i, k
@@ -31,7 +31,12 @@ measure() {  # book, title text, runs
     t -f /dev/null new-session -d -x 80 -y 25 -s b sh
     start=$(now_ms)
     t send-keys -t b "exec $1" Enter
-    while ! t capture-pane -p -t b | grep -qF -- "$2"; do sleep 0.005; done
+    n=0
+    while ! t capture-pane -p -t b | grep -qF -- "$2"; do
+      n=$((n + 1))
+      [ "$n" -gt 4000 ] && { echo "no \"$2\" on the screen" >&2; exit 1; }
+      sleep 0.005
+    done
     end=$(now_ms)
     total="$total $((end - start))"
     t kill-session -t b
@@ -40,5 +45,5 @@ measure() {  # book, title text, runs
     '{ v[NR] = $1 } END { printf "%s: first chapter on the terminal after %d ms (median of %d; min %d, max %d)\n", name, v[int((NR + 1) / 2)], NR, v[1], v[NR] }'
 }
 
-measure "$work/livre" "Bienvenue dans le livre" 7
-measure "$work/grand" "Grand livre" 7
+measure "$work/livre" "Bienvenue ! Ce livre" 7
+measure "$work/grand" "Premier chapitre du grand livre" 7
