@@ -80,7 +80,8 @@ struct Run {
     settings.current_directory = book.parent_path().string();
     settings.start_time = platform::DateTime{};
     machine = std::make_unique<platform::Machine>(settings);
-    session = std::make_unique<platform::HeadlessSession>(*machine, frontend, viewer::MarqelotEntry);
+    session =
+        std::make_unique<platform::HeadlessSession>(*machine, frontend, viewer::MarqelotEntry);
   }
   void Key(platform::KeyStroke key) {
     frontend.KeyAt(machine->Now(), key);
@@ -96,8 +97,12 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-double EmulatedMs(platform::Time t) { return static_cast<double>(t) / platform::kMillisecond; }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+double EmulatedMs(platform::Time t) {
+  return static_cast<double>(t) / platform::kMillisecond;
+}
 
 // `toFullPage`, when set, is the key that opens a chapter longer than its window first.
 void Measure(const char* title, const fs::path& book, int runs,
@@ -141,9 +146,10 @@ int main() {
   const fs::path dir = fs::temp_directory_path() / "marqelot-viewer-bench";
   fs::create_directories(dir);
   const fs::path sample = WriteBook(SampleSource(), dir / "LIVRE.EXE");
-  Measure("sample book (examples/livre; link: Sommaire from Introduction, with its "
-          "background; PgDn in F4, 3004 lines)",
-          sample, 9, platform::KeyStroke{0x00, 0x3E});
+  Measure(
+      "sample book (examples/livre; link: Sommaire from Introduction, with its "
+      "background; PgDn in F4, 3004 lines)",
+      sample, 9, platform::KeyStroke{0x00, 0x3E});
   const auto t0 = Clock::now();
   const fs::path large = WriteBook(LargeSource(10000), dir / "GRAND.EXE");
   std::printf("(book of 10,000 chapters, %.1f MB, written in %.0f ms)\n",

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "viewer/common/fixed_string.h"
 
 namespace viewer {
 
@@ -13,6 +14,10 @@ class FNDISQUE {
 
   // The file opens for reading; the name is used as it is, without wildcards.
   bool FileExists(std::string_view name);
+  // The first directory of the environment variable `variable` (a list split at ";") that
+  // holds `file`; `result` gets the name found, or is emptied. The current directory is
+  // tried only when the list names it.
+  bool SearchPath(std::string_view file, std::string_view variable, FixedString<256>& result);
 
  private:
   platform::Machine& machine_;
