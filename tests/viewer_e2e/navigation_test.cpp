@@ -122,6 +122,47 @@ TEST(ViewerLinks, ShiftArrowsGoToThePreviousAndNextChapters) {
   EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
 }
 
+TEST(ViewerLinks, WindowWithoutLinksIgnoresTabAndEnter) {
+  ViewerRun run("@chapter Sommaire\n|Aucun lien ici.\n");
+  const std::string before = run.RowsWithAttributes(1, 25);
+  run.Press(keys::kTab);
+  run.Press(keys::kShiftTab);
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.RowsWithAttributes(1, 25), before);
+  EXPECT_FALSE(run.Finished());
+}
+
+TEST(ViewerLinks, F1WithoutHelpChapterShowsTheMessageForThatName) {
+  ViewerRun run("@chapter Sommaire\n|Pas d'aide.\n");
+  run.Press(keys::kF1);
+  EXPECT_NE(run.Row(12).find("Aide/Help            n'est pas un chapitre d\u00e9fini"),
+            std::string::npos)
+      << run.Screen();
+  run.Press(keys::kEsc);
+  EXPECT_NE(run.Screen().find("Pas d'aide."), std::string::npos);
+}
+
+TEST(ViewerLinks, MonochromeLinksAreBrightAndTheSelectedOneInverse) {
+  platform::MachineSettings settings;
+  settings.command_tail = " /NB";
+  ViewerRun run(kLinks, settings);
+  EXPECT_EQ(run.AttributeAt(4, 3), 0x7F) << "Alpha, selected";
+  EXPECT_EQ(run.AttributeAt(4, 11), 0x0F) << "Beta";
+  EXPECT_EQ(run.AttributeAt(3, 3), 0x07) << "plain text";
+}
+
+TEST(ViewerBackground, FondIsDrawnBeneathTheChapter) {
+  // The background covers the whole screen; the chapter's frame lies inside it, so the
+  // background stays visible around the frame.
+  std::string source = "@chapter Sommaire\nbackground: 1\nframe: 5 10 15 70\n|Sur le fond.\n";
+  source += "@chapter Fond001\nframe: 0 0 26 81\nframe-style: 0\n";
+  for (int r = 0; r < 25; ++r) source += "|" + std::string(80, '%') + "\n";
+  ViewerRun run(source);
+  EXPECT_NE(run.Screen().find("Sur le fond."), std::string::npos);
+  EXPECT_EQ(run.CharacterAt(2, 2), '%') << run.Screen();
+  EXPECT_EQ(run.CharacterAt(20, 75), '%');
+}
+
 std::string ChainBook(int chapters) {
   std::string source = "@chapter Sommaire\n|Ceci est Sommaire.\n|\\(C1\\)\n";
   for (int i = 1; i <= chapters; ++i) {
