@@ -36,10 +36,14 @@ bool Raw(const termios& t) {
 }
 
 // A pseudo-terminal whose far side the test plays: it reads everything the frontend sends (so
-// the frontend never blocks on a full buffer) and types into it.
+// the frontend never blocks on a full buffer) and types into it. Tests that fork start the
+// reading thread only after the fork: a child forked while another thread holds a lock (the
+// allocator's) would wait for it for ever.
+enum class Reading { kNow, kLater };
+
 class Pty {
  public:
-  explicit Pty(int columns = 80, int rows = 25) {
+  explicit Pty(Reading reading = Reading::kNow, int columns = 80, int rows = 25) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -49,17 +53,20 @@ class Pty {
     tcgetattr(slave_, &t);
     t.c_lflag |= ICANON | ECHO | ISIG;
     tcsetattr(slave_, TCSANOW, &t);
-    reader_ = std::thread([this] { ReadLoop(); });
+    if (reading == Reading::kNow) StartReading();
   }
   ~Pty() {
     stop_ = true;
-    reader_.join();
+    if (reader_.joinable()) reader_.join();
     close(master_);
     close(slave_);
   }
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
+  void StartReading() {
+    reader_ = std::thread([this] { ReadLoop(); });
+  }
   int slave() const { return slave_; }
   void Type(std::string_view bytes) {
     [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -205,7 +212,7 @@ TEST(TerminalFrontend, InputEndsAWaitEarly) {
 }
 
 TEST(TerminalFrontend, TooSmallTerminalGetsAMessageUntilResized) {
-  Pty pty(60, 20);
+  Pty pty(Reading::kNow, 60, 20);
   Machine machine;
   TerminalOptions options = OptionsFor(pty);
   TerminalFrontend frontend(options);
@@ -270,15 +277,17 @@ class TerminalRestoredOnSignal : public testing::TestWithParam<EndCase> {};
 
 TEST_P(TerminalRestoredOnSignal, RestoresThenEndsAsTheSignalWould) {
   const int sig = GetParam().signal;
-  Pty pty;
+  Pty pty(Reading::kLater);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    alarm(20);  // a child that hangs ends, and the test fails instead of hanging
     TerminalOptions options = OptionsFor(pty);
     TerminalFrontend frontend(options);
     raise(sig);
     _exit(99);  // not reached: the signal ends the process
   }
+  pty.StartReading();
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   // Ended by the signal (or, for faults under the address sanitizer, by its report).
@@ -304,14 +313,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestoredOnSignal,
                          });
 
 TEST(TerminalRestored, OnExitWithoutUnwinding) {
-  Pty pty;
+  Pty pty(Reading::kLater);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    alarm(20);  // a child that hangs ends, and the test fails instead of hanging
     static std::optional<TerminalFrontend> frontend;  // never destroyed: exit() skips it
     frontend.emplace(OptionsFor(pty));
     std::exit(7);
   }
+  pty.StartReading();
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
@@ -320,10 +331,11 @@ TEST(TerminalRestored, OnExitWithoutUnwinding) {
 }
 
 TEST(RunOnTerminal, HandsBackTheProgramsExitCode) {
-  Pty pty;
+  Pty pty(Reading::kLater);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    alarm(20);  // a child that hangs ends, and the test fails instead of hanging
     dup2(pty.slave(), STDIN_FILENO);
     dup2(pty.slave(), STDOUT_FILENO);
     Machine machine;
@@ -332,6 +344,7 @@ TEST(RunOnTerminal, HandsBackTheProgramsExitCode) {
     });
     _exit(code);
   }
+  pty.StartReading();
   ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn));
   pty.Type("\x03");
   int status = 0;
