@@ -1,6 +1,7 @@
 // Opening a book and looking chapters up on disk.
 #include <gtest/gtest.h>
 
+#include "platform/host_program.h"
 #include "tests/document/document_fixture.h"
 
 namespace viewer::testing {
@@ -264,6 +265,24 @@ TEST(FatalError, CodeOneHundredNamesTheDosVersion) {
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
   EXPECT_EQ(session.ExitCode(), 100);
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+TEST(GetProgramPath, OnTheHostGivesTheRunningExecutable) {
+  platform::MachineSettings settings;
+  settings.program_path = platform::HostExecutablePath();
+  ASSERT_FALSE(settings.program_path.empty());
+  EXPECT_TRUE(std::filesystem::equivalent(settings.program_path, "/proc/self/exe"));
+  DocumentModules m(settings);
+  FixedString<129> path;
+  m.document.GetProgramPath(path);
+  EXPECT_EQ(path.View(), settings.program_path.substr(0, 128));
+  EXPECT_TRUE(m.fndisque.FileExists(path.View()));
 }
 
 }  // namespace
