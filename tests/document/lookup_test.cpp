@@ -1,6 +1,10 @@
 // Opening a book and looking chapters up on disk.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "platform/host_program.h"
 #include "tests/document/document_fixture.h"
 
@@ -283,6 +287,39 @@ TEST(GetProgramPath, OnTheHostGivesTheRunningExecutable) {
   m.document.GetProgramPath(path);
   EXPECT_EQ(path.View(), settings.program_path.substr(0, 128));
   EXPECT_TRUE(m.fndisque.FileExists(path.View()));
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+}
+
+// A book on a native executable: the document follows the ELF image's own end.
+TEST(OpenDocument, AnElfBookOpensAndAStrippedOneEndsWith102) {
+  std::vector<std::uint8_t> file = ReadAll(MARQELOT_IMAGE);
+  book::Book b;
+  b.chapters.push_back(MakeChapter("Sommaire", {"bonjour"}));
+  const book::Bytes document = book::EncodeDocument(b, static_cast<std::uint32_t>(file.size()));
+  file.insert(file.end(), document.begin(), document.end());
+  TempFile book(file);
+  {
+    DocumentModules m;
+    ASSERT_EQ(m.Open(book.path()), -1);
+    ASSERT_TRUE(m.Load("Sommaire"));
+    EXPECT_EQ(m.Lines(), std::vector<std::string>{"bonjour"});
+  }
+  if (std::system(("strip " + book.path() + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no strip on this machine";
+  DocumentModules m;
+  m.TypeAt(m.machine.Now() + platform::Milliseconds(100), 0x0D, 0x1C);
+  EXPECT_EQ(m.Open(book.path()), 102);
 }
 
 }  // namespace
