@@ -115,17 +115,24 @@ void RunDocument(const std::uint8_t* data, std::size_t size) {
     for (std::size_t at = index; at + container::kNameSize <= file.size() && names.size() < 68;
          at += container::kEntrySize)
       names.emplace_back(reinterpret_cast<const char*>(file.data() + at), container::kNameSize);
+    // The first chapter found is shown whole (background, frame, delays); the others are
+    // only loaded, which is where the bytes are read. One absent name gets its message box.
+    bool shown = false;
     for (const std::string& name : names) {
       std::uint32_t position = 0;
-      const bool found = v.document.FindChapter(name, names.size() % 7 == 0, position);
-      if (!found) continue;
+      if (!v.document.FindChapter(name, false, position)) continue;
       // A note keeps the page's chain for its caller, who saved it; this caller keeps none.
-      if (v.vars.PendingChapter.type == 'N') {
-        v.lectmr3.FreeText();
-        v.lectmr3.ResetText();
+      v.lectmr3.FreeText();
+      v.lectmr3.ResetText();
+      if (!shown) {
+        v.document.ShowChapter(position);
+        shown = true;
+      } else {
+        v.document.LoadChapter(position);
       }
-      v.document.ShowChapter(position);
     }
+    std::uint32_t position = 0;
+    v.document.FindChapter("\x01" "absent", true, position);
   } catch (const platform::ProgramExit&) {
     // A fatal screen ends the program: a normal end for a damaged book.
   } catch (const platform::HeadlessStall&) {
