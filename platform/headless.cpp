@@ -41,6 +41,9 @@ void HeadlessFrontend::PollInput(Machine& machine) {
 }
 
 Time HeadlessFrontend::Wait(Machine& machine, Time deadline, WaitReason reason) {
+  // Input already due goes in now, as a keystroke's interrupt wakes a halted processor;
+  // otherwise a halt with a due event nobody reads would never let time move on.
+  PollInput(machine);
   if (!script_.empty()) {
     starved_since_ = -1;
     // Input that is due reaches the machine now, as a key or a mouse move would on a PC

@@ -1,6 +1,11 @@
 // Opening a book and looking chapters up on disk.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform/host_program.h"
 #include "tests/document/document_fixture.h"
 
 namespace viewer::testing {
@@ -264,6 +269,57 @@ TEST(FatalError, CodeOneHundredNamesTheDosVersion) {
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
   EXPECT_EQ(session.ExitCode(), 100);
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+TEST(GetProgramPath, OnTheHostGivesTheRunningExecutable) {
+  platform::MachineSettings settings;
+  settings.program_path = platform::HostExecutablePath();
+  ASSERT_FALSE(settings.program_path.empty());
+  EXPECT_TRUE(std::filesystem::equivalent(settings.program_path, "/proc/self/exe"));
+  DocumentModules m(settings);
+  FixedString<129> path;
+  m.document.GetProgramPath(path);
+  EXPECT_EQ(path.View(), settings.program_path.substr(0, 128));
+  EXPECT_TRUE(m.fndisque.FileExists(path.View()));
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+}
+
+// A book on a native executable: the document follows the ELF image's own end.
+TEST(OpenDocument, AnElfBookOpensAndAStrippedOneEndsWith102) {
+  std::vector<std::uint8_t> file = ReadAll(MARQELOT_IMAGE);
+  book::Book b;
+  b.chapters.push_back(MakeChapter("Sommaire", {"bonjour"}));
+  const book::Bytes document = book::EncodeDocument(b, static_cast<std::uint32_t>(file.size()));
+  file.insert(file.end(), document.begin(), document.end());
+  TempFile book(file);
+  {
+    DocumentModules m;
+    ASSERT_EQ(m.Open(book.path()), -1);
+    ASSERT_TRUE(m.Load("Sommaire"));
+    EXPECT_EQ(m.Lines(), std::vector<std::string>{"bonjour"});
+  }
+  if (std::system(("strip " + book.path() + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no strip on this machine";
+  DocumentModules m;
+  m.TypeAt(m.machine.Now() + platform::Milliseconds(100), 0x0D, 0x1C);
+  EXPECT_EQ(m.Open(book.path()), 102);
 }
 
 }  // namespace
