@@ -1,9 +1,10 @@
 // How much CPU a program costs while it waits for a key on the terminal frontend: the child
-// runs, on a pseudo-terminal, the loop the viewer's key wait makes (int 16h function 01h until
-// a key is there); after the measuring time the parent types "q" and reads the child's CPU
-// time (user + system) from wait4(). Goal: under 1 % of one core.
+// runs, on a pseudo-terminal, the viewer's WaitKeyOrClick (which polls the mouse driver and
+// the keyboard in turn, with the pointer shown), or with --int16 a bare int 16h 01h loop;
+// after the measuring time the parent types "q" and reads the child's CPU time (user +
+// system) from wait4(). Goal: under 1 % of one core.
 //
-//   terminal_idle_cpu [seconds]     default 10
+//   terminal_idle_cpu [seconds] [--int16]     default 10 s, WaitKeyOrClick
 
 #include <poll.h>
 #include <pty.h>
@@ -18,6 +19,11 @@
 
 #include "platform/machine.h"
 #include "platform/terminal/run_on_terminal.h"
+#include "viewer/input/fonction.h"
+#include "viewer/input/ticker.h"
+#include "viewer/screen/grafik.h"
+#include "viewer/screen/qvideo.h"
+#include "viewer/screen/souris.h"
 
 namespace {
 
@@ -32,6 +38,20 @@ void WaitForKeyByPolling(platform::Machine& machine) {
     machine.Int(0x16, read);
     if (read.al() == 'q') return;
   }
+}
+
+// The viewer's wait, on its own modules with the mouse set up as the viewer's startup does.
+void WaitKeyOrClick(platform::Machine& machine) {
+  viewer::SOURIS souris(machine);
+  viewer::Qvideo qvideo(machine, souris);
+  viewer::Grafik grafik(machine, qvideo, souris);
+  viewer::Ticker ticker(machine);
+  viewer::Fonction fonction(machine, qvideo, grafik, souris, ticker);
+  souris.MouseReset();
+  souris.SetHorizontalLimits(0, 639);
+  souris.SetVerticalLimits(0, 199);
+  souris.SetTextPointer(0, 0xFFFF, 0x7000);
+  fonction.WaitKeyOrClick();
 }
 
 // Reads and throws away what the child sends, for `duration`.
@@ -52,6 +72,7 @@ double Seconds(const timeval& t) {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  const bool bare_int16 = argc > 2 && std::string(argv[2]) == "--int16";
   winsize size{};
   size.ws_col = 80;
   size.ws_row = 25;
@@ -65,7 +86,8 @@ int main(int argc, char** argv) {
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
     platform::Machine machine;
-    _exit(platform::terminal::RunOnTerminal(machine, WaitForKeyByPolling));
+    _exit(platform::terminal::RunOnTerminal(
+        machine, bare_int16 ? WaitForKeyByPolling : WaitKeyOrClick));
   }
   // The child's whole life is counted, its start-up and first frame included.
   const auto start = std::chrono::steady_clock::now();
@@ -82,7 +104,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double user = Seconds(usage.ru_utime), system = Seconds(usage.ru_stime);
-  std::printf("key wait by int 16h 01h polling on the terminal frontend, %.1f s:\n", wall);
+  std::printf("%s on the terminal frontend, %.1f s:\n",
+              bare_int16 ? "key wait by int 16h 01h polling" : "WaitKeyOrClick", wall);
   std::printf("  CPU %.3f s (user %.3f s, system %.3f s) = %.2f %% of one core\n", user + system,
               user, system, 100.0 * (user + system) / wall);
   return 0;
