@@ -234,7 +234,7 @@ TEST(ViewerNotes, NoteRestoresThePageBelowExactly) {
   run.Press(keys::kPgDn);  // lines 43-63: links L50, L60 and the note link on line 45 first
   const std::string before = run.RowsWithAttributes(1, 25);
   run.Press(keys::kEnter);
-  ASSERT_TRUE(Shows(run, "La note.")) << run.Screen();
+  EXPECT_TRUE(MatchesGolden(run.Screen(), "note_over_page"));
   run.Press(keys::kEsc);
   EXPECT_EQ(run.RowsWithAttributes(1, 25), before) << "scroll and selection come back";
   // The note did not enter the history: Esc now goes to the contents' empty-history case.
@@ -246,7 +246,7 @@ TEST(ViewerQuit, AltXThenNKeepsThePageAndOEnds) {
   ViewerRun run(kLinks);
   const std::string before = run.Screen();
   run.Press(keys::kAltX);
-  EXPECT_NE(run.Row(13).find("Voulez-vous quitter ?"), std::string::npos) << run.Screen();
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(11, 17), "quit_question"));
   run.Type("n");
   EXPECT_FALSE(run.Finished());
   EXPECT_EQ(run.Screen(), before) << "the next copy of the page covers the box";
