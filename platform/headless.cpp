@@ -41,9 +41,19 @@ void HeadlessFrontend::PollInput(Machine& machine) {
 }
 
 Time HeadlessFrontend::Wait(Machine& machine, Time deadline, WaitReason reason) {
+  // Input already due goes in now, as a keystroke's interrupt wakes a halted processor;
+  // otherwise a halt with a due event nobody reads would never let time move on.
+  PollInput(machine);
   if (!script_.empty()) {
     starved_since_ = -1;
-    return std::min(deadline, std::max(script_.front().when, machine.Now()));
+    // Input that is due reaches the machine now, as a key or a mouse move would on a PC
+    // whatever the program does; a program halted in a tick wait would otherwise never see
+    // time move on.
+    if (script_.front().when <= machine.Now()) {
+      PollInput(machine);
+      return machine.Now();
+    }
+    return std::min(deadline, script_.front().when);
   }
   if (reason != WaitReason::kInput) return deadline;
   if (on_starved_) {

@@ -4,8 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "platform/dos.h"
 #include "viewer/common/fixed_string.h"
+#include "viewer/document/container.h"
 
 namespace viewer {
 
@@ -24,9 +29,149 @@ struct PageWindowRecord {
   CursorStack cursorStack;
 };
 
+// A chapter name as the viewer keeps it: 20 characters, blank-padded, and a terminator.
+using ChapterName = FixedString<21>;
+
+// One chapter's index entry and the values of its header tags.
+struct ChapterDescriptor {
+  ChapterName name;
+  ChapterName previous;
+  ChapterName next;
+  FixedString<61> title;
+  FixedString<41> author;
+  FixedString<13> date;
+  FixedString<21> note;
+  std::array<ChapterName, 11> aliasName;  // slots 1..10; slot 0 is never used
+  std::array<ChapterName, 11> aliasTarget;
+  std::uint16_t pageLength = 0;
+  std::uint8_t reserved = 0;
+  char type = 0;
+  std::uint16_t statusRow = 0, statusColumn = 0, statusAttribute = 0;
+  std::uint16_t titleRow = 0, titleColumn = 0, titleAttribute = 0;
+  std::uint16_t frameTop = 0, frameBottom = 0, frameLeft = 0, frameRight = 0;
+  std::uint16_t frameStyle = 0;
+  std::uint16_t upperAttribute = 0, lowerAttribute = 0, textAttribute = 0;
+  std::uint16_t shadow = 0;
+  std::uint8_t background = 0;
+  std::uint16_t selectedLinkAttribute = 0, linkAttribute = 0;
+  bool printAllowed = false;
+  std::uint16_t linkOpen = 0, linkClose = 0;
+  std::uint16_t showLinkMarkers = 0;
+};
+
+// One stored line of the chapter on screen. Its bytes live in a block of DOS memory sized in
+// whole 16-byte paragraphs, so the heap limit of the machine bounds what a chapter may hold.
+struct LineNode {
+  std::uint16_t size = 0;  // bytes of the block, as allocated
+  LineNode* previous = nullptr;
+  LineNode* next = nullptr;
+  platform::HeapBlock block;
+  const std::uint8_t* text() const { return block.data(); }
+  std::string_view Text() const {
+    const auto* p = reinterpret_cast<const char*>(block.data());
+    std::size_t n = 0;
+    while (n < block.size() && p[n] != '\0') ++n;
+    return {p, n};
+  }
+};
+
+// The heap block of a line of L bytes (terminator included).
+constexpr std::uint16_t LineNodeSize(std::uint32_t stored_bytes) {
+  return static_cast<std::uint16_t>(((stored_bytes + 4) / 16 + 2) * 16);
+}
+
+// The stored lines and the reading state of the chapter on screen.
+struct TextViewRecord {
+  LineNode* head = nullptr;  // the TextChain: head .. tail along next
+  LineNode* tail = nullptr;
+  LineNode* currentNode = nullptr;
+  LineNode* topNode = nullptr;
+  std::uint32_t topLineNumber = 1;
+  std::uint16_t cursorColumn = 0, cursorRow = 0;
+  std::uint16_t horizontalOffset = 0;
+  std::uint32_t lineCount = 0;
+  std::uint32_t currentLineNumber = 0;
+  std::uint16_t linkColumn = 0, linkRow = 0;
+  std::uint32_t targetPosition = 0;
+  FixedString<82> linkText;
+};
+
+// One chapter the reader has left, as the history keeps it.
+struct HistoryEntry {
+  std::uint32_t topLineNumber = 0;
+  std::uint16_t linkColumn = 0, linkRow = 0;
+  std::uint16_t horizontalOffset = 0;
+  FixedString<21> name;
+};
+
+// 27 rows of 132 cells (character, attribute), row by row; rows 0 and 26 are margins.
+struct VirtualScreenRecord {
+  static constexpr int kRows = 27;
+  static constexpr int kColumns = 132;
+  static constexpr int kRowBytes = kColumns * 2;
+  std::array<std::uint8_t, kRows * kRowBytes> cells{};
+
+  // Byte index of cell (row, column), row 0..26, column 1..132.
+  static constexpr std::size_t Index(int row, int column) {
+    return static_cast<std::size_t>(row * kRowBytes + (column - 1) * 2);
+  }
+  std::uint8_t& Character(int row, int column) { return cells[Index(row, column)]; }
+  std::uint8_t& Attribute(int row, int column) { return cells[Index(row, column) + 1]; }
+  std::uint8_t Character(int row, int column) const { return cells[Index(row, column)]; }
+  std::uint8_t Attribute(int row, int column) const { return cells[Index(row, column) + 1]; }
+};
+
+// Dialog save area and the read buffer of chapter loading.
+inline constexpr std::size_t kWorkBufferSize = 12291;
+inline constexpr std::size_t kChapterReadSize = 12288;
+
 class MemvVars {
  public:
+  static constexpr std::string_view VersionText = container::kVersionText;
+  static constexpr std::string_view ContentsChapterName = "Sommaire";
+  static constexpr int kHistorySlots = 51;
+  static constexpr std::uint16_t kHistoryLimit = 50;
+
   PageWindowRecord PageWindow;
+  TextViewRecord TextView;
+  ChapterDescriptor CurrentChapter;
+  ChapterDescriptor PendingChapter;
+  ChapterDescriptor SavedChapter;
+
+  FixedString<65> ProgramFileName;
+  // The program file's full path. DOS paths fit ProgramFileName's 64 characters; a host path
+  // may be longer and is opened from here, while messages keep the cut name.
+  std::string ProgramFilePath;
+  std::optional<std::uint16_t> DocumentFile;  // DOS handle while the book is open
+  std::uint32_t IndexStart = 0;
+  std::uint32_t IndexEnd = 0;
+  bool LastLookupFound = false;
+  std::uint16_t TextWidth = 0;
+  FixedString<264> WorkText;
+  std::array<std::uint8_t, kWorkBufferSize> WorkBuffer{};
+
+  std::uint16_t SavedVideoMode = 3;
+  bool CgaOption = false;
+  bool MonochromeOption = false;
+  bool PrintAborted = false;
+  bool LoadForPrint = false;
+  bool LoadAndReturn = false;
+  bool ForceDisplay = false;
+  std::uint16_t HistoryDepth = 0;
+
+  // Navigation: the chapters left (1..HistoryDepth, oldest first) and the page below a note.
+  std::array<HistoryEntry, kHistorySlots> History{};
+  TextViewRecord SavedTextView;
+  PageWindowRecord SavedPageWindow;
+  std::uint32_t ContentsPosition = 0;
+  std::uint32_t IntroPosition = 0;
+
+  // Page input.
+  bool ListMode = false;
+  bool ShiftHeld = false;
+  FixedString<65> PrintDestination;
+
+  VirtualScreenRecord VirtualScreen;
 };
 
 }  // namespace viewer

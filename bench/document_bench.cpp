@@ -1,0 +1,170 @@
+// The document's costs on the host: look-ups in an index of 10,000 chapters (entries read and
+// time per look-up), loading a chapter of 100,000 lines (MB/s) and the heap a stored line
+// takes.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/headless.h"
+#include "platform/machine.h"
+#include "tools/book/book.h"
+#include "viewer/document/lectmr3.h"
+#include "viewer/document/memv_document.h"
+#include "viewer/input/error.h"
+#include "viewer/input/fonction.h"
+#include "viewer/input/ticker.h"
+#include "viewer/page/memv_more.h"
+#include "viewer/screen/grafik.h"
+#include "viewer/screen/qvideo.h"
+#include "viewer/screen/souris.h"
+#include "viewer/script/anallexi.h"
+
+namespace {
+
+namespace container = viewer::container;
+
+class NoDisplay : public viewer::PageDisplay {
+ public:
+  void ClearVirtualScreen(std::uint8_t) override {}
+  void DrawPageFrame() override {}
+  void RedrawPage() override {}
+  void DrawButtonBar() override {}
+  void ShowLineNumber(std::uint32_t) override {}
+};
+
+struct Viewer {
+  explicit Viewer(std::size_t heap)
+      : machine(Settings(heap)),
+        souris(machine),
+        qvideo(machine, souris),
+        grafik(machine, qvideo, souris),
+        ticker(machine),
+        fonction(machine, qvideo, grafik, souris, ticker),
+        error(machine),
+        memvMore(vars, qvideo, grafik, souris, fonction),
+        lectmr3(machine, vars, anallexi, memvMore, display),
+        document(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3,
+                 display) {
+    machine.SetFrontend(&frontend);
+  }
+  ~Viewer() {
+    lectmr3.FreeText();
+    machine.SetFrontend(nullptr);
+  }
+  static platform::MachineSettings Settings(std::size_t heap) {
+    platform::MachineSettings s;
+    s.heap_limit = heap;
+    return s;
+  }
+  platform::HeadlessFrontend frontend;
+  platform::Machine machine;
+  viewer::SOURIS souris;
+  viewer::Qvideo qvideo;
+  viewer::Grafik grafik;
+  viewer::Ticker ticker;
+  viewer::Fonction fonction;
+  viewer::Error error;
+  viewer::MemvVars vars;
+  viewer::MemvMore memvMore;
+  viewer::ANALLEXI anallexi;
+  NoDisplay display;
+  viewer::LECTMR3 lectmr3;
+  viewer::MemvDocument document;
+};
+
+book::Chapter Page(const std::string& name, std::vector<std::string> lines) {
+  book::Chapter c;
+  c.entry.name = container::PadName(name);
+  c.entry.frameTop = 2;
+  c.entry.frameLeft = 1;
+  c.entry.frameBottom = 24;
+  c.entry.frameRight = 80;
+  c.entry.linkOpen = 0x11;
+  c.entry.linkClose = 0x10;
+  c.lines = std::move(lines);
+  return c;
+}
+
+std::string WriteBook(const book::Book& b, const std::string& tag) {
+  std::vector<std::uint8_t> file(1000, 0);
+  file[0] = 'M';
+  file[1] = 'Z';
+  file[2] = (1000 - 512) & 0xFF;
+  file[3] = (1000 - 512) >> 8;
+  file[4] = 2;
+  const book::Bytes doc = book::EncodeDocument(b, 1000);
+  file.insert(file.end(), doc.begin(), doc.end());
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("marqelot-bench-" + tag + "-" + std::to_string(::getpid())))
+                               .string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return path;
+}
+
+std::string Name(int i) {
+  char text[16];
+  std::snprintf(text, sizeof text, "Chapitre%05d", i);
+  return text;
+}
+
+void BM_FindChapter10000(benchmark::State& state) {
+  book::Book b;
+  for (int i = 0; i < 10000; ++i) b.chapters.push_back(Page(Name(i), {"x"}));
+  const std::string path = WriteBook(b, "index");
+  Viewer v(400 * 1024);
+  v.document.OpenDocument(path);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pick(0, 9999);
+  std::uint64_t lookups = 0;
+  const std::uint64_t before = v.document.EntriesRead();
+  for (auto _ : state) {
+    std::uint32_t position = 0;
+    benchmark::DoNotOptimize(v.document.FindChapter(Name(pick(random)), false, position));
+    ++lookups;
+  }
+  state.counters["entries_per_lookup"] =
+      static_cast<double>(v.document.EntriesRead() - before) / static_cast<double>(lookups);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_FindChapter10000);
+
+void BM_LoadChapter100000Lines(benchmark::State& state) {
+  std::vector<std::string> lines;
+  std::size_t bodyBytes = 2;
+  for (int i = 0; i < 100000; ++i) {
+    lines.push_back("Ligne " + std::to_string(i) + " " + std::string(40 + i % 40, 'a' + i % 26));
+    bodyBytes += lines.back().size() + 1;
+  }
+  book::Book b;
+  b.chapters.push_back(Page("Long", lines));
+  const std::string path = WriteBook(b, "long");
+  Viewer v(64u * 1024 * 1024);
+  v.document.OpenDocument(path);
+  std::uint32_t position = 0;
+  v.document.FindChapter("Long", false, position);
+  double heapPerLine = 0;
+  for (auto _ : state) {
+    v.lectmr3.FreeText();
+    v.lectmr3.ResetText();
+    const std::size_t heapBefore = v.machine.dos().heap().Used();
+    v.document.LoadChapter(position);
+    heapPerLine = static_cast<double>(v.machine.dos().heap().Used() - heapBefore) /
+                  static_cast<double>(v.vars.TextView.lineCount);
+    if (v.vars.TextView.lineCount != 100000) state.SkipWithError("lines missing");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bodyBytes));
+  state.counters["heap_bytes_per_line"] = heapPerLine;
+  state.counters["text_bytes_per_line"] = static_cast<double>(bodyBytes) / 100000.0;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadChapter100000Lines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,179 @@
+#include "tools/book/source.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tools/book/book.h"
+
+namespace book {
+namespace {
+namespace container = viewer::container;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const std::string kFixture =
+    std::string(MARQELOT_SOURCE_DIR) + "/tests/book/fixtures/every_markup.book";
+
+ParseResult Parse(const std::string& text) {
+  return ParseSource({{"t.book", text}});
+}
+
+std::vector<std::string> Messages(const ParseResult& r) {
+  std::vector<std::string> out;
+  for (const Diagnostic& d : r.diagnostics) out.push_back(d.ToString());
+  return out;
+}
+
+TEST(Source, EveryMarkupGivesItsBytes) {
+  const ParseResult r = ParseSource({{kFixture, ReadText(kFixture)}});
+  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  const Chapter& intro = r.book.chapters.at(0);
+  EXPECT_EQ(container::TrimmedName(intro.entry.name), "Introduction");
+  const std::vector<std::string>& l = intro.lines;
+  EXPECT_EQ(l.at(0), "\xF0TIT Bienvenue dans le livre");
+  EXPECT_EQ(l.at(1),
+            "\xF0"
+            "AUT \x90quipe du livre");
+  EXPECT_EQ(l.at(9), std::string("\x0D\x4FRouge\x0D\x1E puis normal, \x0D\x00"
+                                 "attribut nul\x0D\x1E.",
+                                 40));
+  EXPECT_EQ(l.at(10), "\tTabulation, puis une suite : \xFF\x0A- et \xFF\x03\xDB.");
+  EXPECT_EQ(l.at(11),
+            "Un lien simple \x11Sommaire\x10, un lien cach\x82 \x11voir la note\xF0Remarque\x10, "
+            "un alias \x11Index\x10.");
+  EXPECT_EQ(l.at(12), "Octets bruts : \x01\x02\x7F et une barre oblique inverse \\.");
+  EXPECT_EQ(l.at(13), "");
+  EXPECT_EQ(l.at(14),
+            "\xF0"
+            "a");  // too short for a tag: a text line
+  const Chapter& note = r.book.chapters.at(2);
+  EXPECT_EQ(note.entry.type, 'N');
+  EXPECT_EQ(note.entry.frameTop, 8);
+  EXPECT_EQ(note.entry.frameRight, 60);
+  EXPECT_EQ(note.entry.shadow, 1);
+  EXPECT_EQ(note.entry.textAttribute, 0x1E);  // from @book
+  EXPECT_EQ(r.book.chapters.at(4).sharesBodyOf, "Sommaire");
+}
+
+TEST(Source, DumpThenBuildGivesTheSameBytes) {
+  const ParseResult first = ParseSource({{kFixture, ReadText(kFixture)}});
+  ASSERT_TRUE(first.ok());
+  const Bytes image(300, 0);
+  Bytes book = image;
+  const Bytes doc = EncodeDocument(first.book, 300);
+  book.insert(book.end(), doc.begin(), doc.end());
+  // An image that is neither MZ nor ELF puts the document at 0 (P = L = 0): use an MZ one.
+  book[0] = 'M';
+  book[1] = 'Z';
+  book[2] = 300 & 0xFF;
+  book[3] = 300 >> 8;
+  book[4] = 1;
+  const Decoded decoded = DecodeBook(book);
+  ASSERT_TRUE(decoded.problems.empty()) << ::testing::PrintToString(decoded.problems);
+  const std::string dumped = FormatSource(decoded.book);
+  const ParseResult again = Parse(dumped);
+  ASSERT_TRUE(again.ok()) << ::testing::PrintToString(Messages(again)) << dumped;
+  Bytes rebuilt(book.begin(), book.begin() + 300);
+  const Bytes doc2 = EncodeDocument(again.book, 300);
+  rebuilt.insert(rebuilt.end(), doc2.begin(), doc2.end());
+  EXPECT_EQ(rebuilt, book);
+  EXPECT_EQ(FormatSource(DecodeBook(rebuilt).book), dumped);
+}
+
+TEST(Source, TheIndexIsSortedByBlankPaddedBytes) {
+  const ParseResult r = Parse(
+      "@chapter b\ntype: T\n|x\n@chapter B\ntype: T\n|x\n"
+      "@chapter Ba\ntype: T\n|x\n@chapter \xc3\xa9t\xc3\xa9\ntype: T\n|x\n");
+  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  Bytes file = {'M', 'Z', 16, 0, 1, 0};
+  file.resize(16);
+  const Bytes doc = EncodeDocument(r.book, 16);
+  file.insert(file.end(), doc.begin(), doc.end());
+  const Decoded d = DecodeBook(file);
+  std::vector<std::string> names;
+  for (const auto& e : d.index) names.push_back(container::TrimmedName(e.name));
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "Ba", "b", "\x82t\x82"}));
+}
+
+struct ErrorCase {
+  std::string source;
+  std::string message;  // file:line:column: error: ...
+};
+class SourceErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SourceErrors, StopWithThePlace) {
+  const ParseResult r = Parse(GetParam().source);
+  EXPECT_FALSE(r.ok());
+  const std::vector<std::string> messages = Messages(r);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front().substr(0, GetParam().message.size()), GetParam().message)
+      << ::testing::PrintToString(messages);
+}
+
+const std::string kStart = "@chapter A\ntype: T\n";
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SourceErrors,
+    ::testing::Values(
+        ErrorCase{kStart + "|ab\xe2\x80\x94"
+                           "c\n",
+                  "t.book:3:4: error: character not in code page 437"},
+        ErrorCase{"@chapter 123456789012345678901\ntype: T\n|x\n",
+                  "t.book:1:10: error: name longer than 20 bytes"},
+        ErrorCase{kStart + "|x\n@chapter A  \ntype: T\n|y\n",
+                  "t.book:4:10: error: chapter name repeated"},
+        ErrorCase{kStart + "|" + std::string(219, 'x') + "\n|" + std::string(220, 'y') + "\n",
+                  "t.book:4:221: error: line of 220 bytes"},
+        ErrorCase{kStart + "|" + std::string(200, 'x') + "\\r{30}" + std::string(18, 'z') + "\n",
+                  "t.book:3:225: error: line of 220 bytes"},
+        ErrorCase{kStart + "frame: 2 1 24 82\n|x\n", "t.book:3:15: error: frame: \"82\""},
+        ErrorCase{kStart + "frame-style: 9\n", "t.book:3:14: error: frame-style"},
+        ErrorCase{kStart + "colours: 0x1F 0x100 0x1E\n", "t.book:3:15: error: colours"},
+        ErrorCase{kStart + "link-chars: 0x11\n", "t.book:3:12: error: link-chars takes 2"},
+        ErrorCase{"@chapter A\ntype: X\n", "t.book:2:6: error: type must be"},
+        ErrorCase{kStart + "colour: 1\n", "t.book:3:1: error: unknown field"},
+        ErrorCase{kStart + "|a\\x{00}b\n", "t.book:3:3: error: a 00h byte would end the line"},
+        ErrorCase{kStart + "|ab\\x{0D}\n", "t.book:3:4: error: a line cannot end with"},
+        ErrorCase{kStart + "|a\\q\n", "t.book:3:3: error: unknown escape"},
+        ErrorCase{kStart + "|a\\a{1G}\n", "t.book:3:3: error: \\a{..}"},
+        ErrorCase{kStart + "|a\\r{0}b\n", "t.book:3:3: error: \\r{..}"},
+        ErrorCase{kStart + "|\xe2\x89\xa1TIT x\n", "t.book:3:2: error: a text line that starts"},
+        ErrorCase{kStart + "|\\x{FE}x\n", "t.book:3:2: error: a text line that starts with FEh"},
+        ErrorCase{kStart + "\xe2\x89\xa1TI\n", "t.book:3:1: error: a header tag is"},
+        ErrorCase{"|x\n", "t.book:1:1: error: a stored line outside a chapter"},
+        ErrorCase{kStart + "shares: Nobody\n", "t.book:1:1: error: shares names no earlier"},
+        ErrorCase{kStart + "bonjour\n", "t.book:3:1: error: not a line of a book source"},
+        ErrorCase{kStart + "|\xff\n", "t.book:3:2: error: not UTF-8"}));
+
+TEST(Source, WarnsAboutNamesThatNameNoChapter) {
+  const ParseResult r = Parse(
+      "@chapter A\ntype: T\nbackground: 3\n\xe2\x89\xa1SVT Nulle\n\xe2\x89\xa1"
+      "AL1 X==Ailleurs\n"
+      "\xe2\x89\xa1"
+      "AL2 Y==A\n|\\(A\\) \\(Perdu\\) \\(voir\\|Cache\\) \\(Y\\)\n"
+      "@chapter Tags\ntype: T\n\xe2\x89\xa1TIT seul\n");
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(Messages(r), (std::vector<std::string>{
+                             "t.book:4:1: warning: \xe2\x89\xa1SVT names no chapter: Nulle",
+                             "t.book:5:1: warning: alias target names no chapter: Ailleurs",
+                             "t.book:1:1: warning: background chapter Fond003 does not exist",
+                             "t.book:7:1: warning: link names no chapter: Perdu",
+                             "t.book:7:1: warning: link names no chapter: Cache",
+                             "t.book:8:1: warning: chapter without text lines: the viewer reads "
+                             "on past its end line into what follows"}));
+}
+
+TEST(Source, AFolderOfFilesIsOneBookWithSharedDefaults) {
+  const ParseResult r = ParseSource(
+      {{"a.book", "@book\ncolours: 0x11 0x22 0x33\n"}, {"b.book", "@chapter B\ntype: N\n|b\n"}});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.book.chapters.at(0).entry.textAttribute, 0x33);
+  EXPECT_EQ(r.book.chapters.at(0).entry.type, 'N');
+}
+
+}  // namespace
+}  // namespace book

@@ -1,0 +1,275 @@
+// Reading chapter bodies: lines, header tags, blocks, the heap, and showing a chapter.
+#include <gtest/gtest.h>
+
+#include "tests/document/document_fixture.h"
+
+namespace viewer::testing {
+namespace {
+
+const std::string kTag = "\xF0";
+
+// Opens a book of these chapters and loads `name`.
+struct Loaded {
+  explicit Loaded(std::vector<book::Chapter> chapters, std::string name = "",
+                  platform::MachineSettings settings = {})
+      : m(std::move(settings)) {
+    book::Book b;
+    b.chapters = std::move(chapters);
+    file = std::make_unique<TempFile>(BookBytes(b));
+    EXPECT_EQ(m.Open(file->path()), -1);
+    if (!name.empty()) {
+      EXPECT_TRUE(m.Load(name));
+    }
+  }
+  std::unique_ptr<TempFile> file;
+  DocumentModules m;
+};
+
+struct TagCase {
+  std::string line;
+  std::string field;  // which field to look at
+  std::string value;
+};
+class HeaderTags : public ::testing::TestWithParam<TagCase> {};
+
+std::string FieldOf(DocumentModules& m, const std::string& field) {
+  const ChapterDescriptor& c = m.vars.CurrentChapter;
+  if (field == "previous") return std::string(c.previous.View());
+  if (field == "next") return std::string(c.next.View());
+  if (field == "title") return std::string(c.title.View());
+  if (field == "author") return std::string(c.author.View());
+  if (field == "date") return std::string(c.date.View());
+  if (field == "note") return std::string(c.note.View());
+  if (field == "pageLength") return std::to_string(c.pageLength);
+  if (field == "buttons") return m.vars.PageWindow.buttons ? "yes" : "no";
+  if (field.rfind("alias", 0) == 0) {
+    const std::size_t slot = std::stoul(field.substr(5));
+    return std::string(c.aliasName[slot].View()) + "->" + std::string(c.aliasTarget[slot].View());
+  }
+  return "?";
+}
+
+TEST_P(HeaderTags, FillTheirFieldAndStoreNoLine) {
+  const TagCase& c = GetParam();
+  Loaded l({MakeChapter("P", {c.line, "text"})}, "P");
+  EXPECT_EQ(FieldOf(l.m, c.field), c.value) << c.line;
+  EXPECT_EQ(l.m.Lines(), std::vector<std::string>{"text"});
+}
+
+const std::string kPad(20, ' ');
+INSTANTIATE_TEST_SUITE_P(
+    Tags, HeaderTags,
+    ::testing::Values(TagCase{kTag + "TITLe titre", "title", "Le titre"},
+                      TagCase{kTag + "TIT Le titre", "title", "Le titre"},
+                      TagCase{kTag + "TIT  Le titre", "title", " Le titre"},
+                      TagCase{kTag + "TIT " + std::string(70, 'x'), "title", std::string(60, 'x')},
+                      TagCase{kTag + "AUT " + std::string(50, 'a'), "author", std::string(40, 'a')},
+                      TagCase{kTag + "DAT 22/12/2026xx", "date", "22/12/2026"},
+                      TagCase{kTag + "NOT Remarque", "note", "Remarque"},
+                      TagCase{kTag + "PDT Avant", "previous", "Avant" + std::string(15, ' ')},
+                      TagCase{kTag + "SVT Apres", "next", "Apres" + std::string(15, ' ')},
+                      TagCase{kTag + "BRO", "buttons", "yes"},
+                      TagCase{kTag + "BRO ignored", "buttons", "yes"},
+                      TagCase{kTag + "NBL 120", "pageLength", "120"},
+                      TagCase{kTag + "NBL", "pageLength", "0"},
+                      TagCase{kTag + "NBL x", "pageLength", "0"},
+                      TagCase{kTag + "AL0 Index==Sommaire", "alias10",
+                              "Index" + std::string(15, ' ') + "->Sommaire" + std::string(12, ' ')},
+                      TagCase{kTag + "AL3 Index", "alias3", "->"},
+                      TagCase{kTag + "AL1 A  ==B", "alias1",
+                              "A  " + std::string(17, ' ') + "->B" + std::string(19, ' ')},
+                      TagCase{kTag + "TIT \xFF\x05-ok", "title", "-----ok"},
+                      TagCase{kTag + "XYZ whatever", "title", ""}));
+
+TEST(HeaderTags, ALineOfThreeBytesIsText) {
+  Loaded l({MakeChapter("P", {kTag + "BR", "text"})}, "P");
+  EXPECT_EQ(l.m.Lines(), (std::vector<std::string>{kTag + "BR", "text"}));
+  EXPECT_FALSE(l.m.vars.PageWindow.buttons);
+}
+
+TEST(ReadChapterText, AnAttributeByteZeroDoesNotEndTheLine) {
+  const std::string line(
+      "a\x0D\x00"
+      "b",
+      4);
+  Loaded l({MakeChapter("P", {line})}, "P");
+  ASSERT_EQ(l.m.vars.TextView.lineCount, 1u);
+  const LineNode* node = l.m.vars.TextView.head;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(node->text()), 5),
+            line + std::string(1, '\0'));
+}
+
+TEST(ReadChapterText, TwoHundredTwentyBytesWithoutTerminatorAreOneLine) {
+  // The writer never makes such a line: build the body by hand.
+  book::Book b;
+  b.chapters.push_back(MakeChapter("P", {}));
+  std::vector<std::uint8_t> bytes = BookBytes(b);
+  const std::size_t body = bytes.size() - 2;  // the end line FEh 00h
+  bytes.resize(body);
+  for (int i = 0; i < 225; ++i) bytes.push_back(container::Scramble('x'));
+  bytes.push_back(container::Scramble(0));
+  bytes.push_back(container::Scramble(0xFE));
+  bytes.push_back(container::Scramble(0));
+  TempFile file(bytes);
+  DocumentModules m;
+  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_TRUE(m.Load("P"));
+  EXPECT_EQ(m.Lines(), (std::vector<std::string>{std::string(220, 'x'), std::string(5, 'x')}));
+  EXPECT_EQ(m.vars.TextView.head->size, LineNodeSize(220));
+}
+
+TEST(ReadChapterText, ATagOnlyChapterReadsOnIntoTheNextBody) {
+  Loaded l({MakeChapter("A", {kTag + "TIT Seul"}), MakeChapter("B", {"de B"})}, "A");
+  EXPECT_EQ(l.m.vars.CurrentChapter.title.View(), "Seul");
+  EXPECT_EQ(l.m.Lines(), std::vector<std::string>{"de B"});
+}
+
+TEST(ReadChapterText, LinesThatCrossABlockAreReadWhole) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 400; ++i) lines.push_back(std::to_string(i) + std::string(150, 'a' + i % 26));
+  Loaded l({MakeChapter("P", lines)}, "P");
+  EXPECT_EQ(l.m.Lines(), lines);
+  EXPECT_EQ(l.m.vars.TextView.lineCount, 400u);
+  // The progress count every 100 lines.
+  std::vector<std::string> counts;
+  for (const auto& call : l.m.display.calls)
+    if (call.rfind("count", 0) == 0) counts.push_back(call);
+  EXPECT_EQ(counts, (std::vector<std::string>{"count 100", "count 200", "count 300", "count 400"}));
+}
+
+TEST(ReadChapterText, TheEndLineIsTheChainsLastNodeSizedForTheTextWidth) {
+  Loaded l({MakeChapter("P", {"a", "b"})}, "P");
+  const LineNode* tail = l.m.vars.TextView.tail;
+  ASSERT_NE(tail, nullptr);
+  EXPECT_EQ(tail->text()[0], 0xFE);
+  EXPECT_EQ(tail->size, LineNodeSize(78));  // frame columns 1 and 80
+  EXPECT_EQ(tail->previous->Text(), "b");
+  EXPECT_EQ(l.m.vars.TextView.lineCount, 2u);
+}
+
+TEST(ReadChapterText, NodesAreWholeParagraphsTakenFromTheHeap) {
+  EXPECT_EQ(LineNodeSize(1), 32);
+  EXPECT_EQ(LineNodeSize(12), 48);
+  EXPECT_EQ(LineNodeSize(220), 256);
+  Loaded l({MakeChapter("P", {"", std::string(11, 'x'), std::string(100, 'y')})});
+  const std::size_t before = l.m.machine.dos().heap().Used();
+  ASSERT_TRUE(l.m.Load("P"));
+  EXPECT_EQ(l.m.machine.dos().heap().Used() - before,
+            std::size_t{LineNodeSize(1)} + LineNodeSize(12) + LineNodeSize(101) + LineNodeSize(78));
+  l.m.lectmr3.FreeText();
+  l.m.lectmr3.ResetText();
+  EXPECT_EQ(l.m.machine.dos().heap().Used(), before);
+}
+
+TEST(ReadChapterText, TopLineNumberPicksTheTopNode) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 80; ++i) lines.push_back("line " + std::to_string(i));
+  Loaded l({MakeChapter("P", lines)});
+  l.m.vars.TextView.topLineNumber = 57;
+  ASSERT_TRUE(l.m.Load("P"));
+  EXPECT_EQ(l.m.vars.TextView.topNode->Text(), "line 57");
+  EXPECT_EQ(l.m.vars.TextView.currentNode->Text(), "line 57");
+  EXPECT_EQ(l.m.vars.TextView.currentLineNumber, 57u);
+  l.m.vars.TextView.topLineNumber = 500;
+  ASSERT_TRUE(l.m.Load("P"));
+  EXPECT_EQ(l.m.vars.TextView.topNode->Text(), "line 1");
+}
+
+TEST(ReadChapterText, AFullHeapGivesTheMessageAndAnEmptyChain) {
+  std::vector<std::string> lines(200, std::string(100, 'z'));
+  Loaded l({MakeChapter("P", lines)});
+  l.m.machine.dos().heap().SetLimit(l.m.machine.dos().heap().Used() + 50 * 128);
+  std::string message;
+  platform::HeadlessSession session(l.m.machine, l.m.frontend,
+                                    [&](platform::Machine&) { l.m.Load("P"); });
+  session.RunUntilWaiting();
+  ASSERT_FALSE(session.Finished());
+  for (int r = 1; r <= 25; ++r)
+    if (l.m.RowText(r).find("Pas assez de m\x82moire !") != std::string::npos) message = "shown";
+  l.m.TypeAt(l.m.machine.Now() + platform::Milliseconds(200), 0x0D, 0x1C);
+  session.RunUntilWaiting();
+  ASSERT_TRUE(session.Finished());
+  EXPECT_EQ(message, "shown");
+  EXPECT_EQ(l.m.vars.TextView.head, nullptr);
+  EXPECT_EQ(l.m.vars.TextView.tail, nullptr);
+  EXPECT_EQ(l.m.vars.TextView.topNode, nullptr);
+  EXPECT_EQ(l.m.vars.TextView.lineCount, 0u);
+}
+
+TEST(LoadChapter, TakesTheWindowFromTheFrameAndEmptiesTheOldTags) {
+  book::Chapter a = MakeChapter("A", {kTag + "TIT Ancien", kTag + "AL1 x==y", "a"});
+  book::Chapter b = MakeChapter("B", {"b"});
+  b.entry.frameTop = 5;
+  b.entry.frameBottom = 20;
+  b.entry.frameLeft = 10;
+  b.entry.frameRight = 70;
+  Loaded l({a, b}, "A");
+  ASSERT_TRUE(l.m.Load("B"));
+  const PageWindowRecord& w = l.m.vars.PageWindow;
+  EXPECT_EQ(w.top, 6);
+  EXPECT_EQ(w.bottom, 19);
+  EXPECT_EQ(w.left, 11);
+  EXPECT_EQ(w.right, 69);
+  EXPECT_EQ(w.width, 59);
+  EXPECT_EQ(w.height, 14);
+  EXPECT_EQ(l.m.vars.TextWidth, 59);
+  EXPECT_TRUE(l.m.vars.CurrentChapter.title.Empty());
+  EXPECT_TRUE(l.m.vars.CurrentChapter.aliasName[1].Empty());
+  EXPECT_EQ(l.m.vars.TextView.cursorColumn, 11);
+  EXPECT_EQ(l.m.vars.TextView.cursorRow, 6);
+}
+
+TEST(LoadChapter, ErasesThePreviousTitleInItsBackgroundColour) {
+  book::Chapter a = MakeChapter("A", {kTag + "TIT Ancien", "a"});
+  a.entry.titleRow = 1;
+  a.entry.titleColumn = 3;
+  a.entry.titleAttribute = 0x9F;  // blinking white on blue
+  Loaded l({a, MakeChapter("B", {"b"})}, "A");
+  ASSERT_TRUE(l.m.Load("B"));
+  EXPECT_EQ(l.m.RowText(1).substr(2, 6), "Ancien");
+  EXPECT_EQ(l.m.Attr(1, 3), 0x11);
+}
+
+TEST(ShowChapter, ShowsTheBackgroundChapterFirst) {
+  book::Chapter page = MakeChapter("Page", {"la page"});
+  page.entry.background = 1;
+  Loaded l({page, MakeChapter("Fond001", {"le fond"})});
+  l.m.vars.TextView.topLineNumber = 9;
+  std::uint32_t position = 0;
+  ASSERT_TRUE(l.m.document.FindChapter("Page", false, position));
+  const platform::Time start = l.m.machine.Now();
+  l.m.document.ShowChapter(position);
+  EXPECT_EQ(l.m.display.calls, (std::vector<std::string>{"clear 0", "clear 30", "redraw le fond",
+                                                         "clear 30", "frame", "redraw la page"}));
+  EXPECT_EQ(l.m.vars.CurrentChapter.name.View(), "Page" + std::string(16, ' '));
+  EXPECT_EQ(l.m.vars.TextView.topLineNumber, 9u);
+  // Four ticks of background, five after the page: about half a second.
+  EXPECT_GE(l.m.machine.Now() - start, platform::Milliseconds(8 * 54));
+}
+
+TEST(ShowChapter, AMissingBackgroundIsSkippedAndAScriptIsNotDrawn) {
+  book::Chapter page = MakeChapter("Page", {"CLS 1"}, 'E');
+  page.entry.background = 2;
+  Loaded l({page});
+  std::uint32_t position = 0;
+  ASSERT_TRUE(l.m.document.FindChapter("Page", false, position));
+  l.m.document.ShowChapter(position);
+  EXPECT_EQ(l.m.display.calls, (std::vector<std::string>{"clear 0", "clear 30"}));
+  EXPECT_EQ(l.m.Lines(), std::vector<std::string>{"CLS 1"});
+}
+
+TEST(ShowChapter, ANoteKeepsThePageChainBelow) {
+  Loaded l({MakeChapter("Page", {"page"}), MakeChapter("Note", {"note"}, 'N')}, "Page");
+  LineNode* pageHead = l.m.vars.TextView.head;
+  const TextViewRecord saved = l.m.vars.TextView;
+  std::uint32_t position = 0;
+  ASSERT_TRUE(l.m.document.FindChapter("Note", false, position));
+  l.m.document.ShowChapter(position);
+  EXPECT_EQ(l.m.Lines(), std::vector<std::string>{"note"});
+  EXPECT_EQ(pageHead->Text(), "page");  // still allocated: the caller saved it
+  l.m.lectmr3.FreeText();
+  l.m.vars.TextView = saved;
+}
+
+}  // namespace
+}  // namespace viewer::testing

@@ -1,0 +1,45 @@
+#include "viewer/document/history.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace viewer {
+namespace {
+
+HistoryEntry Named(int i) {
+  HistoryEntry e;
+  e.name.Assign("C" + std::to_string(i));
+  e.topLineNumber = static_cast<std::uint32_t>(i);
+  return e;
+}
+
+TEST(PushHistory, GrowsUpToFiftyThenDropsTheOldest) {
+  HistoryArray history{};
+  std::uint16_t depth = 0;
+  for (int i = 1; i <= 60; ++i) PushHistory(history, depth, Named(i));
+  EXPECT_EQ(depth, 50);
+  // The last 50 of 60 remain, oldest first.
+  for (int slot = 1; slot <= 50; ++slot) {
+    EXPECT_EQ(history[slot].name.View(), "C" + std::to_string(slot + 10)) << slot;
+  }
+  EXPECT_EQ(history[0].name.View(), "") << "slot 0 is never written";
+}
+
+TEST(PushHistory, KeepsTheEntryFields) {
+  HistoryArray history{};
+  std::uint16_t depth = 3;
+  HistoryEntry e = Named(7);
+  e.linkColumn = 12;
+  e.linkRow = 4;
+  e.horizontalOffset = 9;
+  PushHistory(history, depth, e);
+  EXPECT_EQ(depth, 4);
+  EXPECT_EQ(history[4].linkColumn, 12);
+  EXPECT_EQ(history[4].linkRow, 4);
+  EXPECT_EQ(history[4].horizontalOffset, 9);
+  EXPECT_EQ(history[4].topLineNumber, 7u);
+}
+
+}  // namespace
+}  // namespace viewer

@@ -1,0 +1,105 @@
+// The virtual screen: rows moved whole, and the copy into text memory, with the retrace
+// wait that "/CGA" asks for only on the colour adapter.
+#include "viewer/document/virtual.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/machine.h"
+#include "viewer/screen/souris.h"
+
+namespace viewer {
+namespace {
+
+class VirtualTest : public ::testing::Test {
+ protected:
+  void Build(int videoMode) {
+    platform::MachineSettings settings;
+    settings.video_mode = videoMode;
+    settings.mouse_present = false;
+    machine = std::make_unique<platform::Machine>(settings);
+    souris = std::make_unique<SOURIS>(*machine);
+    vars = std::make_unique<MemvVars>();
+    screen = std::make_unique<Virtual>(*machine, *vars, *souris);
+    // A recognisable cell in window row 1, column 1 of the virtual screen.
+    vars->VirtualScreen.Character(1, 1) = 'Q';
+    vars->VirtualScreen.Attribute(1, 1) = 0x4F;
+  }
+  // The cell of the page window's first cell (row 3, column 2) in the given segment.
+  std::uint16_t WindowCell(std::uint16_t segment) {
+    return machine->memory().Read16(segment, (3 - 1) * 160 + (2 - 1) * 2);
+  }
+  platform::Time CopyTime() {
+    const platform::Time before = machine->Now();
+    screen->ShowVirtualScreen();
+    return machine->Now() - before;
+  }
+
+  std::unique_ptr<platform::Machine> machine;
+  std::unique_ptr<SOURIS> souris;
+  std::unique_ptr<MemvVars> vars;
+  std::unique_ptr<Virtual> screen;
+};
+
+TEST_F(VirtualTest, ColourModesCopyToB800) {
+  for (int mode : {2, 3}) {
+    Build(mode);
+    screen->ShowVirtualScreen();
+    EXPECT_EQ(WindowCell(0xB800), 0x4F00 | 'Q') << mode;
+  }
+}
+
+TEST_F(VirtualTest, MonochromeModeCopiesToB000) {
+  Build(7);
+  screen->ShowVirtualScreen();
+  EXPECT_EQ(WindowCell(0xB000), 0x4F00 | 'Q');
+}
+
+TEST_F(VirtualTest, CgaOptionWaitsForARetracePerCellOnColourOnly) {
+  Build(3);
+  const platform::Time straight = CopyTime();
+  vars->CgaOption = true;
+  const platform::Time waited = CopyTime();
+  // 21 rows of 78 cells, each after its own horizontal retrace: one per scan line, 31.8 us
+  // in the VGA's 400-line text mode.
+  const platform::Time cells = 21 * 78;
+  EXPECT_GT(waited, cells * platform::Microseconds(30)) << straight;
+  EXPECT_LT(straight, cells * platform::Microseconds(10));
+
+  Build(7);
+  vars->CgaOption = true;
+  EXPECT_LT(CopyTime(), cells * platform::Microseconds(10)) << "no wait in mode 7";
+}
+
+TEST_F(VirtualTest, ShowsFromTheSidewaysOffset) {
+  Build(3);
+  vars->VirtualScreen.Character(1, 9) = 'Z';
+  vars->TextView.horizontalOffset = 8;
+  screen->ShowVirtualScreen();
+  EXPECT_EQ(WindowCell(0xB800) & 0xFF, 'Z');
+}
+
+TEST_F(VirtualTest, ScrollMovesWholeRowsAndLeavesTheLastOne) {
+  Build(3);
+  for (int r = 1; r <= 25; ++r)
+    vars->VirtualScreen.Character(r, 1) = static_cast<std::uint8_t>('A' + r);
+  screen->ScrollVirtualScreen(1, 0x1E, true);
+  EXPECT_EQ(vars->VirtualScreen.Character(1, 1), 'A' + 2);
+  EXPECT_EQ(vars->VirtualScreen.Character(24, 1), 'A' + 25);
+  EXPECT_EQ(vars->VirtualScreen.Character(25, 1), 'A' + 25) << "row 25 keeps its cells";
+  screen->ScrollVirtualScreen(1, 0x1E, false);
+  EXPECT_EQ(vars->VirtualScreen.Character(2, 1), 'A' + 2);
+  EXPECT_EQ(vars->VirtualScreen.Character(1, 1), 'A' + 2) << "row 1 keeps its cells";
+  screen->ScrollVirtualScreen(0, 0x1E, true);
+  EXPECT_EQ(vars->VirtualScreen.Character(5, 7), ' ');
+  EXPECT_EQ(vars->VirtualScreen.Attribute(26, 132), 0x1E) << "n = 0 clears all 27 rows";
+}
+
+TEST_F(VirtualTest, ClearUsesGreyOnBlackUnderMonochrome) {
+  Build(3);
+  vars->MonochromeOption = true;
+  screen->ClearVirtualScreen(0x1E);
+  EXPECT_EQ(vars->VirtualScreen.Attribute(0, 1), 0x07);
+}
+
+}  // namespace
+}  // namespace viewer

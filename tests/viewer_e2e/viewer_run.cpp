@@ -1,0 +1,176 @@
+#include "viewer_run.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/dos_names.h"
+#include "tools/book/book.h"
+#include "tools/book/source.h"
+#include "viewer/document/container.h"
+#include "viewer/document/marqelot_program.h"
+
+namespace viewer::testing {
+
+namespace keys {
+platform::KeyStroke Char(char c) {
+  return platform::KeyStroke{static_cast<std::uint8_t>(c), 0x00};
+}
+}  // namespace keys
+
+namespace {
+
+std::filesystem::path FreshDirectory() {
+  static std::atomic<int> counter{0};
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("marqelot-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// The smallest MZ program image: one full 512-byte page, so the document starts at 512.
+book::Bytes MzImage() {
+  book::Bytes image(512, 0);
+  image[0] = 'M';
+  image[1] = 'Z';
+  image[2] = 0;  // bytes in the last page: 0, a full page
+  image[4] = 1;  // pages in file
+  return image;
+}
+
+}  // namespace
+
+void WriteBook(std::string_view source, const std::filesystem::path& path) {
+  const book::ParseResult parsed = book::ParseSource({{"test.book", std::string(source)}});
+  if (!parsed.ok()) {
+    std::string all;
+    for (const auto& d : parsed.diagnostics) all += d.ToString() + "\n";
+    throw std::runtime_error("test book does not parse:\n" + all);
+  }
+  book::Bytes file = MzImage();
+  const book::Bytes document =
+      book::EncodeDocument(parsed.book, static_cast<std::uint32_t>(file.size()));
+  file.insert(file.end(), document.begin(), document.end());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+ViewerRun::ViewerRun(std::string_view source, platform::MachineSettings settings)
+    : directory_(FreshDirectory()) {
+  const auto book = directory_ / "BOOK.EXE";
+  WriteBook(source, book);
+  Start(book, std::move(settings));
+}
+
+ViewerRun::ViewerRun(const std::filesystem::path& book, platform::MachineSettings settings)
+    : directory_(FreshDirectory()) {
+  Start(book, std::move(settings));
+}
+
+void ViewerRun::Start(const std::filesystem::path& book, platform::MachineSettings settings) {
+  if (settings.program_path.empty()) settings.program_path = platform::DosPathFor(book);
+  if (settings.current_directory.empty()) settings.current_directory = directory_.string();
+  if (!settings.start_time) settings.start_time = platform::DateTime{};
+  machine_ = std::make_unique<platform::Machine>(settings);
+  session_ =
+      std::make_unique<platform::HeadlessSession>(*machine_, frontend_, viewer::MarqelotEntry);
+  Run();
+}
+
+ViewerRun::~ViewerRun() {
+  session_.reset();
+  machine_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+void ViewerRun::Run() {
+  session_->RunUntilWaiting();
+}
+
+void ViewerRun::Press(platform::KeyStroke key) {
+  frontend_.KeyAt(machine_->Now(), key);
+  Run();
+}
+
+void ViewerRun::Type(std::string_view text) {
+  for (char c : text) Press(keys::Char(c));
+}
+
+void ViewerRun::Click(int row, int column, std::uint8_t button, bool shift) {
+  Hold(row, column, button, 30, shift);
+}
+
+void ViewerRun::Hold(int row, int column, std::uint8_t button, int milliseconds, bool shift) {
+  using Kind = platform::MouseEvent::Kind;
+  // The viewer polls without pause while a button is down, so the release is scripted
+  // with the press and the viewer runs until it waits again after both.
+  const platform::Time now = machine_->Now();
+  frontend_.MouseAt(now, {Kind::kMove, column - 1, row - 1, 0, shift});
+  frontend_.MouseAt(now, {Kind::kPress, column - 1, row - 1, button, shift});
+  frontend_.MouseAt(now + platform::Milliseconds(milliseconds),
+                    {Kind::kRelease, column - 1, row - 1, button, shift});
+  Run();
+}
+
+platform::ScreenSnapshot ViewerRun::Snapshot() {
+  return platform::TakeScreenSnapshot(*machine_);
+}
+
+std::string ViewerRun::Screen() {
+  return platform::ScreenToText(Snapshot());
+}
+
+std::string ViewerRun::RowsWithAttributes(int from, int to) {
+  const std::string screen = platform::ScreenToText(Snapshot(), true);
+  std::istringstream lines(screen);
+  std::string line, out;
+  // Each screen row is followed by its line of attributes.
+  for (int i = 1; i <= 50 && std::getline(lines, line); ++i) {
+    const int row = (i + 1) / 2;
+    if (row >= from && row <= to) out += line + "\n";
+  }
+  return out;
+}
+
+std::string ViewerRun::Row(int row) {
+  const std::string screen = Screen();
+  std::istringstream lines(screen);
+  std::string line;
+  for (int r = 1; r <= row && std::getline(lines, line); ++r) {
+  }
+  return line;
+}
+
+std::uint8_t ViewerRun::AttributeAt(int row, int column) {
+  return Snapshot().Attribute(row - 1, column - 1);
+}
+
+std::uint8_t ViewerRun::CharacterAt(int row, int column) {
+  return Snapshot().Character(row - 1, column - 1);
+}
+
+::testing::AssertionResult MatchesGolden(const std::string& actual, const std::string& name) {
+  const std::filesystem::path path = std::filesystem::path(MARQELOT_GOLDEN_DIR) / (name + ".txt");
+  if (std::getenv("MARQELOT_UPDATE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << actual;
+    return ::testing::AssertionSuccess();
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ::testing::AssertionFailure() << "no golden file " << path;
+  std::stringstream expected;
+  expected << in.rdbuf();
+  if (expected.str() == actual) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "screen differs from " << path << ":\n"
+                                       << actual << "\nexpected:\n"
+                                       << expected.str();
+}
+
+}  // namespace viewer::testing

@@ -1,0 +1,94 @@
+// The real viewer on a headless machine, started on a book built from a small source: the
+// test types keys and clicks, lets the viewer run until it waits again, and reads the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/headless.h"
+#include "platform/input_events.h"
+#include "platform/machine.h"
+#include "platform/screen_snapshot.h"
+#include "platform/settings.h"
+
+namespace viewer::testing {
+
+// Keys as the BIOS gives them (character, scan code).
+namespace keys {
+inline constexpr platform::KeyStroke kTab{0x09, 0x0F};
+inline constexpr platform::KeyStroke kShiftTab{0x00, 0x0F, platform::shift::kLeftShift};
+inline constexpr platform::KeyStroke kEnter{0x0D, 0x1C};
+inline constexpr platform::KeyStroke kEsc{0x1B, 0x01};
+inline constexpr platform::KeyStroke kUp{0x00, 0x48};
+inline constexpr platform::KeyStroke kDown{0x00, 0x50};
+inline constexpr platform::KeyStroke kLeft{0x00, 0x4B};
+inline constexpr platform::KeyStroke kRight{0x00, 0x4D};
+inline constexpr platform::KeyStroke kPgUp{0x00, 0x49};
+inline constexpr platform::KeyStroke kPgDn{0x00, 0x51};
+inline constexpr platform::KeyStroke kHome{0x00, 0x47};
+inline constexpr platform::KeyStroke kEnd{0x00, 0x4F};
+inline constexpr platform::KeyStroke kCtrlHome{0x00, 0x77, platform::shift::kCtrl};
+inline constexpr platform::KeyStroke kAltX{0x00, 0x2D, platform::shift::kAlt};
+inline constexpr platform::KeyStroke kAltF1{0x00, 0x68, platform::shift::kAlt};
+inline constexpr platform::KeyStroke kF1{0x00, 0x3B};
+inline constexpr platform::KeyStroke kF2{0x00, 0x3C};
+inline constexpr platform::KeyStroke kShiftUp{0x00, 0x48, platform::shift::kLeftShift};
+inline constexpr platform::KeyStroke kShiftDown{0x00, 0x50, platform::shift::kLeftShift};
+platform::KeyStroke Char(char c);
+}  // namespace keys
+
+// Writes `source` as a book (a small MZ image with the document behind it) at `path`.
+void WriteBook(std::string_view source, const std::filesystem::path& path);
+
+class ViewerRun {
+ public:
+  // A machine whose program file is a book built from `source` in a fresh directory.
+  explicit ViewerRun(std::string_view source, platform::MachineSettings settings = {});
+  // A machine whose program file is `book` (which need not exist).
+  ViewerRun(const std::filesystem::path& book, platform::MachineSettings settings);
+  ~ViewerRun();
+
+  // Lets the viewer run until it waits for input (or ends).
+  void Run();
+  void Press(platform::KeyStroke key);
+  void Type(std::string_view text);
+  // A left (or right) click on the 1-based screen cell: pressed, and released 30 ms later.
+  void Click(int row, int column, std::uint8_t button = platform::button::kLeft,
+             bool shift = false);
+  // A button held down on a cell for `milliseconds` of emulated time.
+  void Hold(int row, int column, std::uint8_t button, int milliseconds, bool shift = false);
+
+  bool Finished() const { return session_->Finished(); }
+  std::optional<int> ExitCode() const { return session_->ExitCode(); }
+
+  platform::ScreenSnapshot Snapshot();
+  // Screen row 1..25 as UTF-8 text, and the whole screen.
+  std::string Row(int row);
+  std::string Screen();
+  // Rows from..to with, after each, its 80 attribute bytes in hex.
+  std::string RowsWithAttributes(int from, int to);
+  std::uint8_t AttributeAt(int row, int column);
+  std::uint8_t CharacterAt(int row, int column);
+
+  platform::Machine& machine() { return *machine_; }
+  const std::filesystem::path& directory() const { return directory_; }
+
+ private:
+  void Start(const std::filesystem::path& book, platform::MachineSettings settings);
+
+  std::filesystem::path directory_;
+  std::unique_ptr<platform::Machine> machine_;
+  platform::HeadlessFrontend frontend_;
+  std::unique_ptr<platform::HeadlessSession> session_;
+};
+
+// Compares `actual` with the golden dump `name` in tests/viewer_e2e/golden; with the
+// environment variable MARQELOT_UPDATE_GOLDEN set, writes it instead.
+::testing::AssertionResult MatchesGolden(const std::string& actual, const std::string& name);
+
+}  // namespace viewer::testing

@@ -1,0 +1,184 @@
+#include "tools/book/book.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+
+namespace book {
+namespace container = viewer::container;
+
+Bytes EncodeBody(const std::vector<std::string>& lines) {
+  Bytes body;
+  for (const std::string& line : lines) {
+    for (char c : line) body.push_back(container::Scramble(static_cast<std::uint8_t>(c)));
+    body.push_back(container::Scramble(0));
+  }
+  body.push_back(container::Scramble(container::kEndLineByte));
+  body.push_back(container::Scramble(0));
+  return body;
+}
+
+Bytes EncodeDocument(const Book& book, std::uint32_t start) {
+  const auto count = static_cast<std::uint32_t>(book.chapters.size());
+  const std::uint32_t indexStart = start + static_cast<std::uint32_t>(container::kHeaderSize);
+  const std::uint32_t indexEnd =
+      indexStart + count * static_cast<std::uint32_t>(container::kEntrySize);
+  Bytes bodies;
+  std::map<std::string, std::uint32_t> positions;
+  std::vector<container::ChapterEntry> entries;
+  for (const Chapter& chapter : book.chapters) {
+    container::ChapterEntry entry = chapter.entry;
+    if (chapter.sharesBodyOf.empty()) {
+      entry.bodyPosition = indexEnd + static_cast<std::uint32_t>(bodies.size());
+      const Bytes body = EncodeBody(chapter.lines);
+      bodies.insert(bodies.end(), body.begin(), body.end());
+    } else {
+      entry.bodyPosition = positions.at(chapter.sharesBodyOf);
+    }
+    positions[container::TrimmedName(entry.name)] = entry.bodyPosition;
+    entries.push_back(entry);
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const container::ChapterEntry& a, const container::ChapterEntry& b) {
+                     return container::CompareNames(a.name, b.name) < 0;
+                   });
+  Bytes out;
+  const auto header = container::EncodeHeader(indexEnd);
+  out.insert(out.end(), header.begin(), header.end());
+  for (const auto& entry : entries) {
+    const auto bytes = container::EncodeEntry(entry);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  out.insert(out.end(), bodies.begin(), bodies.end());
+  return out;
+}
+
+namespace {
+
+struct BodyRead {
+  std::vector<std::string> lines;
+  std::uint32_t end = 0;  // position just past the end line
+  bool framed = false;    // the end line was found
+  bool exactEnd = false;  // the end line is FEh alone, as the writer makes it
+  std::string fault;
+};
+
+BodyRead ReadBody(std::span<const std::uint8_t> file, std::uint32_t position) {
+  BodyRead read;
+  std::size_t at = position;
+  std::array<std::uint8_t, container::kLineCut + 1> line{};
+  while (at < file.size()) {
+    const container::TakenLine taken = container::TakeLine(file.subspan(at), line.data());
+    if (!taken.complete) {
+      read.fault = "the body's last line has no terminator";
+      return read;
+    }
+    at += taken.length;
+    const std::size_t n = taken.length;
+    const bool terminated =
+        line[n - 1] == 0 && !(n >= 2 && line[n - 2] == container::kAttributeByte);
+    const bool cut = !terminated;
+    const std::size_t bytes = cut ? taken.length : taken.length - 1;
+    if (cut && read.fault.empty()) read.fault = "a line of 220 bytes without terminator";
+    if (line[0] == container::kEndLineByte) {
+      read.framed = true;
+      read.exactEnd = bytes == 1;
+      read.end = static_cast<std::uint32_t>(at);
+      return read;
+    }
+    read.lines.emplace_back(reinterpret_cast<const char*>(line.data()), bytes);
+  }
+  read.fault = "the body runs to the end of the file without its end line";
+  return read;
+}
+
+bool IsTag(const std::string& line) {
+  return line.size() >= 4 && static_cast<std::uint8_t>(line[0]) == container::kTagByte;
+}
+
+}  // namespace
+
+Decoded DecodeBook(std::span<const std::uint8_t> file) {
+  Decoded d;
+  container::MemorySource source(file);
+  d.documentStart = container::DocumentStart(source);
+  if (std::uint64_t{d.documentStart} + container::kHeaderSize > file.size()) {
+    d.problems.push_back(
+        "no document behind the program image: the image was changed after the document was "
+        "appended, or this is no book");
+    return d;
+  }
+  const auto header =
+      container::DecodeHeader(file.subspan(d.documentStart).first<container::kHeaderSize>());
+  if (!container::SignatureMatches(header.signature))
+    d.problems.push_back(
+        "the signature does not match: the image was changed after the "
+        "document was appended, or this is no book");
+  d.indexStart = d.documentStart + static_cast<std::uint32_t>(container::kHeaderSize);
+  d.indexEnd = header.indexEnd;
+  if (d.indexEnd < d.indexStart || d.indexEnd > file.size()) {
+    d.problems.push_back("the index end " + std::to_string(d.indexEnd) +
+                         " lies outside the document");
+    return d;
+  }
+  const std::uint32_t size = d.indexEnd - d.indexStart;
+  if (size % container::kEntrySize != 0)
+    d.problems.push_back("the index size " + std::to_string(size) +
+                         " is not a multiple of 66 bytes");
+  const std::uint32_t count = size / static_cast<std::uint32_t>(container::kEntrySize);
+  const std::vector<container::ChapterEntry>& entries = d.index;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    d.index.push_back(container::DecodeEntry(
+        file.subspan(d.indexStart + k * container::kEntrySize).first<container::kEntrySize>()));
+    if (k > 0 && container::CompareNames(entries[k - 1].name, entries[k].name) >= 0)
+      d.problems.push_back("index entries " + std::to_string(k) + " and " + std::to_string(k + 1) +
+                           " (" + container::TrimmedName(entries[k].name) +
+                           ") are not in ascending order or repeat a name");
+  }
+  // Bodies in file order; entries that share a position share a body.
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return entries[a].bodyPosition < entries[b].bodyPosition;
+  });
+  std::uint32_t expected = d.indexEnd;
+  std::map<std::uint32_t, std::string> owners;
+  for (std::size_t i : order) {
+    const container::ChapterEntry& entry = entries[i];
+    const std::string name = container::TrimmedName(entry.name);
+    Chapter chapter;
+    chapter.entry = entry;
+    chapter.entry.bodyPosition = 0;
+    std::uint32_t textLines = 0;
+    if (auto owner = owners.find(entry.bodyPosition); owner != owners.end()) {
+      chapter.sharesBodyOf = owner->second;
+      for (std::size_t c = 0; c < d.book.chapters.size(); ++c)
+        if (container::TrimmedName(d.book.chapters[c].entry.name) == owner->second)
+          textLines = d.textLines[c];
+    } else if (entry.bodyPosition < d.indexEnd || entry.bodyPosition >= file.size()) {
+      d.problems.push_back("chapter " + name + ": body position " +
+                           std::to_string(entry.bodyPosition) + " lies outside the bodies");
+    } else {
+      const BodyRead body = ReadBody(file, entry.bodyPosition);
+      if (!body.fault.empty()) d.problems.push_back("chapter " + name + ": " + body.fault);
+      if (body.framed && !body.exactEnd)
+        d.problems.push_back("chapter " + name + ": its end line carries more than FEh");
+      if (entry.bodyPosition != expected)
+        d.problems.push_back("chapter " + name + ": its body does not follow the previous one");
+      chapter.lines = body.lines;
+      expected = body.end;
+      owners[entry.bodyPosition] = name;
+      for (const std::string& line : body.lines) textLines += IsTag(line) ? 0 : 1;
+    }
+    if (entry.type != 'T' && entry.type != 'N' && entry.type != 'E')
+      d.problems.push_back("chapter " + name + ": type " + std::to_string(entry.type) +
+                           " is none of T, N, E");
+    d.book.chapters.push_back(std::move(chapter));
+    d.textLines.push_back(textLines);
+  }
+  if (expected != file.size() && d.problems.empty())
+    d.problems.push_back(std::to_string(file.size() - expected) + " bytes follow the last body");
+  return d;
+}
+
+}  // namespace book

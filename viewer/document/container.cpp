@@ -1,0 +1,209 @@
+#include "viewer/document/container.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace viewer::container {
+namespace {
+
+std::uint16_t Word(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+std::uint32_t Dword(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(b[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+std::uint64_t Qword(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint64_t>(Dword(b, at)) |
+         (static_cast<std::uint64_t>(Dword(b, at + 4)) << 32);
+}
+void PutWord(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void PutDword(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::size_t TextLength(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::size_t>(std::find(bytes.begin(), bytes.end(), 0) - bytes.begin());
+}
+
+}  // namespace
+
+std::string ExpectedSignature() {
+  std::string text(kSignaturePrefix);
+  text += kVersionText;
+  text += kMakerNotice;
+  return text;
+}
+
+std::array<std::uint8_t, kHeaderSize> EncodeHeader(std::uint32_t index_end) {
+  std::array<std::uint8_t, kHeaderSize> bytes{};
+  const std::string signature = ExpectedSignature();
+  std::memcpy(bytes.data(), signature.data(), signature.size());
+  PutDword(bytes, kSignatureSize, index_end);
+  std::fill_n(bytes.begin() + kSignatureSize + 4, kReservedSize, kReservedByte);
+  return bytes;
+}
+
+DocumentHeader DecodeHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
+  DocumentHeader header;
+  std::copy_n(bytes.begin(), kSignatureSize, header.signature.begin());
+  header.indexEnd = Dword(bytes, kSignatureSize);
+  std::copy_n(bytes.begin() + kSignatureSize + 4, kReservedSize, header.reserved.begin());
+  return header;
+}
+
+bool SignatureMatches(std::span<const std::uint8_t, kSignatureSize> field) {
+  // The last place is always treated as a terminator: at most 38 characters take part.
+  const std::size_t length = TextLength(field.first(kSignatureSize - 1));
+  const std::string expected = ExpectedSignature();
+  return length == expected.size() &&
+         std::equal(expected.begin(), expected.end(), field.begin(),
+                    [](char e, std::uint8_t f) { return static_cast<std::uint8_t>(e) == f; });
+}
+
+Name PadName(std::string_view text) {
+  Name name;
+  name.fill(' ');
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  std::copy_n(text.begin(), std::min(text.size(), kNameSize), name.begin());
+  return name;
+}
+
+std::string TrimmedName(const Name& name) {
+  std::string text(name.begin(), name.begin() + TextLength(name));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int CompareNames(const Name& a, const Name& b) {
+  const std::size_t la = TextLength(a), lb = TextLength(b);
+  const std::size_t n = std::min(la, lb);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+std::array<std::uint8_t, kEntrySize> EncodeEntry(const ChapterEntry& e) {
+  std::array<std::uint8_t, kEntrySize> b{};
+  std::copy(e.name.begin(), e.name.end(), b.begin());
+  PutDword(b, 20, e.bodyPosition);
+  b[24] = e.type;
+  b[25] = e.reserved;
+  b[26] = e.background;
+  b[27] = e.frameStyle;
+  b[28] = e.shadow;
+  const std::uint16_t words[] = {
+      e.frameTop,        e.frameLeft,      e.frameBottom,   e.frameRight,
+      e.upperAttribute,  e.lowerAttribute, e.textAttribute, e.selectedLinkAttribute,
+      e.linkAttribute,   e.printAllowed,   e.statusRow,     e.statusColumn,
+      e.statusAttribute, e.titleRow,       e.titleColumn,   e.titleAttribute,
+      e.linkOpen,        e.linkClose};
+  for (std::size_t i = 0; i < std::size(words); ++i) PutWord(b, 29 + 2 * i, words[i]);
+  b[65] = e.showLinkMarkers;
+  return b;
+}
+
+ChapterEntry DecodeEntry(std::span<const std::uint8_t, kEntrySize> b) {
+  ChapterEntry e;
+  std::copy_n(b.begin(), kNameSize, e.name.begin());
+  e.bodyPosition = Dword(b, 20);
+  e.type = b[24];
+  e.reserved = b[25];
+  e.background = b[26];
+  e.frameStyle = b[27];
+  e.shadow = b[28];
+  std::uint16_t* words[] = {
+      &e.frameTop,        &e.frameLeft,      &e.frameBottom,   &e.frameRight,
+      &e.upperAttribute,  &e.lowerAttribute, &e.textAttribute, &e.selectedLinkAttribute,
+      &e.linkAttribute,   &e.printAllowed,   &e.statusRow,     &e.statusColumn,
+      &e.statusAttribute, &e.titleRow,       &e.titleColumn,   &e.titleAttribute,
+      &e.linkOpen,        &e.linkClose};
+  for (std::size_t i = 0; i < std::size(words); ++i) *words[i] = Word(b, 29 + 2 * i);
+  e.showLinkMarkers = b[65];
+  return e;
+}
+
+std::size_t MemorySource::ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) {
+  if (position >= bytes_.size()) return 0;
+  const std::size_t n = std::min<std::uint64_t>(buffer.size(), bytes_.size() - position);
+  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position), n, buffer.begin());
+  return n;
+}
+
+std::uint32_t MzImageEnd(std::uint16_t bytes_in_last_page, std::uint16_t pages_in_file) {
+  const std::uint32_t pages = 512u * pages_in_file;
+  if (bytes_in_last_page == 0) return pages;
+  return pages - (512u - bytes_in_last_page);
+}
+
+ElfEnd ElfImageEnd(ByteSource& file) {
+  std::array<std::uint8_t, 64> header{};
+  const std::size_t got = file.ReadAt(0, header);
+  if (got < 52 || header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F')
+    return {};
+  const bool is64 = header[4] == 2;
+  if ((header[4] != 1 && !is64) || header[5] != 1 /* little-endian only */) return {};
+  if (is64 && got < 64) return {};
+  const std::uint64_t shoff = is64 ? Qword(header, 0x28) : Dword(header, 0x20);
+  const std::uint16_t shentsize = Word(header, is64 ? 0x3A : 0x2E);
+  const std::uint16_t shnum = Word(header, is64 ? 0x3C : 0x30);
+  const std::size_t needed = is64 ? 64 : 40;
+  if (shnum != 0 && shentsize < needed) return {};
+  std::uint64_t end = shoff + std::uint64_t{shnum} * shentsize;
+  std::array<std::uint8_t, 64> section{};
+  for (std::uint16_t i = 0; i < shnum; ++i) {
+    if (file.ReadAt(shoff + std::uint64_t{i} * shentsize, std::span(section).first(needed)) !=
+        needed)
+      return {};
+    const std::uint32_t type = Dword(section, 4);
+    if (type == 8 /* SHT_NOBITS: no bytes in the file */) continue;
+    const std::uint64_t offset = is64 ? Qword(section, 0x18) : Dword(section, 0x10);
+    const std::uint64_t size = is64 ? Qword(section, 0x20) : Dword(section, 0x14);
+    end = std::max(end, offset + size);
+  }
+  return {true, end};
+}
+
+std::uint32_t DocumentStart(ByteSource& file) {
+  const ElfEnd elf = ElfImageEnd(file);
+  if (elf.valid) {
+    // Positions in the document are 32-bit; a larger image cannot carry one.
+    return elf.end > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(elf.end);
+  }
+  // Short reads count as 00h bytes, as a DOS word read does.
+  std::array<std::uint8_t, 4> words{};
+  file.ReadAt(2, words);
+  return MzImageEnd(Word(words, 0), Word(words, 2));
+}
+
+TakenLine TakeLine(std::span<const std::uint8_t> from, std::uint8_t* line) {
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    const std::uint8_t byte = Scramble(from[k]);
+    line[k] = byte;
+    if (byte == 0 && !(k > 0 && line[k - 1] == kAttributeByte)) return {k + 1, true};
+    if (k + 1 == kLineCut) {
+      line[kLineCut] = 0;
+      return {kLineCut, true};
+    }
+  }
+  return {from.size(), false};
+}
+
+std::string_view LineFault(std::span<const std::uint8_t> line) {
+  if (line.size() > kMaxLineBytes) return "line longer than 219 bytes";
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    if (line[k] == 0 && !(k > 0 && line[k - 1] == kAttributeByte))
+      return "a 00h byte would end the line here";
+  }
+  if (!line.empty() && line.back() == kAttributeByte)
+    return "a line cannot end with an attribute change that has no attribute byte";
+  return {};
+}
+
+}  // namespace viewer::container

@@ -1,0 +1,50 @@
+// LECTMR3: reading a chapter's body into the TextChain. The body is unscrambled line by line
+// from blocks of the work buffer; header tag lines fill CurrentChapter's tag fields and text
+// lines become LineNodes in DOS memory.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/machine.h"
+#include "viewer/document/memv_vars.h"
+#include "viewer/document/page_display.h"
+#include "viewer/page/memv_more.h"
+#include "viewer/script/anallexi.h"
+
+namespace viewer {
+
+// The line buffer in which one line is assembled, tag expansions included.
+using LineBuffer = FixedString<261>;
+
+class LECTMR3 {
+ public:
+  LECTMR3(platform::Machine& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore,
+          PageDisplay& display);
+  LECTMR3(const LECTMR3&) = delete;
+  LECTMR3& operator=(const LECTMR3&) = delete;
+
+  // Reads the body that starts at the file's current position, `size` bytes at a time into
+  // `buffer`, until the end line, a short last block, a read of nothing, or a full heap.
+  void ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer, std::size_t size);
+  // An alias tag's rest "name==target" into slot digit (0 is slot 10).
+  void ReadAlias(std::uint8_t digit, std::string_view rest);
+  // Releases every node of the chain; TextView's pointers stay as they are.
+  void FreeText();
+  // An empty chain, the cursor at the window's top-left, no target.
+  void ResetText();
+
+ private:
+  void ApplyTag(LineBuffer& line);
+  // False when the heap had no room: the chain is then released and empty.
+  bool StoreLine(const std::uint8_t* line, std::size_t length, bool endLine);
+
+  platform::Machine& machine_;
+  MemvVars& vars_;
+  ANALLEXI& anallexi_;
+  MemvMore& memvMore_;
+  PageDisplay& display_;
+};
+
+}  // namespace viewer

@@ -1,0 +1,108 @@
+// MEMV: the viewer's spine. Startup and shutdown (document/memv_start.cpp), the main loop
+// with its history and notes (document/memv_navigation.cpp) and the page's command loop
+// (page/memv_page_commands.cpp). The page window and the mouse are its page procedures
+// (MemvPage), the book look-up and loading its document procedures (MemvDocument).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+#include "viewer/document/fndisque.h"
+#include "viewer/document/lectmr3.h"
+#include "viewer/document/memv_document.h"
+#include "viewer/document/memv_vars.h"
+#include "viewer/document/virtual.h"
+#include "viewer/input/error.h"
+#include "viewer/input/fonction.h"
+#include "viewer/page/memv_more.h"
+#include "viewer/page/memv_page.h"
+#include "viewer/screen/grafik.h"
+#include "viewer/screen/qvideo.h"
+#include "viewer/screen/souris.h"
+
+namespace viewer {
+
+// Action codes that RunPage hands to the main loop.
+namespace page_action {
+inline constexpr std::uint16_t kNone = 0;
+inline constexpr std::uint16_t kOpen = 1;
+inline constexpr std::uint16_t kOpenContents = 2;
+inline constexpr std::uint16_t kOpenForPrint = 3;
+inline constexpr std::uint16_t kOpenAndReturn = 4;
+inline constexpr std::uint16_t kBack = 10;
+inline constexpr std::uint16_t kQuit = 20;
+}  // namespace page_action
+
+class MEMV {
+ public:
+  MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
+       Fonction& fonction, Error& error, MemvMore& memvMore, Virtual& virtualScreen, MemvPage& page,
+       LECTMR3& lectmr3, FNDISQUE& fndisque, MemvDocument& document);
+  MEMV(const MEMV&) = delete;
+  MEMV& operator=(const MEMV&) = delete;
+
+  // ---- Startup and shutdown ----
+  // The program entry once every module exists: break handlers, video mode, options,
+  // StartViewer, then the restoring; ends the program through DOS with exit code 0.
+  [[noreturn]] void RunProgram();
+  // Mouse, program file, book, start values; runs the viewer until the reader quits.
+  void StartViewer();
+
+  // ---- Main loop and navigation ----
+  // Shows "Introduction" (or "Sommaire") and runs the main loop; returns at once after the
+  // look-up's message when the book has no "Sommaire".
+  void RunViewer();
+  void MainLoop();
+  void OpenPendingChapter();
+  void GoBack();
+  // The quit question; TRUE when the reader answers "O".
+  bool AskQuit();
+
+  // ---- Page commands ----
+  // Shows the line number, waits for a key or click, translates it to a page key.
+  void ReadPageKey(std::uint32_t& key);
+  // The page's command loop for CurrentChapter; the action code for the main loop.
+  std::uint16_t RunPage();
+
+ private:
+  void FollowSelectedLink();
+  void GoToChapterName(std::string_view name, bool message);
+  void HandleMoveKey(std::uint32_t key);
+  void DispatchTextPageKey(std::uint32_t key);
+  // Features that come with later work; each is the one place where it gets wired.
+  void PrintChapterOnScreen();
+  void OpenKeywordList();
+  void OpenHistoryList();
+  void OpenChapterInfo();
+  std::uint16_t RunChapterScript();
+
+  void SetMouseLimitsToScreen();
+
+  // The document's services, in one place.
+  bool FindChapter(std::string_view name, bool showError, std::uint32_t& position);
+  void ShowChapter(std::uint32_t position);
+  void FreeText();
+  void ResetText();
+  bool FileExists(std::string_view name);
+  // The running program's full path (any length on the host), or empty.
+  std::string ProgramPath();
+
+  platform::Machine& machine_;
+  MemvVars& vars_;
+  Qvideo& qvideo_;
+  Grafik& grafik_;
+  SOURIS& souris_;
+  Fonction& fonction_;
+  Error& error_;
+  MemvMore& memvMore_;
+  Virtual& virtual_;
+  MemvPage& page_;
+  LECTMR3& lectmr3_;
+  FNDISQUE& fndisque_;
+  MemvDocument& document_;
+  std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
+};
+
+}  // namespace viewer

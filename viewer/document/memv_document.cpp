@@ -1,0 +1,333 @@
+#include "viewer/document/memv_document.h"
+
+#include <array>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace viewer {
+namespace {
+
+// The program file's bytes through DOS, for the rule that finds the document.
+class DosFileSource : public container::ByteSource {
+ public:
+  DosFileSource(platform::Dos& dos, std::uint16_t handle) : dos_(dos), handle_(handle) {}
+  std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) override {
+    if (position > 0xFFFFFFFFu) return 0;
+    if (!dos_.Seek(handle_, static_cast<std::int32_t>(position), 0).ok()) return 0;
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+      const auto got = dos_.Read(
+          handle_, buffer.subspan(total, std::min<std::size_t>(buffer.size() - total, 0xFFFF)));
+      if (!got.ok() || got.value == 0) break;
+      total += got.value;
+    }
+    return total;
+  }
+
+ private:
+  platform::Dos& dos_;
+  std::uint16_t handle_;
+};
+
+std::string_view AsText(const container::Name& name) {
+  return {reinterpret_cast<const char*>(name.data()), name.size()};
+}
+
+container::Name KeyOf(const ChapterName& name) {
+  container::Name key{};
+  std::copy_n(name.data(), key.size(), key.begin());
+  return key;
+}
+
+void FillEntryFields(ChapterDescriptor& d, const container::ChapterEntry& e) {
+  d.name.Assign(AsText(e.name));
+  d.reserved = e.reserved;
+  d.type = static_cast<char>(e.type);
+  d.statusRow = e.statusRow;
+  d.statusColumn = e.statusColumn;
+  d.statusAttribute = e.statusAttribute;
+  d.titleRow = e.titleRow;
+  d.titleColumn = e.titleColumn;
+  d.titleAttribute = e.titleAttribute;
+  d.frameTop = e.frameTop;
+  d.frameBottom = e.frameBottom;
+  d.frameLeft = e.frameLeft;
+  d.frameRight = e.frameRight;
+  d.frameStyle = e.frameStyle;
+  d.upperAttribute = e.upperAttribute;
+  d.lowerAttribute = e.lowerAttribute;
+  d.textAttribute = e.textAttribute;
+  d.shadow = e.shadow;
+  d.background = e.background;
+  d.selectedLinkAttribute = e.selectedLinkAttribute;
+  d.linkAttribute = e.linkAttribute;
+  d.printAllowed = (e.printAllowed & 0xFF) != 0;
+  d.linkOpen = e.linkOpen;
+  d.linkClose = e.linkClose;
+  d.showLinkMarkers = e.showLinkMarkers;
+}
+
+}  // namespace
+
+MemvDocument::MemvDocument(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo,
+                           Grafik& grafik, SOURIS& souris, Fonction& fonction, Error& error,
+                           MemvMore& memvMore, LECTMR3& lectmr3, PageDisplay& display)
+    : machine_(machine),
+      vars_(vars),
+      qvideo_(qvideo),
+      grafik_(grafik),
+      souris_(souris),
+      fonction_(fonction),
+      error_(error),
+      memvMore_(memvMore),
+      lectmr3_(lectmr3),
+      display_(display) {}
+
+void MemvDocument::OpenDocument(std::string_view name) {
+  platform::Dos& dos = machine_.dos();
+  const auto opened = dos.Open(name, 0);
+  if (!opened.ok()) FatalError(102);  // nothing could be read: no signature
+  vars_.DocumentFile = opened.value;
+  DosFileSource file(dos, opened.value);
+  const std::uint32_t start = container::DocumentStart(file);
+  std::array<std::uint8_t, container::kHeaderSize> header{};
+  file.ReadAt(start, header);
+  header[container::kSignatureSize - 1] = 0;
+  vars_.WorkText.Assign(std::string_view(reinterpret_cast<const char*>(header.data()),
+                                         container::kSignatureSize - 1));
+  const container::DocumentHeader decoded = container::DecodeHeader(header);
+  vars_.IndexEnd = decoded.indexEnd;
+  vars_.IndexStart = start + static_cast<std::uint32_t>(container::kHeaderSize);
+  if (!container::SignatureMatches(std::span(header).first<container::kSignatureSize>()))
+    FatalError(102);
+}
+
+container::Name MemvDocument::ReadChapterEntry(std::uint32_t& bodyPosition) {
+  ++entriesRead_;
+  std::array<std::uint8_t, container::kEntrySize> bytes{};
+  std::size_t got = 0;
+  if (vars_.DocumentFile) {
+    const auto read = machine_.dos().Read(*vars_.DocumentFile, bytes);
+    got = read.ok() ? read.value : 0;
+  }
+  const container::ChapterEntry entry = container::DecodeEntry(bytes);
+  FillEntryFields(vars_.PendingChapter, entry);
+  bodyPosition = entry.bodyPosition;
+  // A name that could not be read whole counts as empty: it sorts before every key.
+  if (got < container::kNameSize) {
+    vars_.PendingChapter.name.Clear();
+    return container::Name{};
+  }
+  return entry.name;
+}
+
+bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
+  container::Name key = container::PadName(name);
+  const ChapterDescriptor& current = vars_.CurrentChapter;
+  for (std::size_t i = 1; i <= 10; ++i) {
+    if (current.aliasName[i] == AsText(key)) {
+      key = KeyOf(current.aliasTarget[i]);
+      break;
+    }
+  }
+  const std::uint32_t size = vars_.IndexEnd - vars_.IndexStart;
+  const std::uint32_t count = size / container::kEntrySize;
+  platform::Dos& dos = machine_.dos();
+  std::uint32_t body = 0;
+  bool found = false;
+  if (size >= container::kEntrySize && vars_.DocumentFile) {
+    const std::uint16_t file = *vars_.DocumentFile;
+    const container::SearchResult result = container::SearchIndex(count, key, [&](std::uint32_t k) {
+      const std::uint32_t at =
+          vars_.IndexStart + (k - 1) * static_cast<std::uint32_t>(container::kEntrySize);
+      if (!dos.Seek(file, static_cast<std::int32_t>(at), 0).ok()) {
+        ++entriesRead_;
+        return container::Name{};
+      }
+      return ReadChapterEntry(body);
+    });
+    found = result.found;
+  }
+  if (found) {
+    position = body;
+    return true;
+  }
+  position = 0;
+  vars_.WorkText.Clear();
+  if (showError) ShowUnknownChapter(key);
+  return false;
+}
+
+void MemvDocument::ShowUnknownChapter(const container::Name& key) {
+  memvMore_.PushCursor();
+  const std::span<std::uint8_t, kScreenImageBytes> saved(vars_.WorkBuffer.data(),
+                                                         kScreenImageBytes);
+  qvideo_.CopyScreen(saved, 0);
+  vars_.WorkText.Assign(AsText(key));
+  vars_.WorkText.Append(
+      " n'est pas un chapitre d\x82"
+      "fini");
+  memvMore_.MessageBox('E', vars_.WorkText.View());
+  qvideo_.CopyScreen(saved, 1);
+  memvMore_.PopCursor();
+}
+
+bool MemvDocument::DisplayAllowed() const {
+  return vars_.ForceDisplay || !(vars_.LoadForPrint || vars_.LoadAndReturn);
+}
+
+void MemvDocument::ShowChapter(std::uint32_t position) {
+  TextViewRecord& view = vars_.TextView;
+  display_.ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
+  // A note opens over its page: the page's chain stays, saved by the caller.
+  if (vars_.PendingChapter.type != 'N') lectmr3_.FreeText();
+  lectmr3_.ResetText();
+  const ChapterDescriptor chapter = vars_.PendingChapter;
+  if (chapter.background > 0) {
+    const std::uint32_t topLine = view.topLineNumber;
+    const std::uint16_t linkColumn = view.linkColumn, linkRow = view.linkRow;
+    const std::uint16_t offset = view.horizontalOffset;
+    view.topLineNumber = 1;
+    view.linkColumn = view.linkRow = view.horizontalOffset = 0;
+    std::string name = "Fond";
+    name += static_cast<char>('0' + chapter.background / 100);
+    name += static_cast<char>('0' + chapter.background / 10 % 10);
+    name += static_cast<char>('0' + chapter.background % 10);
+    std::uint32_t backgroundPosition = 0;
+    if (FindChapter(name, false, backgroundPosition)) {
+      LoadChapter(backgroundPosition);
+      display_.RedrawPage();
+      if (vars_.PageWindow.buttons) display_.DrawButtonBar();
+      fonction_.Delay(4);
+      lectmr3_.FreeText();
+      lectmr3_.ResetText();
+    }
+    view.topLineNumber = topLine;
+    view.linkColumn = linkColumn;
+    view.linkRow = linkRow;
+    view.horizontalOffset = offset;
+  }
+  vars_.PendingChapter = chapter;
+  LoadChapter(position);
+  if (vars_.CurrentChapter.type != 'E') {
+    display_.DrawPageFrame();
+    display_.RedrawPage();
+  }
+  fonction_.Delay(5);
+}
+
+void MemvDocument::LoadChapter(std::uint32_t position) {
+  platform::Dos& dos = machine_.dos();
+  if (vars_.DocumentFile) dos.Seek(*vars_.DocumentFile, static_cast<std::int32_t>(position), 0);
+  ChapterDescriptor& current = vars_.CurrentChapter;
+  if (DisplayAllowed() && current.titleRow > 0) {
+    // The old title in its own background colour on both halves: erased, whatever it was.
+    std::uint8_t a = static_cast<std::uint8_t>(current.titleAttribute) & 0x7F;
+    a = static_cast<std::uint8_t>((a / 16) * 17);
+    grafik_.WriteAt(current.title.View(), current.titleRow, current.titleColumn, a);
+  }
+  current = vars_.PendingChapter;
+  current.previous.Clear();
+  current.next.Clear();
+  current.title.Clear();
+  current.author.Clear();
+  current.date.Clear();
+  current.note.Clear();
+  for (std::size_t i = 1; i <= 10; ++i) {
+    current.aliasName[i].Clear();
+    current.aliasTarget[i].Clear();
+  }
+  current.pageLength = 0;
+  PageWindowRecord& window = vars_.PageWindow;
+  window.buttons = false;
+  vars_.TextWidth = static_cast<std::uint16_t>(current.frameRight - current.frameLeft - 1);
+  if (vars_.DocumentFile)
+    lectmr3_.ReadChapterText(*vars_.DocumentFile, vars_.WorkBuffer, kChapterReadSize);
+  window.top = static_cast<std::uint16_t>(current.frameTop + 1);
+  window.bottom = static_cast<std::uint16_t>(current.frameBottom - 1);
+  window.right = static_cast<std::uint16_t>(current.frameRight - 1);
+  window.left = static_cast<std::uint16_t>(current.frameLeft + 1);
+  window.width = static_cast<std::uint16_t>(window.right - window.left + 1);
+  window.height = static_cast<std::uint16_t>(window.bottom - window.top + 1);
+  vars_.TextView.cursorColumn = window.left;
+  vars_.TextView.cursorRow = window.top;
+  qvideo_.SetCursor(window.left, window.top);
+  display_.ClearVirtualScreen(static_cast<std::uint8_t>(current.textAttribute));
+  if (window.buttons) display_.DrawButtonBar();
+}
+
+FixedString<129> MemvDocument::ProgramPathFromEnvironment() {
+  return FixedString<129>(FullProgramPath().substr(0, 128));
+}
+
+std::string MemvDocument::FullProgramPath() {
+  platform::Dos& dos = machine_.dos();
+  const std::uint16_t environment = machine_.PeekWord(dos.PspSegment(), 0x2C);
+  // The memory control block just below the environment gives its size in paragraphs.
+  const std::uint32_t size =
+      std::uint32_t{machine_.PeekWord(static_cast<std::uint16_t>(environment - 1), 3)} * 16;
+  const auto byteAt = [&](std::uint32_t i) {
+    return machine_.PeekByte(static_cast<std::uint16_t>(environment + (i >> 4)),
+                             static_cast<std::uint16_t>(i & 15));
+  };
+  const std::uint32_t limit = size + 2;
+  std::uint32_t i = 0;
+  while (i + 1 < limit && !(byteAt(i) == 0 && byteAt(i + 1) == 0)) ++i;
+  std::string text;
+  if (i + 1 >= limit) return text;
+  std::uint32_t at = i + 2 + 2;  // past the double NUL and the string count
+  // DOS keeps the environment within 32 KB; the path ends there at the latest.
+  while (at < 0x8000) {
+    const std::uint8_t c = byteAt(at++);
+    if (c == 0) break;
+    text += static_cast<char>(c);
+  }
+  return text;
+}
+
+void MemvDocument::FatalError(std::uint16_t code) {
+  if (code == 100) {
+    grafik_.DrawBox(10, 20, 8, 40, 0x7F, 0x70, 0x70, 1, 1);
+    grafik_.WriteAt("Version de DOS inf\x82rieure \x85 la 3.00.", 12, 24, 0x70);
+    grafik_.WriteAt("Pour faire fonctionner correctement", 13, 24, 0x70);
+    grafik_.WriteAt("ce programme avec ce DOS, veuillez", 14, 24, 0x70);
+    grafik_.WriteAt("le renommer en MARQELOT.EXE.", 15, 24, 0x70);
+  } else if (code == 101) {
+    std::string text = " Fichier :";
+    text += vars_.ProgramFileName.View();
+    text += " Non-Trouv\x82!!!";
+    vars_.ProgramFileName.Assign(std::string_view(text).substr(0, 64));
+    memvMore_.MessageBox('H', vars_.ProgramFileName.View());
+  } else if (code == 102) {
+    grafik_.DrawBox(6, 8, 9, 64, 0x7F, 0x70, 0x70, 1, 1);
+    grafik_.WriteAt(
+        "Attention !!!  Ce fichier a \x82t\x82 alt\x82r\x82, il ne peut s'ex\x82"
+        "cuter",
+        8, 9, 0x70);
+    grafik_.WriteAt("correctement.  Une  compression  du  fichier  \x85  l'aide  d'un", 9, 9, 0x70);
+    grafik_.WriteAt(
+        "compacteur  d'ex\x82"
+        "cutables  peut en  \x88tre  la cause. Dans tous",
+        10, 9, 0x70);
+    grafik_.WriteAt("les cas remplacer le pr\x82sent fichier par sa version originale", 11, 9,
+                    0x70);
+    grafik_.WriteAt("de distribution.", 12, 9, 0x70);
+  }
+  fonction_.WaitKeyOrClick();
+  platform::Dos& dos = machine_.dos();
+  if (vars_.DocumentFile) {
+    dos.Close(*vars_.DocumentFile);
+    vars_.DocumentFile.reset();
+  }
+  qvideo_.SetCursorShape(6, 7);
+  souris_.SetPointerVisible(false);
+  grafik_.SetVideoMode(vars_.SavedVideoMode);
+  qvideo_.ClearScreen(0x00);
+  error_.RestoreBreakHandlers();
+  fonction_.FlushKeyboard();
+  qvideo_.SetCursor(1, 25);
+  dos.Terminate(static_cast<std::uint8_t>(code));
+}
+
+}  // namespace viewer

@@ -1,0 +1,108 @@
+#include "viewer/document/virtual.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "viewer/document/line_markup.h"
+
+namespace viewer {
+namespace {
+
+constexpr std::uint16_t kColourSegment = 0xB800;
+constexpr std::uint16_t kMonoSegment = 0xB000;
+constexpr std::uint16_t kColourStatusPort = 0x3DA;
+constexpr std::uint16_t kMonoStatusPort = 0x3BA;
+constexpr std::uint8_t kHorizontalRetrace = 0x01;
+constexpr std::uint16_t kBiosDataSegment = 0x40;
+constexpr std::uint16_t kBiosVideoMode = 0x49;
+
+}  // namespace
+
+Virtual::Virtual(platform::Machine& machine, MemvVars& vars, SOURIS& souris)
+    : machine_(machine), vars_(vars), souris_(souris) {}
+
+void Virtual::ClearVirtualScreen(std::uint8_t attribute) {
+  if (vars_.MonochromeOption) attribute = 0x07;
+  auto& cells = vars_.VirtualScreen.cells;
+  for (std::size_t i = 0; i < cells.size(); i += 2) {
+    cells[i] = ' ';
+    cells[i + 1] = attribute;
+  }
+}
+
+void Virtual::ScrollVirtualScreen(std::uint16_t n, std::uint8_t attribute, bool up) {
+  if (n == 0 || n > 50) {
+    ClearVirtualScreen(attribute);
+    return;
+  }
+  if (n > 24) return;  // lies outside the 25 page rows; the page window always passes 1
+  auto& cells = vars_.VirtualScreen.cells;
+  const std::size_t rowBytes = VirtualScreenRecord::kRowBytes;
+  const std::size_t moved = (25 - n) * rowBytes;
+  if (up) {
+    std::memmove(&cells[VirtualScreenRecord::Index(1, 1)],
+                 &cells[VirtualScreenRecord::Index(1 + n, 1)], moved);
+  } else {
+    std::memmove(&cells[VirtualScreenRecord::Index(1 + n, 1)],
+                 &cells[VirtualScreenRecord::Index(1, 1)], moved);
+  }
+}
+
+void Virtual::RenderLine(std::uint16_t row, bool blank) {
+  const ChapterDescriptor& chapter = vars_.CurrentChapter;
+  MarkupStyle style;
+  style.monochrome = vars_.MonochromeOption;
+  style.plain = style.monochrome ? 0x07 : static_cast<std::uint8_t>(chapter.textAttribute);
+  style.link = style.monochrome ? 0x0F : static_cast<std::uint8_t>(chapter.linkAttribute);
+  style.linkOpen = static_cast<std::uint8_t>(chapter.linkOpen);
+  style.linkClose = static_cast<std::uint8_t>(chapter.linkClose);
+  style.showLinkMarkers = chapter.showLinkMarkers != 0;
+  std::span<const std::uint8_t> source;
+  const LineNode* node = vars_.TextView.currentNode;
+  if (!blank && node != nullptr) source = LineBytes(*node);
+  auto& cells = vars_.VirtualScreen.cells;
+  std::span<std::uint8_t, VirtualScreenRecord::kRowBytes> target(
+      &cells[VirtualScreenRecord::Index(row, 1)], VirtualScreenRecord::kRowBytes);
+  RenderMarkup(source, style, target);
+}
+
+void Virtual::ShowVirtualScreen() {
+  const PageWindowRecord& window = vars_.PageWindow;
+  for (std::uint16_t r = 1; r <= window.height; ++r) {
+    const std::size_t source = VirtualScreenRecord::Index(r, vars_.TextView.horizontalOffset + 1);
+    const auto offset =
+        static_cast<std::uint16_t>((window.top + r - 2) * 160 + (window.left - 1) * 2);
+    CopyCells(source, offset, window.width);
+  }
+}
+
+void Virtual::CopyCells(std::size_t source, std::uint16_t offset, std::uint16_t count) {
+  souris_.HidePointerForOutput();
+  const bool mono = machine_.PeekByte(kBiosDataSegment, kBiosVideoMode) == 7;
+  const std::uint16_t segment = mono ? kMonoSegment : kColourSegment;
+  const std::uint16_t status = mono ? kMonoStatusPort : kColourStatusPort;
+  const auto& cells = vars_.VirtualScreen.cells;
+  const std::size_t available = (cells.size() - std::min(source, cells.size())) / 2;
+  count = static_cast<std::uint16_t>(std::min<std::size_t>(count, available));
+  for (std::uint16_t k = 0; k < count; ++k) {
+    const std::size_t i = source + k * 2u;
+    const auto cell = static_cast<std::uint16_t>(cells[i] | cells[i + 1] << 8);
+    const auto at = static_cast<std::uint16_t>(offset + k * 2);
+    if (vars_.CgaOption && status == kColourStatusPort) {
+      // Writing outside the retrace shows snow on a CGA: wait for the end of a retrace in
+      // progress, then for the start of the next one, and store the cell in one go.
+      while (machine_.In(status) & kHorizontalRetrace) {
+      }
+      machine_.Cli();
+      while (!(machine_.In(status) & kHorizontalRetrace)) {
+      }
+      machine_.PokeWord(segment, at, cell);
+      machine_.Sti();
+    } else {
+      machine_.PokeWord(segment, at, cell);
+    }
+  }
+  souris_.RestorePointerAfterOutput();
+}
+
+}  // namespace viewer

@@ -1,0 +1,37 @@
+// marqelot: the viewer on the terminal. The book is the document appended to this very
+// executable; the emulated DOS gives the program its own path as the running executable.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "platform/dos_names.h"
+#include "platform/machine.h"
+#include "platform/terminal/run_on_terminal.h"
+#include "viewer/document/marqelot_program.h"
+
+namespace {
+
+// The DOS command tail: the arguments after a blank each, as COMMAND.COM passes them.
+std::string CommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) self = std::filesystem::absolute(argv[0], error);
+  platform::MachineSettings settings;
+  settings.program_path = platform::DosPathFor(self);
+  settings.command_tail = CommandTail(argc, argv);
+  settings.current_directory = std::filesystem::current_path(error).string();
+  platform::Machine machine(settings);
+  return platform::terminal::RunOnTerminal(machine, viewer::MarqelotEntry);
+}

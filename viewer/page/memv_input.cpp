@@ -1,0 +1,139 @@
+// Input for the page and the pick lists: the mouse is polled and its clicks become the key
+// pairs they stand for; otherwise the next key. Also the button bar that those clicks hit.
+#include "viewer/page/memv_page.h"
+#include "viewer/page/mouse_maps.h"
+
+namespace viewer {
+namespace {
+
+constexpr std::uint16_t kBiosDataSegment = 0x40;
+constexpr std::uint16_t kKeyboardFlags = 0x17;
+constexpr std::uint8_t kEitherShift = 0x03;
+constexpr std::uint16_t kBarRow = 25;
+constexpr int kLinkClickTries = 26;
+
+}  // namespace
+
+void MemvPage::DrawButtonBar() {
+  if (!DisplayAllowed() || !vars_.PageWindow.buttons) return;
+  grafik_.WriteAt(std::string_view(kButtonBarText, 80), kBarRow, 1, 0x70);
+  grafik_.WriteAt("\x1B", kBarRow, 19, 0x70);
+  grafik_.WriteAt("\x1A", kBarRow, 21, 0x70);
+  grafik_.WriteAt("Boutons", kBarRow, 24, 0x7F);
+  grafik_.WriteAt("Sommaire", kBarRow, 57, 0x7F);
+  grafik_.WriteAt("Aide", kBarRow, 73, 0x7F);
+}
+
+void MemvPage::ReadShiftState() {
+  vars_.ShiftHeld = (machine_.PeekByte(kBiosDataSegment, kKeyboardFlags) & kEitherShift) != 0;
+}
+
+void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code) {
+  switch (key.pace) {
+    case ClickPace::kWaitRelease:
+      souris_.WaitButtonsReleased();
+      break;
+    case ClickPace::kPause2:
+      fonction_.Delay(2);
+      break;
+    case ClickPace::kPause3:
+      fonction_.Delay(3);
+      break;
+    case ClickPace::kPause5:
+      fonction_.Delay(5);
+      break;
+  }
+  extended = key.extended;
+  code = key.code;
+}
+
+void MemvPage::EdgeScroll(std::uint16_t& extended, std::uint16_t& code) {
+  const std::optional<ClickKey> key = vars_.ListMode
+                                          ? ListBarKey(souris_.MouseRow, souris_.MouseColumn,
+                                                       souris_.LeftButton, souris_.RightButton)
+                                          : PageEdgeKey(vars_.PageWindow, souris_.MouseRow,
+                                                        souris_.LeftButton, souris_.RightButton);
+  if (key) DeliverClick(*key, extended, code);
+}
+
+void MemvPage::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
+  const PageWindowRecord& window = vars_.PageWindow;
+  TextViewRecord& view = vars_.TextView;
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const auto row = static_cast<std::uint16_t>(souris_.MouseRow - window.top + 1);
+  const int column = souris_.MouseColumn - window.left + 1 + view.horizontalOffset;
+  // Walk left from the cell under the pointer: an opening character first makes it a click
+  // on that link; a closing character first, or the row's start, makes it none.
+  int open = 0;
+  for (int cc = column; cc >= 1; --cc) {
+    const std::uint8_t ch = vars_.VirtualScreen.Character(row, cc);
+    if (ch == static_cast<std::uint8_t>(c.linkOpen)) {
+      open = cc;
+      break;
+    }
+    if (ch == static_cast<std::uint8_t>(c.linkClose)) break;
+  }
+  if (open == 0) {
+    EdgeScroll(extended, code);
+    return;
+  }
+  // Move the selection forward until it stands on the clicked link, then follow it.
+  for (int tries = 0; tries < kLinkClickTries; ++tries) {
+    if (view.linkRow == row && view.linkColumn == open) {
+      extended = 0;
+      code = 13;
+      return;
+    }
+    SelectLink(false);
+  }
+}
+
+void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
+  extended = 0;
+  code = 0;
+  if (souris_.MousePresent) {
+    const PageWindowRecord& window = vars_.PageWindow;
+    for (;;) {
+      extended = 0;
+      code = 0;
+      souris_.SetPointerVisible(true);
+      souris_.LeftButton = false;
+      souris_.RightButton = false;
+      souris_.ReadMouse(souris_.LeftButton, souris_.RightButton, souris_.MouseX, souris_.MouseY);
+      souris_.UpdateMouseCell();
+      ReadShiftState();
+      const std::uint16_t row = souris_.MouseRow;
+      const std::uint16_t column = souris_.MouseColumn;
+      if (!vars_.ShiftHeld) {
+        if (row == kBarRow && souris_.LeftButton && window.bottom < kBarRow) {
+          if (const auto key = ButtonBarKey(column)) DeliverClick(*key, extended, code);
+        } else if (souris_.RightButton && row != window.top && row != window.bottom) {
+          extended = 0;
+          code = 27;
+          souris_.WaitButtonsReleased();
+        } else if (souris_.RightButton) {
+          EdgeScroll(extended, code);
+        } else if (souris_.LeftButton && !vars_.ListMode && row >= window.top &&
+                   row <= window.bottom && column >= window.left && column <= window.right) {
+          LinkClick(extended, code);
+        } else {
+          EdgeScroll(extended, code);
+        }
+      } else if (souris_.RightButton) {
+        extended = 1;
+        code = 0xFF;
+      } else if (souris_.LeftButton) {
+        extended = 1;
+        code = 0xFE;
+      }
+      if (code != 0) break;
+      if (fonction_.KeyAvailable()) break;
+    }
+  }
+  if (extended == 0 && code == 0) {
+    extended = qvideo_.ReadKeyCode(code);
+    ReadShiftState();
+  }
+}
+
+}  // namespace viewer

@@ -1,0 +1,78 @@
+// Links on the page: the highlight, and the selection moved by Tab and Shift+Tab.
+#include "viewer/page/link_marks.h"
+#include "viewer/page/memv_page.h"
+
+namespace viewer {
+namespace {
+
+constexpr std::uint32_t kCellsPerRow = VirtualScreenRecord::kColumns;
+
+}  // namespace
+
+void MemvPage::RecolourLink(std::uint32_t offset, std::uint8_t attribute) {
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  if (vars_.MonochromeOption) {
+    attribute =
+        (attribute == c.linkAttribute && c.linkAttribute != c.selectedLinkAttribute) ? 0x0F : 0x7F;
+  }
+  auto& cells = vars_.VirtualScreen.cells;
+  std::size_t i = VirtualScreenRecord::Index(1, 1) + offset + 2;
+  for (std::uint32_t visited = 0; visited < kCellsPerRow && i + 1 < cells.size();
+       ++visited, i += 2) {
+    if (cells[i] == static_cast<std::uint8_t>(c.linkClose)) break;
+    cells[i + 1] = attribute;
+  }
+}
+
+void MemvPage::ClearSelection() {
+  TextViewRecord& view = vars_.TextView;
+  if (view.linkRow != 0) {
+    RecolourLink(CellOffset(view.linkRow, view.linkColumn),
+                 static_cast<std::uint8_t>(vars_.CurrentChapter.linkAttribute));
+  }
+  view.linkRow = 0;
+  view.linkColumn = 0;
+  view.linkText.Clear();
+}
+
+void MemvPage::SelectLink(bool backward) {
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  if (c.type != 'T') return;
+  TextViewRecord& view = vars_.TextView;
+  const auto open = static_cast<std::uint8_t>(c.linkOpen);
+  const auto close = static_cast<std::uint8_t>(c.linkClose);
+  const std::uint32_t windowCells = vars_.PageWindow.height * kCellsPerRow;
+  std::optional<LinkMark> found;
+  if (view.linkRow != 0) {
+    RecolourLink(CellOffset(view.linkRow, view.linkColumn),
+                 static_cast<std::uint8_t>(c.linkAttribute));
+    const std::uint32_t selected = CellNumber(view.linkRow, view.linkColumn);
+    if (!backward) {
+      if (selected + 1 < windowCells) {
+        found = FindLinkMark(vars_.VirtualScreen, selected + 1, windowCells - selected - 1, false,
+                             open, close);
+      }
+    } else if (selected > 0) {
+      found = FindLinkMark(vars_.VirtualScreen, selected - 1, selected, true, open, close);
+    }
+  }
+  if (!found) {
+    found = backward
+                ? FindLinkMark(vars_.VirtualScreen, windowCells - 1, windowCells, true, open, close)
+                : FindLinkMark(vars_.VirtualScreen, 0, windowCells, false, open, close);
+  }
+  if (found) {
+    view.linkText.Assign(found->text.View().substr(0, 20));
+    view.linkRow = found->row;
+    view.linkColumn = found->column;
+    RecolourLink(CellOffset(view.linkRow, view.linkColumn),
+                 static_cast<std::uint8_t>(c.selectedLinkAttribute));
+  } else {
+    view.linkRow = 0;
+    view.linkColumn = 0;
+    view.linkText.Clear();
+  }
+  if (DisplayAllowed()) virtual_.ShowVirtualScreen();
+}
+
+}  // namespace viewer

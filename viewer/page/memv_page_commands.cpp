@@ -1,0 +1,216 @@
+// The page's command loop: one key at a time, moving keys acted on here, and an action code
+// for the main loop when the reader leaves the page.
+#include "viewer/document/line_markup.h"
+#include "viewer/document/memv.h"
+#include "viewer/page/page_keys.h"
+
+namespace viewer {
+namespace {
+
+constexpr std::string_view kHelpChapter = "Aide/Help";
+constexpr std::string_view kFunctionKeyNames[] = {"F2", "F3", "F4", "F5", "F6",
+                                                  "F7", "F8", "F9", "F10"};
+
+}  // namespace
+
+void MEMV::FollowSelectedLink() {
+  TextViewRecord& view = vars_.TextView;
+  if (view.linkRow == 0) return;
+  const LineNode* node = view.topNode;
+  for (std::uint16_t i = 1; i < view.linkRow && node != nullptr && node->next != nullptr; ++i) {
+    node = node->next;
+  }
+  if (node == nullptr) return;
+  const std::span<const std::uint8_t> line = LineBytes(*node);
+  // The line is kept in WorkText while its link is looked up, as the page's other readers of
+  // WorkText (the look-up's message) expect.
+  vars_.WorkText.Assign(std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const LinkTarget target =
+      FindLinkTarget(line, view.linkColumn, static_cast<std::uint8_t>(c.linkOpen),
+                     static_cast<std::uint8_t>(c.linkClose));
+  if (target.hidden) {
+    const FixedString<264> name = target.name;
+    GoToChapterName(name.View(), true);
+  } else {
+    const FixedString<82> name = view.linkText;
+    GoToChapterName(name.View(), true);
+  }
+}
+
+void MEMV::GoToChapterName(std::string_view name, bool message) {
+  if (name.empty()) return;
+  if (FindChapter(name, message, vars_.TextView.targetPosition)) {
+    pageResult_ = page_action::kOpen;
+  } else {
+    pageResult_ = page_action::kNone;
+    page_.RedrawPage();
+  }
+}
+
+void MEMV::ReadPageKey(std::uint32_t& key) {
+  key = 0;
+  page_.ShowLineNumber(vars_.TextView.currentLineNumber);
+  qvideo_.HideCursor();
+  while (key == 0) {
+    vars_.ListMode = false;
+    std::uint16_t extended = 0;
+    std::uint16_t code = 0;
+    page_.WaitInputEvent(extended, code);
+    const PageKeyTranslation t = TranslatePageInput(extended != 0, code);
+    if (t.toggleMonochrome) page_.ToggleMonochrome();
+    key = t.key;
+    qvideo_.HideCursor();
+  }
+}
+
+void MEMV::HandleMoveKey(std::uint32_t key) {
+  switch (key) {
+    case page_key::kEsc:
+      pageResult_ = page_action::kBack;
+      break;
+    case page_key::kAltP:
+      if (vars_.CurrentChapter.printAllowed) {
+        vars_.PrintDestination.Clear();
+        PrintChapterOnScreen();
+        virtual_.ShowVirtualScreen();
+      }
+      break;
+    case page_key::kHome:
+      page_.GoToFirstLine();
+      break;
+    case page_key::kEnd:
+      page_.GoToLastLine();
+      break;
+    case page_key::kDown:
+      page_.LineDown(true, true);
+      break;
+    case page_key::kPgDn:
+      page_.PageDown();
+      break;
+    case page_key::kUp:
+      page_.LineUp(true);
+      break;
+    case page_key::kPgUp:
+      page_.PageUp();
+      break;
+    case page_key::kLeft:
+      page_.ScrollLeft();
+      break;
+    case page_key::kRight:
+      page_.ScrollRight();
+      break;
+    default:
+      break;
+  }
+}
+
+void MEMV::DispatchTextPageKey(std::uint32_t key) {
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  if (key == page_key::kAltX) {
+    pageResult_ = page_action::kQuit;
+  } else if (key == page_key::kEnter) {
+    FollowSelectedLink();
+  } else if (key == page_key::kTab) {
+    page_.SelectLink(false);
+  } else if (key == page_key::kBackTab) {
+    page_.SelectLink(true);
+  } else if (key == page_key::kF1) {
+    GoToChapterName(kHelpChapter, true);
+  } else if (key >= page_key::kF2 && key <= page_key::kF10) {
+    GoToChapterName(kFunctionKeyNames[key - page_key::kF2], false);
+  } else if (key >= 33 && key <= 166) {
+    const char name[1] = {static_cast<char>(key)};
+    GoToChapterName(std::string_view(name, 1), false);
+  } else if (key == page_key::kPreviousChapter) {
+    const ChapterName previous = c.previous;
+    GoToChapterName(previous.View(), true);
+  } else if (key == page_key::kNextChapter) {
+    const ChapterName next = c.next;
+    GoToChapterName(next.View(), true);
+  } else if (key == page_key::kCtrlHome) {
+    GoToChapterName(MemvVars::ContentsChapterName, true);
+    if (pageResult_ == page_action::kOpen) pageResult_ = page_action::kOpenContents;
+  } else if (key == page_key::kCtrlPgDn) {
+    OpenKeywordList();
+  } else if (key == page_key::kCtrlPgUp) {
+    if (vars_.HistoryDepth >= 1) OpenHistoryList();
+  } else if (key == page_key::kAltI) {
+    OpenChapterInfo();
+  } else {
+    HandleMoveKey(key);
+  }
+}
+
+std::uint16_t MEMV::RunPage() {
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  if (vars_.LoadAndReturn || vars_.LoadForPrint) {
+    if (c.type != 'E' && vars_.ForceDisplay) {
+      memvMore_.PushCursor();
+      virtual_.ShowVirtualScreen();
+      memvMore_.PopCursor();
+    }
+    if (!vars_.LoadAndReturn) PrintChapterOnScreen();
+    return page_action::kBack;
+  }
+  std::uint32_t key = 0;
+  switch (c.type) {
+    case 'T':
+      for (;;) {
+        pageResult_ = page_action::kNone;
+        memvMore_.PushCursor();
+        virtual_.ShowVirtualScreen();
+        memvMore_.PopCursor();
+        ReadPageKey(key);
+        if (vars_.ShiftHeld) {
+          if (key == page_key::kUp) key = page_key::kPreviousChapter;
+          if (key == page_key::kDown) key = page_key::kNextChapter;
+        }
+        DispatchTextPageKey(key);
+        if (pageResult_ != page_action::kNone) return pageResult_;
+        qvideo_.HideCursor();
+      }
+    case 'N':
+      // A note scrolls and closes; it has no links, chapter keys or quit key.
+      do {
+        pageResult_ = page_action::kNone;
+        memvMore_.PushCursor();
+        virtual_.ShowVirtualScreen();
+        memvMore_.PopCursor();
+        ReadPageKey(key);
+        HandleMoveKey(key);
+      } while (pageResult_ == page_action::kNone);
+      return pageResult_;
+    case 'E':
+      return RunChapterScript();
+    default:
+      return page_action::kBack;
+  }
+}
+
+// ---- Later work. Each of these is where its feature is wired; until it lands the key that
+// reaches it changes nothing on the page. ----
+
+// Not built yet: printing the chapter on screen (with its destination dialog and progress
+// window) comes with the printing work.
+void MEMV::PrintChapterOnScreen() {}
+
+// Not built yet: the keyword index (Ctrl+PgDn) comes with the pick lists; a chosen chapter
+// will set the result to 1 and the page is then redrawn.
+void MEMV::OpenKeywordList() {}
+
+// Not built yet: the history list (Ctrl+PgUp) comes with the pick lists; a choice will set
+// the result to 10 and the page is then redrawn.
+void MEMV::OpenHistoryList() {}
+
+// Not built yet: the information box (Alt+I) comes with its own work; its TRUE answer will
+// open the chapter's note chapter by GoToChapterName(note, FALSE).
+void MEMV::OpenChapterInfo() {}
+
+// Not built yet: page scripts come with the script interpreter, which maps its result
+// (300 -> 1, 399 -> 3, 398 -> 4, else 10). Until then a scripted chapter is left at once.
+std::uint16_t MEMV::RunChapterScript() {
+  return page_action::kBack;
+}
+
+}  // namespace viewer

@@ -1,0 +1,273 @@
+// The page window: frame, rendering from the stored lines, scrolling, status and title lines.
+// Invariant after each operation: topNode is on window row 1, currentNode on the current
+// row (cursorRow), and virtual rows 1..height hold the lines from topNode on.
+#include <cstdio>
+
+#include "viewer/page/link_marks.h"
+#include "viewer/page/memv_page.h"
+
+namespace viewer {
+namespace {
+
+// A line number right-aligned in six places; longer numbers take their full width.
+FixedString<12> LineNumberText(std::uint32_t n) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%6u", static_cast<unsigned>(n));
+  return FixedString<12>(text);
+}
+
+bool IsLastOrTail(const TextViewRecord& view, const LineNode* node) {
+  return node == nullptr || node == view.tail || node->next == nullptr || node->next == view.tail;
+}
+
+}  // namespace
+
+bool MemvPage::DisplayAllowed() const {
+  return vars_.ForceDisplay || !(vars_.LoadForPrint || vars_.LoadAndReturn);
+}
+
+void MemvPage::RedrawPage() {
+  if (!DisplayAllowed()) return;
+  TextViewRecord& view = vars_.TextView;
+  memvMore_.PushCursor();
+  qvideo_.HideCursor();
+  LineNode* const keptNode = view.currentNode;
+  const std::uint32_t keptNumber = view.currentLineNumber;
+  view.currentNode = view.topNode;
+  view.currentLineNumber = view.topLineNumber;
+  for (std::uint16_t r = 1; r <= vars_.PageWindow.height; ++r) {
+    if (view.currentNode != nullptr && view.currentNode != view.tail) {
+      virtual_.RenderLine(r, false);
+      view.currentNode = view.currentNode->next;
+    } else {
+      virtual_.RenderLine(r, true);
+    }
+    ++view.currentLineNumber;
+  }
+  view.currentNode = keptNode;
+  view.currentLineNumber = keptNumber;
+  if (view.linkRow != 0) {
+    RecolourLink(CellOffset(view.linkRow, view.linkColumn),
+                 static_cast<std::uint8_t>(vars_.CurrentChapter.selectedLinkAttribute));
+  }
+  virtual_.ShowVirtualScreen();
+  ShowLineNumber(view.currentLineNumber);
+  memvMore_.PopCursor();
+  qvideo_.HideCursor();
+}
+
+void MemvPage::LineDown(bool show, bool render) {
+  TextViewRecord& view = vars_.TextView;
+  const PageWindowRecord& window = vars_.PageWindow;
+  while (!IsLastOrTail(view, view.currentNode)) {
+    view.currentNode = view.currentNode->next;
+    ++view.currentLineNumber;
+    if (view.cursorRow == window.bottom) {
+      view.topNode = view.topNode->next;
+      ++view.topLineNumber;
+      if (render) {
+        virtual_.ScrollVirtualScreen(
+            1, static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute), true);
+        virtual_.RenderLine(window.height, false);
+      }
+      if (show) virtual_.ShowVirtualScreen();
+      view.linkRow = view.linkRow > 1 ? static_cast<std::uint16_t>(view.linkRow - 1) : 0;
+      break;
+    }
+    ++view.cursorRow;
+  }
+  if (view.linkRow == 0) {
+    view.linkColumn = 0;
+    view.linkText.Clear();
+    if (show) SelectLink(false);
+  }
+}
+
+void MemvPage::LineUp(bool show) {
+  TextViewRecord& view = vars_.TextView;
+  const PageWindowRecord& window = vars_.PageWindow;
+  while (view.currentNode != nullptr && view.currentNode->previous != nullptr &&
+         view.currentNode != view.head) {
+    view.currentNode = view.currentNode->previous;
+    --view.currentLineNumber;
+    if (view.cursorRow == window.top) {
+      virtual_.ScrollVirtualScreen(1, static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute),
+                                   false);
+      view.topNode = view.topNode->previous;
+      --view.topLineNumber;
+      virtual_.RenderLine(1, false);
+      if (show) virtual_.ShowVirtualScreen();
+      // A selection on the last two rows is dropped although its link may still be seen.
+      if (view.linkRow != 0 && view.linkRow < window.bottom - window.top) {
+        ++view.linkRow;
+      } else {
+        view.linkRow = 0;
+      }
+      break;
+    }
+    --view.cursorRow;
+  }
+  if (view.linkRow == 0) {
+    view.linkColumn = 0;
+    view.linkText.Clear();
+    if (show) SelectLink(true);
+  }
+}
+
+void MemvPage::PageDown() {
+  ClearSelection();
+  for (std::uint16_t i = 0; i < vars_.PageWindow.height; ++i) LineDown(false, true);
+  virtual_.ShowVirtualScreen();
+  SelectLink(false);
+}
+
+void MemvPage::PageUp() {
+  ClearSelection();
+  for (std::uint16_t i = 0; i < vars_.PageWindow.height; ++i) LineUp(false);
+  virtual_.ShowVirtualScreen();
+  SelectLink(false);
+}
+
+void MemvPage::GoToFirstLine() {
+  TextViewRecord& view = vars_.TextView;
+  qvideo_.HideCursor();
+  ClearSelection();
+  view.currentLineNumber = 1;
+  view.cursorColumn = vars_.PageWindow.left;
+  view.cursorRow = vars_.PageWindow.top;
+  view.currentNode = view.head;
+  view.topNode = view.head;
+  view.topLineNumber = 1;
+  memvMore_.PushCursor();
+  virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
+  RedrawPage();
+  memvMore_.PopCursor();
+  SelectLink(false);
+  qvideo_.HideCursor();
+}
+
+void MemvPage::GoToLastLine() {
+  TextViewRecord& view = vars_.TextView;
+  qvideo_.HideCursor();
+  ClearSelection();
+  virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
+  while (!IsLastOrTail(view, view.currentNode)) LineDown(false, false);
+  RedrawPage();
+  SelectLink(false);
+}
+
+void MemvPage::ScrollLeft() {
+  if (vars_.TextView.horizontalOffset > 0) {
+    --vars_.TextView.horizontalOffset;
+    virtual_.ShowVirtualScreen();
+  }
+}
+
+void MemvPage::ScrollRight() {
+  if (vars_.TextView.horizontalOffset + vars_.PageWindow.width < VirtualScreenRecord::kColumns) {
+    ++vars_.TextView.horizontalOffset;
+    virtual_.ShowVirtualScreen();
+  }
+}
+
+void MemvPage::DrawPageFrame() {
+  if (!DisplayAllowed()) return;
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  memvMore_.PushCursor();
+  if (c.frameStyle != 0) {
+    const bool mono = vars_.MonochromeOption;
+    DrawFrame(c.frameTop, c.frameLeft, static_cast<std::uint16_t>(c.frameBottom - c.frameTop + 1),
+              static_cast<std::uint16_t>(c.frameRight - c.frameLeft + 1),
+              mono ? 0x07 : static_cast<std::uint8_t>(c.upperAttribute),
+              mono ? 0x07 : static_cast<std::uint8_t>(c.textAttribute),
+              mono ? 0x0F : static_cast<std::uint8_t>(c.lowerAttribute), c.frameStyle, c.shadow);
+  }
+  if (vars_.PageWindow.buttons) DrawButtonBar();
+  memvMore_.PopCursor();
+}
+
+void MemvPage::DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t height,
+                         std::uint16_t width, std::uint8_t upperAttr, std::uint8_t /*fillAttr*/,
+                         std::uint8_t lowerAttr, std::uint16_t style, std::uint16_t shadow) {
+  qvideo_.HideCursor();
+  if (height < 2) height = 2;
+  if (width < 2) width = 2;
+  if (column + width > 81 || row + height > 26) return;
+  const FrameCharacters& frame = FrameStyle(style);
+  const std::uint16_t bottom = static_cast<std::uint16_t>(row + height - 1);
+  const std::uint16_t right = static_cast<std::uint16_t>(column + width - 1);
+  const std::uint16_t shadowColumn = static_cast<std::uint16_t>(column + width);
+  const std::uint16_t middle = static_cast<std::uint16_t>(row + (height - 1) / 2);
+  std::uint16_t up = middle;
+  std::uint16_t down = middle;
+  // The sides open from the middle row outwards; the interior is left as it is.
+  auto side = [&](std::uint16_t r) {
+    grafik_.RepeatCharAt(frame.left, r, column, upperAttr, 1);
+    grafik_.RepeatCharAt(frame.right, r, right, lowerAttr, 1);
+  };
+  do {
+    side(down);
+    side(up);
+    if (shadow == 1 && shadowColumn < 80) {
+      qvideo_.SetCellAttribute(0x07, shadowColumn, down);
+      qvideo_.SetCellAttribute(0x07, shadowColumn, up);
+    }
+    if (up != row + 1) --up;
+    ++down;
+  } while (down < bottom);
+  grafik_.RepeatCharAt(frame.topLeft, row, column, upperAttr, 1);
+  grafik_.RepeatCharAt(frame.top, row, static_cast<std::uint16_t>(column + 1), upperAttr,
+                       static_cast<std::uint16_t>(width - 2));
+  grafik_.RepeatCharAt(frame.topRight, row, right, upperAttr, 1);
+  grafik_.RepeatCharAt(frame.bottomLeft, bottom, column, lowerAttr, 1);
+  grafik_.RepeatCharAt(frame.bottom, bottom, static_cast<std::uint16_t>(column + 1), lowerAttr,
+                       static_cast<std::uint16_t>(width - 2));
+  grafik_.RepeatCharAt(frame.bottomRight, bottom, right, lowerAttr, 1);
+  if (shadow == 1) {
+    qvideo_.SetCellAttribute(0x07, shadowColumn, bottom);
+    if (bottom + 1 <= 25) {
+      for (std::uint16_t c = static_cast<std::uint16_t>(column + 1); c <= shadowColumn; ++c) {
+        qvideo_.SetCellAttribute(0x07, c, static_cast<std::uint16_t>(bottom + 1));
+      }
+    }
+  }
+}
+
+void MemvPage::ShowLineNumber(std::uint32_t n) {
+  if (!DisplayAllowed()) return;
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  memvMore_.PushCursor();
+  if (c.statusRow != 0 && n > 0) {
+    grafik_.WriteAt(LineNumberText(n).View(), c.statusRow, c.statusColumn,
+                    static_cast<std::uint8_t>(c.statusAttribute));
+  }
+  memvMore_.PopCursor();
+}
+
+void MemvPage::ShowPosition(std::uint32_t current, std::uint32_t total) {
+  if (!DisplayAllowed()) return;
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const auto attribute = static_cast<std::uint8_t>(c.statusAttribute);
+  memvMore_.PushCursor();
+  ShowLineNumber(current);
+  if (c.statusRow != 0 && total > 0) {
+    grafik_.WriteAt("/", c.statusRow, static_cast<std::uint16_t>(c.statusColumn + 6), attribute);
+    grafik_.WriteAt(LineNumberText(total).View(), c.statusRow,
+                    static_cast<std::uint16_t>(c.statusColumn + 7), attribute);
+    grafik_.WriteAt(c.printAllowed ? " \x9E" : "  ", c.statusRow,
+                    static_cast<std::uint16_t>(c.statusColumn + 13), attribute);
+  }
+  if (c.titleRow != 0) {
+    grafik_.WriteAt(c.title.View(), c.titleRow, c.titleColumn,
+                    static_cast<std::uint8_t>(c.titleAttribute));
+  }
+  memvMore_.PopCursor();
+}
+
+void MemvPage::ToggleMonochrome() {
+  vars_.MonochromeOption = !vars_.MonochromeOption;
+  DrawPageFrame();
+  RedrawPage();
+}
+
+}  // namespace viewer

@@ -1,0 +1,96 @@
+#include "viewer/script/anallexi.h"
+
+#include <algorithm>
+#include <string>
+
+namespace viewer {
+namespace {
+
+std::size_t Length(std::span<const char> s) {
+  return static_cast<std::size_t>(std::find(s.begin(), s.end(), '\0') - s.begin());
+}
+
+// Deletes `n` characters at the front; the freed places at the end become NUL.
+void DeleteFront(std::span<char> s, std::size_t n) {
+  const std::size_t length = Length(s);
+  n = std::min(n, length);
+  std::copy(s.begin() + static_cast<std::ptrdiff_t>(n),
+            s.begin() + static_cast<std::ptrdiff_t>(length), s.begin());
+  std::fill(s.begin() + static_cast<std::ptrdiff_t>(length - n),
+            s.begin() + static_cast<std::ptrdiff_t>(length), '\0');
+}
+
+}  // namespace
+
+std::uint16_t ANALLEXI::TrimLeft(std::span<char> s) {
+  std::size_t blanks = 0;
+  const std::size_t length = Length(s);
+  while (blanks < length && s[blanks] == ' ') ++blanks;
+  DeleteFront(s, blanks);
+  return static_cast<std::uint16_t>(length - blanks);
+}
+
+bool ANALLEXI::ReadUnsigned(std::span<char> s, std::uint16_t& value, std::uint16_t& rest) {
+  TrimLeft(s);
+  value = 0;
+  rest = 0;
+  std::array<char, 7> digits{};
+  std::size_t taken = 0;
+  const std::size_t length = Length(s);
+  while (taken < 5 && taken < length && s[taken] >= '0' && s[taken] <= '9') {
+    digits[taken] = s[taken];
+    ++taken;
+  }
+  DeleteFront(s, taken);
+  bool converted = taken > 0;
+  std::uint32_t number = 0;
+  for (std::size_t i = 0; i < taken; ++i) {
+    const std::uint32_t next = number * 10 + static_cast<std::uint32_t>(digits[i] - '0');
+    if (next > 0xFFFF) {
+      converted = false;  // the partial number reached before the overflow stays
+      break;
+    }
+    number = next;
+  }
+  value = static_cast<std::uint16_t>(number);
+  rest = static_cast<std::uint16_t>(Length(s));
+  return converted;
+}
+
+std::uint16_t ANALLEXI::ParseNumbers(std::uint16_t count, std::span<char> s) {
+  ScriptParams.fill(0);
+  const std::uint16_t n = std::min<std::uint16_t>(count, kParamCount);
+  for (std::uint16_t i = 1; i <= n; ++i) {
+    std::uint16_t rest = 0;
+    if (!ReadUnsigned(s, ScriptParams[i], rest)) return ParseError;
+    if (TrimLeft(s) == 0 && i < n) return ParseError;
+  }
+  return count;
+}
+
+void ANALLEXI::ExpandRuns(std::span<char> s) {
+  const std::size_t capacity = s.size();
+  std::size_t p = 0;
+  while (p < capacity && s[p] != '\0') {
+    if (static_cast<unsigned char>(s[p]) != 0xFF) {
+      ++p;
+      continue;
+    }
+    // Count and character may be the terminator or what lies behind it in the array; past
+    // the array's end they read as 00h.
+    const auto at = [&](std::size_t i) { return i < capacity ? s[i] : '\0'; };
+    const std::size_t count = static_cast<unsigned char>(at(p + 1));
+    const char x = at(p + 2);
+    const std::size_t length = Length(s);
+    // The text after the sequence, kept before the copies overwrite it.
+    const std::string tail = p + 3 < length ? std::string(s.data() + p + 3, length - p - 3) : "";
+    std::size_t w = p;
+    for (std::size_t i = 0; i < count && w < capacity; ++i) s[w++] = x;
+    const std::size_t after = w;
+    for (std::size_t i = 0; i < tail.size() && w < capacity; ++i) s[w++] = tail[i];
+    std::fill(s.begin() + static_cast<std::ptrdiff_t>(w), s.end(), '\0');
+    p = after;
+  }
+}
+
+}  // namespace viewer
