@@ -66,7 +66,8 @@ class Bios {
                        int count);
   void Teletype(std::uint8_t character);
   void LineFeed(int page, int& row, int column);
-  // Cursor position of a page, 0-based.
+  // Cursor position of a page, 0-based; the word is the data area's (row high, column low).
+  std::uint16_t CursorWord(int page) const;
   int CursorRow(int page) const;
   int CursorColumn(int page) const;
   int ActivePage() const;

@@ -55,7 +55,9 @@ void Bios::InitialiseKeyboardData() {
   SetBda8(bda::kShiftFlags, 0);
 }
 
-int Bios::Slot(std::uint16_t offset) { return (offset - kBufferStart) / 2; }
+int Bios::Slot(std::uint16_t offset) {
+  return (offset - kBufferStart) / 2;
+}
 
 std::uint16_t Bios::BufferHead() {
   // A program that wrote nonsense into the pointers gets an empty buffer, not a stray write.

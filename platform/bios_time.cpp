@@ -36,11 +36,11 @@ std::uint32_t Linear(std::uint16_t offset) {
 }  // namespace
 
 std::uint32_t BiosTicksSinceMidnight(int hour, int minute, int second, int hundredths) {
-  // 14 318 180 / 12 / 65536 ticks a second, counted in hundredths of a second.
+  // The BIOS day is 1800B0h ticks, a little less than 24 hours at the true 18.2065 Hz; the
+  // time of day is scaled to it, so that 23:59:59.99 is still within the day.
   const std::int64_t centiseconds =
       ((static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second) * 100 + hundredths;
-  const std::int64_t ticks = centiseconds * 14'318'180 / (12LL * 65536 * 100);
-  return static_cast<std::uint32_t>(ticks % kBiosTicksPerDay);
+  return static_cast<std::uint32_t>(centiseconds * kBiosTicksPerDay / 8'640'000);
 }
 
 BiosTime::BiosTime(Machine& machine) : machine_(machine) {

@@ -23,7 +23,7 @@ namespace platform {
 
 class Machine;
 
-// Ticks of the BIOS clock from midnight to the given time of day (18.2065 a second).
+// Ticks of the BIOS clock from midnight to the given time of day (about 18.2 a second).
 std::uint32_t BiosTicksSinceMidnight(int hour, int minute, int second, int hundredths);
 inline constexpr std::uint32_t kBiosTicksPerDay = 0x1800B0;
 

@@ -35,8 +35,12 @@ std::uint8_t ScaleCursorLine(std::uint8_t line) {
   return static_cast<std::uint8_t>(line < 4 ? line * 2 : line + 7);
 }
 
-std::uint8_t Low(std::uint16_t v) { return static_cast<std::uint8_t>(v); }
-std::uint8_t High(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
+std::uint8_t Low(std::uint16_t v) {
+  return static_cast<std::uint8_t>(v);
+}
+std::uint8_t High(std::uint16_t v) {
+  return static_cast<std::uint8_t>(v >> 8);
+}
 
 }  // namespace
 
@@ -45,6 +49,9 @@ void Bios::VideoService(Regs& regs) {
   switch (regs.ah()) {
     case 0x00:
       SetMode(regs.al());
+      if (!(regs.al() & 0x80)) {
+        machine_.Spend(static_cast<Time>(kTextMemoryBytes / 2) * cost::kBiosWritePerCell);
+      }
       break;
     case 0x01:
       SetCursorShape(regs.cx);
@@ -53,9 +60,7 @@ void Bios::VideoService(Regs& regs) {
       SetCursorPosition(regs.bh(), regs.dh(), regs.dl());
       break;
     case 0x03:
-      regs.dx = regs.bh() < kPages ? Bda16(static_cast<std::uint16_t>(bda::kCursorPositions +
-                                                                       2 * regs.bh()))
-                                   : 0;
+      regs.dx = regs.bh() < kPages ? CursorWord(regs.bh()) : 0;
       regs.cx = Bda16(bda::kCursorShape);
       break;
     case 0x05:
@@ -114,7 +119,6 @@ void Bios::SetMode(std::uint8_t mode_and_keep) {
     for (std::uint32_t offset = 0; offset < kTextMemoryBytes; offset += 2) {
       memory.Write16(base + offset, kBlank);
     }
-    machine_.Spend(static_cast<Time>(kTextMemoryBytes / 2) * cost::kBiosWritePerCell);
   }
   SetCursorShape(monochrome ? kMonochromeShape : kColourShape);
   SyncCrtcCursor();
@@ -143,15 +147,21 @@ void Bios::SetCursorPosition(int page, int row, int column) {
   if (page == ActivePage()) SyncCrtcCursor();
 }
 
+std::uint16_t Bios::CursorWord(int page) const {
+  return Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page));
+}
+
 int Bios::CursorRow(int page) const {
-  return High(Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page)));
+  return High(CursorWord(page));
 }
 
 int Bios::CursorColumn(int page) const {
-  return Low(Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page)));
+  return Low(CursorWord(page));
 }
 
-int Bios::ActivePage() const { return Bda8(bda::kActivePage) % kPages; }
+int Bios::ActivePage() const {
+  return Bda8(bda::kActivePage) % kPages;
+}
 
 void Bios::SetActivePage(int page) {
   if (page >= kPages) return;
@@ -176,9 +186,8 @@ void Bios::SyncCrtcCursor() {
 // ---- cells ----
 
 std::uint32_t Bios::CellAddress(int page, int row, int column) const {
-  return Memory::Linear(TextSegment(),
-                        static_cast<std::uint16_t>(page * kPageBytes +
-                                                   (row * kColumns + column) * 2));
+  return Memory::Linear(
+      TextSegment(), static_cast<std::uint16_t>(page * kPageBytes + (row * kColumns + column) * 2));
 }
 
 void Bios::ReadCharacterAndAttribute(Regs& regs) {
@@ -192,8 +201,8 @@ void Bios::ReadCharacterAndAttribute(Regs& regs) {
   regs.ax = machine_.memory().Read16(CellAddress(page, row, column));
 }
 
-void Bios::WriteCharacters(int page, std::uint8_t character,
-                           std::optional<std::uint8_t> attribute, int count) {
+void Bios::WriteCharacters(int page, std::uint8_t character, std::optional<std::uint8_t> attribute,
+                           int count) {
   // Cells are filled from the cursor on, across row ends, up to the end of the page; control
   // codes are glyphs here and the cursor does not move.
   page %= kPages;
@@ -228,8 +237,8 @@ void Bios::ScrollWindow(const Regs& regs, bool up) {
 
   const auto move_row = [&](int target, int source) {
     for (int column = left; column <= right; ++column) {
-      const std::uint16_t word = source < 0 ? blank
-                                            : memory.Read16(CellAddress(page, source, column));
+      const std::uint16_t word =
+          source < 0 ? blank : memory.Read16(CellAddress(page, source, column));
       memory.Write16(CellAddress(page, target, column), word);
     }
   };

@@ -36,6 +36,11 @@ inline constexpr Time kDosTransferPerByte = 40 * kNanosecond;
 inline constexpr Time kDosExec = Milliseconds(50);
 // A call of a function that does nothing but return (the timer library's io_delay).
 inline constexpr Time kEmptyCall = 250 * kNanosecond;
+// One pass of a program's tight loop that polls a variable of its own (compare and jump).
+inline constexpr Time kPollPass = 100 * kNanosecond;
+// One floating-point operation of a program with its loads and stores (about 16 clocks of a
+// 33 MHz 486's coprocessor).
+inline constexpr Time kFloatOperation = 500 * kNanosecond;
 
 // Processor identification: PUSHF/POPF of the flags cost kFlagInstruction; CPUID, RDTSC,
 // RDMSR and SMSW take a few dozen clocks.

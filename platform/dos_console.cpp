@@ -1,7 +1,8 @@
 // The console: output through the BIOS teletype (int 10h 0Eh), input through the BIOS
 // keyboard services (int 16h), and Ctrl-C. Console input services that meet Ctrl-C (01h, 08h,
 // 0Ah, 0Bh and reads of CON) call int 23h; with break checking on, console output looks for
-// a waiting Ctrl-C too. 06h and 07h take Ctrl-C as a plain character, as on DOS.
+// a waiting Ctrl-C too. 06h and 07h take Ctrl-C as a plain character, as on DOS. Ctrl-Break,
+// which the BIOS reports through int 1Bh, counts as a Ctrl-C at the next of those checks.
 #include <algorithm>
 #include <array>
 
@@ -67,16 +68,38 @@ void Dos::State::AnswerCtrlC() {
   if (regs.carry) EndProgram(0, 1);
 }
 
+bool Dos::State::TakeBreak() {
+  if (!break_pending) return false;
+  break_pending = false;
+  // The empty key the BIOS leaves behind a Ctrl-Break belongs to the break.
+  if (pending_scan == 0x00) {
+    pending_scan.reset();
+  } else if (PeekKey() == 0x0000) {
+    ReadRawKey();
+    pending_scan.reset();
+  }
+  return true;
+}
+
 std::uint8_t Dos::State::ReadKeyAnsweringCtrlC() {
   while (true) {
+    if (TakeBreak()) {
+      AnswerCtrlC();
+      continue;
+    }
     const bool scan_byte = pending_scan.has_value();
     const std::uint8_t character = ReadRawKey();
+    if (break_pending) continue;  // the break came while this read waited: its key is taken
     if (scan_byte || character != kCtrlC) return character;
     AnswerCtrlC();
   }
 }
 
 void Dos::State::CheckPendingCtrlC() {
+  if (TakeBreak()) {
+    AnswerCtrlC();
+    return;
+  }
   const auto key = PeekKey();
   if (!key || Regs::Low(*key) != kCtrlC) return;
   ReadRawKey();
@@ -192,6 +215,7 @@ void Dos::BufferedInput(std::span<std::uint8_t> buffer) {
 
 std::uint8_t Dos::InputStatus() {
   machine_.Spend(cost::kDosService);
+  if (state_->TakeBreak()) state_->AnswerCtrlC();
   if (state_->pending_scan) return 0xFF;
   while (const auto key = state_->PeekKey()) {
     if (Regs::Low(*key) != kCtrlC) return 0xFF;

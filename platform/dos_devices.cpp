@@ -30,6 +30,14 @@ bool AppendToHostFile(const std::string& host_file, std::span<const std::uint8_t
   return done == data.size();
 }
 
+// What the settings plug into a port, under any of its names ("PRN", "lpt1", "COM1:").
+const DeviceConnection* ConnectionOf(const MachineSettings& settings, CharDevice device) {
+  for (const auto& [name, connection] : settings.devices) {
+    if (CharacterDeviceNamed(name) == device) return &connection;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<OpenFile> Dos::State::OpenDevice(CharDevice device, std::uint8_t access) {
@@ -67,16 +75,15 @@ DosResult<std::uint16_t> Dos::State::DeviceWrite(CharDevice device,
     return {count};
   }
   if (device == CharDevice::kNul) return {count};
-  const auto& connections = machine.settings().devices;
-  const auto connection = connections.find(std::string(CharDeviceName(device)));
+  const DeviceConnection* connection = ConnectionOf(machine.settings(), device);
   while (true) {
-    if (connection != connections.end()) {
-      if (connection->second.host_file.empty()) {
+    if (connection) {
+      if (connection->host_file.empty()) {
         captured_output[device].append(data.begin(), data.end());
         machine.Spend(cost::kDosTransferPerByte * count);
         return {count};
       }
-      if (AppendToHostFile(connection->second.host_file, data)) {
+      if (AppendToHostFile(connection->host_file, data)) {
         machine.Spend(cost::kDosTransferPerByte * count);
         return {count};
       }

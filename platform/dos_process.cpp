@@ -83,11 +83,13 @@ std::optional<std::vector<std::uint8_t>> EnvironmentStrings(const Memory& memory
 Dos::State::State(Machine& m) : machine(m), heap(m.settings().heap_limit) {}
 
 Dos::Dos(Machine& machine) : machine_(machine), state_(std::make_unique<State>(machine)) {
-  // What DOS installs before any program runs. Ctrl-C ends the program. A critical error
+  // What DOS installs before any program runs. Ctrl-Break is noted for the next Ctrl-C check;
+  // Ctrl-C ends the program. A critical error
   // would have the command interpreter ask the user; the emulated PC has none, so the call
   // fails (and, below DOS 3.00, where no call can fail, the program is aborted).
   State* state = state_.get();
   machine.vectors().Set(0x23, Vector("dos.int23", [state](Regs&) { state->EndProgram(0, 1); }));
+  machine.vectors().Set(0x1B, Vector("dos.int1b", [state](Regs&) { state->break_pending = true; }));
   machine.vectors().Set(0x24, Vector("dos.int24", [](Regs& regs) {
                           regs.set_al(static_cast<std::uint8_t>(CriticalAnswer::kFail));
                         }));

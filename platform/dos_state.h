@@ -88,6 +88,7 @@ struct Dos::State {
   bool break_check = false;
   std::optional<std::uint8_t> pending_scan;  // the second byte of an extended key
   std::string console_line;                  // what a read of CON has not handed out yet
+  bool break_pending = false;                // Ctrl-Break seen through int 1Bh, not answered yet
   void Teletype(std::uint8_t character);
   void ConsoleOut(std::span<const std::uint8_t> bytes);
   std::optional<std::uint16_t> PeekKey();
@@ -95,6 +96,7 @@ struct Dos::State {
   std::uint8_t ReadKeyAnsweringCtrlC();
   void AnswerCtrlC();
   void CheckPendingCtrlC();
+  bool TakeBreak();
   void EmptyTypeAhead();
   void EditLine(std::span<std::uint8_t> buffer);
   DosResult<std::uint16_t> ReadConsoleLine(std::span<std::uint8_t> buffer);

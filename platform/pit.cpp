@@ -350,6 +350,7 @@ void Pit8254::WriteCount(int index, std::uint8_t value) {
       c.write_msb_next = false;
   }
   c.count_written = true;
+  ++c.counts_written;
   c.null_count = true;
   LoadCount(c, tick);
 }

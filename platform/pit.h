@@ -49,6 +49,9 @@ class Pit8254 : public PortDevice {
   // gate high. The frequency is then the input clock divided by its count.
   bool ToneRunning(int counter);
   double ToneFrequency(int counter);
+  // Complete counts written to a counter since switch-on: a new count on counter 2 is a new
+  // tone even when the speaker was already sounding.
+  std::uint64_t CountsWritten(int counter) const { return counters_[counter].counts_written; }
 
  private:
   struct Counter {
@@ -77,6 +80,7 @@ class Pit8254 : public PortDevice {
     bool load_is_transfer = false;  // a count register transfer (clears NULL COUNT)
     // A complete count has been written since the control word.
     bool count_written = false;
+    std::uint64_t counts_written = 0;
     // Modes 0 and 4 with the gate low: stopped at `frozen_phase`, to go on when it rises.
     bool paused = false;
     std::int64_t frozen_phase = 0;

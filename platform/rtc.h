@@ -8,6 +8,9 @@
 // and stays asserted while register C's IRQF is set, so a handler that never reads C gets no
 // further interrupt.
 //
+// Not modelled: register B's DSE bit (the automatic daylight-saving switch) is stored and read
+// back, but the April and October changes are not made; PCs leave it off.
+//
 // The time at switch-on comes from the machine's settings, or else from the host's local time,
 // read once: the only place host time enters the emulated PC.
 #pragma once

@@ -19,13 +19,11 @@ ScreenSnapshot TakeScreenSnapshot(Machine& machine) {
   const std::uint16_t segment = machine.bios().TextSegment();
   const int start = vga.StartAddress();
   for (int cell = 0; cell < ScreenSnapshot::kColumns * ScreenSnapshot::kRows; ++cell) {
-    screen.cells[cell] =
-        memory.Read16(segment, static_cast<std::uint16_t>((start + cell) * 2));
+    screen.cells[cell] = memory.Read16(segment, static_cast<std::uint16_t>((start + cell) * 2));
   }
 
   const int cursor = vga.CursorLocation() - start;
-  const bool on_screen =
-      cursor >= 0 && cursor < ScreenSnapshot::kColumns * ScreenSnapshot::kRows;
+  const bool on_screen = cursor >= 0 && cursor < ScreenSnapshot::kColumns * ScreenSnapshot::kRows;
   screen.cursor_visible = vga.CursorVisible() && on_screen;
   screen.cursor_row = on_screen ? cursor / ScreenSnapshot::kColumns : 0;
   screen.cursor_column = on_screen ? cursor % ScreenSnapshot::kColumns : 0;

@@ -48,7 +48,8 @@ struct MachineSettings {
   std::string command_tail;
   std::vector<std::string> environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS"};
   std::string current_directory;
-  // Printer and serial ports by name: "LPT1"-"LPT3", "COM1"-"COM4" (PRN is LPT1, AUX is COM1).
+  // Printer and serial ports by any of their DOS names: "LPT1"-"LPT3", "COM1"-"COM4", "PRN"
+  // (LPT1), "AUX" (COM1).
   // A port absent here is connected to nothing.
   std::map<std::string, DeviceConnection> devices;
 };

@@ -22,9 +22,12 @@ void SystemControlPort::WritePort(std::uint16_t, std::uint8_t value) {
   const bool was_on = SpeakerOn();
   control_ = value & kWritable;
   machine_.pit().SetGate(2, (control_ & kGate2) != 0);
-  if (!was_on && SpeakerOn()) {
+  const std::uint64_t counts = machine_.pit().CountsWritten(2);
+  if (SpeakerOn() && (!was_on || counts != counts_at_last_beep_)) {
     ++beeps_started_;
+    counts_at_last_beep_ = counts;
     last_beep_start_ = machine_.Now();
+    last_beep_frequency_ = SpeakerFrequency();
   }
 }
 

@@ -27,11 +27,13 @@ class SystemControlPort : public PortDevice {
   bool SpeakerOn();
   // Counter 2's tone in Hz while the speaker sounds; 0 when silent.
   double SpeakerFrequency();
-  // Beeps started since switch-on: the speaker going from silent to sounding at a write of
-  // port 61h (the way programs switch a tone on once counter 2 is set).
+  // Beeps started since switch-on, counted at writes of port 61h (the way programs switch a
+  // tone on once counter 2 is set): the speaker going from silent to sounding, or sounding a
+  // count written to counter 2 since the last beep began.
   std::uint64_t BeepsStarted() const { return beeps_started_; }
-  // When the last beep started.
+  // When the last beep started (-1: never) and its pitch then, in Hz.
   Time LastBeepStart() const { return last_beep_start_; }
+  double LastBeepFrequency() const { return last_beep_frequency_; }
 
  private:
   static constexpr std::uint8_t kGate2 = 0x01;
@@ -43,7 +45,9 @@ class SystemControlPort : public PortDevice {
   Machine& machine_;
   std::uint8_t control_ = 0;
   std::uint64_t beeps_started_ = 0;
+  std::uint64_t counts_at_last_beep_ = 0;
   Time last_beep_start_ = -1;
+  double last_beep_frequency_ = 0.0;
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // at chosen emulated times or through the machine's own (costed) In and Out.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 
 #include "platform/machine.h"
@@ -16,9 +18,15 @@ inline MachineSettings FixedSettings(CpuModel cpu = CpuModel::kPentium) {
   return s;
 }
 
-// Moves the clock to the start of PIT input tick k (running whatever falls due before).
+// Moves the clock to `t`, running whatever falls due before. A time already past would leave
+// the clock where it is and the test reading at the wrong moment: that is a fault of the test.
+inline void AdvanceTo(Machine& m, Time t) {
+  EXPECT_GE(t, m.Now()) << "the test asks for a time already past";
+  m.clock().AdvanceTo(t);
+}
+// Moves the clock to the start of PIT input tick k.
 inline void AdvanceToTick(Machine& m, std::int64_t k) {
-  m.clock().AdvanceTo(PitTickTime(k));
+  AdvanceTo(m, PitTickTime(k));
 }
 
 }  // namespace platform::testing

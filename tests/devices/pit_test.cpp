@@ -28,7 +28,15 @@ TEST(PitClock, TickNumbersAndTimesAreExactInversesWithoutDrift) {
 
 class PitFixture : public ::testing::Test {
  protected:
-  PitFixture() : m(FixedSettings()), pit(m.pit()) { m.Cli(); }
+  PitFixture() : m(FixedSettings()), pit(m.pit()), t0(FirstQuietTick(m)) { m.Cli(); }
+
+  // Tests count ticks from t0, a tick after switch-on (and whatever the BIOS did then) at
+  // which counter 1 has made an even number of refresh cycles.
+  static std::int64_t FirstQuietTick(Machine& machine) {
+    const std::int64_t k = PitTickAt(machine.Now()) + 1;
+    return (k + 35) / 36 * 36;
+  }
+  void At(std::int64_t k) { AdvanceToTick(m, t0 + k); }
 
   void Write(std::uint16_t port, std::uint8_t v) { pit.WritePort(port, v); }
   std::uint8_t Read(std::uint16_t port) { return pit.ReadPort(port); }
@@ -43,6 +51,7 @@ class PitFixture : public ::testing::Test {
 
   Machine m;
   Pit8254& pit;
+  const std::int64_t t0;
 };
 
 // ---- The counting law of each mode, tick by tick ----
@@ -65,12 +74,12 @@ class PitModes : public PitFixture, public ::testing::WithParamInterface<ModeCas
 TEST_P(PitModes, CountAndOutFollowTheModeFromTheLoadOnTheNextTick) {
   const ModeCase& c = GetParam();
   const std::int64_t w = 1000;
-  AdvanceToTick(m, w);
+  At(w);
   Write(0x43, c.control);
   Write(0x40, static_cast<std::uint8_t>(c.count));
   Write(0x40, static_cast<std::uint8_t>(c.count >> 8));
   for (const Sample& s : c.samples) {
-    AdvanceToTick(m, w + s.tick);
+    At(w + s.tick);
     EXPECT_EQ(ReadWord(0), s.count) << c.name << " at +" << s.tick;
     EXPECT_EQ(pit.Out(0), s.out) << c.name << " at +" << s.tick;
   }
@@ -208,36 +217,36 @@ TEST_F(PitIrq0, ModeZeroRaisesIrq0OncePerCountWritten) {
 // ---- Latches, read-back and byte toggles ----
 
 TEST_F(PitFixture, LatchHoldsTheCountUntilBothBytesAreReadAndIgnoresRepeats) {
-  AdvanceToTick(m, 5000);
+  At(5000);
   Write(0x43, 0x34);
   Write(0x40, 0x00);
   Write(0x40, 0x01);  // 256, loaded at 5001
-  AdvanceToTick(m, 5011);
+  At(5011);
   Write(0x43, 0x00);  // latch: 256 - 10 = 246
-  AdvanceToTick(m, 5050);
+  At(5050);
   Write(0x43, 0x00);  // ignored: the first latch is not read yet
   EXPECT_EQ(Read(0x40), 246);
-  AdvanceToTick(m, 5060);
+  At(5060);
   EXPECT_EQ(Read(0x40), 0);          // its MSB
   EXPECT_EQ(ReadWord(0), 256 - 59);  // live again
 }
 
 TEST_F(PitFixture, LatchOfAnLsbOnlyCounterIsOneByte) {
   // Counter 1 keeps the BIOS's control 54h: LSB only, mode 2, count 18.
-  AdvanceToTick(m, 18 * 100 + 5);
+  At(18 * 100 + 5);
   Write(0x43, 0x40);
-  AdvanceToTick(m, 18 * 100 + 9);
+  At(18 * 100 + 9);
   EXPECT_EQ(Read(0x41), 18 - 5);
   EXPECT_EQ(Read(0x41), 18 - 9);  // the latch was one byte: this read is live
 }
 
 TEST_F(PitFixture, ReadAndWriteTogglesAreSeparate) {
-  AdvanceToTick(m, 100);
+  At(100);
   Write(0x43, 0x34);
   Write(0x40, 0x10);  // LSB of the new count
   Read(0x40);         // a read in between moves only the read toggle (to the MSB)
   Write(0x40, 0x00);  // MSB: count 0010h, loaded at 101
-  AdvanceToTick(m, 103);
+  At(103);
   EXPECT_EQ(Read(0x40), 0x00);  // MSB first: the lone read left the read toggle there
   EXPECT_EQ(Read(0x40), 0x0E);
 }
@@ -250,32 +259,32 @@ TEST_F(PitFixture, PowerOnStatusBytesAreTheBiosSetting) {
 }
 
 TEST_F(PitFixture, StatusShowsNullCountUntilTheCountReachesTheElement) {
-  AdvanceToTick(m, 200);
+  At(200);
   Write(0x43, 0x34);
   EXPECT_EQ(Status(0), 0x80 | 0x40 | 0x34);  // mode 2 OUT high, no count yet
   Write(0x40, 0x00);
   Write(0x40, 0x20);
   EXPECT_EQ(Status(0), 0x80 | 0x40 | 0x34);  // written, not yet loaded
-  AdvanceToTick(m, 201);
+  At(201);
   EXPECT_EQ(Status(0), 0x80 | 0x34);
   // In mode 2 a new count waits for the reload: NULL COUNT until then.
   Write(0x40, 0x00);
   Write(0x40, 0x10);
-  AdvanceToTick(m, 201 + 0x2000 - 1);
+  At(201 + 0x2000 - 1);
   EXPECT_EQ(Status(0) & 0x40, 0x40);
-  AdvanceToTick(m, 201 + 0x2000);
+  At(201 + 0x2000);
   EXPECT_EQ(Status(0) & 0x40, 0);
   EXPECT_EQ(ReadWord(0), 0x1000);
 }
 
 TEST_F(PitFixture, ReadBackStatusComesBeforeTheLatchedCountAndEachIsHeldUntilRead) {
-  AdvanceToTick(m, 300);
+  At(300);
   Write(0x43, 0x34);
   Write(0x40, 0x00);
   Write(0x40, 0x01);
-  AdvanceToTick(m, 311);
+  At(311);
   Write(0x43, 0xC2);  // count and status of counter 0
-  AdvanceToTick(m, 320);
+  At(320);
   Write(0x43, 0xC2);  // both still unread: ignored
   EXPECT_EQ(Read(0x40), 0xB4);
   EXPECT_EQ(Read(0x40), 256 - 10);
@@ -304,39 +313,39 @@ TEST_F(PitFixture, ModeChangeToBcdShowsInTheStatusAndRestores) {
 // ---- Reprogramming while counting ----
 
 TEST_F(PitFixture, ModeZeroFirstByteStopsCountingAndDropsOut) {
-  AdvanceToTick(m, 400);
+  At(400);
   Write(0x43, 0x30);
   Write(0x40, 3);
   Write(0x40, 0);
-  AdvanceToTick(m, 410);
+  At(410);
   ASSERT_TRUE(pit.Out(0));
   const std::uint16_t wrapped = ReadWord(0);
   Write(0x40, 0x20);  // LSB of a new count
   EXPECT_FALSE(pit.Out(0));
-  AdvanceToTick(m, 420);
+  At(420);
   EXPECT_EQ(ReadWord(0), wrapped);  // frozen
   Write(0x40, 0x00);                // MSB: 20h loads on the next tick
-  AdvanceToTick(m, 421);
+  At(421);
   EXPECT_EQ(ReadWord(0), 0x20);
-  AdvanceToTick(m, 421 + 0x20);
+  At(421 + 0x20);
   EXPECT_TRUE(pit.Out(0));
 }
 
 TEST_F(PitFixture, ModeThreeTakesANewCountAtTheEndOfTheHalf) {
-  AdvanceToTick(m, 500);
+  At(500);
   Write(0x43, 0x36);
   Write(0x40, 100);
   Write(0x40, 0);  // loaded at 501: high 501-550, low from 551
-  AdvanceToTick(m, 520);
+  At(520);
   Write(0x40, 10);
   Write(0x40, 0);
-  AdvanceToTick(m, 550);
+  At(550);
   EXPECT_TRUE(pit.Out(0));
   EXPECT_EQ(ReadWord(0), 2);  // the old half runs out
-  AdvanceToTick(m, 551);
+  At(551);
   EXPECT_FALSE(pit.Out(0));  // the low half uses the new count: 5 ticks
   EXPECT_EQ(ReadWord(0), 10);
-  AdvanceToTick(m, 556);
+  At(556);
   EXPECT_TRUE(pit.Out(0));
 }
 
@@ -354,9 +363,9 @@ class PitSpeaker : public PitFixture {
 };
 
 TEST_F(PitSpeaker, GateLowHoldsOut2HighAndGateHighRunsTheSquareWave) {
-  AdvanceToTick(m, 1000);
+  At(1000);
   ProgramCounter2(8);
-  AdvanceToTick(m, 1010);
+  At(1010);
   EXPECT_EQ(Port61() & 0x20, 0x20);  // gate low: OUT2 forced high, not counting
   SetPort61(0x01);                   // gate up: reload on the next tick
   const std::int64_t g = PitTickAt(m.Now());
@@ -375,6 +384,7 @@ TEST_F(PitSpeaker, SpeakerSoundsOnlyWithGateDataBitAndATone) {
   SetPort61(0x02);  // data bit without gate: silent
   EXPECT_FALSE(port.SpeakerOn());
   SetPort61(0x03);
+  EXPECT_EQ(Port61() & 0x0F, 0x03);  // the written bits read back
   EXPECT_TRUE(port.SpeakerOn());
   EXPECT_NEAR(port.SpeakerFrequency(), 1193181.67 / 0x600, 0.01);  // about 777 Hz
   EXPECT_EQ(port.BeepsStarted(), 1u);
@@ -386,32 +396,78 @@ TEST_F(PitSpeaker, SpeakerSoundsOnlyWithGateDataBitAndATone) {
   SetPort61(0x03);
   EXPECT_EQ(port.BeepsStarted(), 2u);
   EXPECT_EQ(port.LastBeepStart(), m.Now());
-  EXPECT_EQ(Port61() & 0x0F, 0x03);
+  // A new tone programmed while the speaker sounds is a new beep when port 61h is written.
+  ProgramCounter2(0x0533);
+  SetPort61(0x03);
+  EXPECT_EQ(port.BeepsStarted(), 3u);
+  SetPort61(0x00);
+  EXPECT_NEAR(port.LastBeepFrequency(), 1193181.67 / 0x533, 0.01);
+  EXPECT_EQ(Port61() & 0x0F, 0x00);
 }
 
 TEST_F(PitSpeaker, RefreshBitTogglesAtEveryCounterOneReload) {
   // Counter 1 runs mode 2 with count 18 from tick 0: a rising OUT1 every 18 ticks (15.08 us).
   std::vector<int> bits;
   for (int tick : {5, 17, 18, 35, 36, 54, 54 + 18 * 10}) {
-    AdvanceToTick(m, tick);
+    At(tick);
     bits.push_back((Port61() >> 4) & 1);
   }
   EXPECT_EQ(bits, (std::vector<int>{0, 0, 1, 1, 0, 1, 1}));
 }
 
+struct TriggerCase {
+  const char* name;
+  std::uint8_t control;
+  std::vector<Sample> samples;  // ticks after the gate's rising edge
+};
+
+class PitTriggered : public PitSpeaker, public ::testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(PitTriggered, GateRiseStartsTheCountOnTheNextTick) {
+  const TriggerCase& c = GetParam();
+  At(3000);
+  Write(0x43, c.control);
+  Write(0x42, 4);
+  Write(0x42, 0);
+  At(3050);
+  EXPECT_TRUE(pit.Out(2)) << c.name << ": nothing happens before a trigger";
+  EXPECT_EQ(Status(2) & 0x40, 0x40) << c.name << ": the count waits in the register";
+  SetPort61(0x01);
+  for (const Sample& s : c.samples) {
+    At(3050 + s.tick);
+    EXPECT_EQ(ReadWord(2), s.count) << c.name << " at +" << s.tick;
+    EXPECT_EQ(pit.Out(2), s.out) << c.name << " at +" << s.tick;
+  }
+  // Retriggering reloads the count.
+  SetPort61(0x00);
+  SetPort61(0x01);
+  const std::int64_t again = PitTickAt(m.Now());
+  AdvanceToTick(m, again + 1);
+  EXPECT_EQ(ReadWord(2), 4) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PitTriggered,
+    ::testing::Values(
+        // Mode 1: a one-shot pulse, OUT low from the load until terminal count.
+        TriggerCase{"mode1", 0xB2, {{1, 4, false}, {3, 2, false}, {4, 1, false}, {5, 0, true}}},
+        // Mode 5: OUT low for the one tick at terminal count.
+        TriggerCase{"mode5", 0xBA, {{1, 4, true}, {4, 1, true}, {5, 0, false}, {6, 0xFFFF, true}}}),
+    [](const ::testing::TestParamInfo<TriggerCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PitSpeaker, ModeZeroOnCounterTwoPausesWhileTheGateIsLow) {
-  AdvanceToTick(m, 2000);
+  At(2000);
   SetPort61(0x01);
   Write(0x43, 0xB0);
   Write(0x42, 50);
   Write(0x42, 0);  // loaded at 2001
-  AdvanceToTick(m, 2011);
+  At(2011);
   EXPECT_EQ(ReadWord(2), 40);
   SetPort61(0x00);
-  AdvanceToTick(m, 2100);
+  At(2100);
   EXPECT_EQ(ReadWord(2), 40);
   SetPort61(0x01);  // counting resumes from the next tick
-  AdvanceToTick(m, 2111);
+  At(2111);
   EXPECT_EQ(ReadWord(2), 30);
 }
 

@@ -27,7 +27,7 @@ class RtcFixture : public ::testing::Test {
     rtc.WritePort(0x70, index);
     rtc.WritePort(0x71, value);
   }
-  void At(Time t) { m.clock().AdvanceTo(t); }
+  void At(Time t) { testing::AdvanceTo(m, t); }
 
   Machine m;
   Rtc146818& rtc;

@@ -94,6 +94,17 @@ TEST_F(DosDevices, APortPluggedIntoAHostFileAppendsToIt) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "ANY"));
 }
 
+TEST_F(DosDevices, ASettingMayNameThePortByAnyOfItsNames) {
+  MachineSettings settings = Settings();
+  settings.devices["prn"] = {};
+  settings.devices["AUX:"] = {};
+  Machine m(settings);
+  m.dos().Write(4, Bytes("to the printer"));
+  m.dos().Write(3, Bytes("to the line"));
+  EXPECT_EQ(m.dos().DeviceOutput("LPT1"), "to the printer");
+  EXPECT_EQ(m.dos().DeviceOutput("COM1"), "to the line");
+}
+
 TEST_F(DosDevices, NulTakesEverythingAndGivesNothing) {
   Machine m(Settings());
   const std::uint16_t h = m.dos().Open("nul", 2).value;

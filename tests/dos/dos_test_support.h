@@ -20,7 +20,8 @@
 
 namespace platform::testing {
 
-// int 10h 0Eh appends to `screen`; int 16h 00h/01h take and look at `keys` (AX words).
+// int 10h 0Eh appends to `screen`; int 16h 00h/01h take and look at `keys` (AX words). Keys
+// in `later` come only when the program waits for one with the buffer empty.
 class FakeConsoleBios {
  public:
   explicit FakeConsoleBios(Machine& machine) {
@@ -37,8 +38,12 @@ class FakeConsoleBios {
     for (const char c : text) keys.push_back(Regs::Join(0x39, static_cast<std::uint8_t>(c)));
   }
   void TypeExtended(std::uint8_t scan) { keys.push_back(Regs::Join(scan, 0x00)); }
+  void TypeLater(std::string_view text) {
+    for (const char c : text) later.push_back(Regs::Join(0x39, static_cast<std::uint8_t>(c)));
+  }
 
   std::deque<std::uint16_t> keys;
+  std::deque<std::uint16_t> later;
   std::string screen;
   int reads = 0;
 
@@ -48,6 +53,10 @@ class FakeConsoleBios {
       regs.zero = keys.empty();
       if (!keys.empty()) regs.ax = keys.front();
     } else if (regs.ah() == 0x00) {
+      if (keys.empty() && !later.empty()) {
+        keys.push_back(later.front());
+        later.pop_front();
+      }
       // The real service would wait; a test that gets here has typed too little.
       if (keys.empty()) throw std::logic_error("keyboard read with no key typed");
       regs.ax = keys.front();

@@ -97,6 +97,30 @@ TEST_F(DosFiles, DosPathsNameHostFilesWhateverTheirDriveSlashesAndLetterCase) {
   }
 }
 
+TEST_F(DosFiles, CreateTakesAnExistingFileWhoseNameDiffersOnlyInLetterCase) {
+  WriteHostFile("REPORT.TXT", "old");
+  Machine m(Settings());
+  const auto created = m.dos().Create("report.txt");
+  ASSERT_TRUE(created.ok());
+  m.dos().Write(created.value, Bytes("new"));
+  m.dos().Close(created.value);
+  EXPECT_EQ(ReadHostFile("REPORT.TXT"), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "report.txt"));
+}
+
+TEST_F(DosFiles, WithoutAConfiguredDirectoryRelativeNamesStartInTheHostWorkingDirectory) {
+  WriteHostFile("HERE.TXT", "here");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  MachineSettings settings = Settings();
+  settings.current_directory.clear();
+  Machine m(settings);
+  const auto opened = m.dos().Open("HERE.TXT", 0);
+  std::filesystem::current_path(previous);
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(ReadAll(m.dos(), opened.value), "here");
+}
+
 TEST_F(DosFiles, AProgramHasTwentyHandlesOfWhichFiveAreTakenAtStart) {
   WriteHostFile("A.TXT", "a");
   Machine m(Settings());

@@ -104,6 +104,21 @@ TEST(ErrorTest, HandlersAnswerIgnoreAndTouchNothingElse) {
   EXPECT_FALSE(machine.vectors().Get(0x1B).IsEmpty());
 }
 
+TEST(ErrorTest, DeviceNotReadyIsIgnoredWithoutAskingTheReader) {
+  platform::Machine machine;  // no printer connected: PRN is never ready
+  Error error(machine);
+  error.InstallBreakHandlers();
+  const auto printer = machine.dos().Open("PRN", 1);
+  ASSERT_TRUE(printer.ok());
+  const std::array<std::uint8_t, 3> line = {'a', 'b', '\n'};
+  const auto written = machine.dos().Write(printer.value, line);
+  EXPECT_TRUE(written.ok()) << "ignored: the call goes on as if it had worked";
+  EXPECT_EQ(written.value, 3);
+  error.RestoreBreakHandlers();
+  const auto refused = machine.dos().Write(printer.value, line);
+  EXPECT_FALSE(refused.ok()) << "DOS's own answer again once the handlers are out";
+}
+
 TEST(ErrorTest, BreakCheckOffSwitchesDosCheckingOff) {
   platform::Machine machine;
   machine.dos().SetBreakCheck(true);

@@ -201,6 +201,29 @@ TEST_F(AskChoiceTest, LeftClickElsewhereIsIgnoredAndTheWaitGoesOn) {
   EXPECT_GE(s.machine.Now(), start + Milliseconds(500));
 }
 
+TEST(AskChoiceSessionTest, QuitQuestionWaitsWithThePointerShownUntilTheReaderAnswers) {
+  LowModules s;
+  s.StartMouse();
+  s.souris.ShowPointer();
+  s.souris.HidePointer();
+  char answer = 0;
+  platform::HeadlessSession session(s.machine, s.frontend, [&](platform::Machine&) {
+    s.grafik.WriteAt("O", 14, 32, 0x70);
+    s.grafik.WriteAt("N", 14, 44, 0x70);
+    answer = s.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'O', 'N');
+  });
+  session.RunUntilWaiting();
+  ASSERT_FALSE(session.Finished());
+  EXPECT_TRUE(s.Snapshot().pointer_visible);
+  EXPECT_EQ(s.Cell(14, 32) & 0xFF, 'O');
+  s.Type('o', 0x18);
+  session.RunUntilWaiting();
+  ASSERT_TRUE(session.Finished());
+  EXPECT_EQ(answer, 'O');
+  EXPECT_EQ(s.Cell(14, 32), 0x7F00 | 'O');
+  EXPECT_FALSE(s.Snapshot().pointer_visible);
+}
+
 TEST_F(AskChoiceTest, PointerIsPutBackAsItWas) {
   s.StartMouse();
   s.souris.ShowPointer();
@@ -217,6 +240,7 @@ std::uint32_t BiosTicks(platform::Machine& machine) {
 }
 
 TEST_F(FonctionTest, DelayLastsTicksToTicksPlusOnePeriods) {
+  FailWaitsLongerThan(s.machine, platform::Seconds(10));
   for (std::uint16_t ticks : {0, 1, 4, 18}) {
     // Start at an arbitrary point inside a tick period.
     s.machine.Work(Milliseconds(17));

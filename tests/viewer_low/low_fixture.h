@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,15 @@ struct LowModules : ScreenModules {
   MemvVars vars;
   MemvMore memvMore;
 };
+
+// Ends a wait that never returns (a wait on ticks that stopped coming) with a failure at
+// emulated time `limit` from now, instead of hanging the test.
+struct WaitTooLong : std::runtime_error {
+  WaitTooLong() : std::runtime_error("the wait did not end in its emulated time limit") {}
+};
+inline void FailWaitsLongerThan(platform::Machine& machine, platform::Time limit) {
+  machine.clock().Schedule(machine.Now() + limit, [](platform::Time) { throw WaitTooLong(); });
+}
 
 // Records the driver functions (AX) that reach int 33h, passing them on.
 class MouseCallSpy {

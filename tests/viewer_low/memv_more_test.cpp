@@ -161,7 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Fractions, UpdateProgressTest,
                                            ProgressCase{2, 100, 1}, ProgressCase{99, 100, 49},
                                            // Beyond the total or with none: the bar stays
                                            // inside the window.
-                                           ProgressCase{7, 3, 50}, ProgressCase{5, 0, 0}));
+                                           ProgressCase{7, 3, 50}, ProgressCase{5, 0, 0}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.done) + "Of" +
+                                  std::to_string(info.param.total);
+                         });
 
 TEST_F(MemvMoreTest, ProgressBarOnlyGrows) {
   s.memvMore.OpenProgressWindow("Titre");

@@ -182,6 +182,29 @@ class StatusPortSpy : public platform::PortDevice {
   platform::Machine& machine_;
 };
 
+TEST_F(QvideoTest, CopyScreenHoldsInterruptsOffWhileWaitingForTheRetrace) {
+  // Counter 0 at about 1 kHz: some 70 timer interrupts fall inside one copy.
+  s.machine.Out(0x43, 0x36);
+  s.machine.Out(0x40, 0xA9);
+  s.machine.Out(0x40, 0x04);
+  std::vector<Time> arrivals;
+  s.machine.vectors().Set(0x08, platform::Vector("test.tick", [&](platform::Regs&) {
+                            arrivals.push_back(s.machine.Now());
+                            s.machine.Out(0x20, 0x20);
+                          }));
+  ScreenImage image{};
+  s.qvideo.CopyScreen(image, 0);
+  ASSERT_GE(arrivals.size(), 50u);
+  // Interrupts are let in only while the copy waits for a retrace to end: each one arrives
+  // during a retrace or within a port read and an acknowledge (3 us) after its end, never
+  // deep in the drawn part of a line, where the copy waits with interrupts off.
+  const auto notDrawing = [](Time t) { return (platform::VgaInputStatusAt(t) & 1) != 0; };
+  for (std::size_t i = 0; i < arrivals.size(); ++i) {
+    const Time t = arrivals[i];
+    EXPECT_TRUE(notDrawing(t) || notDrawing(t - platform::Microseconds(4))) << i;
+  }
+}
+
 struct AdapterCase {
   std::uint16_t mode;
   std::uint16_t segment;
@@ -220,7 +243,8 @@ TEST_P(CopyScreenAdapterTest, UsesTheModesTextMemoryAndStatusPort) {
 INSTANTIATE_TEST_SUITE_P(Modes, CopyScreenAdapterTest,
                          ::testing::Values(AdapterCase{3, 0xB800, false},
                                            AdapterCase{2, 0xB800, false},
-                                           AdapterCase{7, 0xB000, true}));
+                                           AdapterCase{7, 0xB000, true}),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
 struct ShapeCase {
   std::uint16_t mode;
@@ -245,7 +269,12 @@ TEST_P(CursorShapeTest, ZeroZeroSelectsTheModesDefault) {
 INSTANTIATE_TEST_SUITE_P(Modes, CursorShapeTest,
                          ::testing::Values(ShapeCase{3, 0, 0, 6, 7}, ShapeCase{2, 0, 0, 6, 7},
                                            ShapeCase{7, 0, 0, 11, 12}, ShapeCase{3, 1, 7, 1, 7},
-                                           ShapeCase{7, 6, 7, 6, 7}));
+                                           ShapeCase{7, 6, 7, 6, 7}),
+                         [](const auto& info) {
+                           const ShapeCase& c = info.param;
+                           return "Mode" + std::to_string(c.mode) + "Lines" +
+                                  std::to_string(c.start) + "To" + std::to_string(c.end);
+                         });
 
 TEST_F(QvideoTest, HideCursorKeepsThePosition) {
   s.qvideo.SetCursor(12, 7);

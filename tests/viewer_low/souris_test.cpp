@@ -140,7 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{2, true, false, false, true}, ButtonCase{3, false, false, true, true},
         // The middle button, alone or with others: the caller's values stand.
         ButtonCase{4, false, false, false, false}, ButtonCase{4, true, false, true, false},
-        ButtonCase{5, false, true, false, true}, ButtonCase{7, false, false, false, false}));
+        ButtonCase{5, false, true, false, true}, ButtonCase{7, false, false, false, false}),
+    [](const auto& info) {
+      const ButtonCase& c = info.param;
+      return "Value" + std::to_string(c.buttons) + (c.leftBefore ? "_L" : "_") +
+             (c.rightBefore ? "R" : "") + "Before";
+    });
 
 TEST(SourisTest, LeftAndRightTogetherOnThePlatformsDriver) {
   ScreenModules s;
@@ -191,7 +196,11 @@ TEST_P(UpdateMouseCellTest, ConvertsThePositionToTheTextCell) {
 INSTANTIATE_TEST_SUITE_P(Cells, UpdateMouseCellTest,
                          ::testing::Values(CellCase{0, 0, 1, 1}, CellCase{632, 192, 80, 25},
                                            CellCase{7, 7, 2, 1}, CellCase{6, 8, 1, 2},
-                                           CellCase{639, 199, 81, 25}, CellCase{248, 104, 32, 14}));
+                                           CellCase{639, 199, 81, 25}, CellCase{248, 104, 32, 14}),
+                         [](const auto& info) {
+                           return "X" + std::to_string(info.param.x) + "Y" +
+                                  std::to_string(info.param.y);
+                         });
 
 TEST(SourisTest, WaitButtonsReleasedWaitsForTheReleaseAndKeepsTheLastPosition) {
   ScreenModules s;

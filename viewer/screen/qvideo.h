@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "platform/machine.h"
 #include "viewer/screen/souris.h"

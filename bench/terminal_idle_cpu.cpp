@@ -1,0 +1,112 @@
+// How much CPU a program costs while it waits for a key on the terminal frontend: the child
+// runs, on a pseudo-terminal, the viewer's WaitKeyOrClick (which polls the mouse driver and
+// the keyboard in turn, with the pointer shown), or with --int16 a bare int 16h 01h loop;
+// after the measuring time the parent types "q" and reads the child's CPU time (user +
+// system) from wait4(). Goal: under 1 % of one core.
+//
+//   terminal_idle_cpu [seconds] [--int16]     default 10 s, WaitKeyOrClick
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/terminal/run_on_terminal.h"
+#include "viewer/input/fonction.h"
+#include "viewer/input/ticker.h"
+#include "viewer/screen/grafik.h"
+#include "viewer/screen/qvideo.h"
+#include "viewer/screen/souris.h"
+
+namespace {
+
+void WaitForKeyByPolling(platform::Machine& machine) {
+  for (;;) {
+    platform::Regs test;
+    test.ax = 0x0100;
+    machine.Int(0x16, test);
+    if (test.zero) continue;
+    platform::Regs read;
+    read.ax = 0x0000;
+    machine.Int(0x16, read);
+    if (read.al() == 'q') return;
+  }
+}
+
+// The viewer's wait, on its own modules with the mouse set up as the viewer's startup does.
+void WaitKeyOrClick(platform::Machine& machine) {
+  viewer::SOURIS souris(machine);
+  viewer::Qvideo qvideo(machine, souris);
+  viewer::Grafik grafik(machine, qvideo, souris);
+  viewer::Ticker ticker(machine);
+  viewer::Fonction fonction(machine, qvideo, grafik, souris, ticker);
+  souris.MouseReset();
+  souris.SetHorizontalLimits(0, 639);
+  souris.SetVerticalLimits(0, 199);
+  souris.SetTextPointer(0, 0xFFFF, 0x7000);
+  fonction.WaitKeyOrClick();
+}
+
+// Reads and throws away what the child sends, for `duration`.
+void Drain(int master, std::chrono::steady_clock::duration duration) {
+  const auto end = std::chrono::steady_clock::now() + duration;
+  char buffer[4096];
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 50) > 0 && read(master, buffer, sizeof buffer) <= 0) return;
+  }
+}
+
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  const bool bare_int16 = argc > 2 && std::string(argv[2]) == "--int16";
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) {
+    std::perror("forkpty");
+    return 1;
+  }
+  if (child == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    platform::Machine machine;
+    _exit(platform::terminal::RunOnTerminal(
+        machine, bare_int16 ? WaitForKeyByPolling : WaitKeyOrClick));
+  }
+  // The child's whole life is counted, its start-up and first frame included.
+  const auto start = std::chrono::steady_clock::now();
+  Drain(master, std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(seconds)));
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  [[maybe_unused]] const ssize_t n = write(master, "q", 1);
+  int status = 0;
+  rusage usage{};
+  Drain(master, std::chrono::milliseconds(200));
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "the polling program did not end normally (status %d)\n", status);
+    return 1;
+  }
+  const double user = Seconds(usage.ru_utime), system = Seconds(usage.ru_stime);
+  std::printf("%s on the terminal frontend, %.1f s:\n",
+              bare_int16 ? "key wait by int 16h 01h polling" : "WaitKeyOrClick", wall);
+  std::printf("  CPU %.3f s (user %.3f s, system %.3f s) = %.2f %% of one core\n", user + system,
+              user, system, 100.0 * (user + system) / wall);
+  return 0;
+}

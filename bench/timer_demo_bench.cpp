@@ -1,0 +1,151 @@
+// The timer program's twenty-second demonstration on the terminal frontend: how long it
+// really lasts, how long it lasts in emulated time, and the CPU it costs. The child runs the
+// program on a pseudo-terminal; the parent answers its three pauses and throws the screen
+// output away. Inside the child a recorder on the clock chip's ports notes real time, emulated
+// time and CPU time when the program sets the periodic rate for the demonstration (register A
+// := 22h) and when it puts the standard rate back (26h). Goal: 20 s of real time within
+// 0.2 s, real time following emulated time.
+//
+//   timer_demo_bench
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/machine.h"
+#include "platform/port_bus.h"
+#include "platform/rtc.h"
+#include "platform/system_control_port.h"
+#include "platform/terminal/run_on_terminal.h"
+#include "timer/timer.h"
+
+namespace {
+
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+struct Mark {
+  std::chrono::steady_clock::time_point real;
+  platform::Time emulated = 0;
+  double cpu = 0;
+  std::uint64_t beeps = 0;
+};
+
+struct Report {
+  double real_seconds, emulated_seconds, cpu_seconds;
+  unsigned beeps;
+  int exit_code;
+};
+
+// Passes the clock chip's ports through and marks the demonstration's start and end.
+class DemoWatch : public platform::PortDevice {
+ public:
+  explicit DemoWatch(platform::Machine& machine) : machine_(machine) {
+    machine.ports().Map(0x70, 0x71, this);
+  }
+  std::uint8_t ReadPort(std::uint16_t port) override { return machine_.rtc().ReadPort(port); }
+  void WritePort(std::uint16_t port, std::uint8_t value) override {
+    if (port == 0x70) index_ = value & 0x7F;
+    if (port == 0x71 && index_ == 0x0A && value == 0x22) start = Now();
+    if (port == 0x71 && index_ == 0x0A && value == 0x26) end = Now();
+    machine_.rtc().WritePort(port, value);
+  }
+  Mark start, end;
+
+ private:
+  Mark Now() {
+    return Mark{std::chrono::steady_clock::now(), machine_.Now(), CpuSeconds(),
+                machine_.system_control().BeepsStarted()};
+  }
+  platform::Machine& machine_;
+  std::uint8_t index_ = 0;
+};
+
+[[noreturn]] void RunChild(int report_fd) {
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LANG", "C.UTF-8", 1);
+  platform::Machine machine;
+  DemoWatch watch(machine);
+  const int code = platform::terminal::RunOnTerminal(machine, TimerMain);
+  const Report report{std::chrono::duration<double>(watch.end.real - watch.start.real).count(),
+                      platform::ToSeconds(watch.end.emulated - watch.start.emulated),
+                      watch.end.cpu - watch.start.cpu,
+                      static_cast<unsigned>(watch.end.beeps - watch.start.beeps), code};
+  [[maybe_unused]] const ssize_t n = write(report_fd, &report, sizeof report);
+  _exit(code);
+}
+
+}  // namespace
+
+int main() {
+  int report_pipe[2];
+  if (pipe(report_pipe) != 0) {
+    std::perror("pipe");
+    return 1;
+  }
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) {
+    std::perror("forkpty");
+    return 1;
+  }
+  if (child == 0) {
+    close(report_pipe[0]);
+    RunChild(report_pipe[1]);
+  }
+  close(report_pipe[1]);
+
+  // Drains the screen output; after the first output, answers each pause with a space typed
+  // ahead (the BIOS keeps them until the program reads them).
+  bool keys_sent = false;
+  unsigned bells = 0;
+  char buffer[8192];
+  for (;;) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 100) > 0) {
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t i = 0; i < got; ++i) bells += buffer[i] == '\a';
+      if (!keys_sent) {
+        [[maybe_unused]] const ssize_t n = write(master, "   ", 3);
+        keys_sent = true;
+      }
+    }
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) break;
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  Report report{};
+  if (read(report_pipe[0], &report, sizeof report) != sizeof report) {
+    std::fprintf(stderr, "the timer program gave no report (status %d)\n", status);
+    return 1;
+  }
+  const double whole_cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  std::printf("timer demonstration on the terminal frontend (pseudo-terminal, 80 x 25):\n");
+  std::printf("  real duration     %.3f s (goal 20 s within 0.2 s)\n", report.real_seconds);
+  std::printf("  emulated duration %.3f s (real - emulated = %+.1f ms)\n", report.emulated_seconds,
+              1000.0 * (report.real_seconds - report.emulated_seconds));
+  std::printf("  CPU during the demonstration %.3f s = %.1f %% of one core\n", report.cpu_seconds,
+              100.0 * report.cpu_seconds / report.real_seconds);
+  std::printf("  CPU of the whole run %.3f s; speaker beeps %u, BEL bytes sent %u; exit code %d\n",
+              whole_cpu, report.beeps, bells, report.exit_code);
+  return 0;
+}

@@ -1,0 +1,41 @@
+// What a whole-screen copy costs. Each word waits for its own horizontal retrace: 2000 scan
+// lines of 31.778 us (63.6 ms), and more, since the 49 lines of each frame's vertical blanking
+// give one long retrace, not 49, so a copy spans five frames (5 x 449 lines, 71.3 ms). The
+// real time is what emulating those waits costs the host.
+#include <benchmark/benchmark.h>
+
+#include "platform/machine.h"
+#include "platform/time.h"
+#include "viewer/screen/qvideo.h"
+#include "viewer/screen/souris.h"
+
+namespace {
+
+void CopyScreen(benchmark::State& state, std::uint16_t direction) {
+  platform::Machine machine;
+  viewer::SOURIS souris(machine);
+  viewer::Qvideo qvideo(machine, souris);
+  viewer::ScreenImage image{};
+  platform::Time emulated = 0;
+  for (auto _ : state) {
+    const platform::Time start = machine.Now();
+    qvideo.CopyScreen(image, direction);
+    emulated += machine.Now() - start;
+    benchmark::DoNotOptimize(image.data());
+  }
+  const double calls = static_cast<double>(state.iterations());
+  state.counters["emulated_ms"] = platform::ToSeconds(emulated) * 1000 / calls;
+  state.counters["emulated_lines"] = platform::ToSeconds(emulated) / 31.778e-6 / calls;
+}
+
+void BM_CopyScreenSave(benchmark::State& state) {
+  CopyScreen(state, 0);
+}
+void BM_CopyScreenRestore(benchmark::State& state) {
+  CopyScreen(state, 1);
+}
+
+BENCHMARK(BM_CopyScreenSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyScreenRestore)->Unit(benchmark::kMillisecond);
+
+}  // namespace

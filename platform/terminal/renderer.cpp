@@ -1,0 +1,328 @@
+#include "platform/terminal/renderer.h"
+
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace platform::terminal {
+
+namespace {
+
+// PC colour order (blue, green, cyan, red...) to the ANSI order (red, green, yellow, blue...).
+constexpr std::array<int, 8> kAnsiOf = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The terminal palette index that shows PC colour `pc` (0-15).
+int AnsiIndex(int pc) {
+  return pc < 8 ? kAnsiOf[pc] : 8 + kAnsiOf[pc - 8];
+}
+
+struct Fallback {
+  char ch;
+  bool line_drawing;  // from the DEC special graphics set
+};
+
+// What a terminal without UTF-8 shows for a CP437 byte: the DEC line-drawing character for
+// frames and shades, the base letter for accented ones, an ASCII look-alike for symbols.
+Fallback FallbackGlyph(std::uint8_t b) {
+  if (b >= 0x20 && b < 0x7F) return {static_cast<char>(b), false};
+  // Box drawing B3h-DAh; double and mixed lines fall back to the single ones.
+  static constexpr char kBox[] =
+      "xuuukkuxkjjjkmvwtqntt"
+      "mlvwtqnvvwwmmllnnjl";
+  if (b >= 0xB3 && b <= 0xDA) return {kBox[b - 0xB3], true};
+  if (b == 0x9C) return {'}', true};  // pound sign
+  static constexpr char kAccented[] =
+      "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
+      "aiounNao?--24!<>";
+  if (b >= 0x80 && b <= 0xAF) return {kAccented[b - 0x80], false};
+  switch (b) {
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+      return {'a', true};  // shades and blocks: the checkerboard
+    case 0xE3:
+      return {'{', true};  // pi
+    case 0xF1:
+      return {'g', true};  // plus-minus
+    case 0xF2:
+      return {'z', true};  // greater or equal
+    case 0xF3:
+      return {'y', true};  // less or equal
+    case 0xF8:
+      return {'f', true};  // degree
+    case 0xF9:
+    case 0xFA:
+      return {'~', true};  // centred dots
+    case 0x04:
+      return {'`', true};  // diamond
+    case 0x18:
+    case 0x1E:
+      return {'^', false};
+    case 0x19:
+    case 0x1F:
+      return {'v', false};
+    case 0x1A:
+    case 0x10:
+      return {'>', false};
+    case 0x1B:
+    case 0x11:
+      return {'<', false};
+    case 0x12:
+      return {'|', false};
+    case 0x1D:
+      return {'-', false};
+    case 0x07:
+    case 0x09:
+    case 0xFE:
+      return {'o', false};
+    case 0xE1:
+      return {'s', false};
+    case 0xE6:
+      return {'u', false};
+    case 0xF0:
+    case 0xF7:
+      return {'=', false};
+    case 0xFD:
+      return {'2', false};
+    case 0x00:
+    case 0xFF:
+      return {' ', false};
+    default:
+      return {'?', false};
+  }
+}
+
+void AppendNumber(std::string& out, int n) {
+  out += std::to_string(n);
+}
+
+void MoveTo(std::string& out, int row, int column) {
+  out += "\x1b[";
+  AppendNumber(out, row + 1);
+  out += ';';
+  AppendNumber(out, column + 1);
+  out += 'H';
+}
+
+// DECSCUSR style: 1 blinking block, 3 blinking underline, like the PC's blinking cursor. A
+// cursor that covers half its cell or more is a block. Programs give 8-line values (06h-07h)
+// that the VGA scales, or the card's own 16-line values.
+int CursorStyle(const ScreenSnapshot& s) {
+  const int height = s.cursor_end - s.cursor_start + 1;
+  const int cell = s.cursor_end <= 7 ? 8 : (s.monochrome ? 14 : 16);
+  return 2 * height >= cell ? 1 : 3;
+}
+
+bool CursorShows(const ScreenSnapshot& s) {
+  return s.cursor_visible && s.cursor_start <= s.cursor_end && s.cursor_row >= 0 &&
+         s.cursor_row < ScreenSnapshot::kRows && s.cursor_column >= 0 &&
+         s.cursor_column < ScreenSnapshot::kColumns;
+}
+
+void AppendHex2(std::string& out, int v) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += kHex[(v >> 4) & 15];
+  out += kHex[v & 15];
+}
+
+// 6-bit DAC value to 8 bits, 63 giving FFh.
+int Dac8(int v) {
+  return (v << 2) | (v >> 4);
+}
+
+// Cells left unchanged between two changed runs that are cheaper to send again than to jump.
+constexpr int kMergeGap = 4;
+
+}  // namespace
+
+const std::array<Rgb6, 16>& StandardTextPalette() {
+  static constexpr std::array<Rgb6, 16> kPalette = {{
+      {0, 0, 0},
+      {0, 0, 42},
+      {0, 42, 0},
+      {0, 42, 42},
+      {42, 0, 0},
+      {42, 0, 42},
+      {42, 21, 0},
+      {42, 42, 42},
+      {21, 21, 21},
+      {21, 21, 63},
+      {21, 63, 21},
+      {21, 63, 63},
+      {63, 21, 21},
+      {63, 21, 63},
+      {63, 63, 21},
+      {63, 63, 63},
+  }};
+  return kPalette;
+}
+
+std::string AttributeSgr(std::uint8_t attribute, bool blink_enabled, bool monochrome) {
+  std::string sgr = "\x1b[0";
+  const bool blink = blink_enabled && (attribute & 0x80) != 0;
+  if (monochrome) {
+    // The monochrome card knows underline (foreground 1), intensity, reverse (70h) and
+    // invisible (00h), and no colours.
+    const int fg = attribute & 0x07, bg = (attribute >> 4) & 0x07;
+    if ((attribute & 0x08) != 0) sgr += ";1";
+    if (fg == 1 && bg == 0) sgr += ";4";
+    if (bg == 7 && fg == 0) sgr += ";7";
+    if (fg == 0 && bg == 0) sgr += ";8";
+    if (blink) sgr += ";5";
+    sgr += 'm';
+    return sgr;
+  }
+  const int fg = attribute & 0x0F;
+  const int bg = blink_enabled ? (attribute >> 4) & 0x07 : attribute >> 4;
+  sgr += ';';
+  AppendNumber(sgr, fg < 8 ? 30 + kAnsiOf[fg] : 90 + kAnsiOf[fg - 8]);
+  sgr += ';';
+  AppendNumber(sgr, bg < 8 ? 40 + kAnsiOf[bg] : 100 + kAnsiOf[bg - 8]);
+  if (blink) sgr += ";5";
+  sgr += 'm';
+  return sgr;
+}
+
+Renderer::Renderer(GlyphSet glyphs) : glyphs_(glyphs) {
+  for (int b = 0; b < 256; ++b) {
+    if (glyphs_ == GlyphSet::kUtf8) {
+      cp437::AppendUtf8(glyph_text_[b], cp437::ToUnicode(static_cast<std::uint8_t>(b)));
+    } else {
+      glyph_text_[b] = FallbackGlyph(static_cast<std::uint8_t>(b)).ch;
+    }
+  }
+  terminal_palette_ = StandardTextPalette();
+}
+
+void Renderer::Invalidate() {
+  shown_.reset();
+  cursor_shown_ = false;
+  cursor_style_ = -1;
+  cursor_row_ = cursor_column_ = -1;
+}
+
+std::string Renderer::Render(const ScreenSnapshot& screen) {
+  std::string out;
+  const bool whole = !shown_ || shown_->blink_enabled != screen.blink_enabled ||
+                     shown_->monochrome != screen.monochrome;
+  pen_ = -1;
+  SendPalette(screen, out);
+  const std::size_t before_cells = out.size();
+  DrawCells(screen, whole, out);
+  const bool drew = out.size() != before_cells;
+  if (line_drawing_) {
+    out += "\x1b(B";
+    line_drawing_ = false;
+  }
+  DrawCursor(screen, drew, out);
+  shown_ = screen;
+  return out;
+}
+
+void Renderer::SendPalette(const ScreenSnapshot& screen, std::string& out) {
+  const auto& standard = StandardTextPalette();
+  if (screen.palette == standard) {
+    if (palette_sent_) {
+      out += "\x1b]104\x1b\\";  // back to the terminal's own colours
+      palette_sent_ = false;
+      terminal_palette_ = standard;
+    }
+    return;
+  }
+  for (int pc = 0; pc < 16; ++pc) {
+    const Rgb6& c = screen.palette[pc];
+    if (palette_sent_ && terminal_palette_[pc] == c) continue;
+    out += "\x1b]4;";
+    AppendNumber(out, AnsiIndex(pc));
+    out += ";rgb:";
+    AppendHex2(out, Dac8(c.r & 63));
+    out += '/';
+    AppendHex2(out, Dac8(c.g & 63));
+    out += '/';
+    AppendHex2(out, Dac8(c.b & 63));
+    out += "\x1b\\";
+  }
+  palette_sent_ = true;
+  terminal_palette_ = screen.palette;
+}
+
+void Renderer::DrawCells(const ScreenSnapshot& screen, bool whole, std::string& out) {
+  if (whole) out += "\x1b[0m\x1b[H\x1b[2J";
+  constexpr int kColumns = ScreenSnapshot::kColumns;
+  for (int row = 0; row < ScreenSnapshot::kRows; ++row) {
+    const int base = row * kColumns;
+    auto changed = [&](int column) {
+      return whole || screen.cells[base + column] != shown_->cells[base + column];
+    };
+    int column = 0;
+    while (column < kColumns) {
+      if (!changed(column)) {
+        ++column;
+        continue;
+      }
+      // A run: changed cells, taking in short unchanged gaps.
+      int end = column + 1;
+      for (int gap = 0; end < kColumns && gap <= kMergeGap; ++end) {
+        gap = changed(end) ? 0 : gap + 1;
+        if (gap > kMergeGap) break;
+      }
+      while (!changed(end - 1)) --end;
+      MoveTo(out, row, column);
+      for (int c = column; c < end; ++c) {
+        const std::uint8_t attribute = screen.Attribute(row, c);
+        if (attribute != pen_) {
+          out += AttributeSgr(attribute, screen.blink_enabled, screen.monochrome);
+          pen_ = attribute;
+        }
+        AppendGlyph(screen.Character(row, c), out);
+      }
+      column = end;
+    }
+  }
+}
+
+void Renderer::AppendGlyph(std::uint8_t character, std::string& out) {
+  if (glyphs_ == GlyphSet::kAsciiLineArt) {
+    const bool line_drawing = FallbackGlyph(character).line_drawing;
+    if (line_drawing != line_drawing_) {
+      out += line_drawing ? "\x1b(0" : "\x1b(B";
+      line_drawing_ = line_drawing;
+    }
+  }
+  out += glyph_text_[character];
+}
+
+void Renderer::DrawCursor(const ScreenSnapshot& screen, bool moved, std::string& out) {
+  if (!CursorShows(screen)) {
+    if (cursor_shown_ || !shown_) out += "\x1b[?25l";
+    cursor_shown_ = false;
+    return;
+  }
+  const int style = CursorStyle(screen);
+  if (style != cursor_style_) {
+    out += "\x1b[";
+    AppendNumber(out, style);
+    out += " q";
+    cursor_style_ = style;
+  }
+  if (moved || screen.cursor_row != cursor_row_ || screen.cursor_column != cursor_column_) {
+    MoveTo(out, screen.cursor_row, screen.cursor_column);
+    cursor_row_ = screen.cursor_row;
+    cursor_column_ = screen.cursor_column;
+  }
+  if (!cursor_shown_) out += "\x1b[?25h";
+  cursor_shown_ = true;
+}
+
+std::string Renderer::ResetSequence() const {
+  std::string out = "\x1b[0m\x1b(B\x1b[0 q\x1b[?25h";
+  if (palette_sent_) out += "\x1b]104\x1b\\";
+  return out;
+}
+
+}  // namespace platform::terminal

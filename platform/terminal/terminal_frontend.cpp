@@ -1,0 +1,318 @@
+#include "platform/terminal/terminal_frontend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/keyboard_controller.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+#include "platform/screen_snapshot.h"
+#include "platform/system_control_port.h"
+#include "platform/terminal/terminal_restore.h"
+
+namespace platform::terminal {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// Emulated time may run this far ahead of real time before the program is made to wait.
+constexpr auto kLead = milliseconds(4);
+// Emulated time that falls further behind than this (a slow host, a stopped process) is not
+// made up by running flat out: real time is taken as the new reference.
+constexpr auto kMaxLag = milliseconds(100);
+// At most about 60 frames a second.
+constexpr auto kFrameInterval = milliseconds(16);
+// Input is read at most this often while the program runs; a waiting program reads at once.
+constexpr auto kReadInterval = milliseconds(1);
+
+// Our output modes: the alternate screen, no automatic margins (the last cell must not
+// scroll), button-event mouse tracking in SGR form, the terminal's cursor hidden until the
+// first frame says otherwise.
+constexpr std::string_view kTakeOver =
+    "\x1b[?1049h\x1b[?7l\x1b[?1002h\x1b[?1006h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view kGiveBackModes = "\x1b[?1006l\x1b[?1002l\x1b[?7h";
+constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
+
+constexpr int kColumns = ScreenSnapshot::kColumns;
+constexpr int kRows = ScreenSnapshot::kRows;
+
+bool LocaleIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == 0) continue;
+    std::string v(value);
+    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+termios RawModes(termios modes) {
+  // Every key reaches the program as typed: no echo, no line editing, no signals from
+  // Ctrl-C, Ctrl-\ or Ctrl-Z (Ctrl-C is the key 03h), no flow control from Ctrl-S and
+  // Ctrl-Q, no CR/NL translation either way.
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  // Reads return at once with what there is: poll() does the waiting.
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+}  // namespace
+
+TerminalOptions TerminalOptions::FromEnvironment(int input_fd, int output_fd) {
+  TerminalOptions options;
+  options.input_fd = input_fd;
+  options.output_fd = output_fd;
+  options.glyphs = LocaleIsUtf8() ? GlyphSet::kUtf8 : GlyphSet::kAsciiLineArt;
+  const char* term = std::getenv("TERM");
+  options.kind = TerminalKindFromTerm(term != nullptr ? term : "");
+  return options;
+}
+
+TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
+    : options_(options), decoder_(options.kind), renderer_(options.glyphs) {
+  if (tcgetattr(options_.input_fd, &saved_modes_) != 0) {
+    throw std::runtime_error("l'entrée n'est pas un terminal");
+  }
+  if (pipe2(resize_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe2 impossible");
+  }
+  const std::string give_back = std::string(kGiveBackModes) + renderer_.ResetSequence();
+  restore_bytes_ = give_back + std::string(kLeaveAlternateScreen);
+  // The palette reset is known in advance: the renderer adds OSC 104 once it sent OSC 4.
+  restore_bytes_after_palette_ = give_back + "\x1b]104\x1b\\" + std::string(kLeaveAlternateScreen);
+  if (!ArmTerminalRestore(RestorePlan{options_.output_fd, saved_modes_, restore_bytes_,
+                                      restore_bytes_after_palette_})) {
+    close(resize_pipe_[0]);
+    close(resize_pipe_[1]);
+    throw std::runtime_error("un autre terminal est déjà pris");
+  }
+  SetResizeNotifier(resize_pipe_[1]);
+  const termios raw = RawModes(saved_modes_);
+  tcsetattr(options_.input_fd, TCSANOW, &raw);
+  active_ = true;
+  Write(kTakeOver);
+  HandleResize();
+}
+
+TerminalFrontend::~TerminalFrontend() {
+  Restore();
+}
+
+void TerminalFrontend::Restore() {
+  if (!active_) return;
+  active_ = false;
+  RestoreTerminalNow();
+  for (int& fd : resize_pipe_) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+void TerminalFrontend::StartTime(Machine& machine) {
+  if (time_started_) return;
+  time_started_ = true;
+  real_origin_ = HostClock::now();
+  emulated_origin_ = machine.Now();
+}
+
+TerminalFrontend::HostClock::time_point TerminalFrontend::RealTimeOf(Time emulated) const {
+  return real_origin_ + std::chrono::nanoseconds((emulated - emulated_origin_) / kNanosecond);
+}
+
+Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(real - real_origin_);
+  return emulated_origin_ + elapsed.count() * kNanosecond;
+}
+
+void TerminalFrontend::PollInput(Machine& machine) {
+  if (!active_ || in_frontend_) return;
+  in_frontend_ = true;
+  StartTime(machine);
+  const auto now = HostClock::now();
+  screen_may_have_changed_ = true;
+  if (now - last_read_ >= kReadInterval) ReadInput(machine);
+  in_frontend_ = false;
+}
+
+void TerminalFrontend::Pace(Machine& machine) {
+  if (!active_ || in_frontend_) return;
+  in_frontend_ = true;
+  StartTime(machine);
+  screen_may_have_changed_ = true;
+  auto now = HostClock::now();
+  if (now - last_read_ >= kReadInterval) ReadInput(machine);
+  const auto emulated_at = RealTimeOf(machine.Now());
+  if (emulated_at > now + kLead) {
+    SleepUntil(emulated_at);
+    ReadInput(machine);
+    now = HostClock::now();
+  } else if (emulated_at < now - kMaxLag) {
+    real_origin_ += now - emulated_at;
+  }
+  RingBellForNewBeeps(machine);
+  RefreshIfDue(machine, now);
+  in_frontend_ = false;
+}
+
+Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
+  if (!active_ || in_frontend_) return deadline;
+  in_frontend_ = true;
+  StartTime(machine);
+  RingBellForNewBeeps(machine);
+  // The program stops here: let the user see what it drew before it waits.
+  RefreshIfDue(machine, HostClock::now());
+  const auto deadline_at = RealTimeOf(deadline) - kLead;
+  Time result = deadline;
+  for (;;) {
+    if (ReadInput(machine)) {
+      // The emulated time of this moment, within what the machine may advance to.
+      result = std::clamp(EmulatedTimeOf(HostClock::now()), machine.Now(),
+                          std::max(deadline, machine.Now()));
+      break;
+    }
+    const auto now = HostClock::now();
+    RefreshIfDue(machine, now);
+    if (now >= deadline_at) break;
+    auto wake = deadline_at;
+    if (screen_may_have_changed_) wake = std::min(wake, last_refresh_ + kFrameInterval);
+    if (decoder_.HasPending()) wake = std::min(wake, last_byte_ + InputDecoder::kEscapeTimeout);
+    SleepUntil(std::max(wake, now));
+  }
+  // The program runs again from here and may draw.
+  screen_may_have_changed_ = true;
+  in_frontend_ = false;
+  return result;
+}
+
+bool TerminalFrontend::ReadInput(Machine& machine) {
+  const auto now = HostClock::now();
+  last_read_ = now;
+  bool delivered = false;
+  char buffer[512];
+  while (!input_closed_) {
+    const ssize_t n = read(options_.input_fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    if (n < 0) {
+      input_closed_ = true;  // the terminal is gone; SIGHUP follows
+      break;
+    }
+    if (n == 0) break;
+    last_byte_ = now;
+    delivered |=
+        Deliver(machine, decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n))));
+    if (static_cast<std::size_t>(n) < sizeof buffer) break;
+  }
+  if (decoder_.HasPending()) {
+    const auto quiet = std::chrono::duration_cast<milliseconds>(now - last_byte_);
+    delivered |= Deliver(machine, decoder_.Expire(quiet));
+  }
+  return delivered;
+}
+
+bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& events) {
+  for (const InputEvent& event : events) {
+    if (const auto* key = std::get_if<KeyStroke>(&event)) {
+      machine.keyboard().Type(*key);
+    } else {
+      machine.mouse().HandleEvent(std::get<MouseEvent>(event));
+    }
+  }
+  return !events.empty();
+}
+
+void TerminalFrontend::SleepUntil(HostClock::time_point until) {
+  const auto now = HostClock::now();
+  if (until <= now) return;
+  // poll() counts whole milliseconds: round up, so that a wake-up is never early.
+  const auto wait = std::chrono::ceil<milliseconds>(until - now);
+  pollfd fds[2] = {{options_.input_fd, POLLIN, 0}, {resize_pipe_[0], POLLIN, 0}};
+  if (input_closed_) fds[0].fd = -1;
+  const int ready = poll(fds, 2, static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000)));
+  if (ready <= 0) return;
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0) {
+    input_closed_ = true;
+  }
+  if ((fds[1].revents & POLLIN) != 0) {
+    char drain[64];
+    while (read(resize_pipe_[0], drain, sizeof drain) > 0) {
+    }
+    HandleResize();
+  }
+}
+
+void TerminalFrontend::RefreshIfDue(Machine& machine, HostClock::time_point now) {
+  if (!screen_may_have_changed_ || now - last_refresh_ < kFrameInterval) return;
+  last_refresh_ = now;
+  screen_may_have_changed_ = false;
+  Refresh(machine);
+}
+
+void TerminalFrontend::Refresh(Machine& machine) {
+  if (too_small_) return;
+  const std::string frame = renderer_.Render(TakeScreenSnapshot(machine));
+  if (renderer_.PaletteSent()) NoteTerminalPaletteChanged();
+  Write(frame);
+}
+
+void TerminalFrontend::HandleResize() {
+  winsize size{};
+  if (ioctl(options_.output_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    size.ws_col = kColumns;  // no size known: assume the PC's
+    size.ws_row = kRows;
+  }
+  too_small_ = size.ws_col < kColumns || size.ws_row < kRows;
+  renderer_.Invalidate();
+  screen_may_have_changed_ = true;
+  last_refresh_ = {};
+  if (too_small_) ShowTooSmallMessage();
+}
+
+void TerminalFrontend::ShowTooSmallMessage() {
+  const bool utf8 = options_.glyphs == GlyphSet::kUtf8;
+  std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+  out += utf8 ? "Agrandissez le terminal \xc3\xa0 80 \xc3\x97 25 au moins"
+              : "Agrandissez le terminal a 80 x 25 au moins";
+  Write(out);
+}
+
+void TerminalFrontend::RingBellForNewBeeps(Machine& machine) {
+  const std::uint64_t beeps = machine.system_control().BeepsStarted();
+  if (beeps == bells_rung_) return;
+  // One bell per beep, but a burst of beeps between two looks rings a few times at most.
+  constexpr std::uint64_t kMostBellsAtOnce = 3;
+  Write(
+      std::string(static_cast<std::size_t>(std::min(beeps - bells_rung_, kMostBellsAtOnce)), '\a'));
+  bells_rung_ = beeps;
+}
+
+void TerminalFrontend::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(options_.output_fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd out{options_.output_fd, POLLOUT, 0};
+      poll(&out, 1, 100);
+      continue;
+    }
+    if (n <= 0) return;  // the terminal is gone
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace platform::terminal

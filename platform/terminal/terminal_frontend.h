@@ -1,0 +1,88 @@
+// The frontend for people: the machine on a real terminal. It takes the terminal over (raw
+// modes, alternate screen, mouse reports), shows the PC's screen through the renderer, feeds
+// keys and clicks through the decoder, and keeps emulated time in step with real time:
+// never more than a few milliseconds ahead, sleeping in poll() on the terminal whenever the
+// program is ahead or waits, so that a program waiting for a key uses no CPU.
+//
+// Host time enters the model here only: steady_clock, mapped to emulated time when the
+// frontend first sees the machine.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/frontend.h"
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/renderer.h"
+
+namespace platform::terminal {
+
+struct TerminalOptions {
+  int input_fd = 0;
+  int output_fd = 1;
+  GlyphSet glyphs = GlyphSet::kUtf8;
+  TerminalKind kind = TerminalKind::kXterm;
+
+  // The glyph set from the locale (LC_ALL, LC_CTYPE, LANG) and the kind from TERM.
+  static TerminalOptions FromEnvironment(int input_fd, int output_fd);
+};
+
+class TerminalFrontend final : public Frontend {
+ public:
+  // Takes the terminal over; throws std::runtime_error when `input_fd` is no terminal.
+  explicit TerminalFrontend(const TerminalOptions& options);
+  ~TerminalFrontend() override;
+  TerminalFrontend(const TerminalFrontend&) = delete;
+  TerminalFrontend& operator=(const TerminalFrontend&) = delete;
+
+  // Gives the terminal back as it was found. The destructor does it too.
+  void Restore();
+
+  void PollInput(Machine& machine) override;
+  Time Wait(Machine& machine, Time deadline, WaitReason reason) override;
+  void Pace(Machine& machine) override;
+
+ private:
+  using HostClock = std::chrono::steady_clock;
+
+  void StartTime(Machine& machine);
+  HostClock::time_point RealTimeOf(Time emulated) const;
+  Time EmulatedTimeOf(HostClock::time_point real) const;
+  // Reads what the terminal sent, without waiting, and hands the machine the events it
+  // completes (and a lone ESC whose time is up). True when an event was handed over.
+  bool ReadInput(Machine& machine);
+  bool Deliver(Machine& machine, const std::vector<InputEvent>& events);
+  // Sleeps in poll() until `until`, input or a resize, whichever comes first.
+  void SleepUntil(HostClock::time_point until);
+  void Refresh(Machine& machine);
+  void RefreshIfDue(Machine& machine, HostClock::time_point now);
+  void HandleResize();
+  void ShowTooSmallMessage();
+  void RingBellForNewBeeps(Machine& machine);
+  void Write(std::string_view bytes);
+
+  TerminalOptions options_;
+  InputDecoder decoder_;
+  Renderer renderer_;
+  termios saved_modes_{};
+  std::string restore_bytes_, restore_bytes_after_palette_;
+  bool active_ = false;
+  bool input_closed_ = false;
+  int resize_pipe_[2] = {-1, -1};
+  bool too_small_ = false;
+  bool in_frontend_ = false;  // re-entry guard: a key's interrupt may poll again
+
+  bool time_started_ = false;
+  HostClock::time_point real_origin_{};
+  Time emulated_origin_ = 0;
+  HostClock::time_point last_read_{};
+  HostClock::time_point last_byte_{};
+  HostClock::time_point last_refresh_{};
+  bool screen_may_have_changed_ = true;
+  std::uint64_t bells_rung_ = 0;
+};
+
+}  // namespace platform::terminal

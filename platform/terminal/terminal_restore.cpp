@@ -1,0 +1,151 @@
+#include "platform/terminal/terminal_restore.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::terminal {
+
+namespace {
+
+constexpr std::size_t kMaxBytes = 256;
+
+// Signals after which the terminal must be given back: the terminating ones are then raised
+// again with the action the process had before, so that it ends as it would have.
+constexpr std::array<int, 8> kEndingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                               SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+
+struct ArmedTerminal {
+  volatile sig_atomic_t armed = 0;
+  volatile sig_atomic_t palette_changed = 0;
+  volatile sig_atomic_t resize_fd = -1;
+  int fd = -1;
+  termios modes{};
+  char bytes[2][kMaxBytes] = {};
+  std::size_t length[2] = {0, 0};
+  struct sigaction previous[kEndingSignals.size()] = {};
+  bool installed[kEndingSignals.size()] = {};
+  struct sigaction previous_winch {};
+  bool atexit_registered = false;
+};
+
+ArmedTerminal g_terminal;  // see the header: a signal handler reaches nothing else
+
+void WriteAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// Async-signal-safe: write(2), tcsetattr(3) and plain memory only.
+void RestoreOnce() {
+  if (g_terminal.armed == 0) return;
+  g_terminal.armed = 0;
+  const int which = g_terminal.palette_changed != 0 ? 1 : 0;
+  const int saved_errno = errno;
+  WriteAll(g_terminal.fd, g_terminal.bytes[which], g_terminal.length[which]);
+  tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.modes);
+  errno = saved_errno;
+}
+
+int SignalIndex(int sig) {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    if (kEndingSignals[i] == sig) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void OnEndingSignal(int sig) {
+  RestoreOnce();
+  const int i = SignalIndex(sig);
+  if (i >= 0) sigaction(sig, &g_terminal.previous[i], nullptr);
+  // Delivered again once this handler returns (the signal is blocked meanwhile): a fault
+  // re-executes the faulting instruction anyway, and the others take the earlier action.
+  raise(sig);
+}
+
+void OnWindowChange(int) {
+  const int fd = g_terminal.resize_fd;
+  if (fd < 0) return;
+  const int saved_errno = errno;
+  const char byte = 'w';
+  [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
+  errno = saved_errno;
+}
+
+void RestoreAtExit() {
+  RestoreTerminalNow();
+}
+
+void InstallHandlers() {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    struct sigaction current {};
+    sigaction(kEndingSignals[i], nullptr, &current);
+    g_terminal.installed[i] = false;
+    if (current.sa_handler == SIG_IGN) continue;  // nohup and friends keep their choice
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    g_terminal.installed[i] = sigaction(kEndingSignals[i], &action, &g_terminal.previous[i]) == 0;
+  }
+  struct sigaction winch {};
+  winch.sa_handler = OnWindowChange;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &winch, &g_terminal.previous_winch);
+}
+
+void RemoveHandlers() {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    if (g_terminal.installed[i]) sigaction(kEndingSignals[i], &g_terminal.previous[i], nullptr);
+    g_terminal.installed[i] = false;
+  }
+  sigaction(SIGWINCH, &g_terminal.previous_winch, nullptr);
+}
+
+}  // namespace
+
+bool ArmTerminalRestore(const RestorePlan& plan) {
+  if (g_terminal.armed != 0) return false;
+  if (plan.bytes.size() > kMaxBytes || plan.bytes_after_palette.size() > kMaxBytes) return false;
+  g_terminal.fd = plan.fd;
+  g_terminal.modes = plan.modes;
+  std::memcpy(g_terminal.bytes[0], plan.bytes.data(), plan.bytes.size());
+  g_terminal.length[0] = plan.bytes.size();
+  std::memcpy(g_terminal.bytes[1], plan.bytes_after_palette.data(),
+              plan.bytes_after_palette.size());
+  g_terminal.length[1] = plan.bytes_after_palette.size();
+  g_terminal.palette_changed = 0;
+  g_terminal.armed = 1;
+  InstallHandlers();
+  if (!g_terminal.atexit_registered) {
+    g_terminal.atexit_registered = std::atexit(RestoreAtExit) == 0;
+  }
+  return true;
+}
+
+void NoteTerminalPaletteChanged() {
+  g_terminal.palette_changed = 1;
+}
+
+void SetResizeNotifier(int fd) {
+  g_terminal.resize_fd = fd;
+}
+
+void RestoreTerminalNow() {
+  if (g_terminal.armed == 0) return;
+  RestoreOnce();
+  RemoveHandlers();
+  g_terminal.resize_fd = -1;
+}
+
+}  // namespace platform::terminal

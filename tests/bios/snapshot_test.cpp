@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "platform/screen_snapshot.h"
+#include "tests/bios/pc.h"
+
+namespace platform {
+namespace {
+
+using testing::Pc;
+
+TEST(ScreenSnapshot, ShowsTheActivePagesCellsAndCursor) {
+  Pc pc;
+  pc.SetCell(0, 0, 0x1F41);
+  pc.SetCell(24, 79, 0x4E5A);
+  pc.SetCell(0, 0, 0x2F42, 1);
+  pc.Call(0x10, 0x0200, 0, 0, Regs::Join(7, 33));
+  pc.Call(0x10, 0x0100, 0, 0x0107);
+
+  ScreenSnapshot s = TakeScreenSnapshot(pc.machine);
+  EXPECT_EQ(s.video_mode, 3);
+  EXPECT_FALSE(s.monochrome);
+  EXPECT_EQ(s.cells[0], 0x1F41);
+  EXPECT_EQ(s.Character(24, 79), 'Z');
+  EXPECT_EQ(s.Attribute(24, 79), 0x4E);
+  EXPECT_TRUE(s.cursor_visible);
+  EXPECT_EQ(s.cursor_row, 7);
+  EXPECT_EQ(s.cursor_column, 33);
+  EXPECT_EQ(s.cursor_start, 1);
+  EXPECT_EQ(s.cursor_end, 7);
+
+  pc.Call(0x10, 0x0501);
+  s = TakeScreenSnapshot(pc.machine);
+  EXPECT_EQ(s.cells[0], 0x2F42);
+  EXPECT_EQ(s.cursor_row, 0) << "page 1's cursor";
+}
+
+TEST(ScreenSnapshot, HiddenAndParkedCursorsAreNotShown) {
+  Pc pc;
+  pc.Call(0x10, 0x0100, 0, 0x2000);
+  EXPECT_FALSE(TakeScreenSnapshot(pc.machine).cursor_visible);
+  pc.Call(0x10, 0x0100, 0, 0x0607);
+  pc.Call(0x10, 0x0200, 0, 0, Regs::Join(25, 0));  // below the screen, a common way to hide it
+  EXPECT_FALSE(TakeScreenSnapshot(pc.machine).cursor_visible);
+  pc.Call(0x10, 0x0200, 0, 0, Regs::Join(24, 0));
+  EXPECT_TRUE(TakeScreenSnapshot(pc.machine).cursor_visible);
+}
+
+TEST(ScreenSnapshot, ModeSevenShowsMonochromeMemory) {
+  Pc pc;
+  pc.Call(0x10, 0x0007);
+  pc.SetCell(0, 0, 0x0F4D, 0, 0xB000);
+  const ScreenSnapshot s = TakeScreenSnapshot(pc.machine);
+  EXPECT_TRUE(s.monochrome);
+  EXPECT_EQ(s.video_mode, 7);
+  EXPECT_EQ(s.cells[0], 0x0F4D);
+  EXPECT_EQ(s.cursor_start, 0x0B);
+  EXPECT_EQ(s.cursor_end, 0x0C);
+}
+
+TEST(ScreenSnapshot, ShowsThePointerAsDrawn) {
+  Pc pc;
+  pc.Call(0x33, 0x0000);
+  pc.Call(0x33, 0x000A, 0, 0xFFFF, 0x7000);
+  pc.Call(0x33, 0x0004, 0, 8 * 10, 8 * 20);
+  pc.Call(0x33, 0x0001);
+  const ScreenSnapshot s = TakeScreenSnapshot(pc.machine);
+  EXPECT_TRUE(s.pointer_visible);
+  EXPECT_EQ(s.pointer_row, 20);
+  EXPECT_EQ(s.pointer_column, 10);
+  EXPECT_EQ(s.Attribute(20, 10), 0x77);
+}
+
+TEST(ScreenSnapshot, PaletteAndBlinkComeFromTheVga) {
+  Pc pc;
+  ScreenSnapshot s = TakeScreenSnapshot(pc.machine);
+  EXPECT_TRUE(s.blink_enabled);
+  EXPECT_EQ(s.palette[0], (Rgb6{0, 0, 0}));
+  EXPECT_EQ(s.palette[1], (Rgb6{0, 0, 42}));
+  EXPECT_EQ(s.palette[6], (Rgb6{42, 21, 0})) << "brown, from DAC entry 14h";
+  EXPECT_EQ(s.palette[14], (Rgb6{63, 63, 21}));
+  EXPECT_EQ(s.palette[15], (Rgb6{63, 63, 63}));
+
+  pc.machine.Out(0x3C8, 0x01);  // DAC entry 1, which colour 1 uses
+  pc.machine.Out(0x3C9, 10);
+  pc.machine.Out(0x3C9, 20);
+  pc.machine.Out(0x3C9, 30);
+  s = TakeScreenSnapshot(pc.machine);
+  EXPECT_EQ(s.palette[1], (Rgb6{10, 20, 30}));
+}
+
+TEST(ScreenSnapshot, TakesNoTime) {
+  Pc pc;
+  const Time before = pc.machine.Now();
+  TakeScreenSnapshot(pc.machine);
+  EXPECT_EQ(pc.machine.Now(), before);
+}
+
+}  // namespace
+}  // namespace platform

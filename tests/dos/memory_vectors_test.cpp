@@ -1,0 +1,60 @@
+#include "platform/costs.h"
+#include "tests/dos/dos_test_support.h"
+
+namespace platform {
+namespace {
+
+TEST(DosHeap, GivesBlocksUpToItsLimitAndTakesThemBackWhenTheyGo) {
+  MachineSettings settings;
+  settings.heap_limit = 1000;
+  Machine m(settings);
+  Heap& heap = m.dos().heap();
+  auto first = heap.Allocate(600);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size(), 600u);
+  EXPECT_EQ(heap.Available(), 400u);
+  EXPECT_FALSE(heap.Allocate(401)) << "the limit would be passed";
+  auto second = heap.Allocate(400);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(heap.Available(), 0u);
+  HeapBlock moved = std::move(*first);
+  first.reset();
+  EXPECT_EQ(heap.Used(), 1000u) << "a moved block is counted once";
+  moved = HeapBlock();
+  EXPECT_EQ(heap.Used(), 400u);
+}
+
+TEST(DosHeap, ALimitLoweredBelowWhatIsUsedLeavesNothingAvailable) {
+  Machine m;
+  Heap& heap = m.dos().heap();
+  auto block = heap.Allocate(5000);
+  heap.SetLimit(1000);
+  EXPECT_EQ(heap.Available(), 0u);
+  EXPECT_FALSE(heap.Allocate(1));
+}
+
+TEST(DosVectors, SetAndGetWorkOnTheMachineVectorTableAtTheCostOfADosCall) {
+  Machine m;
+  Dos& dos = m.dos();
+  int calls = 0;
+  const Vector hook("test.hook", [&calls](Regs&) { ++calls; });
+  const Time before = m.Now();
+  dos.SetVector(0x1C, hook);
+  EXPECT_EQ(m.Now() - before, cost::kDosService);
+  EXPECT_TRUE(m.vectors().Get(0x1C) == hook);
+  EXPECT_TRUE(dos.GetVector(0x1C) == hook);
+  Regs regs;
+  m.Int(0x1C, regs);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(DosVersion, ComesFromTheMachineSettings) {
+  MachineSettings settings;
+  settings.dos_version = 330;
+  Machine m(settings);
+  EXPECT_EQ(m.dos().MajorVersion(), 3);
+  EXPECT_EQ(m.dos().MinorVersion(), 30);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,270 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "tests/dos/dos_test_support.h"
+
+namespace platform {
+namespace {
+
+using namespace std::string_literals;
+using testing::Bytes;
+using testing::DosTest;
+
+// What a child program saw of DOS while it ran.
+struct ChildView {
+  std::uint16_t psp = 0;
+  std::uint16_t parent_field = 0;
+  std::string tail;
+  std::string path_variable;
+  std::string own_path;
+};
+
+// The path behind the environment strings of the running program.
+std::string OwnPath(Machine& m) {
+  const std::uint16_t env = m.memory().Read16(m.dos().PspSegment(), 0x2C);
+  std::uint32_t at = Memory::Linear(env, 0);
+  while (m.memory().Read8(at) != 0 || m.memory().Read8(at + 1) != 0) ++at;
+  at += 4;
+  std::string path;
+  while (const std::uint8_t c = m.memory().Read8(at++)) path += static_cast<char>(c);
+  return path;
+}
+
+class DosExec : public DosTest {
+ protected:
+  MachineSettings ExecSettings() const {
+    MachineSettings settings = Settings();
+    settings.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\BIN"};
+    settings.program_path = "C:\\BOOK\\MARQELOT.EXE";
+    return settings;
+  }
+};
+
+TEST_F(DosExec, ARegisteredChildRunsWithItsOwnPspEnvironmentAndPathAndReportsItsStatus) {
+  WriteHostFile("BIN/CHILD.EXE", "image");
+  Machine m(ExecSettings());
+  Dos& dos = m.dos();
+  ChildView seen;
+  dos.RegisterProgram("CHILD.EXE", [&seen](Machine& child) {
+    Dos& d = child.dos();
+    seen.psp = d.PspSegment();
+    seen.parent_field = child.memory().Read16(seen.psp, 0x16);
+    seen.tail = std::string(d.CommandTail());
+    seen.path_variable = d.GetEnvironment("PATH");
+    seen.own_path = OwnPath(child);
+    d.Terminate(7);
+  });
+  const std::uint16_t parent_psp = dos.PspSegment();
+  EXPECT_EQ(dos.Exec("BIN\\CHILD.EXE", " /C DIR"), DosError::kNone);
+  EXPECT_NE(seen.psp, parent_psp);
+  EXPECT_EQ(seen.parent_field, parent_psp);
+  EXPECT_EQ(seen.tail, " /C DIR");
+  EXPECT_EQ(seen.path_variable, "C:\\BIN");
+  std::string dos_name = "C:" + (dir_ / "BIN" / "CHILD.EXE").string();
+  std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+  EXPECT_EQ(seen.own_path, dos_name);
+  EXPECT_EQ(dos.ChildStatus(), 0x0007);
+  EXPECT_EQ(dos.ChildStatus(), 0x0000) << "cleared once read";
+  EXPECT_EQ(dos.PspSegment(), parent_psp);
+  EXPECT_EQ(OwnPath(m), "C:\\BOOK\\MARQELOT.EXE") << "the parent's block is untouched";
+}
+
+TEST_F(DosExec, TheChildFindsItsOwnFileByThePathDosGaveIt) {
+  WriteHostFile("BIN/SELF.EXE", "MZ-self");
+  Machine m(ExecSettings());
+  std::string contents;
+  m.dos().RegisterProgram("self.exe", [&contents](Machine& child) {
+    const auto h = child.dos().Open(OwnPath(child), 0);
+    ASSERT_TRUE(h.ok());
+    std::array<std::uint8_t, 16> buffer{};
+    const auto got = child.dos().Read(h.value, buffer);
+    contents.assign(buffer.begin(), buffer.begin() + got.value);
+  });
+  EXPECT_EQ(m.dos().Exec("c:bin\\Self.Exe", ""), DosError::kNone);
+  EXPECT_EQ(contents, "MZ-self");
+  EXPECT_EQ(m.dos().ChildStatus(), 0x0000) << "an entry that returns ends with code 0";
+}
+
+struct ExecErrorCase {
+  const char* name;
+  const char* path;
+  DosError expected;
+};
+
+class DosExecErrors : public DosExec, public ::testing::WithParamInterface<ExecErrorCase> {};
+
+TEST_P(DosExecErrors, AreTheOnesDosGives) {
+  WriteHostFile("BIN/README.TXT", "text");
+  WriteHostFile("BIN/CHILD.EXE", "image");
+  std::filesystem::create_directories(dir_ / "BIN" / "PROG.EXE");
+  Machine m(ExecSettings());
+  bool ran = false;
+  for (const char* name : {"CHILD.EXE", "MISSING.EXE", "README.TXT", "PROG.EXE"}) {
+    m.dos().RegisterProgram(name, [&ran](Machine&) { ran = true; });
+  }
+  m.dos().RegisterProgram("OTHER.EXE", [&ran](Machine&) { ran = true; });
+  EXPECT_EQ(m.dos().Exec(GetParam().path, ""), GetParam().expected);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(m.dos().ChildStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DosExecErrors,
+    ::testing::Values(
+        ExecErrorCase{"MissingFile", "BIN\\MISSING.EXE", DosError::kFileNotFound},
+        ExecErrorCase{"MissingDirectory", "NOBIN\\CHILD.EXE", DosError::kPathNotFound},
+        ExecErrorCase{"EmptyName", "", DosError::kFileNotFound},
+        ExecErrorCase{"ADirectory", "BIN\\PROG.EXE", DosError::kAccessDenied},
+        ExecErrorCase{"RegisteredButNoFile", "BIN\\OTHER.EXE", DosError::kFileNotFound},
+        ExecErrorCase{"ThroughAFile", "BIN\\CHILD.EXE\\X", DosError::kPathNotFound}),
+    [](const ::testing::TestParamInfo<ExecErrorCase>& info) { return info.param.name; });
+
+TEST_F(DosExec, AFileFoundThatIsNoRegisteredProgramIsBadFormat) {
+  WriteHostFile("BIN/DATA.EXE", "not ours");
+  Machine m(ExecSettings());
+  EXPECT_EQ(m.dos().Exec("BIN\\DATA.EXE", ""), DosError::kBadFormat);
+}
+
+TEST_F(DosExec, AChildThatDoesNotFitTheHeapIsNotLoaded) {
+  WriteHostFile("BIG.EXE", "image");
+  MachineSettings settings = ExecSettings();
+  settings.heap_limit = 100 * 1024;
+  Machine m(settings);
+  Dos& dos = m.dos();
+  bool ran = false;
+  dos.RegisterProgram(
+      "BIG.EXE", [&ran](Machine&) { ran = true; }, 60 * 1024);
+  auto held = dos.heap().Allocate(50 * 1024);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(dos.Exec("BIG.EXE", ""), DosError::kNotEnoughMemory);
+  EXPECT_FALSE(ran);
+  held.reset();
+  EXPECT_EQ(dos.Exec("BIG.EXE", ""), DosError::kNone);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(dos.heap().Used(), 0u) << "the child's image is given back";
+}
+
+TEST_F(DosExec, AChildSharesItsParentsOpenFilesAndItsOwnCloseAtItsEnd) {
+  WriteHostFile("CHILD.EXE", "image");
+  WriteHostFile("LOG.TXT", "");
+  Machine m(ExecSettings());
+  Dos& dos = m.dos();
+  const std::uint16_t log = dos.Open("LOG.TXT", 2).value;
+  dos.Write(log, Bytes("parent|"));
+  std::uint16_t child_handle = 0;
+  dos.RegisterProgram("CHILD.EXE", [&](Machine& child) {
+    child.dos().Write(log, Bytes("child|"));
+    child_handle = child.dos().Open("LOG.TXT", 0).value;
+  });
+  ASSERT_EQ(dos.Exec("CHILD.EXE", ""), DosError::kNone);
+  EXPECT_EQ(child_handle, log + 1);
+  dos.Write(log, Bytes("parent again"));
+  EXPECT_EQ(ReadHostFile("LOG.TXT"), "parent|child|parent again");
+  std::array<std::uint8_t, 1> byte{};
+  EXPECT_EQ(dos.Read(child_handle, byte).error, DosError::kInvalidHandle);
+}
+
+TEST_F(DosExec, AChildAbortedOnACriticalErrorEndsWithKindTwoAndItsHandlerIsRemoved) {
+  WriteHostFile("CHILD.EXE", "image");
+  Machine m(ExecSettings());
+  Dos& dos = m.dos();
+  const Vector parent_handler = dos.GetVector(0x24);
+  bool after_abort = false;
+  dos.RegisterProgram("CHILD.EXE", [&after_abort](Machine& child) {
+    child.dos().SetVector(0x24, Vector("child.int24", [](Regs& r) { r.set_al(2); }));
+    child.dos().Write(4, testing::Bytes("to a printer that is not there"));
+    after_abort = true;
+  });
+  ASSERT_EQ(dos.Exec("CHILD.EXE", ""), DosError::kNone);
+  EXPECT_FALSE(after_abort);
+  EXPECT_EQ(dos.ChildStatus(), 0x0200);
+  EXPECT_TRUE(dos.GetVector(0x24) == parent_handler);
+}
+
+TEST_F(DosExec, AChildEndedByCtrlCHasKindOneAndTheMachineGetsItsInterruptFlagBack) {
+  WriteHostFile("CHILD.EXE", "image");
+  Machine m(ExecSettings());
+  testing::FakeConsoleBios bios(m);
+  m.dos().RegisterProgram("CHILD.EXE", [](Machine& child) {
+    child.Cli();
+    child.dos().ReadKeyChecked();
+  });
+  bios.Type("\x03");
+  ASSERT_EQ(m.dos().Exec("CHILD.EXE", ""), DosError::kNone);
+  EXPECT_EQ(m.dos().ChildStatus(), 0x0100);
+  EXPECT_TRUE(m.InterruptsEnabled());
+}
+
+TEST_F(DosExec, NestedChildrenUnwindOnlyToTheirOwnExecAndGiveTheirMemoryBack) {
+  WriteHostFile("OUTER.EXE", "image");
+  WriteHostFile("INNER.EXE", "image");
+  Machine m(ExecSettings());
+  Dos& dos = m.dos();
+  std::vector<std::string> trace;
+  std::uint16_t inner_psp_first = 0, inner_psp_second = 0;
+  dos.RegisterProgram("INNER.EXE", [&](Machine& child) {
+    (inner_psp_first ? inner_psp_second : inner_psp_first) = child.dos().PspSegment();
+    trace.push_back("inner");
+    child.dos().Terminate(2);
+  });
+  dos.RegisterProgram("OUTER.EXE", [&](Machine& child) {
+    for (int i = 0; i < 2; ++i) {
+      child.dos().Exec("INNER.EXE", "");
+      trace.push_back("outer got " + std::to_string(child.dos().ChildStatus()));
+    }
+    child.dos().Terminate(1);
+  });
+  ASSERT_EQ(dos.Exec("OUTER.EXE", ""), DosError::kNone);
+  EXPECT_EQ(dos.ChildStatus(), 1);
+  EXPECT_EQ(trace, (std::vector<std::string>{"inner", "outer got 2", "inner", "outer got 2"}));
+  EXPECT_EQ(inner_psp_first, inner_psp_second);
+}
+
+TEST_F(DosExec, ExitProceduresRunLastRegisteredFirstEachOnceAndOnlyTheEndingProgramsOwn) {
+  WriteHostFile("CHILD.EXE", "image");
+  Machine m(ExecSettings());
+  Dos& dos = m.dos();
+  std::vector<std::string> trace;
+  dos.AddExitProcedure([&] { trace.push_back("parent 1"); });
+  dos.RegisterProgram("CHILD.EXE", [&trace](Machine& child) {
+    Dos& d = child.dos();
+    d.AddExitProcedure([&] { trace.push_back("child 1"); });
+    // One that ends the program itself, with another code: the rest still run, once.
+    d.AddExitProcedure([&trace, &d] {
+      trace.push_back("child 2");
+      d.Terminate(9);
+    });
+    d.AddExitProcedure([&] { trace.push_back("child 3"); });
+    d.Terminate(4);
+  });
+  ASSERT_EQ(dos.Exec("CHILD.EXE", ""), DosError::kNone);
+  EXPECT_EQ(trace, (std::vector<std::string>{"child 3", "child 2", "child 1"}));
+  EXPECT_EQ(dos.ChildStatus(), 9);
+  dos.AddExitProcedure([&] { trace.push_back("parent 2"); });
+  try {
+    dos.Terminate(5);
+  } catch (const ProgramExit& end) {
+    EXPECT_EQ(end.code, 5);
+    EXPECT_EQ(end.kind, 0);
+  }
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"child 3", "child 2", "child 1", "parent 2", "parent 1"}));
+}
+
+TEST_F(DosExec, AProgramEndedByTerminateHandsItsCodeToTheHeadlessSession) {
+  WriteHostFile("CHILD.EXE", "image");
+  Machine m(ExecSettings());
+  HeadlessFrontend frontend;
+  m.dos().RegisterProgram("CHILD.EXE", [](Machine& child) { child.dos().Terminate(3); });
+  HeadlessSession session(m, frontend, [](Machine& machine) {
+    machine.dos().Exec("CHILD.EXE", "");
+    machine.dos().Terminate(static_cast<std::uint8_t>(40 + machine.dos().ChildStatus()));
+  });
+  session.RunToEnd();
+  EXPECT_EQ(session.ExitCode(), 43);
+}
+
+}  // namespace
+}  // namespace platform

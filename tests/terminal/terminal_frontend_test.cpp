@@ -1,0 +1,379 @@
+// The terminal frontend on a pseudo-terminal: what it does to the terminal's modes, what it
+// sends, how input and waiting behave, and that every way out gives the terminal back.
+
+#include "platform/terminal/terminal_frontend.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/machine.h"
+#include "platform/terminal/run_on_terminal.h"
+
+namespace platform::terminal {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr std::string_view kAlternateScreenOn = "\x1b[?1049h";
+constexpr std::string_view kAlternateScreenOff = "\x1b[?1049l";
+constexpr const char* kTooSmall = "Agrandissez le terminal \xc3\xa0 80 \xc3\x97 25 au moins";
+
+bool Raw(const termios& t) {
+  return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (t.c_iflag & (ICRNL | IXON)) == 0;
+}
+
+// A pseudo-terminal whose far side the test plays: it reads everything the frontend sends (so
+// the frontend never blocks on a full buffer) and types into it. Tests that fork start the
+// reading thread only after the fork: a child forked while another thread holds a lock (the
+// allocator's) would wait for it for ever.
+enum class Reading { kNow, kLater };
+
+class Pty {
+ public:
+  explicit Pty(Reading reading = Reading::kNow, int columns = 80, int rows = 25) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+    // The terminal starts cooked, as a shell leaves it.
+    termios t{};
+    tcgetattr(slave_, &t);
+    t.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(slave_, TCSANOW, &t);
+    if (reading == Reading::kNow) StartReading();
+  }
+  ~Pty() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    close(master_);
+    close(slave_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  void StartReading() {
+    reader_ = std::thread([this] { ReadLoop(); });
+  }
+  int slave() const { return slave_; }
+  void Type(std::string_view bytes) {
+    [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size());
+  }
+  void Resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  std::string Output() {
+    std::lock_guard lock(mutex_);
+    return output_;
+  }
+  // Waits up to a few seconds for `text` to have been sent after position `from`.
+  bool WaitForOutput(std::string_view text, std::size_t from = 0) {
+    for (int i = 0; i < 200; ++i) {
+      {
+        std::lock_guard lock(mutex_);
+        if (output_.find(text, from) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return false;
+  }
+  termios Modes() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+
+ private:
+  void ReadLoop() {
+    while (!stop_) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 10) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      std::lock_guard lock(mutex_);
+      output_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  int master_ = -1, slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+  std::thread reader_;
+};
+
+TerminalOptions OptionsFor(const Pty& pty) {
+  TerminalOptions options;
+  options.input_fd = options.output_fd = pty.slave();
+  return options;
+}
+
+std::uint16_t ReadKey(Machine& machine) {
+  Regs r;
+  r.ax = 0x0000;
+  machine.Int(0x16, r);
+  return r.ax;
+}
+
+TEST(TerminalFrontend, TakesTheTerminalOverAndGivesItBack) {
+  Pty pty;
+  const termios before = pty.Modes();
+  {
+    TerminalFrontend frontend(OptionsFor(pty));
+    EXPECT_TRUE(Raw(pty.Modes()));
+    ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn));
+    EXPECT_TRUE(pty.WaitForOutput("\x1b[?1002h\x1b[?1006h"));
+  }
+  EXPECT_EQ(pty.Modes().c_lflag, before.c_lflag);
+  EXPECT_EQ(pty.Modes().c_iflag, before.c_iflag);
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("\x1b[?1002l", out.find(kAlternateScreenOn)), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?25h", out.find(kAlternateScreenOn)), std::string::npos);
+}
+
+TEST(TerminalFrontend, RefusesWhatIsNoTerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  TerminalOptions options;
+  options.input_fd = fds[0];
+  options.output_fd = fds[1];
+  EXPECT_THROW(TerminalFrontend frontend(options), std::runtime_error);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(TerminalFrontend, ShowsTheMachinesScreen) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  machine.PokeWord(0xB800, (3 * 80 + 5) * 2, 0x1E41);  // yellow A on blue at row 4, column 6
+  frontend.Wait(machine, machine.Now() + Milliseconds(30), WaitReason::kHalt);
+  EXPECT_TRUE(pty.WaitForOutput("\x1b[0;93;44mA"));
+  // The DAC holds the standard colours: the terminal keeps its own.
+  EXPECT_EQ(pty.Output().find("\x1b]4;"), std::string::npos);
+  machine.SetFrontend(nullptr);
+}
+
+TEST(TerminalFrontend, CtrlCIsAKeyAndEscWaitsForItsTimeout) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  pty.Type("\x03");
+  EXPECT_EQ(ReadKey(machine), 0x2E03);
+  pty.Type("\x1b");
+  EXPECT_EQ(ReadKey(machine), 0x011B);
+  pty.Type("\x1b[6;5~");
+  EXPECT_EQ(ReadKey(machine), 0x7600);
+  machine.SetFrontend(nullptr);
+}
+
+TEST(TerminalFrontend, WaitSleepsUntilTheDeadlineInRealTime) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  const Time deadline = machine.Now() + Milliseconds(60);
+  const auto start = steady_clock::now();
+  EXPECT_EQ(frontend.Wait(machine, deadline, WaitReason::kInput), deadline);
+  // Emulated time may lead real time by a few milliseconds, never more.
+  EXPECT_GE(steady_clock::now() - start, milliseconds(50));
+}
+
+TEST(TerminalFrontend, InputEndsAWaitEarly) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  pty.Type("k");
+  const Time deadline = machine.Now() + Seconds(20);
+  const Time woke = frontend.Wait(machine, deadline, WaitReason::kInput);
+  EXPECT_LT(woke, deadline);
+  EXPECT_GE(woke, machine.Now());
+  EXPECT_EQ(ReadKey(machine), 0x256B);
+  machine.SetFrontend(nullptr);
+}
+
+TEST(TerminalFrontend, TooSmallTerminalGetsAMessageUntilResized) {
+  Pty pty(Reading::kNow, 60, 20);
+  Machine machine;
+  TerminalOptions options = OptionsFor(pty);
+  TerminalFrontend frontend(options);
+  machine.SetFrontend(&frontend);
+  machine.PokeWord(0xB800, 0, 0x0748);  // "H" in the top left corner
+  frontend.Wait(machine, machine.Now() + Milliseconds(30), WaitReason::kHalt);
+  ASSERT_TRUE(pty.WaitForOutput(kTooSmall));
+  EXPECT_EQ(pty.Output().find("mH"), std::string::npos);
+  // Input still arrives while the message shows.
+  pty.Type("z");
+  EXPECT_EQ(ReadKey(machine), 0x2C7A);
+  const std::size_t mark = pty.Output().size();
+  pty.Resize(80, 25);
+  raise(SIGWINCH);  // the kernel signals only the terminal's own session; this test is not in it
+  frontend.Wait(machine, machine.Now() + Milliseconds(40), WaitReason::kHalt);
+  EXPECT_TRUE(pty.WaitForOutput("\x1b[2J", mark));
+  EXPECT_TRUE(pty.WaitForOutput("\x1b[0;37;40mH", mark));
+  machine.SetFrontend(nullptr);
+}
+
+TEST(TerminalFrontend, ChangedPaletteIsResetAtTheEnd) {
+  Pty pty;
+  Machine machine;
+  {
+    TerminalFrontend frontend(OptionsFor(pty));
+    machine.SetFrontend(&frontend);
+    machine.Out(0x3C8, 0x01);  // DAC entry 1 (blue) becomes bright red
+    machine.Out(0x3C9, 63);
+    machine.Out(0x3C9, 0);
+    machine.Out(0x3C9, 0);
+    frontend.Wait(machine, machine.Now() + Milliseconds(30), WaitReason::kHalt);
+    EXPECT_TRUE(pty.WaitForOutput("\x1b]4;4;rgb:ff/00/00"));
+    machine.SetFrontend(nullptr);
+  }
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
+  const std::string out = pty.Output();
+  EXPECT_LT(out.rfind("\x1b]104"), out.rfind(kAlternateScreenOff));
+  EXPECT_GT(out.rfind("\x1b]104"), out.find("\x1b]4;4;"));
+}
+
+TEST(TerminalFrontend, SpeakerBeepRingsTheBell) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  Regs beep;
+  beep.ax = 0x0E07;  // teletype BEL: the BIOS beeps
+  machine.Int(0x10, beep);
+  frontend.Wait(machine, machine.Now() + Milliseconds(30), WaitReason::kHalt);
+  EXPECT_TRUE(pty.WaitForOutput("\a"));
+  machine.SetFrontend(nullptr);
+}
+
+// ---- Every way out, in a child process on its own terminal. ----
+
+struct EndCase {
+  const char* name;
+  int signal;
+};
+
+class TerminalRestoredOnSignal : public testing::TestWithParam<EndCase> {};
+
+TEST_P(TerminalRestoredOnSignal, RestoresThenEndsAsTheSignalWould) {
+  const int sig = GetParam().signal;
+  Pty pty(Reading::kLater);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);  // a child that hangs ends, and the test fails instead of hanging
+    TerminalOptions options = OptionsFor(pty);
+    TerminalFrontend frontend(options);
+    raise(sig);
+    _exit(99);  // not reached: the signal ends the process
+  }
+  pty.StartReading();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  // Ended by the signal (or, for faults under the address sanitizer, by its report).
+  const bool by_signal = WIFSIGNALED(status) && WTERMSIG(status) == sig;
+  const bool by_sanitizer_report = WIFEXITED(status) && WEXITSTATUS(status) != 99 &&
+                                   WEXITSTATUS(status) != 0 &&
+                                   (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE);
+  EXPECT_TRUE(by_signal || by_sanitizer_report) << "status " << status;
+  EXPECT_FALSE(Raw(pty.Modes()));
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
+  const std::string out = pty.Output();
+  EXPECT_LT(out.find(kAlternateScreenOn), out.find(kAlternateScreenOff));
+  EXPECT_NE(out.find("\x1b[?1002l"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestoredOnSignal,
+                         testing::Values(EndCase{"Int", SIGINT}, EndCase{"Term", SIGTERM},
+                                         EndCase{"Hup", SIGHUP}, EndCase{"Quit", SIGQUIT},
+                                         EndCase{"Segv", SIGSEGV}, EndCase{"Abrt", SIGABRT},
+                                         EndCase{"Bus", SIGBUS}, EndCase{"Fpe", SIGFPE}),
+                         [](const testing::TestParamInfo<EndCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(TerminalRestored, OnExitWithoutUnwinding) {
+  Pty pty(Reading::kLater);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);  // a child that hangs ends, and the test fails instead of hanging
+    static std::optional<TerminalFrontend> frontend;  // never destroyed: exit() skips it
+    frontend.emplace(OptionsFor(pty));
+    std::exit(7);
+  }
+  pty.StartReading();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+  EXPECT_FALSE(Raw(pty.Modes()));
+  EXPECT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
+}
+
+TEST(RunOnTerminal, HandsBackTheProgramsExitCode) {
+  Pty pty(Reading::kLater);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);  // a child that hangs ends, and the test fails instead of hanging
+    dup2(pty.slave(), STDIN_FILENO);
+    dup2(pty.slave(), STDOUT_FILENO);
+    Machine machine;
+    const int code = RunOnTerminal(machine, [](Machine& m) {
+      if (ReadKey(m) == 0x2E03) throw ProgramExit{42};  // Ctrl-C: a key, not a kill
+    });
+    _exit(code);
+  }
+  pty.StartReading();
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn));
+  pty.Type("\x03");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << "status " << status;
+  EXPECT_FALSE(Raw(pty.Modes()));
+  EXPECT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
+}
+
+}  // namespace
+}  // namespace platform::terminal
+
+namespace platform::terminal {
+namespace {
+
+TEST(ScreenTextForConsole, KeepsRowsUpToTheLastWrittenOneWithoutTrailingBlanks) {
+  ScreenSnapshot screen;
+  for (auto& cell : screen.cells) cell = 0x0720;
+  const auto put = [&](int row, int column, std::string_view text) {
+    for (char c : text) {
+      screen.cells[row * 80 + column++] = static_cast<std::uint16_t>(0x0700 | (c & 0xFF));
+    }
+  };
+  put(0, 0, "Etat du compteur");
+  put(2, 4, "\x82t\x82");  // CP437 e-acute
+  EXPECT_EQ(ScreenTextForConsole(screen), "Etat du compteur\r\n\r\n    \u00e9t\u00e9\r\n");
+  for (auto& cell : screen.cells) cell = 0x0720;
+  EXPECT_EQ(ScreenTextForConsole(screen), "");
+}
+
+}  // namespace
+}  // namespace platform::terminal
