@@ -132,7 +132,10 @@ void RunDocument(const std::uint8_t* data, std::size_t size) {
       }
     }
     std::uint32_t position = 0;
-    v.document.FindChapter("\x01" "absent", true, position);
+    v.document.FindChapter(
+        "\x01"
+        "absent",
+        true, position);
   } catch (const platform::ProgramExit&) {
     // A fatal screen ends the program: a normal end for a damaged book.
   } catch (const platform::HeadlessStall&) {
