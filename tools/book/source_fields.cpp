@@ -4,8 +4,8 @@ namespace book {
 
 using E = viewer::container::ChapterEntry;
 
-const std::vector<FieldSpec>& EntryFields() {
-  static const std::vector<FieldSpec> fields = {
+const std::vector<FieldRule>& EntryFields() {
+  static const std::vector<FieldRule> fields = {
       {"background", {{nullptr, &E::background, 0, 255, false}}, "background chapter number"},
       {"frame",
        {{&E::frameTop, nullptr, 0, 25, false},

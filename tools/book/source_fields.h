@@ -16,13 +16,13 @@ struct FieldPart {
   bool hex = false;  // written in hexadecimal (attributes and characters)
 };
 
-struct FieldSpec {
+struct FieldRule {
   std::string_view key;
   std::vector<FieldPart> parts;
   std::string_view meaning;
 };
 
 // Every numeric field of an entry; the type and the name are handled on their own.
-const std::vector<FieldSpec>& EntryFields();
+const std::vector<FieldRule>& EntryFields();
 
 }  // namespace book

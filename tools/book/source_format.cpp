@@ -16,9 +16,9 @@ std::string Hex(unsigned value) {
   return text;
 }
 
-std::string FieldValue(const FieldSpec& spec, const container::ChapterEntry& e) {
+std::string FieldValue(const FieldRule& rule, const container::ChapterEntry& e) {
   std::string value;
-  for (const FieldPart& part : spec.parts) {
+  for (const FieldPart& part : rule.parts) {
     const unsigned n = part.word ? unsigned{e.*part.word} : unsigned{e.*part.byte};
     if (!value.empty()) value += ' ';
     value += part.hex ? Hex(n) : std::to_string(n);
@@ -81,15 +81,15 @@ std::string FormatSource(const Book& book) {
   if (book.chapters.empty()) return out;
   const container::ChapterEntry& defaults = book.chapters.front().entry;
   out += "\n@book\n";
-  for (const FieldSpec& spec : EntryFields())
-    out += std::string(spec.key) + ": " + FieldValue(spec, defaults) + "\n";
+  for (const FieldRule& rule : EntryFields())
+    out += std::string(rule.key) + ": " + FieldValue(rule, defaults) + "\n";
   for (const Chapter& chapter : book.chapters) {
     const container::ChapterEntry& e = chapter.entry;
     out += "\n@chapter " + Utf8Name(e.name) + "\n";
     out += std::string("type: ") + static_cast<char>(e.type) + "\n";
-    for (const FieldSpec& spec : EntryFields()) {
-      const std::string value = FieldValue(spec, e);
-      if (value != FieldValue(spec, defaults)) out += std::string(spec.key) + ": " + value + "\n";
+    for (const FieldRule& rule : EntryFields()) {
+      const std::string value = FieldValue(rule, e);
+      if (value != FieldValue(rule, defaults)) out += std::string(rule.key) + ": " + value + "\n";
     }
     if (!chapter.sharesBodyOf.empty())
       out += "shares: " + cp437::ToUtf8(chapter.sharesBodyOf) + "\n";

@@ -232,9 +232,9 @@ void Parser::Field(const Chars& chars) {
     return;
   }
   const auto& fields = EntryFields();
-  const auto spec =
-      std::find_if(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.key == key; });
-  if (spec == fields.end()) {
+  const auto rule =
+      std::find_if(fields.begin(), fields.end(), [&](const FieldRule& f) { return f.key == key; });
+  if (rule == fields.end()) {
     Error(1, "unknown field \"" + key + "\"");
     return;
   }
@@ -249,13 +249,13 @@ void Parser::Field(const Chars& chars) {
     words.emplace_back(value.substr(i, end - i), valueColumn + static_cast<int>(i));
     i = end;
   }
-  if (words.size() != spec->parts.size()) {
-    Error(valueColumn, key + " takes " + std::to_string(spec->parts.size()) +
-                           " number(s): " + std::string(spec->meaning));
+  if (words.size() != rule->parts.size()) {
+    Error(valueColumn, key + " takes " + std::to_string(rule->parts.size()) +
+                           " number(s): " + std::string(rule->meaning));
     return;
   }
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const FieldPart& part = spec->parts[i];
+    const FieldPart& part = rule->parts[i];
     const auto n = Number(words[i].first);
     if (!n || *n < part.min || *n > part.max) {
       Error(words[i].second, key + ": \"" + words[i].first + "\" is not a number from " +
