@@ -90,7 +90,8 @@ void HeadlessSession::Starved() {
   GiveTurn(Turn::kTest);
   AwaitTurn(Turn::kProgram);
   if (abandoning_) throw SessionAbandoned{};
-  if (to_end_) throw HeadlessStall();
+  // Resumed: the test may have scripted input, so the program polls again. RunToEnd stops
+  // it at the next wait for input nobody gives.
 }
 
 void HeadlessSession::GiveTurn(Turn to) {
