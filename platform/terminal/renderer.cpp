@@ -206,6 +206,12 @@ void Renderer::Invalidate() {
   cursor_row_ = cursor_column_ = -1;
 }
 
+void Renderer::TerminalWasReset() {
+  Invalidate();
+  palette_sent_ = false;
+  terminal_palette_ = StandardTextPalette();
+}
+
 std::string Renderer::Render(const ScreenSnapshot& screen) {
   std::string out;
   const bool whole = !shown_ || shown_->blink_enabled != screen.blink_enabled ||

@@ -27,6 +27,9 @@ class Renderer {
   // The terminal's content is unknown (resized, cleared, written by someone else): the next
   // frame is drawn whole.
   void Invalidate();
+  // The terminal was given back (its own palette restored) and taken again: the next frame
+  // is drawn whole and sends the palette again if the program changed it.
+  void TerminalWasReset();
   // The bytes that give the terminal back its own colours and cursor shape.
   std::string ResetSequence() const;
   bool PaletteSent() const { return palette_sent_; }

@@ -95,14 +95,14 @@ TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
   restore_bytes_ = give_back + std::string(kLeaveAlternateScreen);
   // The palette reset is known in advance: the renderer adds OSC 104 once it sent OSC 4.
   restore_bytes_after_palette_ = give_back + "\x1b]104\x1b\\" + std::string(kLeaveAlternateScreen);
+  const termios raw = RawModes(saved_modes_);
   if (!ArmTerminalRestore(RestorePlan{options_.output_fd, saved_modes_, restore_bytes_,
-                                      restore_bytes_after_palette_})) {
+                                      restore_bytes_after_palette_, raw, kTakeOver})) {
     close(resize_pipe_[0]);
     close(resize_pipe_[1]);
     throw std::runtime_error("un autre terminal est déjà pris");
   }
   SetResizeNotifier(resize_pipe_[1]);
-  const termios raw = RawModes(saved_modes_);
   tcsetattr(options_.input_fd, TCSANOW, &raw);
   active_ = true;
   Write(kTakeOver);
@@ -250,8 +250,11 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
   }
   if ((fds[1].revents & POLLIN) != 0) {
     char drain[64];
-    while (read(resize_pipe_[0], drain, sizeof drain) > 0) {
+    bool continued = false;
+    for (ssize_t n; (n = read(resize_pipe_[0], drain, sizeof drain)) > 0;) {
+      continued |= std::find(drain, drain + n, notice::kContinued) != drain + n;
     }
+    if (continued) renderer_.TerminalWasReset();
     HandleResize();
   }
 }

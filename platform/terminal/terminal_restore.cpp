@@ -25,11 +25,18 @@ struct ArmedTerminal {
   volatile sig_atomic_t resize_fd = -1;
   int fd = -1;
   termios modes{};
+  termios running_modes{};
   char bytes[2][kMaxBytes] = {};
   std::size_t length[2] = {0, 0};
+  char take_over[kMaxBytes] = {};
+  std::size_t take_over_length = 0;
+  volatile sig_atomic_t stopped = 0;
   struct sigaction previous[kEndingSignals.size()] = {};
   bool installed[kEndingSignals.size()] = {};
   struct sigaction previous_winch {};
+  struct sigaction previous_tstp {};
+  struct sigaction previous_cont {};
+  bool tstp_installed = false;
   bool atexit_registered = false;
 };
 
@@ -72,13 +79,56 @@ void OnEndingSignal(int sig) {
   raise(sig);
 }
 
-void OnWindowChange(int) {
+void Notify(char byte) {
   const int fd = g_terminal.resize_fd;
   if (fd < 0) return;
   const int saved_errno = errno;
-  const char byte = 'w';
   [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
   errno = saved_errno;
+}
+
+void OnWindowChange(int) {
+  Notify(notice::kResized);
+}
+
+void OnStopRequest(int sig);
+
+void CatchStopRequests() {
+  struct sigaction action {};
+  action.sa_handler = OnStopRequest;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Gives the terminal back, then stops as the request asked; the handler of SIGCONT takes
+// the terminal again.
+void OnStopRequest(int sig) {
+  const int saved_errno = errno;
+  if (g_terminal.armed != 0 && g_terminal.stopped == 0) {
+    g_terminal.stopped = 1;
+    const int which = g_terminal.palette_changed != 0 ? 1 : 0;
+    WriteAll(g_terminal.fd, g_terminal.bytes[which], g_terminal.length[which]);
+    tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.modes);
+  }
+  signal(sig, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(sig);  // stops here until continued
+  CatchStopRequests();
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  if (g_terminal.armed == 0) return;
+  const int saved_errno = errno;
+  g_terminal.stopped = 0;
+  tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.running_modes);
+  WriteAll(g_terminal.fd, g_terminal.take_over, g_terminal.take_over_length);
+  errno = saved_errno;
+  Notify(notice::kContinued);
 }
 
 void RestoreAtExit() {
@@ -102,6 +152,19 @@ void InstallHandlers() {
   sigemptyset(&winch.sa_mask);
   winch.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &winch, &g_terminal.previous_winch);
+
+  struct sigaction current_tstp {};
+  sigaction(SIGTSTP, nullptr, &current_tstp);
+  g_terminal.tstp_installed = current_tstp.sa_handler != SIG_IGN;
+  if (g_terminal.tstp_installed) {
+    g_terminal.previous_tstp = current_tstp;
+    CatchStopRequests();
+  }
+  struct sigaction cont {};
+  cont.sa_handler = OnContinue;
+  sigemptyset(&cont.sa_mask);
+  cont.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &cont, &g_terminal.previous_cont);
 }
 
 void RemoveHandlers() {
@@ -110,13 +173,19 @@ void RemoveHandlers() {
     g_terminal.installed[i] = false;
   }
   sigaction(SIGWINCH, &g_terminal.previous_winch, nullptr);
+  if (g_terminal.tstp_installed) sigaction(SIGTSTP, &g_terminal.previous_tstp, nullptr);
+  g_terminal.tstp_installed = false;
+  sigaction(SIGCONT, &g_terminal.previous_cont, nullptr);
 }
 
 }  // namespace
 
 bool ArmTerminalRestore(const RestorePlan& plan) {
   if (g_terminal.armed != 0) return false;
-  if (plan.bytes.size() > kMaxBytes || plan.bytes_after_palette.size() > kMaxBytes) return false;
+  if (plan.bytes.size() > kMaxBytes || plan.bytes_after_palette.size() > kMaxBytes ||
+      plan.take_over.size() > kMaxBytes) {
+    return false;
+  }
   g_terminal.fd = plan.fd;
   g_terminal.modes = plan.modes;
   std::memcpy(g_terminal.bytes[0], plan.bytes.data(), plan.bytes.size());
@@ -124,6 +193,10 @@ bool ArmTerminalRestore(const RestorePlan& plan) {
   std::memcpy(g_terminal.bytes[1], plan.bytes_after_palette.data(),
               plan.bytes_after_palette.size());
   g_terminal.length[1] = plan.bytes_after_palette.size();
+  g_terminal.running_modes = plan.running_modes;
+  std::memcpy(g_terminal.take_over, plan.take_over.data(), plan.take_over.size());
+  g_terminal.take_over_length = plan.take_over.size();
+  g_terminal.stopped = 0;
   g_terminal.palette_changed = 0;
   g_terminal.armed = 1;
   InstallHandlers();

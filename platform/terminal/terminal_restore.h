@@ -3,6 +3,11 @@
 // bytes to send are composed in advance and go out with one write(2), then tcsetattr(3)
 // puts the saved modes back.
 //
+// A stop request (SIGTSTP, from `kill -TSTP` or a job-control shell: Ctrl-Z itself is a key)
+// gives the terminal back the same way before the process stops; when it is continued
+// (SIGCONT, also after an uncatchable SIGSTOP) the terminal is taken again and the frontend
+// told to draw everything anew.
+//
 // This is the one piece of process-wide state of the frontend: a signal handler can reach
 // nothing else, and a process has one controlling terminal. At most one terminal is armed.
 #pragma once
@@ -11,6 +16,12 @@
 
 #include <string_view>
 
+// What the notifier pipe carries.
+namespace platform::terminal::notice {
+inline constexpr char kResized = 'w';
+inline constexpr char kContinued = 'c';
+}  // namespace platform::terminal::notice
+
 namespace platform::terminal {
 
 struct RestorePlan {
@@ -18,6 +29,8 @@ struct RestorePlan {
   termios modes{};                       // the modes to put back
   std::string_view bytes;                // what undoes our output modes
   std::string_view bytes_after_palette;  // the same, when the palette was changed
+  termios running_modes{};               // the modes the program runs in
+  std::string_view take_over;            // what sets our output modes again
 };
 
 // Arms the restore and installs its signal handlers. Signals the process ignores stay
@@ -25,8 +38,8 @@ struct RestorePlan {
 bool ArmTerminalRestore(const RestorePlan& plan);
 // From then on the restore also gives the terminal its own palette back.
 void NoteTerminalPaletteChanged();
-// Where a window-size change is announced: one byte is written to `fd` (a pipe the
-// frontend polls). -1 stops it.
+// Where a window-size change or a continue after a stop is announced: one byte, 'w' for a
+// resize and 'c' for a continue, is written to `fd` (a pipe the frontend polls). -1 stops it.
 void SetResizeNotifier(int fd);
 // Restores now, if armed, and removes the handlers. Safe to call more than once.
 void RestoreTerminalNow();

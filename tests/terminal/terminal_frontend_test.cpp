@@ -312,6 +312,41 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestoredOnSignal,
                            return std::string(info.param.name);
                          });
 
+TEST(TerminalRestored, ForAStopAndTakenAgainWhenContinued) {
+  Pty pty(Reading::kLater);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);  // a child that hangs ends, and the test fails instead of hanging
+    dup2(pty.slave(), STDIN_FILENO);
+    dup2(pty.slave(), STDOUT_FILENO);
+    Machine machine;
+    _exit(RunOnTerminal(machine, [](Machine& m) {
+      while ((ReadKey(m) & 0xFF) != 'q') {
+      }
+      throw ProgramExit{5};
+    }));
+  }
+  pty.StartReading();
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn));
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  EXPECT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
+  EXPECT_FALSE(Raw(pty.Modes())) << "a stopped program leaves the terminal as it found it";
+  const std::size_t given_back = pty.Output().find(kAlternateScreenOff);
+
+  kill(child, SIGCONT);
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn, given_back)) << "taken again";
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[2J", given_back));
+  EXPECT_TRUE(Raw(pty.Modes()));
+  pty.Type("q");
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << "status " << status;
+  EXPECT_FALSE(Raw(pty.Modes()));
+}
+
 TEST(TerminalRestored, OnExitWithoutUnwinding) {
   Pty pty(Reading::kLater);
   const pid_t child = fork();
