@@ -92,6 +92,7 @@ void OnWindowChange(int) {
 }
 
 void OnStopRequest(int sig);
+void OnContinue(int);
 
 void CatchStopRequests() {
   struct sigaction action {};
@@ -118,6 +119,9 @@ void OnStopRequest(int sig) {
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   raise(sig);  // stops here until continued
   CatchStopRequests();
+  // In an orphaned process group the system discards the stop: nobody could continue the
+  // process. It then runs on, and must have its terminal back.
+  if (g_terminal.stopped != 0) OnContinue(SIGCONT);
   errno = saved_errno;
 }
 

@@ -318,6 +318,9 @@ TEST(TerminalRestored, ForAStopAndTakenAgainWhenContinued) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     alarm(20);  // a child that hangs ends, and the test fails instead of hanging
+    // A group of its own, whose parent is in another group of the session: the system then
+    // honours stop signals even when the test runs in an orphaned group (under setsid).
+    setpgid(0, 0);
     dup2(pty.slave(), STDIN_FILENO);
     dup2(pty.slave(), STDOUT_FILENO);
     Machine machine;
@@ -345,6 +348,35 @@ TEST(TerminalRestored, ForAStopAndTakenAgainWhenContinued) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << "status " << status;
   EXPECT_FALSE(Raw(pty.Modes()));
+}
+
+TEST(TerminalRestored, TakenAgainAtOnceWhenTheSystemDiscardsTheStop) {
+  Pty pty(Reading::kLater);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    setsid();  // an orphaned process group: stop signals are discarded
+    dup2(pty.slave(), STDIN_FILENO);
+    dup2(pty.slave(), STDOUT_FILENO);
+    Machine machine;
+    _exit(RunOnTerminal(machine, [](Machine& m) {
+      while ((ReadKey(m) & 0xFF) != 'q') {
+      }
+      throw ProgramExit{6};
+    }));
+  }
+  pty.StartReading();
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn));
+  kill(child, SIGTSTP);
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
+  const std::size_t given_back = pty.Output().find(kAlternateScreenOff);
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn, given_back)) << "the program runs on";
+  EXPECT_TRUE(Raw(pty.Modes()));
+  pty.Type("q");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 6) << "status " << status;
 }
 
 TEST(TerminalRestored, OnExitWithoutUnwinding) {
