@@ -456,19 +456,17 @@ std::uint8_t TIMER::TesteTimerPentium() {
 
 std::uint8_t TIMER::LitRTC(std::uint8_t registre) {
   if (registre > 0x3F) return 0;
-  if (registre <= 9) {
-    // Time and alarm bytes are stable only while no update is in progress.
-    std::uint8_t a = 0;
-    do {
-      Critical([&] {
+  std::uint8_t value = 0;
+  // One critical section from the update check to the read: an interrupt in between could
+  // outlast the 244 us that a clear update-in-progress bit guarantees.
+  Critical([&] {
+    if (registre <= 9) {
+      // Time and alarm bytes are stable only while no update is in progress.
+      do {
         machine_.Out(kRtcIndex, kRegisterA | kNmiOff);
         io_delay();
-        a = machine_.In(kRtcData);
-      });
-    } while (a & kUpdateInProgress);
-  }
-  std::uint8_t value = 0;
-  Critical([&] {
+      } while (machine_.In(kRtcData) & kUpdateInProgress);
+    }
     machine_.Out(kRtcIndex, registre | kNmiOff);
     io_delay();
     value = machine_.In(kRtcData);

@@ -56,6 +56,24 @@ TEST_F(RtcFixture, LitRtcPollsRegisterAThroughAnUpdateAndReadsTheNewSecond) {
   EXPECT_GE(machine.Now(), platform::Seconds(1));
 }
 
+TEST_F(RtcFixture, LitRtcKeepsInterruptsOffFromTheUpdateCheckToTheRead) {
+  // An interrupt between the update check and the read could let an update start before the
+  // byte is read: a timer request raised during the check is served only once the index is 0.
+  machine.vectors().Set(0x08, platform::Vector("test.irq0", [this](platform::Regs&) {
+                          log.entries.emplace_back("irq0");
+                          machine.Out(0x20, 0x20);
+                        }));
+  bool raised = false;
+  log.on_access = [&](const std::string& entry) {
+    if (entry == "in 71" && !raised) {
+      raised = true;
+      machine.pic().PulseIrq(0);
+    }
+  };
+  EXPECT_EQ(program.LitRTC(0x00), 0x30);
+  EXPECT_EQ(log.entries, (Trace{"out 70 8A", "in 71", "out 70 80", "in 71", "out 70 00", "irq0"}));
+}
+
 TEST_F(RtcFixture, LitRtcReadsAControlRegisterWithoutWaiting) {
   machine.Work(platform::Milliseconds(999));  // an update in progress changes nothing here
   EXPECT_EQ(program.LitRTC(0x0B), 0x02);
