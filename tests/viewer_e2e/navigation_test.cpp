@@ -197,6 +197,32 @@ TEST(ViewerHistory, CtrlHomeEmptiesTheHistory) {
   EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
 }
 
+// A history entry whose chapter cannot be found: Beta's alias sends the name Alpha to a
+// chapter the book does not have, so going back from Beta cannot find Alpha.
+TEST(ViewerHistory, EntryWhoseChapterIsGoneShowsItsMessageThenSommaire) {
+  ViewerRun run(R"(@chapter Sommaire
+|Ceci est Sommaire.
+|\(Alpha\)
+@chapter Alpha
+|Ceci est Alpha.
+|\(Beta\)
+@chapter Beta
+≡AL1 Alpha==Absent
+|Ceci est Beta.
+)");
+  run.Press(keys::kEnter);
+  run.Press(keys::kEnter);
+  ASSERT_TRUE(Shows(run, "Ceci est Beta.")) << run.Screen();
+  run.Press(keys::kEsc);
+  EXPECT_TRUE(Shows(run, "Absent               n'est pas un chapitre d\u00e9fini")) << run.Screen();
+  run.Press(keys::kEnter);
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+  // The failed entry was used up: the next Esc goes to the entry below it (Sommaire), not
+  // to Alpha again.
+  run.Press(keys::kEsc);
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+}
+
 std::string LongPage(int lines) {
   std::string source = "@book\nstatus: 24 60 0x1E\n@chapter Sommaire\n";
   for (int i = 1; i <= lines; ++i) {
