@@ -94,6 +94,18 @@ TEST(ViewerPageWindow, LinkSelectionFollowsScrolling) {
   EXPECT_EQ(run.AttributeAt(4, 3), 0x70) << run.Screen();
 }
 
+TEST(ViewerPageWindow, FrameWhoseBottomLiesAboveItsTopKeepsTheViewerRunning) {
+  // The writer takes each edge in its range; the window's height then wraps round. The
+  // page renders only the virtual screen's rows and the reader can still scroll and quit.
+  ViewerRun run(Lines(60, "frame: 10 1 5 80\n|\\(Sommaire\\)\n"));
+  for (const auto& key : {keys::kPgDn, keys::kEnd, keys::kDown, keys::kUp, keys::kHome, keys::kTab})
+    run.Press(key);
+  run.Press(keys::kAltX);
+  run.Type("o");
+  ASSERT_TRUE(run.Finished());
+  EXPECT_EQ(run.ExitCode(), 0);
+}
+
 constexpr std::string_view kButtons = "≡BRO\n|\\(Suite\\)\n";
 
 std::string ButtonBook() {
