@@ -94,10 +94,13 @@ TEST(ViewerPageWindow, LinkSelectionFollowsScrolling) {
   EXPECT_EQ(run.AttributeAt(4, 3), 0x70) << run.Screen();
 }
 
-TEST(ViewerPageWindow, FrameWhoseBottomLiesAboveItsTopKeepsTheViewerRunning) {
-  // The writer takes each edge in its range; the window's height then wraps round. The
-  // page renders only the virtual screen's rows and the reader can still scroll and quit.
-  ViewerRun run(Lines(60, "frame: 10 1 5 80\n|\\(Sommaire\\)\n"));
+// Frames whose bottom edge is not below their top one: the writer takes each edge in its
+// range, and the window's height then wraps round or is zero. The page renders only the
+// virtual screen's rows and the reader can still scroll and quit.
+class ViewerDegenerateFrame : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ViewerDegenerateFrame, KeepsTheViewerRunning) {
+  ViewerRun run(Lines(60, std::string("frame: ") + GetParam() + "\n|\\(Sommaire\\)\n"));
   for (const auto& key : {keys::kPgDn, keys::kEnd, keys::kDown, keys::kUp, keys::kHome, keys::kTab})
     run.Press(key);
   run.Press(keys::kAltX);
@@ -105,6 +108,12 @@ TEST(ViewerPageWindow, FrameWhoseBottomLiesAboveItsTopKeepsTheViewerRunning) {
   ASSERT_TRUE(run.Finished());
   EXPECT_EQ(run.ExitCode(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(PageWindow, ViewerDegenerateFrame,
+                         ::testing::Values("10 1 5 80",  // height -4: 65530
+                                           "5 1 5 80",   // height -1: 65535
+                                           "5 1 6 80"),  // height 0
+                         [](const auto& info) { return "Frame" + std::to_string(info.index); });
 
 constexpr std::string_view kButtons = "≡BRO\n|\\(Suite\\)\n";
 
