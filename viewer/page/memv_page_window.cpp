@@ -110,6 +110,12 @@ void MemvPage::LineUp(bool show) {
       if (view.linkRow != 0 && view.linkRow < window.bottom - window.top) {
         ++view.linkRow;
       } else {
+        // A link moved from the second-last row onto the last one is still seen: it loses its
+        // highlight with the selection, or the window would show two selected links.
+        if (view.linkRow != 0 && view.linkRow + 1 <= window.height) {
+          RecolourLink(CellOffset(static_cast<std::uint16_t>(view.linkRow + 1), view.linkColumn),
+                       static_cast<std::uint8_t>(vars_.CurrentChapter.linkAttribute));
+        }
         view.linkRow = 0;
       }
       break;
