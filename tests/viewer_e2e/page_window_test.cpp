@@ -94,6 +94,47 @@ TEST(ViewerPageWindow, LinkSelectionFollowsScrolling) {
   EXPECT_EQ(run.AttributeAt(4, 3), 0x70) << run.Screen();
 }
 
+TEST(ViewerPageWindow, LinkDroppedByAScrollDownLosesItsHighlight) {
+  // Links A and B on line 41. After PgDn (lines 22-42) A on window row 20 is selected; Up
+  // walks to the top row and scrolls down by one, which drops the selection although A is
+  // still seen on the last row. The backward search then selects B, the window's last link,
+  // and A shows as an ordinary link again.
+  std::string source = "@chapter Sommaire\n";
+  for (int i = 1; i <= 60; ++i)
+    source += "|Ligne " + std::to_string(i) + (i == 41 ? " \\(A\\) \\(B\\)\n" : "\n");
+  ViewerRun run(source);
+  run.Press(keys::kPgDn);
+  ASSERT_EQ(run.AttributeAt(22, 12), 0x70) << run.RowsWithAttributes(22, 22);
+  run.Press(keys::kUp);
+  ASSERT_EQ(run.Row(23).substr(3, 13),
+            "Ligne 41 \xE2\x97\x84"
+            "A")
+      << run.Row(23);
+  EXPECT_EQ(run.AttributeAt(23, 12), 0x1B) << run.RowsWithAttributes(23, 23);
+  EXPECT_EQ(run.AttributeAt(23, 16), 0x70) << run.RowsWithAttributes(23, 23);
+}
+
+// Frames whose bottom edge is not below their top one: the writer takes each edge in its
+// range, and the window's height then wraps round or is zero. The page renders only the
+// virtual screen's rows and the reader can still scroll and quit.
+class ViewerDegenerateFrame : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ViewerDegenerateFrame, KeepsTheViewerRunning) {
+  ViewerRun run(Lines(60, std::string("frame: ") + GetParam() + "\n|\\(Sommaire\\)\n"));
+  for (const auto& key : {keys::kPgDn, keys::kEnd, keys::kDown, keys::kUp, keys::kHome, keys::kTab})
+    run.Press(key);
+  run.Press(keys::kAltX);
+  run.Type("o");
+  ASSERT_TRUE(run.Finished());
+  EXPECT_EQ(run.ExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PageWindow, ViewerDegenerateFrame,
+                         ::testing::Values("10 1 5 80",  // height -4: 65530
+                                           "5 1 5 80",   // height -1: 65535
+                                           "5 1 6 80"),  // height 0
+                         [](const auto& info) { return "Frame" + std::to_string(info.index); });
+
 constexpr std::string_view kButtons = "≡BRO\n|\\(Suite\\)\n";
 
 std::string ButtonBook() {

@@ -68,7 +68,10 @@ void Virtual::RenderLine(std::uint16_t row, bool blank) {
 
 void Virtual::ShowVirtualScreen() {
   const PageWindowRecord& window = vars_.PageWindow;
-  for (std::uint16_t r = 1; r <= window.height; ++r) {
+  // Only the 25 page rows exist; a height that wrapped round (a frame whose bottom is not
+  // below its top) would otherwise never end the loop.
+  const int rows = std::min<int>(window.height, VirtualScreenRecord::kRows - 2);
+  for (int r = 1; r <= rows; ++r) {
     const std::size_t source = VirtualScreenRecord::Index(r, vars_.TextView.horizontalOffset + 1);
     const auto offset =
         static_cast<std::uint16_t>((window.top + r - 2) * 160 + (window.left - 1) * 2);

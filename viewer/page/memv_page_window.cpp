@@ -1,6 +1,7 @@
 // The page window: frame, rendering from the stored lines, scrolling, status and title lines.
 // Invariant after each operation: topNode is on window row 1, currentNode on the current
 // row (cursorRow), and virtual rows 1..height hold the lines from topNode on.
+#include <algorithm>
 #include <cstdio>
 
 #include "viewer/page/link_marks.h"
@@ -14,6 +15,14 @@ FixedString<12> LineNumberText(std::uint32_t n) {
   char text[12];
   std::snprintf(text, sizeof text, "%6u", static_cast<unsigned>(n));
   return FixedString<12>(text);
+}
+
+// The virtual screen has 25 page rows. A window that claims more (a frame whose bottom lies
+// above its top gives a height that wrapped round) is rendered on those rows only.
+constexpr std::uint16_t kPageRows = VirtualScreenRecord::kRows - 2;
+
+std::uint16_t RenderedRows(const PageWindowRecord& window) {
+  return std::min(window.height, kPageRows);
 }
 
 bool IsLastOrTail(const TextViewRecord& view, const LineNode* node) {
@@ -35,7 +44,7 @@ void MemvPage::RedrawPage() {
   const std::uint32_t keptNumber = view.currentLineNumber;
   view.currentNode = view.topNode;
   view.currentLineNumber = view.topLineNumber;
-  for (std::uint16_t r = 1; r <= vars_.PageWindow.height; ++r) {
+  for (std::uint16_t r = 1; r <= RenderedRows(vars_.PageWindow); ++r) {
     if (view.currentNode != nullptr && view.currentNode != view.tail) {
       virtual_.RenderLine(r, false);
       view.currentNode = view.currentNode->next;
@@ -68,7 +77,7 @@ void MemvPage::LineDown(bool show, bool render) {
       if (render) {
         virtual_.ScrollVirtualScreen(
             1, static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute), true);
-        virtual_.RenderLine(window.height, false);
+        if (window.height <= kPageRows) virtual_.RenderLine(window.height, false);
       }
       if (show) virtual_.ShowVirtualScreen();
       view.linkRow = view.linkRow > 1 ? static_cast<std::uint16_t>(view.linkRow - 1) : 0;
@@ -101,6 +110,12 @@ void MemvPage::LineUp(bool show) {
       if (view.linkRow != 0 && view.linkRow < window.bottom - window.top) {
         ++view.linkRow;
       } else {
+        // A link moved from the second-last row onto the last one is still seen: it loses its
+        // highlight with the selection, or the window would show two selected links.
+        if (view.linkRow != 0 && view.linkRow + 1 <= window.height) {
+          RecolourLink(CellOffset(static_cast<std::uint16_t>(view.linkRow + 1), view.linkColumn),
+                       static_cast<std::uint8_t>(vars_.CurrentChapter.linkAttribute));
+        }
         view.linkRow = 0;
       }
       break;
