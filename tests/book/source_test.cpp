@@ -167,6 +167,23 @@ TEST(Source, WarnsAboutNamesThatNameNoChapter) {
                              "on past its end line into what follows"}));
 }
 
+TEST(Source, LinkWarningsReadTheLinkAsTheViewerShowsIt) {
+  // Runs and colour escapes act inside a link, an empty link leads nowhere, and a tag line
+  // is never shown, so none of these name a missing chapter; only Perdu does.
+  const ParseResult r = Parse(
+      "@chapter A\ntype: T\n|x\n@chapter AA\ntype: T\n|x\n@chapter AAA\ntype: T\n|x\n"
+      "@chapter " +
+      std::string(20, 'A') +
+      "\ntype: T\n|x\n"
+      "@chapter L\ntype: T\n"
+      "\xe2\x89\xa1TIT voir \\(Titre\\)\n"
+      "|\\(\\r{3}A\\) \\(\\a{0D}xA\\) \\(\\) \\(vu\\|\\r{2}A\\) "
+      "\\(\\r{25}A\\) \\(Perdu\\)\n");
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(Messages(r),
+            (std::vector<std::string>{"t.book:16:1: warning: link names no chapter: Perdu"}));
+}
+
 TEST(Source, AFolderOfFilesIsOneBookWithSharedDefaults) {
   const ParseResult r = ParseSource(
       {{"a.book", "@book\ncolours: 0x11 0x22 0x33\n"}, {"b.book", "@chapter B\ntype: N\n|b\n"}});

@@ -430,6 +430,86 @@ container::Name RefName(std::string_view bytes) {
   return container::PadName(bytes);
 }
 
+bool IsTagLine(std::string_view line) {
+  return line.size() >= 4 && static_cast<std::uint8_t>(line[0]) == container::kTagByte;
+}
+
+// Skips a colour escape at `i`: 0Dh x, or 0Dh 0Dh y, which the viewer reads as one escape.
+std::size_t AfterColourEscape(std::string_view line, std::size_t i) {
+  return i + ((i + 1 < line.size() && line[i + 1] == '\x0D') ? 3 : 2);
+}
+
+// The names the links of a text line lead to, read as the viewer reads them. The line is laid
+// out in its row of 132 cells (runs expanded, a tab as four blanks, colour escapes and hidden
+// targets taking no cell); a link's visible text is what follows its opening cell up to the
+// first closing character, cut to 20 characters. A link that holds F0h leads to its hidden
+// target instead (runs expanded, colour escapes removed). Links that lead nowhere (an empty
+// name) are left out: the viewer looks nothing up for them.
+std::vector<std::string> LinkTargets(std::string_view line, std::uint8_t open, std::uint8_t close) {
+  constexpr std::size_t kColumns = 132;
+  std::string cells;
+  std::vector<std::pair<std::size_t, std::size_t>> marks;  // opening cell, next byte
+  enum { kOutside, kVisible, kHidden } state = kOutside;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(line[i]); };
+  for (std::size_t i = 0; i < line.size() && cells.size() < kColumns;) {
+    const std::uint8_t b = byte(i);
+    if (b == container::kAttributeByte) {
+      i = AfterColourEscape(line, i);
+    } else if (b == container::kTab) {
+      cells.append(4, ' ');
+      ++i;
+    } else if (b == container::kRunByte) {
+      if (i + 2 < line.size()) cells.append(byte(i + 1), line[i + 2]);
+      i += 3;
+    } else if (b == open) {
+      marks.emplace_back(cells.size(), i + 1);
+      cells.push_back(line[i++]);
+      state = kVisible;
+    } else if (b == close) {
+      cells.push_back(line[i++]);
+      state = kOutside;
+    } else if (b == container::kTagByte && state == kVisible) {
+      state = kHidden;
+      ++i;
+    } else {
+      if (state != kHidden) cells.push_back(line[i]);
+      ++i;
+    }
+  }
+  cells.resize(kColumns, ' ');
+  std::vector<std::string> targets;
+  for (const auto& [cell, after] : marks) {
+    if (cell >= kColumns) continue;
+    std::string name = cells.substr(cell + 1, 78);
+    name = name.substr(0, name.find(static_cast<char>(close)));
+    name = name.substr(0, container::kNameSize);
+    // The link's own bytes: a hidden target follows an F0h that comes before the closing one.
+    std::size_t i = after;
+    while (i < line.size() && byte(i) != close && byte(i) != container::kTagByte) {
+      if (byte(i) == container::kAttributeByte) {
+        i = AfterColourEscape(line, i);
+      } else {
+        i += byte(i) == container::kRunByte ? 3 : 1;
+      }
+    }
+    if (i < line.size() && byte(i) == container::kTagByte) {
+      name.clear();
+      for (++i; i < line.size() && byte(i) != close;) {
+        if (byte(i) == container::kAttributeByte) {
+          i = AfterColourEscape(line, i);
+        } else if (byte(i) == container::kRunByte) {
+          if (i + 2 < line.size()) name.append(byte(i + 1), line[i + 2]);
+          i += 3;
+        } else {
+          name.push_back(line[i++]);
+        }
+      }
+    }
+    if (!name.empty()) targets.push_back(name);
+  }
+  return targets;
+}
+
 void Parser::CheckReferences() {
   const auto exists = [&](const container::Name& n) { return names_.count(n) != 0; };
   std::set<std::string> owners;
@@ -486,35 +566,17 @@ void Parser::CheckReferences() {
       if (!exists(RefName(fond)))
         Warn(p.file, p.line, std::string("background chapter ") + fond + " does not exist");
     }
-    // Links: the hidden target after F0h, or the visible text.
+    // Links of the text lines (tag lines are never shown), as the viewer follows them.
     for (std::size_t k = 0; k < c.lines.size(); ++k) {
       const std::string& line = c.lines[k];
-      enum { kOutside, kVisible, kHidden } state = kOutside;
-      std::string visible, hidden;
-      for (std::size_t i = 0; i < line.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(line[i]);
-        if (b == container::kAttributeByte) {
-          ++i;
-        } else if (b == container::kRunByte) {
-          i += 2;
-        } else if (state == kOutside && b == (e.linkOpen & 0xFF)) {
-          state = kVisible;
-          visible.clear();
-          hidden.clear();
-        } else if (state != kOutside && b == (e.linkClose & 0xFF)) {
-          container::Name target = RefName(state == kHidden ? hidden : visible);
-          if (auto a = aliases.find(target); a != aliases.end()) target = a->second;
-          if (!exists(target))
-            Warn(p.file, p.lineNumbers[k],
-                 "link names no chapter: " + cp437::ToUtf8(container::TrimmedName(target)));
-          state = kOutside;
-        } else if (state == kVisible && b == container::kTagByte) {
-          state = kHidden;
-        } else if (state == kVisible) {
-          visible.push_back(static_cast<char>(b));
-        } else if (state == kHidden) {
-          hidden.push_back(static_cast<char>(b));
-        }
+      if (IsTagLine(line)) continue;
+      for (const std::string& name : LinkTargets(line, static_cast<std::uint8_t>(e.linkOpen),
+                                                 static_cast<std::uint8_t>(e.linkClose))) {
+        container::Name target = RefName(name);
+        if (auto a = aliases.find(target); a != aliases.end()) target = a->second;
+        if (!exists(target))
+          Warn(p.file, p.lineNumbers[k],
+               "link names no chapter: " + cp437::ToUtf8(container::TrimmedName(target)));
       }
     }
   }
