@@ -184,6 +184,23 @@ TEST(Source, LinkWarningsReadTheLinkAsTheViewerShowsIt) {
             (std::vector<std::string>{"t.book:16:1: warning: link names no chapter: Perdu"}));
 }
 
+TEST(Source, TagReferencesAreReadWithRunsAndTheChaptersAliases) {
+  // The viewer expands runs in tag lines and looks the previous, next and note names up
+  // through the chapter's aliases, whichever line defines them; only Perdu is missing.
+  const ParseResult r = Parse(
+      "@chapter A\ntype: T\n"
+      "\xe2\x89\xa1SVT X\n"
+      "\xe2\x89\xa1PDT \\r{2}B\n"
+      "\xe2\x89\xa1NOT Perdu\n"
+      "\xe2\x89\xa1"
+      "AL1 X==B\n|\\(X\\)\n"
+      "@chapter B\ntype: T\n|x\n@chapter BB\ntype: T\n|x\n");
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(
+      Messages(r),
+      (std::vector<std::string>{"t.book:5:1: warning: \xe2\x89\xa1NOT names no chapter: Perdu"}));
+}
+
 TEST(Source, AFolderOfFilesIsOneBookWithSharedDefaults) {
   const ParseResult r = ParseSource(
       {{"a.book", "@book\ncolours: 0x11 0x22 0x33\n"}, {"b.book", "@chapter B\ntype: N\n|b\n"}});

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -434,6 +435,24 @@ bool IsTagLine(std::string_view line) {
   return line.size() >= 4 && static_cast<std::uint8_t>(line[0]) == container::kTagByte;
 }
 
+// A tag line as the viewer's line buffer holds it (up to its first 00h), each FFh n c
+// replaced by n copies of c; a missing count or character reads as 00h, and a 00h copied in
+// ends the text.
+std::string ExpandedRuns(std::string_view line) {
+  line = line.substr(0, line.find('\0'));
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    if (static_cast<std::uint8_t>(line[i]) != container::kRunByte) {
+      out.push_back(line[i++]);
+      continue;
+    }
+    const auto count = static_cast<std::uint8_t>(i + 1 < line.size() ? line[i + 1] : '\0');
+    out.append(count, i + 2 < line.size() ? line[i + 2] : '\0');
+    i += 3;
+  }
+  return out.substr(0, out.find('\0'));
+}
+
 // Skips a colour escape at `i`: 0Dh x, or 0Dh 0Dh y, which the viewer reads as one escape.
 std::size_t AfterColourEscape(std::string_view line, std::size_t i) {
   return i + ((i + 1 < line.size() && line[i + 1] == '\x0D') ? 3 : 2);
@@ -516,7 +535,6 @@ void Parser::CheckReferences() {
   for (Pending& p : done_) {
     Chapter& c = p.chapter;
     const container::ChapterEntry& e = c.entry;
-    std::map<container::Name, container::Name> aliases;
     std::uint32_t textLines = 0;
     if (!c.sharesBodyOf.empty()) {
       if (!owners.count(c.sharesBodyOf))
@@ -530,30 +548,54 @@ void Parser::CheckReferences() {
     } else {
       owners.insert(container::TrimmedName(e.name));
     }
+    // The tag lines as the viewer reads them: runs expanded, then the tag and its value.
+    struct TagLine {
+      std::string name, rest;
+      int at = 0;
+    };
+    std::vector<TagLine> tags;
     for (std::size_t k = 0; k < c.lines.size(); ++k) {
-      const std::string& line = c.lines[k];
-      const int at = p.lineNumbers[k];
-      const bool tag = line.size() >= 4 && static_cast<std::uint8_t>(line[0]) == 0xF0;
-      if (!tag) {
+      if (!IsTagLine(c.lines[k])) {
         ++textLines;
         continue;
       }
-      const std::string name = line.substr(1, 3);
-      std::string rest = line.substr(line.size() > 4 && line[4] == ' ' ? 5 : 4);
-      if (const std::size_t nul = rest.find('\0'); nul != std::string::npos) rest.resize(nul);
-      if (name == "PDT" || name == "SVT" || name == "NOT") {
-        if (!exists(RefName(rest.substr(0, 20))))
-          Warn(p.file, at, "\xe2\x89\xa1" + name + " names no chapter: " + cp437::ToUtf8(rest));
-      } else if (name.substr(0, 2) == "AL" && name[2] >= '0' && name[2] <= '9') {
-        const std::size_t eq = rest.find("==");
+      const std::string line = ExpandedRuns(c.lines[k]);
+      if (line.size() < 4) continue;
+      tags.push_back({line.substr(1, 3), line.substr(line.size() > 4 && line[4] == ' ' ? 5 : 4),
+                      p.lineNumbers[k]});
+    }
+    const auto isAlias = [](const std::string& name) {
+      return name.substr(0, 2) == "AL" && name[2] >= '0' && name[2] <= '9';
+    };
+    // Alias slots 1 to 10 (AL0 is the tenth); a look-up takes the first slot whose name
+    // matches, whichever line set it, and does not translate the target again.
+    std::array<std::optional<std::pair<container::Name, container::Name>>, 11> slots;
+    for (const TagLine& t : tags) {
+      const std::size_t eq = t.rest.find("==");
+      if (!isAlias(t.name) || eq == std::string::npos) continue;
+      slots[t.name[2] == '0' ? 10 : t.name[2] - '0'] = {
+          RefName(t.rest.substr(0, std::min<std::size_t>(eq, 20))),
+          RefName(t.rest.substr(eq + 2, 20))};
+    }
+    const auto lookedUp = [&](std::string_view name) {
+      const container::Name key = RefName(name);
+      for (std::size_t slot = 1; slot <= 10; ++slot)
+        if (slots[slot] && slots[slot]->first == key) return slots[slot]->second;
+      return key;
+    };
+    for (const TagLine& t : tags) {
+      if (t.name == "PDT" || t.name == "SVT" || t.name == "NOT") {
+        if (!exists(lookedUp(t.rest.substr(0, 20))))
+          Warn(p.file, t.at,
+               "\xe2\x89\xa1" + t.name + " names no chapter: " + cp437::ToUtf8(t.rest));
+      } else if (isAlias(t.name)) {
+        const std::size_t eq = t.rest.find("==");
         if (eq == std::string::npos) {
-          Warn(p.file, at, "alias without \"==\": the viewer ignores it");
-          continue;
+          Warn(p.file, t.at, "alias without \"==\": the viewer ignores it");
+        } else if (!exists(RefName(t.rest.substr(eq + 2, 20)))) {
+          Warn(p.file, t.at,
+               "alias target names no chapter: " + cp437::ToUtf8(t.rest.substr(eq + 2)));
         }
-        const container::Name target = RefName(rest.substr(eq + 2, 20));
-        aliases[RefName(rest.substr(0, std::min<std::size_t>(eq, 20)))] = target;
-        if (!exists(target))
-          Warn(p.file, at, "alias target names no chapter: " + cp437::ToUtf8(rest.substr(eq + 2)));
       }
     }
     if (c.sharesBodyOf.empty() && textLines == 0)
@@ -572,8 +614,7 @@ void Parser::CheckReferences() {
       if (IsTagLine(line)) continue;
       for (const std::string& name : LinkTargets(line, static_cast<std::uint8_t>(e.linkOpen),
                                                  static_cast<std::uint8_t>(e.linkClose))) {
-        container::Name target = RefName(name);
-        if (auto a = aliases.find(target); a != aliases.end()) target = a->second;
+        const container::Name target = lookedUp(name);
         if (!exists(target))
           Warn(p.file, p.lineNumbers[k],
                "link names no chapter: " + cp437::ToUtf8(container::TrimmedName(target)));
