@@ -146,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{kStart + "\xe2\x89\xa1TI\n", "t.book:3:1: error: a header tag is"},
         ErrorCase{"|x\n", "t.book:1:1: error: a stored line outside a chapter"},
         ErrorCase{kStart + "shares: Nobody\n", "t.book:1:1: error: shares names no earlier"},
+        ErrorCase{kStart + "|x\n@chapter B\nshares: A\xe2\x80\x94\n",
+                  "t.book:5:10: error: character not in code page 437"},
         ErrorCase{kStart + "bonjour\n", "t.book:3:1: error: not a line of a book source"},
         ErrorCase{kStart + "|\xff\n", "t.book:3:2: error: not UTF-8"}));
 
@@ -199,6 +201,16 @@ TEST(Source, TagReferencesAreReadWithRunsAndTheChaptersAliases) {
   EXPECT_EQ(
       Messages(r),
       (std::vector<std::string>{"t.book:5:1: warning: \xe2\x89\xa1NOT names no chapter: Perdu"}));
+}
+
+TEST(Source, SharesTakesTheNameAsAChapterLineDoes) {
+  // One blank separates the field from the name, as after @chapter: a name that starts with
+  // a blank can be shared, and its dump builds again.
+  const ParseResult r = Parse("@chapter  X\ntype: T\n|x\n@chapter Y\nshares:  X\n");
+  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  EXPECT_EQ(r.book.chapters.at(1).sharesBodyOf, " X");
+  const std::string dumped = FormatSource(r.book);
+  EXPECT_TRUE(Parse(dumped).ok()) << dumped;
 }
 
 TEST(Source, AFolderOfFilesIsOneBookWithSharedDefaults) {

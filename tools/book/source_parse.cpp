@@ -221,13 +221,18 @@ void Parser::Field(const Chars& chars) {
       Error(1, "shares belongs to a chapter, not to @book");
       return;
     }
+    // The name as after @chapter: past the one blank that follows the colon, so that a name
+    // that starts with a blank can be shared too.
     std::string name;
-    for (char32_t c : rest) {
-      const auto b = cp437::FromUnicode(c);
-      name.push_back(static_cast<char>(b.value_or('?')));
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (i == 0 && rest[i] == U' ') continue;
+      const auto b = cp437::FromUnicode(rest[i]);
+      if (!b) {
+        Error(valueColumn + static_cast<int>(i), "character not in code page 437");
+        return;
+      }
+      name.push_back(static_cast<char>(*b));
     }
-    const std::size_t first = name.find_first_not_of(' ');
-    name = first == std::string::npos ? "" : name.substr(first);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     chapter_->chapter.sharesBodyOf = name;
     return;
