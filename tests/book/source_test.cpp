@@ -141,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{kStart + "|a\\q\n", "t.book:3:3: error: unknown escape"},
         ErrorCase{kStart + "|a\\a{1G}\n", "t.book:3:3: error: \\a{..}"},
         ErrorCase{kStart + "|a\\r{0}b\n", "t.book:3:3: error: \\r{..}"},
+        ErrorCase{kStart + "|a\\r{3}\n", "t.book:3:3: error: \\r{..} needs the character"},
         ErrorCase{kStart + "|\xe2\x89\xa1TIT x\n", "t.book:3:2: error: a text line that starts"},
         ErrorCase{kStart + "|\\x{FE}x\n", "t.book:3:2: error: a text line that starts with FEh"},
         ErrorCase{kStart + "\xe2\x89\xa1TI\n", "t.book:3:1: error: a header tag is"},

@@ -349,6 +349,11 @@ std::optional<Located> Parser::Markup(const Chars& chars, std::size_t from) {
             Error(static_cast<int>(at) + 1, "\\r{..} takes a count from 1 to 255");
             return std::nullopt;
           }
+          if (close + 1 >= s.size()) {
+            // The viewer would take the line's terminator as the character to repeat.
+            Error(static_cast<int>(at) + 1, "\\r{..} needs the character to repeat after it");
+            return std::nullopt;
+          }
           emit(container::kRunByte, at);
           emit(static_cast<std::uint8_t>(*n), at);
         } else {
