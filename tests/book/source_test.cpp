@@ -180,7 +180,7 @@ TEST(Source, LinkWarningsReadTheLinkAsTheViewerShowsIt) {
       "\ntype: T\n|x\n"
       "@chapter L\ntype: T\n"
       "\xe2\x89\xa1TIT voir \\(Titre\\)\n"
-      "|\\(\\r{3}A\\) \\(\\a{0D}xA\\) \\(\\) \\(vu\\|\\r{2}A\\) "
+      "|\\(\\r{3}A\\) \\(\\x{0D 0D}xA\\) \\(\\) \\(vu\\|\\r{2}A\\) "
       "\\(\\r{25}A\\) \\(Perdu\\)\n");
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(Messages(r),
@@ -212,6 +212,23 @@ TEST(Source, SharesTakesTheNameAsAChapterLineDoes) {
   EXPECT_EQ(r.book.chapters.at(1).sharesBodyOf, " X");
   const std::string dumped = FormatSource(r.book);
   EXPECT_TRUE(Parse(dumped).ok()) << dumped;
+}
+
+TEST(Source, AttributeZeroDIsStoredAsTheViewerReadsIt) {
+  // The viewer reads 0Dh 0Dh 0Dh as attribute 0Dh, and 0Dh 0Dh y as attribute 00h that
+  // swallows y: \a{0D} must give the first, and a dump must keep the second as it is.
+  const ParseResult r = Parse("@chapter A\ntype: T\n|\\a{0D}x\n");
+  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  EXPECT_EQ(r.book.chapters.at(0).lines.at(0), "\x0D\x0D\x0Dx");
+  Book b = r.book;
+  // A run cut short at the line's end, as older books may hold, dumps as raw bytes.
+  b.chapters[0].lines = {"\x0D\x0D\x0Dx", "\x0D\x0Dyz",
+                         "a\x0D\x0D\x0D\x0D\x0D"
+                         "b",
+                         "z\xFF\x03"};
+  const ParseResult again = Parse(FormatSource(b));
+  ASSERT_TRUE(again.ok()) << FormatSource(b);
+  EXPECT_EQ(again.book.chapters.at(0).lines, b.chapters[0].lines) << FormatSource(b);
 }
 
 TEST(Source, AFolderOfFilesIsOneBookWithSharedDefaults) {

@@ -342,6 +342,8 @@ std::optional<Located> Parser::Markup(const Chars& chars, std::size_t from) {
             return std::nullopt;
           }
           emit(container::kAttributeByte, at);
+          // The viewer reads 0Dh 0Dh y as attribute 00h (y swallowed): 0Dh needs 0Dh 0Dh 0Dh.
+          if (*n == container::kAttributeByte) emit(container::kAttributeByte, at);
           emit(static_cast<std::uint8_t>(*n), at);
         } else if (e == U'r') {
           const auto n = Number(inner);
