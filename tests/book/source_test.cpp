@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{kStart + "|\\x{FE}x\n", "t.book:3:2: error: a text line that starts with FEh"},
         ErrorCase{kStart + "\xe2\x89\xa1TI\n", "t.book:3:1: error: a header tag is"},
         ErrorCase{"|x\n", "t.book:1:1: error: a stored line outside a chapter"},
-        ErrorCase{kStart + "shares: Nobody\n", "t.book:1:1: error: shares names no earlier"},
+        ErrorCase{kStart + "shares: Nobody\n", "t.book:3:9: error: shares names no earlier"},
         ErrorCase{kStart + "|x\n@chapter B\nshares: A\xe2\x80\x94\n",
                   "t.book:5:10: error: character not in code page 437"},
         ErrorCase{kStart + "bonjour\n", "t.book:3:1: error: not a line of a book source"},

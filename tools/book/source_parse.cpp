@@ -66,6 +66,7 @@ class Parser {
     int line = 0;
     std::vector<int> lineNumbers;  // source line of each stored line
     bool hasType = false;
+    int sharesLine = 0, sharesColumn = 0;  // where the shares field names its chapter
   };
 
   void Error(int column, std::string message) { Report(column, std::move(message), true); }
@@ -235,6 +236,8 @@ void Parser::Field(const Chars& chars) {
     }
     while (!name.empty() && name.back() == ' ') name.pop_back();
     chapter_->chapter.sharesBodyOf = name;
+    chapter_->sharesLine = line_;
+    chapter_->sharesColumn = valueColumn + (!rest.empty() && rest[0] == U' ' ? 1 : 0);
     return;
   }
   const auto& fields = EntryFields();
@@ -551,7 +554,7 @@ void Parser::CheckReferences() {
     if (!c.sharesBodyOf.empty()) {
       if (!owners.count(c.sharesBodyOf))
         result_.diagnostics.push_back(
-            {p.file, p.line, 1,
+            {p.file, p.sharesLine, p.sharesColumn,
              "shares names no earlier chapter with its own body: " + cp437::ToUtf8(c.sharesBodyOf),
              true});
       if (!c.lines.empty())
