@@ -91,6 +91,15 @@ TEST_F(BookTool, ListGivesTheIndexInOrder) {
   EXPECT_NE(listed.out.find(" 8\n"), std::string::npos);  // Introduction's text lines
 }
 
+TEST_F(BookTool, ListAlignsNamesByTheirCharacters) {
+  Write(Path("e.book"), "@chapter \xc3\x89t\xc3\xa9\ntype: N\n|x\n");
+  ASSERT_EQ(
+      Tool("build " + Path("e.book") + " -o " + Path("e.exe") + " --viewer " + viewer_).status, 0);
+  const ToolRun listed = Tool("list " + Path("e.exe"));
+  EXPECT_EQ(listed.out.substr(0, 24), "\xc3\x89t\xc3\xa9" + std::string(18, ' ') + "N")
+      << listed.out;
+}
+
 TEST_F(BookTool, BuildOfADumpGivesTheSameBytes) {
   const ToolRun dumped = Tool("dump " + Path("a.exe"));
   ASSERT_EQ(dumped.status, 0) << dumped.out;

@@ -141,11 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{kStart + "|a\\q\n", "t.book:3:3: error: unknown escape"},
         ErrorCase{kStart + "|a\\a{1G}\n", "t.book:3:3: error: \\a{..}"},
         ErrorCase{kStart + "|a\\r{0}b\n", "t.book:3:3: error: \\r{..}"},
+        ErrorCase{kStart + "|a\\r{3}\n", "t.book:3:3: error: \\r{..} needs the character"},
         ErrorCase{kStart + "|\xe2\x89\xa1TIT x\n", "t.book:3:2: error: a text line that starts"},
         ErrorCase{kStart + "|\\x{FE}x\n", "t.book:3:2: error: a text line that starts with FEh"},
         ErrorCase{kStart + "\xe2\x89\xa1TI\n", "t.book:3:1: error: a header tag is"},
         ErrorCase{"|x\n", "t.book:1:1: error: a stored line outside a chapter"},
-        ErrorCase{kStart + "shares: Nobody\n", "t.book:1:1: error: shares names no earlier"},
+        ErrorCase{kStart + "shares: Nobody\n", "t.book:3:9: error: shares names no earlier"},
+        ErrorCase{kStart + "|x\n@chapter B\nshares: A\xe2\x80\x94\n",
+                  "t.book:5:10: error: character not in code page 437"},
         ErrorCase{kStart + "bonjour\n", "t.book:3:1: error: not a line of a book source"},
         ErrorCase{kStart + "|\xff\n", "t.book:3:2: error: not UTF-8"}));
 
@@ -165,6 +168,67 @@ TEST(Source, WarnsAboutNamesThatNameNoChapter) {
                              "t.book:7:1: warning: link names no chapter: Cache",
                              "t.book:8:1: warning: chapter without text lines: the viewer reads "
                              "on past its end line into what follows"}));
+}
+
+TEST(Source, LinkWarningsReadTheLinkAsTheViewerShowsIt) {
+  // Runs and colour escapes act inside a link, an empty link leads nowhere, and a tag line
+  // is never shown, so none of these name a missing chapter; only Perdu does.
+  const ParseResult r = Parse(
+      "@chapter A\ntype: T\n|x\n@chapter AA\ntype: T\n|x\n@chapter AAA\ntype: T\n|x\n"
+      "@chapter " +
+      std::string(20, 'A') +
+      "\ntype: T\n|x\n"
+      "@chapter L\ntype: T\n"
+      "\xe2\x89\xa1TIT voir \\(Titre\\)\n"
+      "|\\(\\r{3}A\\) \\(\\x{0D 0D}xA\\) \\(\\) \\(vu\\|\\r{2}A\\) "
+      "\\(\\r{25}A\\) \\(Perdu\\)\n");
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(Messages(r),
+            (std::vector<std::string>{"t.book:16:1: warning: link names no chapter: Perdu"}));
+}
+
+TEST(Source, TagReferencesAreReadWithRunsAndTheChaptersAliases) {
+  // The viewer expands runs in tag lines and looks the previous, next and note names up
+  // through the chapter's aliases, whichever line defines them; only Perdu is missing.
+  const ParseResult r = Parse(
+      "@chapter A\ntype: T\n"
+      "\xe2\x89\xa1SVT X\n"
+      "\xe2\x89\xa1PDT \\r{2}B\n"
+      "\xe2\x89\xa1NOT Perdu\n"
+      "\xe2\x89\xa1"
+      "AL1 X==B\n|\\(X\\)\n"
+      "@chapter B\ntype: T\n|x\n@chapter BB\ntype: T\n|x\n");
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(
+      Messages(r),
+      (std::vector<std::string>{"t.book:5:1: warning: \xe2\x89\xa1NOT names no chapter: Perdu"}));
+}
+
+TEST(Source, SharesTakesTheNameAsAChapterLineDoes) {
+  // One blank separates the field from the name, as after @chapter: a name that starts with
+  // a blank can be shared, and its dump builds again.
+  const ParseResult r = Parse("@chapter  X\ntype: T\n|x\n@chapter Y\nshares:  X\n");
+  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  EXPECT_EQ(r.book.chapters.at(1).sharesBodyOf, " X");
+  const std::string dumped = FormatSource(r.book);
+  EXPECT_TRUE(Parse(dumped).ok()) << dumped;
+}
+
+TEST(Source, AttributeZeroDIsStoredAsTheViewerReadsIt) {
+  // The viewer reads 0Dh 0Dh 0Dh as attribute 0Dh, and 0Dh 0Dh y as attribute 00h that
+  // swallows y: \a{0D} must give the first, and a dump must keep the second as it is.
+  const ParseResult r = Parse("@chapter A\ntype: T\n|\\a{0D}x\n");
+  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  EXPECT_EQ(r.book.chapters.at(0).lines.at(0), "\x0D\x0D\x0Dx");
+  Book b = r.book;
+  // A run cut short at the line's end, as older books may hold, dumps as raw bytes.
+  b.chapters[0].lines = {"\x0D\x0D\x0Dx", "\x0D\x0Dyz",
+                         "a\x0D\x0D\x0D\x0D\x0D"
+                         "b",
+                         "z\xFF\x03"};
+  const ParseResult again = Parse(FormatSource(b));
+  ASSERT_TRUE(again.ok()) << FormatSource(b);
+  EXPECT_EQ(again.book.chapters.at(0).lines, b.chapters[0].lines) << FormatSource(b);
 }
 
 TEST(Source, AFolderOfFilesIsOneBookWithSharedDefaults) {

@@ -173,8 +173,10 @@ int List(const std::vector<std::string>& args) {
     std::uint32_t lines = 0;
     for (std::size_t c = 0; c < d.book.chapters.size(); ++c)
       if (d.book.chapters[c].entry.name == e.name) lines = d.textLines[c];
-    std::string name = platform::cp437::ToUtf8(container::TrimmedName(e.name));
-    std::cout << name << std::string(name.size() < 21 ? 21 - name.size() : 1, ' ')
+    // Padded by characters (one byte each in code page 437), not by UTF-8 bytes.
+    const std::string name = container::TrimmedName(e.name);
+    std::cout << platform::cp437::ToUtf8(name)
+              << std::string(name.size() < 21 ? 21 - name.size() : 1, ' ')
               << static_cast<char>(e.type) << " " << e.bodyPosition << " " << lines << "\n";
   }
   return d.problems.empty() ? 0 : 1;

@@ -47,11 +47,18 @@ std::string Markup(const std::string& line, const container::ChapterEntry& e, bo
     } else if (b == (e.linkClose & 0xFF)) {
       out += "\\)";
       inLink = false;
+    } else if (b == container::kAttributeByte && i + 2 < line.size() && line[i + 1] == '\x0D' &&
+               line[i + 2] == '\x0D') {
+      out += "\\a{0D}";  // 0Dh 0Dh 0Dh: attribute 0Dh
+      i += 2;
+    } else if (b == container::kAttributeByte && !last && line[i + 1] == '\x0D') {
+      out += "\\x{0D 0D}";  // 0Dh 0Dh y: attribute 00h, y swallowed; y follows on its own
+      ++i;
     } else if (b == container::kAttributeByte && !last) {
       out += "\\a{";
       AppendHexByte(out, static_cast<std::uint8_t>(line[++i]));
       out += "}";
-    } else if (b == container::kRunByte && !last) {
+    } else if (b == container::kRunByte && i + 2 < line.size()) {  // a whole run; else raw bytes
       out += "\\r{" + std::to_string(static_cast<std::uint8_t>(line[++i])) + "}";
     } else if (b == container::kTagByte && inLink) {
       out += "\\|";

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -65,6 +66,7 @@ class Parser {
     int line = 0;
     std::vector<int> lineNumbers;  // source line of each stored line
     bool hasType = false;
+    int sharesLine = 0, sharesColumn = 0;  // where the shares field names its chapter
   };
 
   void Error(int column, std::string message) { Report(column, std::move(message), true); }
@@ -220,15 +222,22 @@ void Parser::Field(const Chars& chars) {
       Error(1, "shares belongs to a chapter, not to @book");
       return;
     }
+    // The name as after @chapter: past the one blank that follows the colon, so that a name
+    // that starts with a blank can be shared too.
     std::string name;
-    for (char32_t c : rest) {
-      const auto b = cp437::FromUnicode(c);
-      name.push_back(static_cast<char>(b.value_or('?')));
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (i == 0 && rest[i] == U' ') continue;
+      const auto b = cp437::FromUnicode(rest[i]);
+      if (!b) {
+        Error(valueColumn + static_cast<int>(i), "character not in code page 437");
+        return;
+      }
+      name.push_back(static_cast<char>(*b));
     }
-    const std::size_t first = name.find_first_not_of(' ');
-    name = first == std::string::npos ? "" : name.substr(first);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     chapter_->chapter.sharesBodyOf = name;
+    chapter_->sharesLine = line_;
+    chapter_->sharesColumn = valueColumn + (!rest.empty() && rest[0] == U' ' ? 1 : 0);
     return;
   }
   const auto& fields = EntryFields();
@@ -336,11 +345,18 @@ std::optional<Located> Parser::Markup(const Chars& chars, std::size_t from) {
             return std::nullopt;
           }
           emit(container::kAttributeByte, at);
+          // The viewer reads 0Dh 0Dh y as attribute 00h (y swallowed): 0Dh needs 0Dh 0Dh 0Dh.
+          if (*n == container::kAttributeByte) emit(container::kAttributeByte, at);
           emit(static_cast<std::uint8_t>(*n), at);
         } else if (e == U'r') {
           const auto n = Number(inner);
           if (!n || *n < 1 || *n > 255) {
             Error(static_cast<int>(at) + 1, "\\r{..} takes a count from 1 to 255");
+            return std::nullopt;
+          }
+          if (close + 1 >= s.size()) {
+            // The viewer would take the line's terminator as the character to repeat.
+            Error(static_cast<int>(at) + 1, "\\r{..} needs the character to repeat after it");
             return std::nullopt;
           }
           emit(container::kRunByte, at);
@@ -430,18 +446,115 @@ container::Name RefName(std::string_view bytes) {
   return container::PadName(bytes);
 }
 
+bool IsTagLine(std::string_view line) {
+  return line.size() >= 4 && static_cast<std::uint8_t>(line[0]) == container::kTagByte;
+}
+
+// A tag line as the viewer's line buffer holds it (up to its first 00h), each FFh n c
+// replaced by n copies of c; a missing count or character reads as 00h, and a 00h copied in
+// ends the text.
+std::string ExpandedRuns(std::string_view line) {
+  line = line.substr(0, line.find('\0'));
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    if (static_cast<std::uint8_t>(line[i]) != container::kRunByte) {
+      out.push_back(line[i++]);
+      continue;
+    }
+    const auto count = static_cast<std::uint8_t>(i + 1 < line.size() ? line[i + 1] : '\0');
+    out.append(count, i + 2 < line.size() ? line[i + 2] : '\0');
+    i += 3;
+  }
+  return out.substr(0, out.find('\0'));
+}
+
+// Skips a colour escape at `i`: 0Dh x, or 0Dh 0Dh y, which the viewer reads as one escape.
+std::size_t AfterColourEscape(std::string_view line, std::size_t i) {
+  return i + ((i + 1 < line.size() && line[i + 1] == '\x0D') ? 3 : 2);
+}
+
+// The names the links of a text line lead to, read as the viewer reads them. The line is laid
+// out in its row of 132 cells (runs expanded, a tab as four blanks, colour escapes and hidden
+// targets taking no cell); a link's visible text is what follows its opening cell up to the
+// first closing character, cut to 20 characters. A link that holds F0h leads to its hidden
+// target instead (runs expanded, colour escapes removed). Links that lead nowhere (an empty
+// name) are left out: the viewer looks nothing up for them.
+std::vector<std::string> LinkTargets(std::string_view line, std::uint8_t open, std::uint8_t close) {
+  constexpr std::size_t kColumns = 132;
+  std::string cells;
+  std::vector<std::pair<std::size_t, std::size_t>> marks;  // opening cell, next byte
+  enum { kOutside, kVisible, kHidden } state = kOutside;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(line[i]); };
+  for (std::size_t i = 0; i < line.size() && cells.size() < kColumns;) {
+    const std::uint8_t b = byte(i);
+    if (b == container::kAttributeByte) {
+      i = AfterColourEscape(line, i);
+    } else if (b == container::kTab) {
+      cells.append(4, ' ');
+      ++i;
+    } else if (b == container::kRunByte) {
+      if (i + 2 < line.size()) cells.append(byte(i + 1), line[i + 2]);
+      i += 3;
+    } else if (b == open) {
+      marks.emplace_back(cells.size(), i + 1);
+      cells.push_back(line[i++]);
+      state = kVisible;
+    } else if (b == close) {
+      cells.push_back(line[i++]);
+      state = kOutside;
+    } else if (b == container::kTagByte && state == kVisible) {
+      state = kHidden;
+      ++i;
+    } else {
+      if (state != kHidden) cells.push_back(line[i]);
+      ++i;
+    }
+  }
+  cells.resize(kColumns, ' ');
+  std::vector<std::string> targets;
+  for (const auto& [cell, after] : marks) {
+    if (cell >= kColumns) continue;
+    std::string name = cells.substr(cell + 1, 78);
+    name = name.substr(0, name.find(static_cast<char>(close)));
+    name = name.substr(0, container::kNameSize);
+    // The link's own bytes: a hidden target follows an F0h that comes before the closing one.
+    std::size_t i = after;
+    while (i < line.size() && byte(i) != close && byte(i) != container::kTagByte) {
+      if (byte(i) == container::kAttributeByte) {
+        i = AfterColourEscape(line, i);
+      } else {
+        i += byte(i) == container::kRunByte ? 3 : 1;
+      }
+    }
+    if (i < line.size() && byte(i) == container::kTagByte) {
+      name.clear();
+      for (++i; i < line.size() && byte(i) != close;) {
+        if (byte(i) == container::kAttributeByte) {
+          i = AfterColourEscape(line, i);
+        } else if (byte(i) == container::kRunByte) {
+          if (i + 2 < line.size()) name.append(byte(i + 1), line[i + 2]);
+          i += 3;
+        } else {
+          name.push_back(line[i++]);
+        }
+      }
+    }
+    if (!name.empty()) targets.push_back(name);
+  }
+  return targets;
+}
+
 void Parser::CheckReferences() {
   const auto exists = [&](const container::Name& n) { return names_.count(n) != 0; };
   std::set<std::string> owners;
   for (Pending& p : done_) {
     Chapter& c = p.chapter;
     const container::ChapterEntry& e = c.entry;
-    std::map<container::Name, container::Name> aliases;
     std::uint32_t textLines = 0;
     if (!c.sharesBodyOf.empty()) {
       if (!owners.count(c.sharesBodyOf))
         result_.diagnostics.push_back(
-            {p.file, p.line, 1,
+            {p.file, p.sharesLine, p.sharesColumn,
              "shares names no earlier chapter with its own body: " + cp437::ToUtf8(c.sharesBodyOf),
              true});
       if (!c.lines.empty())
@@ -450,30 +563,54 @@ void Parser::CheckReferences() {
     } else {
       owners.insert(container::TrimmedName(e.name));
     }
+    // The tag lines as the viewer reads them: runs expanded, then the tag and its value.
+    struct TagLine {
+      std::string name, rest;
+      int at = 0;
+    };
+    std::vector<TagLine> tags;
     for (std::size_t k = 0; k < c.lines.size(); ++k) {
-      const std::string& line = c.lines[k];
-      const int at = p.lineNumbers[k];
-      const bool tag = line.size() >= 4 && static_cast<std::uint8_t>(line[0]) == 0xF0;
-      if (!tag) {
+      if (!IsTagLine(c.lines[k])) {
         ++textLines;
         continue;
       }
-      const std::string name = line.substr(1, 3);
-      std::string rest = line.substr(line.size() > 4 && line[4] == ' ' ? 5 : 4);
-      if (const std::size_t nul = rest.find('\0'); nul != std::string::npos) rest.resize(nul);
-      if (name == "PDT" || name == "SVT" || name == "NOT") {
-        if (!exists(RefName(rest.substr(0, 20))))
-          Warn(p.file, at, "\xe2\x89\xa1" + name + " names no chapter: " + cp437::ToUtf8(rest));
-      } else if (name.substr(0, 2) == "AL" && name[2] >= '0' && name[2] <= '9') {
-        const std::size_t eq = rest.find("==");
+      const std::string line = ExpandedRuns(c.lines[k]);
+      if (line.size() < 4) continue;
+      tags.push_back({line.substr(1, 3), line.substr(line.size() > 4 && line[4] == ' ' ? 5 : 4),
+                      p.lineNumbers[k]});
+    }
+    const auto isAlias = [](const std::string& name) {
+      return name.substr(0, 2) == "AL" && name[2] >= '0' && name[2] <= '9';
+    };
+    // Alias slots 1 to 10 (AL0 is the tenth); a look-up takes the first slot whose name
+    // matches, whichever line set it, and does not translate the target again.
+    std::array<std::optional<std::pair<container::Name, container::Name>>, 11> slots;
+    for (const TagLine& t : tags) {
+      const std::size_t eq = t.rest.find("==");
+      if (!isAlias(t.name) || eq == std::string::npos) continue;
+      slots[t.name[2] == '0' ? 10 : t.name[2] - '0'] = {
+          RefName(t.rest.substr(0, std::min<std::size_t>(eq, 20))),
+          RefName(t.rest.substr(eq + 2, 20))};
+    }
+    const auto lookedUp = [&](std::string_view name) {
+      const container::Name key = RefName(name);
+      for (std::size_t slot = 1; slot <= 10; ++slot)
+        if (slots[slot] && slots[slot]->first == key) return slots[slot]->second;
+      return key;
+    };
+    for (const TagLine& t : tags) {
+      if (t.name == "PDT" || t.name == "SVT" || t.name == "NOT") {
+        if (!exists(lookedUp(t.rest.substr(0, 20))))
+          Warn(p.file, t.at,
+               "\xe2\x89\xa1" + t.name + " names no chapter: " + cp437::ToUtf8(t.rest));
+      } else if (isAlias(t.name)) {
+        const std::size_t eq = t.rest.find("==");
         if (eq == std::string::npos) {
-          Warn(p.file, at, "alias without \"==\": the viewer ignores it");
-          continue;
+          Warn(p.file, t.at, "alias without \"==\": the viewer ignores it");
+        } else if (!exists(RefName(t.rest.substr(eq + 2, 20)))) {
+          Warn(p.file, t.at,
+               "alias target names no chapter: " + cp437::ToUtf8(t.rest.substr(eq + 2)));
         }
-        const container::Name target = RefName(rest.substr(eq + 2, 20));
-        aliases[RefName(rest.substr(0, std::min<std::size_t>(eq, 20)))] = target;
-        if (!exists(target))
-          Warn(p.file, at, "alias target names no chapter: " + cp437::ToUtf8(rest.substr(eq + 2)));
       }
     }
     if (c.sharesBodyOf.empty() && textLines == 0)
@@ -486,35 +623,16 @@ void Parser::CheckReferences() {
       if (!exists(RefName(fond)))
         Warn(p.file, p.line, std::string("background chapter ") + fond + " does not exist");
     }
-    // Links: the hidden target after F0h, or the visible text.
+    // Links of the text lines (tag lines are never shown), as the viewer follows them.
     for (std::size_t k = 0; k < c.lines.size(); ++k) {
       const std::string& line = c.lines[k];
-      enum { kOutside, kVisible, kHidden } state = kOutside;
-      std::string visible, hidden;
-      for (std::size_t i = 0; i < line.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(line[i]);
-        if (b == container::kAttributeByte) {
-          ++i;
-        } else if (b == container::kRunByte) {
-          i += 2;
-        } else if (state == kOutside && b == (e.linkOpen & 0xFF)) {
-          state = kVisible;
-          visible.clear();
-          hidden.clear();
-        } else if (state != kOutside && b == (e.linkClose & 0xFF)) {
-          container::Name target = RefName(state == kHidden ? hidden : visible);
-          if (auto a = aliases.find(target); a != aliases.end()) target = a->second;
-          if (!exists(target))
-            Warn(p.file, p.lineNumbers[k],
-                 "link names no chapter: " + cp437::ToUtf8(container::TrimmedName(target)));
-          state = kOutside;
-        } else if (state == kVisible && b == container::kTagByte) {
-          state = kHidden;
-        } else if (state == kVisible) {
-          visible.push_back(static_cast<char>(b));
-        } else if (state == kHidden) {
-          hidden.push_back(static_cast<char>(b));
-        }
+      if (IsTagLine(line)) continue;
+      for (const std::string& name : LinkTargets(line, static_cast<std::uint8_t>(e.linkOpen),
+                                                 static_cast<std::uint8_t>(e.linkClose))) {
+        const container::Name target = lookedUp(name);
+        if (!exists(target))
+          Warn(p.file, p.lineNumbers[k],
+               "link names no chapter: " + cp437::ToUtf8(container::TrimmedName(target)));
       }
     }
   }
