@@ -214,6 +214,14 @@ TEST(Source, SharesTakesTheNameAsAChapterLineDoes) {
   EXPECT_TRUE(Parse(dumped).ok()) << dumped;
 }
 
+TEST(Source, AByteOrderMarkAtTheStartIsNoPartOfTheText) {
+  const ParseResult r = Parse("\xEF\xBB\xBF@chapter A\ntype: T\n|x\n");
+  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  EXPECT_EQ(r.book.chapters.at(0).lines.at(0), "x");
+  // Elsewhere it is an ordinary character, which code page 437 cannot hold.
+  EXPECT_FALSE(Parse("@chapter A\ntype: T\n|\xEF\xBB\xBFx\n").ok());
+}
+
 TEST(Source, AttributeZeroDIsStoredAsTheViewerReadsIt) {
   // The viewer reads 0Dh 0Dh 0Dh as attribute 0Dh, and 0Dh 0Dh y as attribute 00h that
   // swallows y: \a{0D} must give the first, and a dump must keep the second as it is.

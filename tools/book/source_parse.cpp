@@ -117,6 +117,11 @@ void Parser::ParseFile(const SourceFile& file) {
   file_ = file.name;
   line_ = 0;
   std::string_view text = file.text;
+  // Editors that mark UTF-8 files put a byte-order mark first: it is no part of the text.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   while (!text.empty()) {
     ++line_;
     const std::size_t eol = text.find('\n');
