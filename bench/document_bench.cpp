@@ -10,72 +10,14 @@
 #include <random>
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "tests/support/document_stack.h"
 #include "tools/book/book.h"
-#include "viewer/document/lectmr3.h"
-#include "viewer/document/memv_document.h"
-#include "viewer/input/error.h"
-#include "viewer/input/fonction.h"
-#include "viewer/input/ticker.h"
-#include "viewer/page/memv_more.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
-#include "viewer/script/anallexi.h"
 
 namespace {
 
 namespace container = viewer::container;
 
-class NoDisplay : public viewer::PageDisplay {
- public:
-  void ClearVirtualScreen(std::uint8_t) override {}
-  void DrawPageFrame() override {}
-  void RedrawPage() override {}
-  void DrawButtonBar() override {}
-  void ShowLineNumber(std::uint32_t) override {}
-};
-
-struct Viewer {
-  explicit Viewer(std::size_t heap)
-      : machine(Settings(heap)),
-        souris(machine),
-        qvideo(machine, souris),
-        grafik(machine, qvideo, souris),
-        ticker(machine),
-        fonction(machine, qvideo, grafik, souris, ticker),
-        error(machine),
-        memvMore(vars, qvideo, grafik, souris, fonction),
-        lectmr3(machine, vars, anallexi, memvMore, display),
-        document(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3,
-                 display) {
-    machine.SetFrontend(&frontend);
-  }
-  ~Viewer() {
-    lectmr3.FreeText();
-    machine.SetFrontend(nullptr);
-  }
-  static platform::MachineSettings Settings(std::size_t heap) {
-    platform::MachineSettings s;
-    s.heap_limit = heap;
-    return s;
-  }
-  platform::HeadlessFrontend frontend;
-  platform::Machine machine;
-  viewer::SOURIS souris;
-  viewer::Qvideo qvideo;
-  viewer::Grafik grafik;
-  viewer::Ticker ticker;
-  viewer::Fonction fonction;
-  viewer::Error error;
-  viewer::MemvVars vars;
-  viewer::MemvMore memvMore;
-  viewer::ANALLEXI anallexi;
-  NoDisplay display;
-  viewer::LECTMR3 lectmr3;
-  viewer::MemvDocument document;
-};
+using Viewer = marqelot_test::DocumentStack;
 
 book::Chapter Page(const std::string& name, std::vector<std::string> lines) {
   book::Chapter c;

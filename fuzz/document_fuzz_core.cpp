@@ -7,21 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
 #include "platform/machine.h"
+#include "tests/support/document_stack.h"
 #include "viewer/document/container.h"
 #include "viewer/document/fndisque.h"
-#include "viewer/document/lectmr3.h"
-#include "viewer/document/memv_document.h"
 #include "viewer/input/convert.h"
-#include "viewer/input/error.h"
-#include "viewer/input/fonction.h"
-#include "viewer/input/ticker.h"
-#include "viewer/page/memv_more.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
-#include "viewer/script/anallexi.h"
 
 namespace fuzz {
 namespace {
@@ -30,56 +20,8 @@ namespace container = viewer::container;
 
 constexpr std::size_t kImageSize = 600;
 
-class NoDisplay : public viewer::PageDisplay {
- public:
-  void ClearVirtualScreen(std::uint8_t) override {}
-  void DrawPageFrame() override {}
-  void RedrawPage() override {}
-  void DrawButtonBar() override {}
-  void ShowLineNumber(std::uint32_t) override {}
-};
-
-struct Viewer {
-  Viewer()
-      : machine(Settings()),
-        souris(machine),
-        qvideo(machine, souris),
-        grafik(machine, qvideo, souris),
-        ticker(machine),
-        fonction(machine, qvideo, grafik, souris, ticker),
-        error(machine),
-        memvMore(vars, qvideo, grafik, souris, fonction),
-        lectmr3(machine, vars, anallexi, memvMore, display),
-        document(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3,
-                 display) {
-    machine.SetFrontend(&frontend);
-    frontend.SetStallLimit(platform::Seconds(1));
-  }
-  ~Viewer() {
-    lectmr3.FreeText();
-    machine.SetFrontend(nullptr);
-  }
-  static platform::MachineSettings Settings() {
-    platform::MachineSettings s;
-    s.heap_limit = 64 * 1024;  // small enough that long bodies run out of it
-    return s;
-  }
-
-  platform::HeadlessFrontend frontend;
-  platform::Machine machine;
-  viewer::SOURIS souris;
-  viewer::Qvideo qvideo;
-  viewer::Grafik grafik;
-  viewer::Ticker ticker;
-  viewer::Fonction fonction;
-  viewer::Error error;
-  viewer::MemvVars vars;
-  viewer::MemvMore memvMore;
-  viewer::ANALLEXI anallexi;
-  NoDisplay display;
-  viewer::LECTMR3 lectmr3;
-  viewer::MemvDocument document;
-};
+// Small enough a heap that long bodies run out of it.
+constexpr std::size_t kHeapLimit = 64 * 1024;
 
 std::string BookPath() {
   return (std::filesystem::temp_directory_path() /
@@ -103,7 +45,8 @@ void RunDocument(const std::uint8_t* data, std::size_t size) {
     out.write(reinterpret_cast<const char*>(file.data()),
               static_cast<std::streamsize>(file.size()));
   }
-  Viewer v;
+  marqelot_test::DocumentStack v(kHeapLimit);
+  v.frontend.SetStallLimit(platform::Seconds(1));
   // Keys for whatever waits: the fatal screen, a full heap's message, the unknown-name box.
   for (int i = 1; i <= 40; ++i)
     v.frontend.KeyAt(platform::Milliseconds(100 * i), platform::KeyStroke{0x0D, 0x1C, 0});
