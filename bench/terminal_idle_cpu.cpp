@@ -7,7 +7,6 @@
 //   terminal_idle_cpu [seconds] [--int16]     default 10 s, WaitKeyOrClick
 
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/pty_child.h"
 #include "platform/machine.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "viewer/input/fonction.h"
@@ -64,30 +64,21 @@ void Drain(int master, std::chrono::steady_clock::duration duration) {
   }
 }
 
-double Seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   const bool bare_int16 = argc > 2 && std::string(argv[2]) == "--int16";
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
   int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  const pid_t child = bench::ForkOnPty(master);
   if (child < 0) {
     std::perror("forkpty");
     return 1;
   }
   if (child == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
     platform::Machine machine;
-    _exit(platform::terminal::RunOnTerminal(
-        machine, bare_int16 ? WaitForKeyByPolling : WaitKeyOrClick));
+    _exit(platform::terminal::RunOnTerminal(machine,
+                                            bare_int16 ? WaitForKeyByPolling : WaitKeyOrClick));
   }
   // The child's whole life is counted, its start-up and first frame included.
   const auto start = std::chrono::steady_clock::now();
@@ -103,7 +94,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the polling program did not end normally (status %d)\n", status);
     return 1;
   }
-  const double user = Seconds(usage.ru_utime), system = Seconds(usage.ru_stime);
+  const double user = bench::Seconds(usage.ru_utime), system = bench::Seconds(usage.ru_stime);
   std::printf("%s on the terminal frontend, %.1f s:\n",
               bare_int16 ? "key wait by int 16h 01h polling" : "WaitKeyOrClick", wall);
   std::printf("  CPU %.3f s (user %.3f s, system %.3f s) = %.2f %% of one core\n", user + system,

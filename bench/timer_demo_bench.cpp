@@ -9,7 +9,6 @@
 //   timer_demo_bench
 
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/pty_child.h"
 #include "platform/machine.h"
 #include "platform/port_bus.h"
 #include "platform/rtc.h"
@@ -27,14 +27,10 @@
 
 namespace {
 
-double Seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
-}
-
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  return bench::Seconds(usage.ru_utime) + bench::Seconds(usage.ru_stime);
 }
 
 struct Mark {
@@ -75,8 +71,6 @@ class DemoWatch : public platform::PortDevice {
 };
 
 [[noreturn]] void RunChild(int report_fd) {
-  setenv("TERM", "xterm-256color", 1);
-  setenv("LANG", "C.UTF-8", 1);
   platform::Machine machine;
   DemoWatch watch(machine);
   const int code = platform::terminal::RunOnTerminal(machine, TimerMain);
@@ -96,11 +90,8 @@ int main() {
     std::perror("pipe");
     return 1;
   }
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
   int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  const pid_t child = bench::ForkOnPty(master);
   if (child < 0) {
     std::perror("forkpty");
     return 1;
@@ -138,7 +129,7 @@ int main() {
     std::fprintf(stderr, "the timer program gave no report (status %d)\n", status);
     return 1;
   }
-  const double whole_cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  const double whole_cpu = bench::Seconds(usage.ru_utime) + bench::Seconds(usage.ru_stime);
   std::printf("timer demonstration on the terminal frontend (pseudo-terminal, 80 x 25):\n");
   std::printf("  real duration     %.3f s (goal 20 s within 0.2 s)\n", report.real_seconds);
   std::printf("  emulated duration %.3f s (real - emulated = %+.1f ms)\n", report.emulated_seconds,
