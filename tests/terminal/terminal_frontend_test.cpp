@@ -312,24 +312,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestoredOnSignal,
                            return std::string(info.param.name);
                          });
 
+// Forks a child that runs, on the pty, a program reading keys until "q" and ending with exit
+// code `code`. `prepare` runs in the child first and chooses its process group.
+pid_t ForkKeyReaderUntilQ(Pty& pty, std::uint8_t code, void (*prepare)()) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  alarm(20);  // a child that hangs ends, and the test fails instead of hanging
+  prepare();
+  dup2(pty.slave(), STDIN_FILENO);
+  dup2(pty.slave(), STDOUT_FILENO);
+  Machine machine;
+  _exit(RunOnTerminal(machine, [code](Machine& m) {
+    while ((ReadKey(m) & 0xFF) != 'q') {
+    }
+    throw ProgramExit{code};
+  }));
+}
+
 TEST(TerminalRestored, ForAStopAndTakenAgainWhenContinued) {
   Pty pty(Reading::kLater);
-  const pid_t child = fork();
+  // A group of its own, whose parent is in another group of the session: the system then
+  // honours stop signals even when the test runs in an orphaned group (under setsid).
+  const pid_t child = ForkKeyReaderUntilQ(pty, 5, [] { setpgid(0, 0); });
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    alarm(20);  // a child that hangs ends, and the test fails instead of hanging
-    // A group of its own, whose parent is in another group of the session: the system then
-    // honours stop signals even when the test runs in an orphaned group (under setsid).
-    setpgid(0, 0);
-    dup2(pty.slave(), STDIN_FILENO);
-    dup2(pty.slave(), STDOUT_FILENO);
-    Machine machine;
-    _exit(RunOnTerminal(machine, [](Machine& m) {
-      while ((ReadKey(m) & 0xFF) != 'q') {
-      }
-      throw ProgramExit{5};
-    }));
-  }
   pty.StartReading();
   ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn));
   kill(child, SIGTSTP);
@@ -352,20 +357,9 @@ TEST(TerminalRestored, ForAStopAndTakenAgainWhenContinued) {
 
 TEST(TerminalRestored, TakenAgainAtOnceWhenTheSystemDiscardsTheStop) {
   Pty pty(Reading::kLater);
-  const pid_t child = fork();
+  // A session of its own makes an orphaned process group: stop signals are discarded.
+  const pid_t child = ForkKeyReaderUntilQ(pty, 6, [] { setsid(); });
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    alarm(20);
-    setsid();  // an orphaned process group: stop signals are discarded
-    dup2(pty.slave(), STDIN_FILENO);
-    dup2(pty.slave(), STDOUT_FILENO);
-    Machine machine;
-    _exit(RunOnTerminal(machine, [](Machine& m) {
-      while ((ReadKey(m) & 0xFF) != 'q') {
-      }
-      throw ProgramExit{6};
-    }));
-  }
   pty.StartReading();
   ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn));
   kill(child, SIGTSTP);
