@@ -46,14 +46,7 @@ Time HeadlessFrontend::Wait(Machine& machine, Time deadline, WaitReason reason) 
   PollInput(machine);
   if (!script_.empty()) {
     starved_since_ = -1;
-    // Input that is due reaches the machine now, as a key or a mouse move would on a PC
-    // whatever the program does; a program halted in a tick wait would otherwise never see
-    // time move on.
-    if (script_.front().when <= machine.Now()) {
-      PollInput(machine);
-      return machine.Now();
-    }
-    return std::min(deadline, script_.front().when);
+    return std::min(deadline, script_.front().when);  // the next input is still to come
   }
   if (reason != WaitReason::kInput) return deadline;
   if (on_starved_) {
