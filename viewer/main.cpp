@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/dos_names.h"
+#include "platform/host_program.h"
 #include "platform/machine.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "viewer/document/marqelot_program.h"
@@ -26,8 +27,8 @@ std::string CommandTail(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) self = std::filesystem::absolute(argv[0], error);
+  std::filesystem::path self = platform::HostExecutablePath();
+  if (self.empty()) self = std::filesystem::absolute(argv[0], error);
   platform::MachineSettings settings;
   settings.program_path = platform::DosPathFor(self);
   settings.command_tail = CommandTail(argc, argv);
