@@ -20,7 +20,7 @@
 #include "platform/terminal/renderer.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"
-#include "viewer/document/marqelot_program.h"
+#include "viewer/app/marqelot_program.h"
 
 namespace {
 

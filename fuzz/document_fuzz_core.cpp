@@ -9,7 +9,7 @@
 
 #include "platform/machine.h"
 #include "tests/support/document_stack.h"
-#include "viewer/document/container.h"
+#include "viewer/document/container/container.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/input/convert.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/document/container.h"
+#include "viewer/document/container/container.h"
 
 #include <gtest/gtest.h>
 

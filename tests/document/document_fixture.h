@@ -16,7 +16,7 @@
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
 #include "viewer/document/page_display.h"
-#include "viewer/script/anallexi.h"
+#include "viewer/document/anallexi.h"
 
 namespace viewer::testing {
 

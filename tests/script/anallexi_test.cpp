@@ -1,4 +1,4 @@
-#include "viewer/script/anallexi.h"
+#include "viewer/document/anallexi.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
 #include "viewer/input/ticker.h"
-#include "viewer/page/memv_more.h"
+#include "viewer/dialog/memv_more.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
-#include "viewer/script/anallexi.h"
+#include "viewer/document/anallexi.h"
 
 namespace marqelot_test {
 

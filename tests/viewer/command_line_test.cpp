@@ -1,4 +1,4 @@
-#include "viewer/document/command_line.h"
+#include "viewer/app/command_line.h"
 
 #include <gtest/gtest.h>
 

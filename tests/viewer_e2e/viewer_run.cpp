@@ -12,8 +12,8 @@
 #include "platform/dos_names.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"
-#include "viewer/document/container.h"
-#include "viewer/document/marqelot_program.h"
+#include "viewer/document/container/container.h"
+#include "viewer/app/marqelot_program.h"
 
 namespace viewer::testing {
 

@@ -12,10 +12,10 @@
 
 #include "platform/machine.h"
 #include "platform/terminal/run_on_terminal.h"
-#include "viewer/document/memv_vars.h"
+#include "viewer/state/memv_vars.h"
 #include "viewer/input/fonction.h"
 #include "viewer/input/ticker.h"
-#include "viewer/page/memv_more.h"
+#include "viewer/dialog/memv_more.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"

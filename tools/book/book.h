@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/document/container.h"
+#include "viewer/document/container/container.h"
 
 namespace book {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/document/container.h"
+#include "viewer/document/container/container.h"
 
 namespace book {
 

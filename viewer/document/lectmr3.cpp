@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/dos.h"
-#include "viewer/document/container.h"
+#include "viewer/document/container/container.h"
 
 namespace viewer {
 namespace {

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "platform/machine.h"
-#include "viewer/document/memv_vars.h"
+#include "viewer/state/memv_vars.h"
 #include "viewer/document/page_display.h"
-#include "viewer/page/memv_more.h"
-#include "viewer/script/anallexi.h"
+#include "viewer/dialog/memv_more.h"
+#include "viewer/document/anallexi.h"
 
 namespace viewer {
 

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "viewer/common/fixed_string.h"
-#include "viewer/document/memv_vars.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 

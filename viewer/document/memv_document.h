@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "platform/machine.h"
-#include "viewer/document/container.h"
+#include "viewer/document/container/container.h"
 #include "viewer/document/lectmr3.h"
-#include "viewer/document/memv_vars.h"
+#include "viewer/state/memv_vars.h"
 #include "viewer/document/page_display.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
-#include "viewer/page/memv_more.h"
+#include "viewer/dialog/memv_more.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"

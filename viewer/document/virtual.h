@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/machine.h"
-#include "viewer/document/memv_vars.h"
+#include "viewer/state/memv_vars.h"
 #include "viewer/screen/souris.h"
 
 namespace viewer {

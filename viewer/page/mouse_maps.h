@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "viewer/document/memv_vars.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 

@@ -1,7 +1,7 @@
 // The main loop: the page returns an action, and the loop opens the chapter looked up, goes
 // back through the history (or closes a note), or asks whether to quit.
-#include "viewer/document/history.h"
-#include "viewer/document/memv.h"
+#include "viewer/app/history.h"
+#include "viewer/app/memv.h"
 #include "viewer/page/link_marks.h"
 
 namespace viewer {

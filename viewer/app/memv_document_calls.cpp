@@ -1,6 +1,6 @@
 // MEMV's construction and the document services it calls, forwarded to the modules and the
 // parts of the module that hold them.
-#include "viewer/document/memv.h"
+#include "viewer/app/memv.h"
 
 namespace viewer {
 

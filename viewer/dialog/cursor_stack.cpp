@@ -1,5 +1,5 @@
 // MemvMore's cursor stack: slots 1 to 10 of PageWindow.cursorStack, slot 0 never written.
-#include "viewer/page/memv_more.h"
+#include "viewer/dialog/memv_more.h"
 
 namespace viewer {
 

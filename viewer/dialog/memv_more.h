@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "viewer/document/memv_vars.h"
+#include "viewer/state/memv_vars.h"
 #include "viewer/input/fonction.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"

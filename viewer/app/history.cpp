@@ -1,4 +1,4 @@
-#include "viewer/document/history.h"
+#include "viewer/app/history.h"
 
 namespace viewer {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "viewer/document/memv_vars.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 

@@ -9,7 +9,7 @@
 #include "platform/host_program.h"
 #include "platform/machine.h"
 #include "platform/terminal/run_on_terminal.h"
-#include "viewer/document/marqelot_program.h"
+#include "viewer/app/marqelot_program.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // MemvMore's progress window: a title row and a bar over a percentage scale.
-#include "viewer/page/memv_more.h"
+#include "viewer/dialog/memv_more.h"
 
 namespace viewer {
 

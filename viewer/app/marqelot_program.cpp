@@ -1,24 +1,24 @@
-#include "viewer/document/marqelot_program.h"
+#include "viewer/app/marqelot_program.h"
 
 #include <memory>
 #include <utility>
 
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
-#include "viewer/document/memv.h"
+#include "viewer/app/memv.h"
 #include "viewer/document/memv_document.h"
-#include "viewer/document/memv_vars.h"
+#include "viewer/state/memv_vars.h"
 #include "viewer/document/virtual.h"
 #include "viewer/input/convert.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
 #include "viewer/input/ticker.h"
-#include "viewer/page/memv_more.h"
+#include "viewer/dialog/memv_more.h"
 #include "viewer/page/memv_page.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
-#include "viewer/script/anallexi.h"
+#include "viewer/document/anallexi.h"
 
 namespace viewer {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/page/memv_more.h"
+#include "viewer/dialog/memv_more.h"
 
 namespace viewer {
 

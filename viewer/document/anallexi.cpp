@@ -1,4 +1,4 @@
-#include "viewer/script/anallexi.h"
+#include "viewer/document/anallexi.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
 // From the start of the program to its end: options, video mode, break handlers, the
 // program file that carries the book, the mouse, and the restoring on the way out.
 #include "platform/dos.h"
-#include "viewer/document/command_line.h"
-#include "viewer/document/memv.h"
+#include "viewer/app/command_line.h"
+#include "viewer/app/memv.h"
 
 namespace viewer {
 namespace {

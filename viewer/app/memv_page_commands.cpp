@@ -1,7 +1,7 @@
 // The page's command loop: one key at a time, moving keys acted on here, and an action code
 // for the main loop when the reader leaves the page.
 #include "viewer/document/line_markup.h"
-#include "viewer/document/memv.h"
+#include "viewer/app/memv.h"
 #include "viewer/page/page_keys.h"
 
 namespace viewer {

@@ -1,7 +1,7 @@
 // MemvMore's message box: one line of text centred on row 12 in a framed box with shadow.
 #include <string>
 
-#include "viewer/page/memv_more.h"
+#include "viewer/dialog/memv_more.h"
 
 namespace viewer {
 

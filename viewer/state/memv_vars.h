@@ -10,7 +10,7 @@
 
 #include "platform/dos.h"
 #include "viewer/common/fixed_string.h"
-#include "viewer/document/container.h"
+#include "viewer/document/container/container.h"
 
 namespace viewer {
 
