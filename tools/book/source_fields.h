@@ -1,7 +1,8 @@
 // The entry fields as the source names them: one table that parsing and formatting share.
+// Each key sets one or more fields of the entry table (viewer/document/container/container.h),
+// which gives their ranges and built-in defaults.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -10,10 +11,11 @@
 namespace book {
 
 struct FieldPart {
-  std::uint16_t viewer::container::ChapterEntry::*word = nullptr;  // a 16-bit field, or
-  std::uint8_t viewer::container::ChapterEntry::*byte = nullptr;   // an 8-bit one
-  std::uint16_t min = 0, max = 255;
+  viewer::container::EntryField field;
   bool hex = false;  // written in hexadecimal (attributes and characters)
+  const viewer::container::EntryFieldInfo& info() const {
+    return viewer::container::InfoOf(field);
+  }
 };
 
 struct FieldRule {
@@ -22,7 +24,8 @@ struct FieldRule {
   std::string_view meaning;
 };
 
-// Every numeric field of an entry; the type and the name are handled on their own.
+// Every numeric field of an entry; the type, the name and the body position are handled on
+// their own.
 const std::vector<FieldRule>& EntryFields();
 
 }  // namespace book

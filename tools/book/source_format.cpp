@@ -19,7 +19,7 @@ std::string Hex(unsigned value) {
 std::string FieldValue(const FieldRule& rule, const container::ChapterEntry& e) {
   std::string value;
   for (const FieldPart& part : rule.parts) {
-    const unsigned n = part.word ? unsigned{e.*part.word} : unsigned{e.*part.byte};
+    const unsigned n = container::NumberOf(e, part.field);
     if (!value.empty()) value += ' ';
     value += part.hex ? Hex(n) : std::to_string(n);
   }

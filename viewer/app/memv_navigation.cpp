@@ -7,7 +7,7 @@
 namespace viewer {
 namespace {
 
-constexpr std::string_view kIntroductionChapter = "Introduction";
+constexpr std::string_view kIntroductionChapter = container::kIntroductionChapterName;
 
 void ResetReadingPlace(TextViewRecord& view) {
   view.topLineNumber = 1;

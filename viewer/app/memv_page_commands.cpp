@@ -7,7 +7,7 @@
 namespace viewer {
 namespace {
 
-constexpr std::string_view kHelpChapter = "Aide/Help";
+constexpr std::string_view kHelpChapter = container::kHelpChapterName;
 constexpr std::string_view kFunctionKeyNames[] = {"F2", "F3", "F4", "F5", "F6",
                                                   "F7", "F8", "F9", "F10"};
 

@@ -67,7 +67,7 @@ bool LECTMR3::StoreLine(const std::uint8_t* line, std::size_t length, bool endLi
   // The end line is stored at the width of the text area; its node only has to say FEh.
   // A frame narrower than its edges would give a width past any line: it is kept within the
   // line buffer.
-  std::size_t stored = endLine ? std::clamp<std::size_t>(vars_.TextWidth, 2, 261) : length;
+  std::size_t stored = endLine ? container::EndLineStoredBytes(vars_.TextWidth) : length;
   const std::uint16_t nodeSize = LineNodeSize(static_cast<std::uint32_t>(stored));
   std::optional<platform::HeapBlock> block = machine_.dos().heap().Allocate(nodeSize);
   if (!block) {
@@ -111,37 +111,40 @@ void LECTMR3::ApplyTag(LineBuffer& line) {
   ANALLEXI::ExpandRuns(line);
   const std::string_view full = line.View();
   if (full.size() < 4) return;  // the expansion may have emptied it
-  const std::string_view tag = full.substr(0, 4);
-  LineBuffer rest(full.substr(full.size() > 4 && full[4] == ' ' ? 5 : 4));
+  const container::TagParts parts = container::SplitTagLine(full);
+  const std::optional<container::TagMatch> match = container::MatchTag(parts.tag);
+  if (!match) return;  // a tag the viewer does not know
+  LineBuffer rest(parts.value);
   ChapterDescriptor& chapter = vars_.CurrentChapter;
-  const std::string_view text = rest.View();
-  if (tag == "\xF0PDT") {
-    chapter.previous = Padded(text.substr(0, 20));
-  } else if (tag == "\xF0SVT") {
-    chapter.next = Padded(text.substr(0, 20));
-  } else if (tag == "\xF0TIT") {
-    chapter.title.Assign(text.substr(0, 60));
-  } else if (tag ==
-             "\xF0"
-             "AUT") {
-    chapter.author.Assign(text.substr(0, 40));
-  } else if (tag ==
-             "\xF0"
-             "DAT") {
-    chapter.date.Assign(text.substr(0, 10));
-  } else if (tag == "\xF0NOT") {
-    chapter.note.Assign(text.substr(0, 20));
-  } else if (tag ==
-             "\xF0"
-             "BRO") {
-    vars_.PageWindow.buttons = true;
-  } else if (tag.substr(0, 3) ==
-                 "\xF0"
-                 "AL" &&
-             tag[3] >= '0' && tag[3] <= '9') {
-    ReadAlias(static_cast<std::uint8_t>(tag[3] - '0'), text);
-  } else if (tag == "\xF0NBL") {
-    if (anallexi_.ParseNumbers(1, rest) == 1) chapter.pageLength = anallexi_.ScriptParams[1];
+  const std::string_view text = rest.View().substr(0, match->tag->kept);
+  switch (match->tag->kind) {
+    case container::TagKind::kPrevious:
+      chapter.previous = Padded(text);
+      break;
+    case container::TagKind::kNext:
+      chapter.next = Padded(text);
+      break;
+    case container::TagKind::kTitle:
+      chapter.title.Assign(text);
+      break;
+    case container::TagKind::kAuthor:
+      chapter.author.Assign(text);
+      break;
+    case container::TagKind::kDate:
+      chapter.date.Assign(text);
+      break;
+    case container::TagKind::kNote:
+      chapter.note.Assign(text);
+      break;
+    case container::TagKind::kButtons:
+      vars_.PageWindow.buttons = true;
+      break;
+    case container::TagKind::kAlias:
+      ReadAlias(static_cast<std::uint8_t>(match->aliasSlot % 10), rest.View());
+      break;
+    case container::TagKind::kPageLength:
+      if (anallexi_.ParseNumbers(1, rest) == 1) chapter.pageLength = anallexi_.ScriptParams[1];
+      break;
   }
 }
 

@@ -16,7 +16,7 @@
 namespace viewer {
 
 // The line buffer in which one line is assembled, tag expansions included.
-using LineBuffer = FixedString<261>;
+using LineBuffer = FixedString<container::kLineBufferSize>;
 
 class LECTMR3 {
  public:

@@ -40,32 +40,29 @@ container::Name KeyOf(const ChapterName& name) {
   return key;
 }
 
+// One entry field into the descriptor's form of it. A boolean is the stored low byte; a byte
+// kept in a 16-bit field keeps 0 in its high byte.
+void Keep(ChapterName& kept, const container::Name& stored) {
+  kept.Assign(AsText(stored));
+}
+void Keep(bool& kept, std::uint16_t stored) {
+  kept = (stored & 0xFF) != 0;
+}
+void Keep(char& kept, std::uint8_t stored) {
+  kept = static_cast<char>(stored);
+}
+template <typename Kept, typename Stored>
+void Keep(Kept& kept, Stored stored) {
+  static_assert(sizeof(Kept) >= sizeof(Stored), "a descriptor field narrower than the entry's");
+  kept = stored;
+}
+
 void FillEntryFields(ChapterDescriptor& d, const container::ChapterEntry& e) {
-  d.name.Assign(AsText(e.name));
-  d.reserved = e.reserved;
-  d.type = static_cast<char>(e.type);
-  d.statusRow = e.statusRow;
-  d.statusColumn = e.statusColumn;
-  d.statusAttribute = e.statusAttribute;
-  d.titleRow = e.titleRow;
-  d.titleColumn = e.titleColumn;
-  d.titleAttribute = e.titleAttribute;
-  d.frameTop = e.frameTop;
-  d.frameBottom = e.frameBottom;
-  d.frameLeft = e.frameLeft;
-  d.frameRight = e.frameRight;
-  d.frameStyle = e.frameStyle;
-  d.upperAttribute = e.upperAttribute;
-  d.lowerAttribute = e.lowerAttribute;
-  d.textAttribute = e.textAttribute;
-  d.shadow = e.shadow;
-  d.background = e.background;
-  d.selectedLinkAttribute = e.selectedLinkAttribute;
-  d.linkAttribute = e.linkAttribute;
-  d.printAllowed = (e.printAllowed & 0xFF) != 0;
-  d.linkOpen = e.linkOpen;
-  d.linkClose = e.linkClose;
-  d.showLinkMarkers = e.showLinkMarkers;
+#define MARQELOT_KEEP(member, ...) Keep(d.member, e.member);
+#define MARQELOT_PASSED_APART(...)
+  MARQELOT_CHAPTER_ENTRY(MARQELOT_KEEP, MARQELOT_PASSED_APART)
+#undef MARQELOT_KEEP
+#undef MARQELOT_PASSED_APART
 }
 
 }  // namespace
@@ -190,10 +187,7 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
     const std::uint16_t offset = view.horizontalOffset;
     view.topLineNumber = 1;
     view.linkColumn = view.linkRow = view.horizontalOffset = 0;
-    std::string name = "Fond";
-    name += static_cast<char>('0' + chapter.background / 100);
-    name += static_cast<char>('0' + chapter.background / 10 % 10);
-    name += static_cast<char>('0' + chapter.background % 10);
+    const std::string name = container::BackgroundChapterName(chapter.background);
     std::uint32_t backgroundPosition = 0;
     if (FindChapter(name, false, backgroundPosition)) {
       LoadChapter(backgroundPosition);

@@ -34,7 +34,14 @@ using ChapterName = FixedString<21>;
 
 // One chapter's index entry and the values of its header tags.
 struct ChapterDescriptor {
-  ChapterName name;
+  // The entry's fields, each in the type the descriptor keeps it in: the table of
+  // viewer/document/container/container.h (the body position is handed over apart).
+#define MARQELOT_DESCRIPTOR_FIELD(member, offset, size, type, ...) type member{};
+#define MARQELOT_NOT_IN_DESCRIPTOR(...)
+  MARQELOT_CHAPTER_ENTRY(MARQELOT_DESCRIPTOR_FIELD, MARQELOT_NOT_IN_DESCRIPTOR)
+#undef MARQELOT_DESCRIPTOR_FIELD
+#undef MARQELOT_NOT_IN_DESCRIPTOR
+  // The values of its header tags.
   ChapterName previous;
   ChapterName next;
   FixedString<61> title;
@@ -44,19 +51,6 @@ struct ChapterDescriptor {
   std::array<ChapterName, 11> aliasName;  // slots 1..10; slot 0 is never used
   std::array<ChapterName, 11> aliasTarget;
   std::uint16_t pageLength = 0;
-  std::uint8_t reserved = 0;
-  char type = 0;
-  std::uint16_t statusRow = 0, statusColumn = 0, statusAttribute = 0;
-  std::uint16_t titleRow = 0, titleColumn = 0, titleAttribute = 0;
-  std::uint16_t frameTop = 0, frameBottom = 0, frameLeft = 0, frameRight = 0;
-  std::uint16_t frameStyle = 0;
-  std::uint16_t upperAttribute = 0, lowerAttribute = 0, textAttribute = 0;
-  std::uint16_t shadow = 0;
-  std::uint8_t background = 0;
-  std::uint16_t selectedLinkAttribute = 0, linkAttribute = 0;
-  bool printAllowed = false;
-  std::uint16_t linkOpen = 0, linkClose = 0;
-  std::uint16_t showLinkMarkers = 0;
 };
 
 // One stored line of the chapter on screen. Its bytes live in a block of DOS memory sized in
@@ -75,10 +69,8 @@ struct LineNode {
   }
 };
 
-// The heap block of a line of L bytes (terminator included).
-constexpr std::uint16_t LineNodeSize(std::uint32_t stored_bytes) {
-  return static_cast<std::uint16_t>(((stored_bytes + 4) / 16 + 2) * 16);
-}
+// The heap block of a line of L bytes (terminator included), as the writer reckons it too.
+using container::LineNodeSize;
 
 // The stored lines and the reading state of the chapter on screen.
 struct TextViewRecord {
@@ -128,7 +120,7 @@ inline constexpr std::size_t kChapterReadSize = 12288;
 class MemvVars {
  public:
   static constexpr std::string_view VersionText = container::kVersionText;
-  static constexpr std::string_view ContentsChapterName = "Sommaire";
+  static constexpr std::string_view ContentsChapterName = container::kContentsChapterName;
   static constexpr int kHistorySlots = 51;
   static constexpr std::uint16_t kHistoryLimit = 50;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace viewer::container {
 namespace {
@@ -89,44 +90,128 @@ int CompareNames(const Name& a, const Name& b) {
   return la == lb ? 0 : (la < lb ? -1 : 1);
 }
 
+namespace {
+
+// One field of the entry in and out of its bytes, by the type the record holds it in.
+void PutField(std::span<std::uint8_t> b, std::size_t at, const Name& name) {
+  std::copy(name.begin(), name.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+}
+void PutField(std::span<std::uint8_t> b, std::size_t at, std::uint8_t v) {
+  b[at] = v;
+}
+void PutField(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
+  PutWord(b, at, v);
+}
+void PutField(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+  PutDword(b, at, v);
+}
+void GetField(std::span<const std::uint8_t> b, std::size_t at, Name& name) {
+  std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(at), kNameSize, name.begin());
+}
+void GetField(std::span<const std::uint8_t> b, std::size_t at, std::uint8_t& v) {
+  v = b[at];
+}
+void GetField(std::span<const std::uint8_t> b, std::size_t at, std::uint16_t& v) {
+  v = Word(b, at);
+}
+void GetField(std::span<const std::uint8_t> b, std::size_t at, std::uint32_t& v) {
+  v = Dword(b, at);
+}
+
+template <typename T>
+std::uint32_t AsNumber(const T& value) {
+  if constexpr (std::is_integral_v<T>) {
+    return value;
+  } else {
+    return 0;
+  }
+}
+template <typename T>
+void FromNumber(T& value, std::uint32_t number) {
+  if constexpr (std::is_integral_v<T>) value = static_cast<T>(number);
+}
+
+}  // namespace
+
 std::array<std::uint8_t, kEntrySize> EncodeEntry(const ChapterEntry& e) {
   std::array<std::uint8_t, kEntrySize> b{};
-  std::copy(e.name.begin(), e.name.end(), b.begin());
-  PutDword(b, 20, e.bodyPosition);
-  b[24] = e.type;
-  b[25] = e.reserved;
-  b[26] = e.background;
-  b[27] = e.frameStyle;
-  b[28] = e.shadow;
-  const std::uint16_t words[] = {
-      e.frameTop,        e.frameLeft,      e.frameBottom,   e.frameRight,
-      e.upperAttribute,  e.lowerAttribute, e.textAttribute, e.selectedLinkAttribute,
-      e.linkAttribute,   e.printAllowed,   e.statusRow,     e.statusColumn,
-      e.statusAttribute, e.titleRow,       e.titleColumn,   e.titleAttribute,
-      e.linkOpen,        e.linkClose};
-  for (std::size_t i = 0; i < std::size(words); ++i) PutWord(b, 29 + 2 * i, words[i]);
-  b[65] = e.showLinkMarkers;
+#define MARQELOT_PUT(member, offset, ...) PutField(b, offset, e.member);
+  MARQELOT_CHAPTER_ENTRY(MARQELOT_PUT, MARQELOT_PUT)
+#undef MARQELOT_PUT
   return b;
 }
 
 ChapterEntry DecodeEntry(std::span<const std::uint8_t, kEntrySize> b) {
   ChapterEntry e;
-  std::copy_n(b.begin(), kNameSize, e.name.begin());
-  e.bodyPosition = Dword(b, 20);
-  e.type = b[24];
-  e.reserved = b[25];
-  e.background = b[26];
-  e.frameStyle = b[27];
-  e.shadow = b[28];
-  std::uint16_t* words[] = {
-      &e.frameTop,        &e.frameLeft,      &e.frameBottom,   &e.frameRight,
-      &e.upperAttribute,  &e.lowerAttribute, &e.textAttribute, &e.selectedLinkAttribute,
-      &e.linkAttribute,   &e.printAllowed,   &e.statusRow,     &e.statusColumn,
-      &e.statusAttribute, &e.titleRow,       &e.titleColumn,   &e.titleAttribute,
-      &e.linkOpen,        &e.linkClose};
-  for (std::size_t i = 0; i < std::size(words); ++i) *words[i] = Word(b, 29 + 2 * i);
-  e.showLinkMarkers = b[65];
+#define MARQELOT_GET(member, offset, ...) GetField(b, offset, e.member);
+  MARQELOT_CHAPTER_ENTRY(MARQELOT_GET, MARQELOT_GET)
+#undef MARQELOT_GET
   return e;
+}
+
+std::uint32_t NumberOf(const ChapterEntry& e, EntryField field) {
+  switch (field) {
+#define MARQELOT_READ(member, ...) \
+  case EntryField::member:         \
+    return AsNumber(e.member);
+    MARQELOT_CHAPTER_ENTRY(MARQELOT_READ, MARQELOT_READ)
+#undef MARQELOT_READ
+  }
+  return 0;
+}
+
+void SetNumber(ChapterEntry& e, EntryField field, std::uint32_t value) {
+  switch (field) {
+#define MARQELOT_WRITE(member, ...)  \
+  case EntryField::member:           \
+    FromNumber(e.member, value); \
+    return;
+    MARQELOT_CHAPTER_ENTRY(MARQELOT_WRITE, MARQELOT_WRITE)
+#undef MARQELOT_WRITE
+  }
+}
+
+ChapterEntry SourceDefaults() {
+  ChapterEntry e;
+  for (const EntryFieldInfo& f : kEntryFields) SetNumber(e, f.field, f.sourceDefault);
+  return e;
+}
+
+std::string BackgroundChapterName(std::uint8_t number) {
+  std::string name = "Fond";
+  name += static_cast<char>('0' + number / 100);
+  name += static_cast<char>('0' + number / 10 % 10);
+  name += static_cast<char>('0' + number % 10);
+  return name;
+}
+
+std::optional<TagMatch> MatchTag(std::string_view first_four) {
+  if (first_four.size() < 4 || static_cast<std::uint8_t>(first_four[0]) != kTagByte)
+    return std::nullopt;
+  const std::string_view letters = first_four.substr(1, 3);
+  for (const HeaderTag& tag : kHeaderTags) {
+    if (tag.kind == TagKind::kAlias) {
+      if (letters.substr(0, 2) == tag.letters && letters[2] >= '0' && letters[2] <= '9')
+        return TagMatch{&tag, letters[2] == '0' ? 10u : static_cast<std::size_t>(letters[2] - '0')};
+    } else if (letters == tag.letters) {
+      return TagMatch{&tag, 0};
+    }
+  }
+  return std::nullopt;
+}
+
+TagParts SplitTagLine(std::string_view line) {
+  if (line.size() < 4) return {line, {}};
+  return {line.substr(0, 4), line.substr(line.size() > 4 && line[4] == ' ' ? 5 : 4)};
+}
+
+bool HoldsViewerMarker(std::span<const std::uint8_t> image) {
+  // Compared scrambled, so that this program never holds the plain marker itself.
+  static constexpr MarkerBytes kScrambled = ScrambledViewerMarker();
+  return std::search(image.begin(), image.end(), kScrambled.begin(), kScrambled.end(),
+                     [](std::uint8_t byte, std::uint8_t scrambled) {
+                       return Scramble(byte) == scrambled;
+                     }) != image.end();
 }
 
 std::size_t MemorySource::ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,9 +42,109 @@ inline constexpr std::uint8_t kRunByte = 0xFF;      // FFh n c: n copies of c
 inline constexpr std::size_t kMaxLineBytes = 219;
 inline constexpr std::size_t kLineCut = 220;
 
+// The viewer assembles one line (tag expansions included) in a buffer of this many bytes.
+inline constexpr std::size_t kLineBufferSize = 261;
+
+// ---- Chapter names the viewer opens by itself ----
+inline constexpr std::string_view kIntroductionChapterName = "Introduction";  // first, if any
+inline constexpr std::string_view kContentsChapterName = "Sommaire";  // start, contents key
+inline constexpr std::string_view kHelpChapterName = "Aide/Help";     // F1
+// "Fond" and the number in three digits: the chapter shown before one whose background
+// number it is.
+std::string BackgroundChapterName(std::uint8_t number);
+
+// ---- Header tags: one table ----
+//
+// A tag line is F0h ("≡") and three characters, then (after one optional blank) its value.
+// The viewer applies the tags below to the chapter it loads and ignores every other one; the
+// writer warns about those and checks the names that the tags give.
+enum class TagKind : std::uint8_t {
+  kPrevious,
+  kNext,
+  kTitle,
+  kAuthor,
+  kDate,
+  kNote,
+  kButtons,
+  kAlias,
+  kPageLength,
+};
+struct HeaderTag {
+  TagKind kind;
+  // The three characters after "≡". The ten alias tags share "AL" and end in a digit, 0 to 9.
+  std::string_view letters;
+  // How many characters of the value the viewer keeps (0: the value is no text), and whether
+  // it pads them with blanks to a chapter name's 20.
+  std::size_t kept;
+  bool padded;
+  // The value is the name of a chapter (looked up through the chapter's aliases).
+  bool namesChapter;
+  std::string_view meaning;
+};
+inline constexpr HeaderTag kHeaderTags[] = {
+    {TagKind::kPrevious, "PDT", 20, true, true, "the previous chapter (Shift+Up)"},
+    {TagKind::kNext, "SVT", 20, true, true, "the next chapter (Shift+Down)"},
+    {TagKind::kTitle, "TIT", 60, false, false, "the chapter's title"},
+    {TagKind::kAuthor, "AUT", 40, false, false, "the chapter's author"},
+    {TagKind::kDate, "DAT", 10, false, false, "the chapter's date"},
+    {TagKind::kNote, "NOT", 20, false, true, "the note opened from the information box"},
+    {TagKind::kButtons, "BRO", 0, false, false, "the button bar on row 25"},
+    {TagKind::kAlias, "AL", 20, true, false, "an alias NAME==TARGET for links of this chapter"},
+    {TagKind::kPageLength, "NBL", 0, false, false, "the page length for printing"},
+};
+// The tag of a tag line from its first four bytes (F0h and three characters), or nothing for
+// one the viewer ignores. For an alias tag, `aliasSlot` is 1 to 10 (AL1..AL9, AL0 is 10).
+struct TagMatch {
+  const HeaderTag* tag = nullptr;
+  std::size_t aliasSlot = 0;
+};
+std::optional<TagMatch> MatchTag(std::string_view first_four);
+// A tag line split as the viewer splits it: the four bytes of the tag, and the rest after the
+// one blank that may follow them.
+struct TagParts {
+  std::string_view tag, value;
+};
+TagParts SplitTagLine(std::string_view line);
+
+// ---- What a loaded chapter costs the viewer ----
+//
+// The viewer keeps each stored line of the chapter on screen in a heap block of whole 16-byte
+// paragraphs: ((L + 4) div 16 + 2) * 16 bytes for a line of L bytes, terminator included.
+constexpr std::uint16_t LineNodeSize(std::uint32_t stored_bytes) {
+  return static_cast<std::uint16_t>(((stored_bytes + 4) / 16 + 2) * 16);
+}
+// The end line is stored at the text area's width (frame right - frame left - 1, 16-bit), kept
+// within the line buffer.
+constexpr std::size_t EndLineStoredBytes(std::uint16_t text_width) {
+  return text_width < 2 ? 2 : (text_width > kLineBufferSize ? kLineBufferSize : text_width);
+}
+
 inline std::uint8_t Scramble(std::uint8_t byte) {
   return byte ^ kScrambleKey;
 }
+
+// ---- The viewer marker ----
+//
+// Every viewer program carries the marker text in its image (viewer/app/viewer_marker.cpp),
+// and marqelot-book appends a book only to a program that holds it. It is kept here
+// scrambled, so that a program which only looks for it (marqelot-book) does not carry it.
+inline constexpr char kViewerMarkerText[] = "MARQELOT viewer program; its books: ORPALEX V2.47";
+inline constexpr std::size_t kViewerMarkerSize = sizeof kViewerMarkerText - 1;
+using MarkerBytes = std::array<std::uint8_t, kViewerMarkerSize>;
+consteval MarkerBytes ScrambledViewerMarker() {
+  MarkerBytes bytes{};
+  for (std::size_t i = 0; i < kViewerMarkerSize; ++i)
+    bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(kViewerMarkerText[i]) ^ kScrambleKey);
+  return bytes;
+}
+// The marker in plain bytes, made while compiling: for the viewer program to carry.
+consteval MarkerBytes PlainViewerMarker() {
+  MarkerBytes bytes = ScrambledViewerMarker();
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(b ^ kScrambleKey);
+  return bytes;
+}
+// Whether `image` holds the marker.
+bool HoldsViewerMarker(std::span<const std::uint8_t> image);
 
 // "ORPALEX V" + version + maker notice: the text the header must carry.
 std::string ExpectedSignature();
@@ -67,27 +168,116 @@ std::string TrimmedName(const Name& name);
 // Strings of unsigned bytes, each ending at its first NUL (or the array's end).
 int CompareNames(const Name& a, const Name& b);
 
+// ---- The chapter entry: one table ----
+//
+// Every field of a ChapterEntry, in the order of its 66 bytes, one row each:
+//   FIELD(member, offset, size, descriptor type, lowest, highest, source default)
+// - offset and size: where the field lies in the entry, little-endian;
+// - descriptor type: how the viewer's ChapterDescriptor keeps it (viewer/state/memv_vars.h);
+// - lowest and highest: the values a book source may give it (marqelot-book checks them);
+// - source default: what a chapter gets when neither its source nor @book sets it.
+// KEPT_APART rows are not part of the descriptor: the look-up hands the body position over on
+// its own. Everything that reads or writes an entry (the record below, its encoding, the
+// descriptor and its filling, the writer's fields and defaults) expands this one table.
+// `type` has its own check in the writer (T, N or E); `name` is text, not a number.
+#define MARQELOT_CHAPTER_ENTRY(FIELD, KEPT_APART)                          \
+  FIELD(name, 0, 20, ChapterName, 0, 0, 0)                                 \
+  KEPT_APART(bodyPosition, 20, 4, std::uint32_t, 0, 0xFFFFFFFF, 0)         \
+  FIELD(type, 24, 1, char, 0, 255, 'T')                                    \
+  FIELD(reserved, 25, 1, std::uint8_t, 0, 255, 0)                          \
+  FIELD(background, 26, 1, std::uint8_t, 0, 255, 0)                        \
+  FIELD(frameStyle, 27, 1, std::uint16_t, 0, 8, 1)                         \
+  FIELD(shadow, 28, 1, std::uint16_t, 0, 1, 0)                             \
+  FIELD(frameTop, 29, 2, std::uint16_t, 0, 25, 2)                          \
+  FIELD(frameLeft, 31, 2, std::uint16_t, 0, 80, 1)                         \
+  FIELD(frameBottom, 33, 2, std::uint16_t, 1, 26, 24)                      \
+  FIELD(frameRight, 35, 2, std::uint16_t, 1, 81, 80)                       \
+  FIELD(upperAttribute, 37, 2, std::uint16_t, 0, 255, 0x1F)                \
+  FIELD(lowerAttribute, 39, 2, std::uint16_t, 0, 255, 0x1F)                \
+  FIELD(textAttribute, 41, 2, std::uint16_t, 0, 255, 0x1E)                 \
+  FIELD(selectedLinkAttribute, 43, 2, std::uint16_t, 0, 255, 0x70)         \
+  FIELD(linkAttribute, 45, 2, std::uint16_t, 0, 255, 0x1B)                 \
+  FIELD(printAllowed, 47, 2, bool, 0, 1, 1)                                \
+  FIELD(statusRow, 49, 2, std::uint16_t, 0, 25, 0)                         \
+  FIELD(statusColumn, 51, 2, std::uint16_t, 0, 80, 0)                      \
+  FIELD(statusAttribute, 53, 2, std::uint16_t, 0, 255, 0)                  \
+  FIELD(titleRow, 55, 2, std::uint16_t, 0, 25, 0)                          \
+  FIELD(titleColumn, 57, 2, std::uint16_t, 0, 80, 0)                       \
+  FIELD(titleAttribute, 59, 2, std::uint16_t, 0, 255, 0)                   \
+  FIELD(linkOpen, 61, 2, std::uint16_t, 1, 255, 0x11)                      \
+  FIELD(linkClose, 63, 2, std::uint16_t, 1, 255, 0x10)                     \
+  FIELD(showLinkMarkers, 65, 1, std::uint16_t, 0, 1, 1)
+
+// How an entry field of `size` bytes is held in the record: as stored.
+template <std::size_t size>
+struct EntryStorage;
+template <>
+struct EntryStorage<1> {
+  using type = std::uint8_t;
+};
+template <>
+struct EntryStorage<2> {
+  using type = std::uint16_t;
+};
+template <>
+struct EntryStorage<4> {
+  using type = std::uint32_t;
+};
+template <>
+struct EntryStorage<kNameSize> {
+  using type = Name;
+};
+
 // One index record, field by field as stored.
 struct ChapterEntry {
-  Name name{};
-  std::uint32_t bodyPosition = 0;
-  std::uint8_t type = 'T';
-  std::uint8_t reserved = 0;
-  std::uint8_t background = 0;
-  std::uint8_t frameStyle = 0;
-  std::uint8_t shadow = 0;
-  std::uint16_t frameTop = 0, frameLeft = 0, frameBottom = 0, frameRight = 0;
-  std::uint16_t upperAttribute = 0, lowerAttribute = 0, textAttribute = 0;
-  std::uint16_t selectedLinkAttribute = 0, linkAttribute = 0;
-  std::uint16_t printAllowed = 0;
-  std::uint16_t statusRow = 0, statusColumn = 0, statusAttribute = 0;
-  std::uint16_t titleRow = 0, titleColumn = 0, titleAttribute = 0;
-  std::uint16_t linkOpen = 0, linkClose = 0;
-  std::uint8_t showLinkMarkers = 0;
+#define MARQELOT_ENTRY_MEMBER(member, offset, size, ...) EntryStorage<size>::type member{};
+  MARQELOT_CHAPTER_ENTRY(MARQELOT_ENTRY_MEMBER, MARQELOT_ENTRY_MEMBER)
+#undef MARQELOT_ENTRY_MEMBER
+  // A record made here starts as a text page with every other field 0.
+  constexpr ChapterEntry() { type = 'T'; }
   bool operator==(const ChapterEntry&) const = default;
 };
 std::array<std::uint8_t, kEntrySize> EncodeEntry(const ChapterEntry& entry);
 ChapterEntry DecodeEntry(std::span<const std::uint8_t, kEntrySize> bytes);
+
+// The table's rows as data, for code that walks the fields by name.
+enum class EntryField : std::uint8_t {
+#define MARQELOT_ENTRY_ID(member, ...) member,
+  MARQELOT_CHAPTER_ENTRY(MARQELOT_ENTRY_ID, MARQELOT_ENTRY_ID)
+#undef MARQELOT_ENTRY_ID
+};
+struct EntryFieldInfo {
+  EntryField field;
+  std::string_view member;
+  std::size_t offset, size;
+  std::uint32_t lowest, highest, sourceDefault;
+};
+inline constexpr EntryFieldInfo kEntryFields[] = {
+#define MARQELOT_ENTRY_INFO(member, offset, size, type, lowest, highest, initial) \
+  {EntryField::member, #member, offset, size, lowest, highest, initial},
+    MARQELOT_CHAPTER_ENTRY(MARQELOT_ENTRY_INFO, MARQELOT_ENTRY_INFO)
+#undef MARQELOT_ENTRY_INFO
+};
+constexpr const EntryFieldInfo& InfoOf(EntryField field) {
+  return kEntryFields[static_cast<std::size_t>(field)];
+}
+// The rows cover the 66 bytes in order, each field where the previous one ends.
+constexpr bool EntryFieldsTileTheEntry() {
+  std::size_t at = 0;
+  for (const EntryFieldInfo& f : kEntryFields) {
+    if (f.offset != at) return false;
+    at += f.size;
+  }
+  return at == kEntrySize;
+}
+static_assert(EntryFieldsTileTheEntry());
+
+// A numeric field's value, and setting it (cut to the field's width). The name has no number:
+// it reads as 0 and is not set.
+std::uint32_t NumberOf(const ChapterEntry& entry, EntryField field);
+void SetNumber(ChapterEntry& entry, EntryField field, std::uint32_t value);
+// An entry with every numeric field at its source default.
+ChapterEntry SourceDefaults();
 
 // Random access to a program file's bytes; a read past the end gives fewer bytes.
 class ByteSource {
