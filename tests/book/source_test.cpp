@@ -158,14 +158,14 @@ TEST(Source, WarnsAboutNamesThatNameNoChapter) {
       "AL1 X==Ailleurs\n"
       "\xe2\x89\xa1"
       "AL2 Y==A\n|\\(A\\) \\(Perdu\\) \\(voir\\|Cache\\) \\(Y\\)\n"
-      "@chapter Tags\ntype: T\n\xe2\x89\xa1TIT seul\n");
+      "@chapter Tags\ntype: T\n\xe2\x89\xa1TIT seul\n@chapter Sommaire\n|x\n");
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(Messages(r), (std::vector<std::string>{
                              "t.book:4:1: warning: \xe2\x89\xa1SVT names no chapter: Nulle",
                              "t.book:5:1: warning: alias target names no chapter: Ailleurs",
                              "t.book:1:1: warning: background chapter Fond003 does not exist",
-                             "t.book:7:1: warning: link names no chapter: Perdu",
-                             "t.book:7:1: warning: link names no chapter: Cache",
+                             "t.book:7:8: warning: link names no chapter: Perdu",
+                             "t.book:7:18: warning: link names no chapter: Cache",
                              "t.book:8:1: warning: chapter without text lines: the viewer reads "
                              "on past its end line into what follows"}));
 }
@@ -181,10 +181,10 @@ TEST(Source, LinkWarningsReadTheLinkAsTheViewerShowsIt) {
       "@chapter L\ntype: T\n"
       "\xe2\x89\xa1TIT voir \\(Titre\\)\n"
       "|\\(\\r{3}A\\) \\(\\x{0D 0D}xA\\) \\(\\) \\(vu\\|\\r{2}A\\) "
-      "\\(\\r{25}A\\) \\(Perdu\\)\n");
+      "\\(\\r{25}A\\) \\(Perdu\\)\n@chapter Sommaire\n|x\n");
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(Messages(r),
-            (std::vector<std::string>{"t.book:16:1: warning: link names no chapter: Perdu"}));
+            (std::vector<std::string>{"t.book:16:61: warning: link names no chapter: Perdu"}));
 }
 
 TEST(Source, TagReferencesAreReadWithRunsAndTheChaptersAliases) {
@@ -197,7 +197,7 @@ TEST(Source, TagReferencesAreReadWithRunsAndTheChaptersAliases) {
       "\xe2\x89\xa1NOT Perdu\n"
       "\xe2\x89\xa1"
       "AL1 X==B\n|\\(X\\)\n"
-      "@chapter B\ntype: T\n|x\n@chapter BB\ntype: T\n|x\n");
+      "@chapter B\ntype: T\n|x\n@chapter BB\ntype: T\n|x\n@chapter Sommaire\n|x\n");
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(
       Messages(r),

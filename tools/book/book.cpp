@@ -4,6 +4,8 @@
 #include <map>
 #include <string_view>
 
+#include "platform/settings.h"
+
 namespace book {
 namespace container = viewer::container;
 
@@ -16,6 +18,24 @@ Bytes EncodeBody(const std::vector<std::string>& lines) {
   body.push_back(container::Scramble(container::kEndLineByte));
   body.push_back(container::Scramble(0));
   return body;
+}
+
+std::size_t ChapterHeapBytes(const Chapter& chapter) {
+  std::size_t bytes = 0;
+  for (const std::string& line : chapter.lines) {
+    const bool tag =
+        line.size() >= 4 && static_cast<std::uint8_t>(line[0]) == container::kTagByte;
+    if (!tag) bytes += container::LineNodeSize(static_cast<std::uint32_t>(line.size() + 1));
+  }
+  const auto width =
+      static_cast<std::uint16_t>(chapter.entry.frameRight - chapter.entry.frameLeft - 1);
+  return bytes + container::LineNodeSize(
+                     static_cast<std::uint32_t>(container::EndLineStoredBytes(width)));
+}
+
+std::size_t ViewerHeapLimit() {
+  // The viewer's program (viewer/app/main.cpp) runs its machine with the default settings.
+  return platform::MachineSettings{}.heap_limit;
 }
 
 Bytes EncodeDocument(const Book& book, std::uint32_t start) {
@@ -126,6 +146,8 @@ Decoded DecodeBook(std::span<const std::uint8_t> file) {
     d.problems.push_back("the index size " + std::to_string(size) +
                          " is not a multiple of 66 bytes");
   const std::uint32_t count = size / static_cast<std::uint32_t>(container::kEntrySize);
+  if (count == 0)
+    d.problems.push_back("the index holds no chapter: the viewer has nothing to open");
   const std::vector<container::ChapterEntry>& entries = d.index;
   for (std::uint32_t k = 0; k < count; ++k) {
     d.index.push_back(container::DecodeEntry(

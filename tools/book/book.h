@@ -3,6 +3,7 @@
 // document out behind a program image; decoding reads one back and says what is wrong.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,6 +25,12 @@ struct Chapter {
 struct Book {
   std::vector<Chapter> chapters;  // in body order
 };
+
+// What the chapter's stored lines take of the viewer's memory while it is on screen: a heap
+// block for each text line and one for the end line, as the viewer allocates them.
+std::size_t ChapterHeapBytes(const Chapter& chapter);
+// The memory the viewer has for them: its DOS heap, as its program sets the machine up.
+std::size_t ViewerHeapLimit();
 
 // The document (header, sorted index, scrambled bodies) for an image of `start` bytes.
 Bytes EncodeDocument(const Book& book, std::uint32_t start);
