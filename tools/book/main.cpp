@@ -1,35 +1,47 @@
 // marqelot-book: builds books (the viewer's program with a document appended) from a
-// plain-text source, and lists, dumps and verifies them.
+// plain-text source, and lists, dumps and verifies them. Exit status 0 when it did what was
+// asked, 1 when the input is wrong or cannot be read or written, 2 for a wrong command line.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "tools/book/book.h"
+#include "tools/book/host_files.h"
 #include "tools/book/source.h"
+
+#ifndef MARQELOT_VERSION
+#define MARQELOT_VERSION "unknown"
+#endif
 
 namespace fs = std::filesystem;
 namespace container = viewer::container;
+namespace host = book::host;
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: marqelot-book COMMAND ...\n"
+    "Makes books for the marqelot viewer: the viewer's program with a document appended.\n"
     "  build SRC -o BOOK [--viewer PATH]   make a book from a source file or folder\n"
     "  list BOOK                           the chapter index\n"
     "  dump BOOK                           the book's source, on standard output\n"
     "  verify BOOK                         check signature, index and bodies\n"
-    "Each command takes --help.\n";
+    "  --help, --version                   this text; the version\n"
+    "Each command takes --help. The source format is described in docs/book-source.md.\n";
 
 constexpr const char* kBuildHelp =
     "usage: marqelot-book build SRC -o BOOK [--viewer PATH]\n"
-    "SRC is a source file, or a folder whose *.book files are read in name order.\n"
-    "The viewer program is PATH, or the marqelot next to marqelot-book. Errors are given\n"
-    "as file:line:column; warnings do not stop the build.\n";
+    "SRC is a source file (or a pipe, or /dev/stdin), or a folder whose *.book files are read\n"
+    "in name order. BOOK is written whole or not at all, so a book that is running can be\n"
+    "rebuilt; it may not be one of the sources.\n"
+    "The viewer program is PATH, else the marqelot found next to marqelot-book, then in the\n"
+    "viewer/ folder of the build tree marqelot-book was built in, then on PATH.\n"
+    "Errors and warnings are given as file:line:column; warnings do not stop the build.\n"
+    "Options: -o BOOK, --output BOOK, --viewer PATH (also as --output=BOOK, --viewer=PATH).\n";
 constexpr const char* kListHelp =
     "usage: marqelot-book list BOOK\nOne line per index entry: name, type, body position, "
     "text lines.\n";
@@ -40,18 +52,116 @@ constexpr const char* kVerifyHelp =
     "usage: marqelot-book verify BOOK\nChecks the signature, the index's size and order and "
     "every body's framing.\nExit status 0 for a sound book, 1 otherwise.\n";
 
-bool ReadFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  bytes.resize(static_cast<std::size_t>(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(in);
+// A wrong command line: what was wrong, and where to read how it goes. Exit status 2.
+int Misuse(const std::string& command, const std::string& message) {
+  std::cerr << "marqelot-book" << (command.empty() ? "" : " " + command) << ": " << message
+            << "\n(marqelot-book " << (command.empty() ? "" : command + " ") << "--help tells how)\n";
+  return 2;
+}
+
+// A failure with a file: its name and the reason. Exit status 1.
+int Failure(const std::string& path, const std::string& message) {
+  std::cerr << path << ": " << message << "\n";
+  return 1;
 }
 
 bool WantsHelp(const std::vector<std::string>& args) {
-  return std::find(args.begin(), args.end(), "--help") != args.end();
+  return std::find(args.begin(), args.end(), "--help") != args.end() ||
+         std::find(args.begin(), args.end(), "-h") != args.end();
+}
+
+struct BuildOptions {
+  std::string source, output, viewer;
+};
+
+// The options of build, or the exit status of a wrong command line.
+std::optional<int> ReadBuildOptions(const std::vector<std::string>& args, BuildOptions& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string* value = nullptr;
+    std::string inline_value;
+    bool has_inline = false;
+    if (a == "-o" || a == "--output") {
+      value = &o.output;
+    } else if (a == "--viewer") {
+      value = &o.viewer;
+    } else if (a.rfind("--output=", 0) == 0 || a.rfind("--viewer=", 0) == 0) {
+      value = a[2] == 'o' ? &o.output : &o.viewer;
+      inline_value = a.substr(a.find('=') + 1);
+      has_inline = true;
+    } else if (a.size() > 2 && a.rfind("-o", 0) == 0 && a[2] != '-') {
+      value = &o.output;
+      inline_value = a.substr(2);
+      has_inline = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Misuse("build", "unknown option " + a);
+    } else if (o.source.empty()) {
+      o.source = a;
+      continue;
+    } else {
+      return Misuse("build", "one source only: " + o.source + " is the source, then " + a);
+    }
+    if (!has_inline) {
+      if (i + 1 >= args.size()) return Misuse("build", a + " needs a file name after it");
+      inline_value = args[++i];
+    }
+    if (inline_value.empty()) return Misuse("build", a + " needs a file name");
+    *value = inline_value;
+  }
+  if (o.source.empty()) return Misuse("build", "no source given");
+  if (o.output.empty()) return Misuse("build", "no book given: name it with -o BOOK");
+  return std::nullopt;
+}
+
+// The source files: SRC itself, or a folder's *.book files in name order.
+std::optional<int> SourcePaths(const std::string& source, std::vector<std::string>& paths) {
+  if (!host::IsDirectory(source)) {
+    paths.push_back(source);
+    return std::nullopt;
+  }
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(source, ec))
+    if (item.path().extension() == ".book") paths.push_back(item.path().string());
+  if (ec) return Failure(source, "cannot read this folder: " + ec.message());
+  std::sort(paths.begin(), paths.end());
+  if (paths.empty()) return Failure(source, "no *.book files in this folder");
+  return std::nullopt;
+}
+
+// Refused before anything is read or written: a book that would replace one of its sources.
+std::optional<int> CheckOutput(const std::string& output, const std::vector<std::string>& paths) {
+  if (host::IsDirectory(output)) return Failure(output, "is a directory, not a book to write");
+  const std::optional<host::FileId> out = host::IdentityOf(output);
+  if (!out) return std::nullopt;
+  for (const std::string& path : paths) {
+    if (host::IdentityOf(path) == out)
+      return Failure(output, "is the source " + path +
+                                 " (the same file): the book would replace it; give another -o");
+  }
+  return std::nullopt;
+}
+
+// The viewer's image, checked to be a marqelot viewer, with any book it carried removed.
+std::optional<int> ReadViewer(const std::string& viewer, std::vector<std::uint8_t>& image) {
+  host::ReadResult read = host::ReadWhole(viewer, host::kMaxProgramBytes);
+  if (!read.error.empty()) {
+    return Failure(viewer, "cannot read the viewer program: " + read.error +
+                               " (give it with --viewer PATH)");
+  }
+  image = std::move(read.bytes);
+  container::MemorySource source(image);
+  const std::uint32_t start = container::DocumentStart(source);
+  const std::span<const std::uint8_t> program(image.data(), std::min<std::size_t>(start, image.size()));
+  if (!container::HoldsViewerMarker(program)) {
+    return Failure(viewer,
+                   "not a marqelot viewer (it carries no viewer marker): a book is made from the "
+                   "marqelot program; give it with --viewer PATH");
+  }
+  if (start > image.size())
+    return Failure(viewer, "its header puts the image's end past the file's end");
+  // A viewer that already carries a book keeps only its image.
+  image.resize(start);
+  return std::nullopt;
 }
 
 int Build(const std::vector<std::string>& args, const char* self) {
@@ -59,116 +169,76 @@ int Build(const std::vector<std::string>& args, const char* self) {
     std::cout << kBuildHelp;
     return 0;
   }
-  std::string src, out, viewer;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) {
-      out = args[++i];
-    } else if (args[i] == "--viewer" && i + 1 < args.size()) {
-      viewer = args[++i];
-    } else if (src.empty()) {
-      src = args[i];
-    } else {
-      std::cerr << kBuildHelp;
-      return 2;
-    }
-  }
-  if (src.empty() || out.empty()) {
-    std::cerr << kBuildHelp;
-    return 2;
-  }
-  if (viewer.empty()) {
-    std::error_code ec;
-    const fs::path me = fs::canonical("/proc/self/exe", ec);
-    viewer = ((ec ? fs::path(self) : me).parent_path() / "marqelot").string();
-  }
+  BuildOptions o;
+  if (std::optional<int> code = ReadBuildOptions(args, o)) return *code;
+  std::vector<std::string> paths;
+  if (std::optional<int> code = SourcePaths(o.source, paths)) return *code;
+  if (std::optional<int> code = CheckOutput(o.output, paths)) return *code;
   std::vector<book::SourceFile> files;
-  std::vector<fs::path> paths;
-  if (fs::is_directory(src)) {
-    for (const auto& item : fs::directory_iterator(src))
-      if (item.path().extension() == ".book") paths.push_back(item.path());
-    std::sort(paths.begin(), paths.end());
-    if (paths.empty()) {
-      std::cerr << src << ": no *.book files in this folder\n";
-      return 1;
-    }
-  } else {
-    paths.push_back(src);
-  }
-  for (const fs::path& path : paths) {
-    std::vector<std::uint8_t> bytes;
-    if (!ReadFile(path, bytes)) {
-      std::cerr << path.string() << ": cannot read\n";
-      return 1;
-    }
-    files.push_back({path.string(), std::string(bytes.begin(), bytes.end())});
+  for (const std::string& path : paths) {
+    host::ReadResult read = host::ReadWhole(path, host::kMaxSourceBytes);
+    if (!read.error.empty()) return Failure(path, "cannot read: " + read.error);
+    files.push_back({path, std::string(read.bytes.begin(), read.bytes.end())});
   }
   const book::ParseResult parsed = book::ParseSource(files);
   for (const book::Diagnostic& d : parsed.diagnostics) std::cerr << d.ToString() << "\n";
   if (!parsed.ok()) return 1;
+  if (o.viewer.empty()) {
+    const host::FoundViewer found = host::FindViewer(self);
+    if (found.path.empty()) {
+      std::string tried;
+      for (const std::string& t : found.tried) tried += "\n  " + t;
+      std::cerr << "marqelot-book build: no viewer program found; give it with --viewer PATH. "
+                   "Looked for:"
+                << tried << "\n";
+      return 1;
+    }
+    o.viewer = found.path;
+  }
   std::vector<std::uint8_t> image;
-  if (!ReadFile(viewer, image)) {
-    std::cerr << viewer << ": cannot read the viewer program (give it with --viewer PATH)\n";
-    return 1;
-  }
-  container::MemorySource source(image);
-  const std::uint32_t start = container::DocumentStart(source);
-  if (start > image.size()) {
-    std::cerr << viewer << ": its header puts the image's end past the file's end\n";
-    return 1;
-  }
-  // A viewer that already carries a book keeps only its image.
-  image.resize(start);
-  const book::Bytes document = book::EncodeDocument(parsed.book, start);
+  if (std::optional<int> code = ReadViewer(o.viewer, image)) return *code;
+  const book::Bytes document =
+      book::EncodeDocument(parsed.book, static_cast<std::uint32_t>(image.size()));
   image.insert(image.end(), document.begin(), document.end());
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(image.data()),
-             static_cast<std::streamsize>(image.size()));
-  file.close();
-  if (!file) {
-    std::cerr << out << ": cannot write\n";
-    return 1;
-  }
-  std::error_code ec;
-  fs::permissions(out, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                  fs::perm_options::add, ec);
+  if (std::string error = host::WriteAtomically(o.output, image); !error.empty())
+    return Failure(o.output, "cannot write: " + error);
   return 0;
 }
 
-int WithBook(const std::vector<std::string>& args, const char* help, bool& ok,
-             book::Decoded& decoded) {
+// The one book of list, dump and verify, decoded; or the exit status.
+std::optional<int> WithBook(const std::string& command, const std::vector<std::string>& args,
+                            const char* help, book::Decoded& decoded) {
   if (WantsHelp(args)) {
     std::cout << help;
     return 0;
   }
-  if (args.size() != 1) {
-    std::cerr << help;
-    return 2;
-  }
-  std::vector<std::uint8_t> bytes;
-  if (!ReadFile(args[0], bytes)) {
-    std::cerr << args[0] << ": cannot read\n";
-    return 1;
-  }
-  decoded = book::DecodeBook(bytes);
-  ok = true;
-  return 0;
+  for (const std::string& a : args)
+    if (a.size() > 1 && a[0] == '-') return Misuse(command, "unknown option " + a);
+  if (args.empty()) return Misuse(command, "no book given");
+  if (args.size() > 1) return Misuse(command, "one book only, not " + std::to_string(args.size()));
+  host::ReadResult read = host::ReadWhole(args[0], host::kMaxProgramBytes);
+  if (!read.error.empty()) return Failure(args[0], "cannot read: " + read.error);
+  decoded = book::DecodeBook(read.bytes);
+  return std::nullopt;
+}
+
+void ShowProblems(const std::string& path, const book::Decoded& d) {
+  for (const std::string& problem : d.problems) std::cerr << path << ": " << problem << "\n";
 }
 
 int Verify(const std::vector<std::string>& args) {
-  bool ok = false;
   book::Decoded d;
-  if (int code = WithBook(args, kVerifyHelp, ok, d); !ok) return code;
-  for (const std::string& problem : d.problems) std::cerr << args[0] << ": " << problem << "\n";
+  if (std::optional<int> code = WithBook("verify", args, kVerifyHelp, d)) return *code;
+  ShowProblems(args[0], d);
   if (!d.problems.empty()) return 1;
   std::cout << args[0] << ": sound book, " << d.index.size() << " chapters\n";
   return 0;
 }
 
 int List(const std::vector<std::string>& args) {
-  bool ok = false;
   book::Decoded d;
-  if (int code = WithBook(args, kListHelp, ok, d); !ok) return code;
-  for (const std::string& problem : d.problems) std::cerr << args[0] << ": " << problem << "\n";
+  if (std::optional<int> code = WithBook("list", args, kListHelp, d)) return *code;
+  ShowProblems(args[0], d);
   for (const container::ChapterEntry& e : d.index) {
     std::uint32_t lines = 0;
     for (std::size_t c = 0; c < d.book.chapters.size(); ++c)
@@ -183,10 +253,9 @@ int List(const std::vector<std::string>& args) {
 }
 
 int Dump(const std::vector<std::string>& args) {
-  bool ok = false;
   book::Decoded d;
-  if (int code = WithBook(args, kDumpHelp, ok, d); !ok) return code;
-  for (const std::string& problem : d.problems) std::cerr << args[0] << ": " << problem << "\n";
+  if (std::optional<int> code = WithBook("dump", args, kDumpHelp, d)) return *code;
+  ShowProblems(args[0], d);
   if (!d.problems.empty()) {
     std::cerr << args[0] << ": a damaged book cannot be dumped exactly\n";
     return 1;
@@ -204,14 +273,19 @@ int main(int argc, char** argv) {
   }
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "--help" || command == "help") {
+  if (command == "--help" || command == "-h" || command == "help") {
     std::cout << kUsage;
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << "marqelot-book " MARQELOT_VERSION "\n"
+              << "books for the viewer " << container::kVersionText << " ("
+              << container::ExpectedSignature() << ")\n";
     return 0;
   }
   if (command == "build") return Build(args, argv[0]);
   if (command == "list") return List(args);
   if (command == "dump") return Dump(args);
   if (command == "verify") return Verify(args);
-  std::cerr << "marqelot-book: unknown command " << command << "\n" << kUsage;
-  return 2;
+  return Misuse("", (command[0] == '-' ? "unknown option " : "unknown command ") + command);
 }

@@ -1,0 +1,211 @@
+#include "tools/book/host_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace book::host {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
+std::string SizeText(std::size_t bytes) {
+  return std::to_string(bytes >> 20) + " MiB";
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now; the error close gives, or 0.
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// The temporary file being written, removed if a signal ends the program before the rename.
+// A fixed buffer: the handler may only use what is safe in a signal handler.
+char g_pending[4096];
+volatile sig_atomic_t g_havePending = 0;
+
+extern "C" void RemovePendingAndDie(int signal_number) {
+  if (g_havePending) ::unlink(g_pending);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+class PendingFile {
+ public:
+  explicit PendingFile(const std::string& path) : path_(path) {
+    if (path.size() < sizeof g_pending) {
+      std::memcpy(g_pending, path.c_str(), path.size() + 1);
+      g_havePending = 1;
+    }
+    for (int s : kSignals) ::signal(s, RemovePendingAndDie);
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile() {
+    if (!kept_) ::unlink(path_.c_str());
+    g_havePending = 0;
+    for (int s : kSignals) ::signal(s, SIG_DFL);
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  std::string path_;
+  bool kept_ = false;
+};
+
+std::string WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Reason(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+bool IsExecutableFile(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+ReadResult ReadWhole(const std::string& path, std::size_t limit) {
+  ReadResult result;
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    result.error = errno == EISDIR ? "is a directory" : Reason(errno);
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    result.error = Reason(errno);
+    return result;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    result.error = "is a directory";
+    return result;
+  }
+  // The size a file gives is only a hint: pipes and devices have none, and files may grow.
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit)
+    result.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result.error = errno == EISDIR ? "is a directory" : Reason(errno);
+      result.bytes.clear();
+      return result;
+    }
+    if (n == 0) return result;
+    if (result.bytes.size() + static_cast<std::size_t>(n) > limit) {
+      result.error = "larger than the limit of " + SizeText(limit);
+      result.bytes.clear();
+      return result;
+    }
+    result.bytes.insert(result.bytes.end(), chunk, chunk + n);
+  }
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<FileId> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::string WriteAtomically(const std::string& target, std::span<const std::uint8_t> bytes) {
+  fs::path path = target;
+  std::error_code ec;
+  // Through a link to the file it leads to, so that the link stays.
+  if (fs::is_symlink(path, ec)) {
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    if (!ec) path = resolved;
+  }
+  if (IsDirectory(path.string())) return "is a directory";
+  const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::string temporary = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
+  Descriptor fd(::mkstemp(temporary.data()));
+  if (fd.get() < 0) return "cannot make a file in " + directory.string() + ": " + Reason(errno);
+  PendingFile pending(temporary);
+  if (std::string error = WriteAll(fd.get(), bytes); !error.empty()) return error;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd.get(), 0777 & ~mask) != 0) return Reason(errno);
+  if (::fsync(fd.get()) != 0) return Reason(errno);
+  if (int error = fd.Close(); error != 0) return Reason(error);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return Reason(errno);
+  pending.Keep();
+  return {};
+}
+
+FoundViewer FindViewer(const char* argv0) {
+  FoundViewer found;
+  std::error_code ec;
+  fs::path self = fs::canonical("/proc/self/exe", ec);
+  if (ec) self = fs::absolute(argv0, ec);
+  std::vector<fs::path> candidates;
+  const fs::path here = self.parent_path();
+  candidates.push_back(here / "marqelot");
+  // In a build tree this program is at <build>/tools/book/; the viewer at <build>/viewer/.
+  for (fs::path dir = here; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+    if (fs::exists(dir / "CMakeCache.txt", ec)) {
+      candidates.push_back(dir / "viewer" / "marqelot");
+      break;
+    }
+  }
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest = path;
+    while (!rest.empty()) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view entry = rest.substr(0, colon);
+      candidates.push_back(fs::path(entry.empty() ? "." : std::string(entry)) / "marqelot");
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+  }
+  for (const fs::path& candidate : candidates) {
+    found.tried.push_back(candidate.string());
+    if (IsExecutableFile(candidate)) {
+      found.path = candidate.string();
+      return found;
+    }
+  }
+  return found;
+}
+
+}  // namespace book::host
