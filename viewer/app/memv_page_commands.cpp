@@ -1,7 +1,7 @@
 // The page's command loop: one key at a time, moving keys acted on here, and an action code
 // for the main loop when the reader leaves the page.
-#include "viewer/document/line_markup.h"
 #include "viewer/app/memv.h"
+#include "viewer/document/line_markup.h"
 #include "viewer/page/page_keys.h"
 
 namespace viewer {
@@ -186,31 +186,6 @@ std::uint16_t MEMV::RunPage() {
     default:
       return page_action::kBack;
   }
-}
-
-// ---- Later work. Each of these is where its feature is wired; until it lands the key that
-// reaches it changes nothing on the page. ----
-
-// Not built yet: printing the chapter on screen (with its destination dialog and progress
-// window) comes with the printing work.
-void MEMV::PrintChapterOnScreen() {}
-
-// Not built yet: the keyword index (Ctrl+PgDn) comes with the pick lists; a chosen chapter
-// will set the result to 1 and the page is then redrawn.
-void MEMV::OpenKeywordList() {}
-
-// Not built yet: the history list (Ctrl+PgUp) comes with the pick lists; a choice will set
-// the result to 10 and the page is then redrawn.
-void MEMV::OpenHistoryList() {}
-
-// Not built yet: the information box (Alt+I) comes with its own work; its TRUE answer will
-// open the chapter's note chapter by GoToChapterName(note, FALSE).
-void MEMV::OpenChapterInfo() {}
-
-// Not built yet: page scripts come with the script interpreter, which maps its result
-// (300 -> 1, 399 -> 3, 398 -> 4, else 10). Until then a scripted chapter is left at once.
-std::uint16_t MEMV::RunChapterScript() {
-  return page_action::kBack;
 }
 
 }  // namespace viewer
