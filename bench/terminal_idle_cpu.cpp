@@ -17,7 +17,7 @@
 #include <string>
 
 #include "bench/pty_child.h"
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "viewer/input/fonction.h"
 #include "viewer/input/ticker.h"

@@ -4,8 +4,8 @@
 // real time is what emulating those waits costs the host.
 #include <benchmark/benchmark.h>
 
-#include "platform/machine.h"
-#include "platform/time.h"
+#include "platform/core/machine.h"
+#include "platform/core/time.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
 

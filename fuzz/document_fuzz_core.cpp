@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "tests/support/document_stack.h"
 #include "viewer/document/container/container.h"
 #include "viewer/document/fndisque.h"

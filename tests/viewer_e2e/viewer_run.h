@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless.h"
-#include "platform/input_events.h"
-#include "platform/machine.h"
-#include "platform/screen_snapshot.h"
-#include "platform/settings.h"
+#include "platform/core/input_events.h"
+#include "platform/core/machine.h"
+#include "platform/core/settings.h"
+#include "platform/headless/headless.h"
+#include "platform/pc/screen_snapshot.h"
 
 namespace viewer::testing {
 

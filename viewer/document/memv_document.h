@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/document/container/container.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/state/memv_vars.h"
