@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "platform/dos_names.h"
-#include "platform/host_program.h"
-#include "platform/machine.h"
+#include "platform/core/host_program.h"
+#include "platform/core/machine.h"
+#include "platform/dos/dos_names.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "viewer/app/marqelot_program.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "viewer/common/fixed_string.h"
 #include "viewer/document/container/container.h"
 
