@@ -17,6 +17,7 @@
 #include "platform/core/memory.h"
 #include "platform/core/port_bus.h"
 #include "platform/core/regs.h"
+#include "platform/core/host_state.h"
 #include "platform/core/settings.h"
 #include "platform/core/time.h"
 #include "platform/core/vectors.h"
@@ -76,6 +77,8 @@ class Machine {
   // ---- What devices, the BIOS, DOS and frontends use. ----
 
   const MachineSettings& settings() const { return settings_; }
+  // The state the host keeps for the program between runs.
+  HostState& host_state() { return host_state_; }
   Clock& clock() { return clock_; }
   Time Now() const { return clock_.Now(); }
   Memory& memory() { return memory_; }
@@ -110,6 +113,7 @@ class Machine {
   void Wait(WaitReason reason);
 
   MachineSettings settings_;
+  HostState host_state_;
   Clock clock_;
   Memory memory_;
   PortBus ports_;

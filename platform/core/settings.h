@@ -52,6 +52,10 @@ struct MachineSettings {
   // (LPT1), "AUX" (COM1).
   // A port absent here is connected to nothing.
   std::map<std::string, DeviceConnection> devices;
+  // Where the host keeps the program's state between runs (a file), and the file that state
+  // belongs to (the book); an empty state file keeps nothing.
+  std::string state_file;
+  std::string state_subject;
 };
 
 }  // namespace platform

@@ -15,7 +15,9 @@
 
 namespace platform {
 
-Machine::Machine(MachineSettings settings) : settings_(std::move(settings)) {
+Machine::Machine(MachineSettings settings)
+    : settings_(std::move(settings)),
+      host_state_(settings_.state_file, settings_.state_subject) {
   pic_ = std::make_unique<PicPair>();
   interrupt_controller_ = pic_.get();
   ports_.Map(0x20, 0x21, pic_.get());

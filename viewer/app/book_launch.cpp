@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -61,6 +62,29 @@ BookLaunch ChooseBook(const std::filesystem::path& self,
     return BookLaunch{book, TailOf(arguments.subspan(1))};
   }
   return BookLaunch{self, TailOf(arguments)};
+}
+
+std::filesystem::path StateFileFor(const std::filesystem::path& book,
+                                   const std::function<const char*(const char*)>& environment) {
+  const char* setting = environment("MARQELOT_STATE");
+  if (setting != nullptr && std::string_view(setting) == "off") return {};
+  std::filesystem::path base;
+  const char* xdg = environment("XDG_STATE_HOME");
+  const char* home = environment("HOME");
+  // A relative XDG_STATE_HOME is invalid and ignored, as the base directory rules say.
+  if (xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else if (home != nullptr && home[0] == '/') {
+    base = std::filesystem::path(home) / ".local" / "state";
+  } else {
+    return {};
+  }
+  // FNV-1a of the full path: a fixed-length name that tells books apart.
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  for (const char c : book.string()) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3u;
+  char name[24];
+  std::snprintf(name, sizeof name, "%016llx.state", static_cast<unsigned long long>(hash));
+  return base / "marqelot" / name;
 }
 
 }  // namespace viewer

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,5 +27,12 @@ BookLaunch ChooseBook(const std::filesystem::path& self,
 // True when `file` carries a document where the viewer looks for one (behind its ELF or MZ
 // image, with the expected signature). Unreadable files carry none.
 bool CarriesDocument(const std::filesystem::path& file);
+
+// Where the host keeps the reading place of `book` between runs: one file per book, named
+// after its full path, in $XDG_STATE_HOME/marqelot/ (by default ~/.local/state/marqelot/).
+// Empty, so that nothing is kept, when MARQELOT_STATE is "off" or no home is known.
+// `environment` reads a variable (null when unset).
+std::filesystem::path StateFileFor(const std::filesystem::path& book,
+                                   const std::function<const char*(const char*)>& environment);
 
 }  // namespace viewer

@@ -1,6 +1,7 @@
 // marqelot: the viewer on the terminal. The book is the document appended to this very
 // executable, or, for the bare viewer given a file, the document appended to that file (see
 // book_launch.h); the emulated DOS gives the program the book's path as its own.
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   platform::MachineSettings settings;
   settings.program_path = platform::DosPathFor(launch.book);
   settings.command_tail = launch.commandTail;
+  settings.state_file = viewer::StateFileFor(launch.book, [](const char* name) {
+                          return std::getenv(name);
+                        }).string();
+  settings.state_subject = launch.book.string();
   settings.current_directory = std::filesystem::current_path(error).string();
   platform::Machine machine(settings);
   return platform::terminal::RunOnTerminal(machine, viewer::MarqelotEntry);

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/machine.h"
 #include "viewer/dialog/memv_more.h"
+#include "viewer/app/reading_state.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
@@ -81,6 +84,12 @@ class MEMV {
 
   void SetMouseLimitsToScreen();
 
+  // The reading place kept between runs (memv_resume.cpp).
+  ReadingState CurrentReadingState() const;
+  void LoadResumePoint();
+  void RememberReadingPlace();
+  void ReturnToLastReading();
+
   // The document's services, in one place.
   bool FindChapter(std::string_view name, bool showError, std::uint32_t& position);
   void ShowChapter(std::uint32_t position);
@@ -104,6 +113,12 @@ class MEMV {
   FNDISQUE& fndisque_;
   MemvDocument& document_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
+  // The place the last run left (loaded once, before this run first saves), and the encoding
+  // of the place last saved or, before any move, of the place the run started at.
+  bool resumeLoaded_ = false;
+  std::optional<ReadingState> resumePoint_;
+  bool rememberedAny_ = false;
+  std::vector<std::uint8_t> remembered_;
 };
 
 }  // namespace viewer

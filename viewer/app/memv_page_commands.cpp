@@ -156,6 +156,9 @@ void MEMV::DispatchTextPageKey(std::uint32_t key) {
     case page_key::kAltI:
       OpenChapterInfo();
       break;
+    case page_key::kF12:
+      ReturnToLastReading();
+      break;
     default:
       HandleMoveKey(key);
       break;
@@ -181,6 +184,7 @@ std::uint16_t MEMV::RunPage() {
         memvMore_.PushCursor();
         virtual_.ShowVirtualScreen();
         memvMore_.PopCursor();
+        RememberReadingPlace();
         ReadPageKey(key);
         if (vars_.ShiftHeld) {
           if (key == page_key::kUp) key = page_key::kPreviousChapter;

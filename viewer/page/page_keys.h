@@ -50,6 +50,7 @@ inline constexpr std::uint32_t kPgDn = PageKey(key::kPgDn);
 inline constexpr std::uint32_t kCtrlPgDn = PageKey(key::kCtrlPgDn);
 inline constexpr std::uint32_t kCtrlHome = PageKey(key::kCtrlHome);
 inline constexpr std::uint32_t kCtrlPgUp = PageKey(key::kCtrlPgUp);
+inline constexpr std::uint32_t kF12 = PageKey(key::kF12);
 inline constexpr std::uint32_t kPreviousChapter = PageKey(key::kLeftClickElsewhere);
 inline constexpr std::uint32_t kNextChapter = PageKey(key::kRightClickElsewhere);
 
