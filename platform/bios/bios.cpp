@@ -14,7 +14,8 @@ constexpr std::uint8_t kPort61Writable = 0x0F;
 
 }  // namespace
 
-Bios::Bios(Machine& machine) : machine_(machine) {
+Bios::Bios(Machine& machine, Vga& vga, KeyboardController& keyboard)
+    : machine_(machine), vga_(vga), keyboard_(keyboard) {
   VectorTable& vectors = machine_.vectors();
   vectors.Set(0x10, Vector("bios.int10", [this](Regs& r) { VideoService(r); }));
   vectors.Set(0x09, Vector("bios.int09", [this](Regs&) { KeyboardInterrupt(); }));

@@ -1,18 +1,11 @@
 #include "platform/devices/keyboard_controller.h"
 
-#include "platform/core/machine.h"
-#include "platform/devices/pic.h"
-
 namespace platform {
-
-namespace {
-constexpr int kKeyboardIrq = 1;
-}  // namespace
 
 void KeyboardController::Type(const KeyStroke& key) {
   pending_.push_back(key);
   // Only the stroke at the head is offered; the ones behind it wait for it to be taken.
-  if (pending_.size() == 1) machine_.pic().PulseIrq(kKeyboardIrq);
+  if (pending_.size() == 1) Pulse();
 }
 
 std::optional<KeyStroke> KeyboardController::TakeStroke() {
@@ -20,8 +13,13 @@ std::optional<KeyStroke> KeyboardController::TakeStroke() {
   const KeyStroke key = pending_.front();
   pending_.pop_front();
   // The next stroke's request is latched in the 8259 and served after the handler's EOI.
-  if (!pending_.empty()) machine_.pic().PulseIrq(kKeyboardIrq);
+  if (!pending_.empty()) Pulse();
   return key;
+}
+
+void KeyboardController::Pulse() {
+  irq1_.Set(true);
+  irq1_.Set(false);
 }
 
 }  // namespace platform

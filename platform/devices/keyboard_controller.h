@@ -10,14 +10,14 @@
 #include <optional>
 
 #include "platform/core/input_events.h"
+#include "platform/devices/pic.h"
 
 namespace platform {
 
-class Machine;
-
 class KeyboardController {
  public:
-  explicit KeyboardController(Machine& machine) : machine_(machine) {}
+  // Raises its requests on `irq1`.
+  explicit KeyboardController(IrqLine irq1) : irq1_(irq1) {}
 
   // A key typed by the user: raises IRQ 1; the BIOS keyboard handler takes it.
   void Type(const KeyStroke& key);
@@ -26,7 +26,10 @@ class KeyboardController {
   bool HasStroke() const { return !pending_.empty(); }
 
  private:
-  Machine& machine_;
+  // An edge on IRQ 1: the line rises and falls at once.
+  void Pulse();
+
+  IrqLine irq1_;
   std::deque<KeyStroke> pending_;
 };
 

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/core/machine.h"
-#include "platform/devices/pic.h"
-
 namespace platform {
 
 namespace {
@@ -56,8 +53,8 @@ int Pit8254::Counter::Mode() const {
   return m >= 6 ? m - 4 : m;  // 110 and 111 are modes 2 and 3
 }
 
-Pit8254::Pit8254(Machine& machine) : machine_(machine) {
-  machine_.ports().Map(0x40, 0x43, this);
+Pit8254::Pit8254(Clock& clock, PortBus& ports, IrqLine irq0) : clock_(clock), irq0_(irq0) {
+  ports.Map(0x40, 0x43, this);
 
   // The BIOS's setting, as if it had been running for a while. Counter 0: control 36h, count
   // 0 (65536), mode 3; the machine starts at the beginning of its low half, so IRQ 0's first
@@ -92,11 +89,11 @@ Pit8254::Pit8254(Machine& machine) : machine_(machine) {
 }
 
 Pit8254::~Pit8254() {
-  machine_.clock().Cancel(irq0_event_);
+  clock_.Cancel(irq0_event_);
 }
 
 std::int64_t Pit8254::Now() const {
-  return PitTickAt(machine_.Now());
+  return PitTickAt(clock_.Now());
 }
 
 // ---- The counting law of each mode ----
@@ -465,9 +462,9 @@ void Pit8254::UpdateIrq0() {
   const bool out = Current(c, tick).out;
   if (out != irq0_line_) {
     irq0_line_ = out;
-    machine_.pic().SetIrqLine(0, out);
+    irq0_.Set(out);
   }
-  machine_.clock().Cancel(irq0_event_);
+  clock_.Cancel(irq0_event_);
   irq0_event_ = 0;
   std::int64_t next = -1;
   if (c.running) {
@@ -477,7 +474,7 @@ void Pit8254::UpdateIrq0() {
   }
   if (c.load_tick >= 0 && (next < 0 || c.load_tick < next)) next = c.load_tick;
   if (next < 0) return;
-  irq0_event_ = machine_.clock().Schedule(PitTickTime(next), [this](Time) { UpdateIrq0(); });
+  irq0_event_ = clock_.Schedule(PitTickTime(next), [this](Time) { UpdateIrq0(); });
 }
 
 }  // namespace platform

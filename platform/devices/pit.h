@@ -15,10 +15,9 @@
 #include "platform/core/clock.h"
 #include "platform/core/port_bus.h"
 #include "platform/core/time.h"
+#include "platform/devices/pic.h"
 
 namespace platform {
-
-class Machine;
 
 // The PIT input clock: 14 318 180 Hz / 12. Tick k is the k-th rising edge of that clock since
 // switch-on; these two conversions are exact inverses (PitTickAt(PitTickTime(k)) == k).
@@ -28,7 +27,8 @@ Time PitTickTime(std::int64_t k);  // the time of tick k
 
 class Pit8254 : public PortDevice {
  public:
-  explicit Pit8254(Machine& machine);
+  // Maps ports 40h-43h on `ports`, keeps its time on `clock` and drives IRQ 0 through `irq0`.
+  Pit8254(Clock& clock, PortBus& ports, IrqLine irq0);
   ~Pit8254() override;
   Pit8254(const Pit8254&) = delete;
   Pit8254& operator=(const Pit8254&) = delete;
@@ -136,7 +136,8 @@ class Pit8254 : public PortDevice {
   // Counter `index`'s tone divisor, 0 when it produces none.
   std::uint32_t ToneReload(int index);
 
-  Machine& machine_;
+  Clock& clock_;
+  IrqLine irq0_;
   std::array<Counter, 3> counters_{};
   Clock::EventId irq0_event_ = 0;
   bool irq0_line_ = false;

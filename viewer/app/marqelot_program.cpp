@@ -26,7 +26,7 @@ namespace {
 // One run's modules. Construction order is import order: each module gets the ones it
 // imports, already built.
 struct MarqelotModules {
-  explicit MarqelotModules(platform::Machine& machine)
+  explicit MarqelotModules(platform::Pc& machine)
       : souris(machine),
         qvideo(machine, souris),
         grafik(machine, qvideo, souris),
@@ -77,7 +77,7 @@ struct MarqelotModules {
 
 }  // namespace
 
-void MarqelotEntry(platform::Machine& machine) {
+void MarqelotEntry(platform::Pc& machine) {
   // The shared state alone is larger than a thread's stack likes (the work buffer and the
   // virtual screen), so the run's modules live on the heap.
   auto modules = std::make_unique<MarqelotModules>(machine);

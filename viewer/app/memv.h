@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/machine.h"
+#include "platform/core/pc.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
@@ -37,7 +37,7 @@ inline constexpr std::uint16_t kQuit = 20;
 
 class MEMV {
  public:
-  MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
+  MEMV(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
        Fonction& fonction, Error& error, MemvMore& memvMore, Virtual& virtualScreen, MemvPage& page,
        LECTMR3& lectmr3, FNDISQUE& fndisque, MemvDocument& document);
   MEMV(const MEMV&) = delete;
@@ -89,7 +89,7 @@ class MEMV {
   // The running program's full path (any length on the host), or empty.
   std::string ProgramPath();
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   MemvVars& vars_;
   Qvideo& qvideo_;
   Grafik& grafik_;

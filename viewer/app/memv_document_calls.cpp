@@ -4,10 +4,9 @@
 
 namespace viewer {
 
-MEMV::MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-           SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
-           Virtual& virtualScreen, MemvPage& page, LECTMR3& lectmr3, FNDISQUE& fndisque,
-           MemvDocument& document)
+MEMV::MEMV(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
+           Fonction& fonction, Error& error, MemvMore& memvMore, Virtual& virtualScreen,
+           MemvPage& page, LECTMR3& lectmr3, FNDISQUE& fndisque, MemvDocument& document)
     : machine_(machine),
       vars_(vars),
       qvideo_(qvideo),

@@ -17,7 +17,7 @@ ChapterName Padded(std::string_view text) {
 
 }  // namespace
 
-LECTMR3::LECTMR3(platform::Machine& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore,
+LECTMR3::LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore,
                  PageDisplay& display)
     : machine_(machine), vars_(vars), anallexi_(anallexi), memvMore_(memvMore), display_(display) {}
 
