@@ -25,7 +25,7 @@ Machine::Machine(MachineSettings settings) : settings_(std::move(settings)) {
   rtc_ = std::make_unique<Rtc146818>(clock_, ports_, IrqLine(*pic_, 8), settings_.start_time);
   vga_ = std::make_unique<Vga>(clock_, ports_, settings_.video_mode == 7);
   system_control_ = std::make_unique<SystemControlPort>(clock_, ports_, *pit_);
-  keyboard_ = std::make_unique<KeyboardController>(IrqLine(*pic_, 1));
+  keyboard_ = std::make_unique<KeyboardController>(ports_, IrqLine(*pic_, 1));
   mouse_ = std::make_unique<MouseDriver>(*this);
   bios_ = std::make_unique<Bios>(*this, *vga_, *keyboard_);
   bios_time_ = std::make_unique<BiosTime>(*this, *rtc_);
