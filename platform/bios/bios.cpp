@@ -1,13 +1,16 @@
 #include "platform/bios/bios.h"
 
 #include "platform/core/machine.h"
+#include "platform/devices/pit.h"
 
 namespace platform {
 
 namespace {
 
 // The speaker tone: counter 2 in mode 3 (square wave), count 0533h, about 896 Hz.
-constexpr std::uint8_t kCounter2SquareWave = 0xB6;
+constexpr std::uint8_t kCounter2SquareWave =
+    PitControlWord{PitSelect::kCounter2, {PitAccess::kLowThenHigh, 3, false}}.Encode();
+static_assert(kCounter2SquareWave == 0xB6);
 constexpr std::uint16_t kBeepCount = 0x0533;
 constexpr std::uint8_t kSpeakerBits = 0x03;  // port 61h: GATE2 and speaker data
 constexpr std::uint8_t kPort61Writable = 0x0F;
