@@ -1,20 +1,24 @@
 #include "platform/bios/bios.h"
 
 #include "platform/core/machine.h"
+#include "platform/devices/pit.h"
 
 namespace platform {
 
 namespace {
 
 // The speaker tone: counter 2 in mode 3 (square wave), count 0533h, about 896 Hz.
-constexpr std::uint8_t kCounter2SquareWave = 0xB6;
+constexpr std::uint8_t kCounter2SquareWave =
+    PitControlWord{PitSelect::kCounter2, {PitAccess::kLowThenHigh, 3, false}}.Encode();
+static_assert(kCounter2SquareWave == 0xB6);
 constexpr std::uint16_t kBeepCount = 0x0533;
 constexpr std::uint8_t kSpeakerBits = 0x03;  // port 61h: GATE2 and speaker data
 constexpr std::uint8_t kPort61Writable = 0x0F;
 
 }  // namespace
 
-Bios::Bios(Machine& machine) : machine_(machine) {
+Bios::Bios(Machine& machine, Vga& vga, KeyboardController& keyboard)
+    : machine_(machine), vga_(vga), keyboard_(keyboard) {
   VectorTable& vectors = machine_.vectors();
   vectors.Set(0x10, Vector("bios.int10", [this](Regs& r) { VideoService(r); }));
   vectors.Set(0x09, Vector("bios.int09", [this](Regs&) { KeyboardInterrupt(); }));

@@ -25,6 +25,8 @@
 namespace platform {
 
 class Machine;
+class KeyboardController;
+class Vga;
 
 class Bios {
  public:
@@ -35,7 +37,8 @@ class Bios {
   static constexpr std::uint16_t kColourSegment = 0xB800;
   static constexpr std::uint16_t kMonochromeSegment = 0xB000;
 
-  explicit Bios(Machine& machine);
+  // Takes its strokes from `keyboard` and programs `vga` directly where a BIOS does.
+  Bios(Machine& machine, Vga& vga, KeyboardController& keyboard);
   ~Bios();
   Bios(const Bios&) = delete;
   Bios& operator=(const Bios&) = delete;
@@ -96,6 +99,8 @@ class Bios {
   void SetBda16(std::uint16_t offset, std::uint16_t value);
 
   Machine& machine_;
+  Vga& vga_;
+  KeyboardController& keyboard_;
   // The shift flags that came with each key, by buffer slot.
   std::array<std::uint8_t, 16> key_flags_{};
   std::optional<Clock::EventId> beep_end_;

@@ -92,7 +92,7 @@ void Bios::RemoveHeadKey() {
 
 void Bios::KeyboardInterrupt() {
   machine_.Spend(cost::kBiosKeyboardInterruptWork);
-  if (const std::optional<KeyStroke> key = machine_.keyboard().TakeStroke()) {
+  if (const std::optional<KeyStroke> key = keyboard_.TakeStroke()) {
     if (key->scan == kBreakScan && (key->shift_flags & shift::kCtrl)) {
       HandleCtrlBreak();
     } else if (!StoreKey(Regs::Join(key->scan, key->character), key->shift_flags)) {

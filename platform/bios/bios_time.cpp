@@ -43,7 +43,7 @@ std::uint32_t BiosTicksSinceMidnight(int hour, int minute, int second, int hundr
   return static_cast<std::uint32_t>(centiseconds * kBiosTicksPerDay / 8'640'000);
 }
 
-BiosTime::BiosTime(Machine& machine) : machine_(machine) {
+BiosTime::BiosTime(Machine& machine, const Rtc146818& rtc) : machine_(machine) {
   VectorTable& vectors = machine_.vectors();
   vectors.Set(0x08, Vector("bios.int08", [this](Regs&) { TimerInterrupt(); }));
   vectors.Set(0x1C, Vector("bios.int1c", [](Regs&) {}));
@@ -53,7 +53,7 @@ BiosTime::BiosTime(Machine& machine) : machine_(machine) {
   previous_int15_ = vectors.Get(0x15);
   vectors.Set(0x15, Vector("bios.int15", [this](Regs& r) { SystemServices(r); }));
 
-  const DateTime& start = machine_.rtc().PowerOnTime();
+  const DateTime& start = rtc.PowerOnTime();
   machine_.memory().Write32(
       Linear(bda::kTickCount),
       BiosTicksSinceMidnight(start.hour, start.minute, start.second, start.hundredths));

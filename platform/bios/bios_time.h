@@ -22,6 +22,7 @@
 namespace platform {
 
 class Machine;
+class Rtc146818;
 
 // Ticks of the BIOS clock from midnight to the given time of day (about 18.2 a second).
 std::uint32_t BiosTicksSinceMidnight(int hour, int minute, int second, int hundredths);
@@ -29,7 +30,8 @@ inline constexpr std::uint32_t kBiosTicksPerDay = 0x1800B0;
 
 class BiosTime {
  public:
-  explicit BiosTime(Machine& machine);
+  // Starts the tick count from the time `rtc` was set to at switch-on.
+  BiosTime(Machine& machine, const Rtc146818& rtc);
   BiosTime(const BiosTime&) = delete;
   BiosTime& operator=(const BiosTime&) = delete;
 

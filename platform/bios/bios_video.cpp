@@ -100,7 +100,7 @@ void Bios::SetMode(std::uint8_t mode_and_keep) {
   const std::uint8_t mode = mode_and_keep & 0x7F;
   const bool keep_memory = (mode_and_keep & 0x80) != 0;
   const bool monochrome = mode == 7;
-  machine_.vga().SetMonochrome(monochrome);
+  vga_.SetMonochrome(monochrome);
 
   SetBda8(bda::kVideoMode, mode);
   SetBda16(bda::kColumns, kColumns);
@@ -135,9 +135,8 @@ void Bios::SetCursorShape(std::uint16_t shape) {
     start = ScaleCursorLine(start);
     end = ScaleCursorLine(end);
   }
-  Vga& vga = machine_.vga();
-  vga.SetCrtcRegister(kCrtcCursorStart, static_cast<std::uint8_t>(start & 0x3F));
-  vga.SetCrtcRegister(kCrtcCursorEnd, static_cast<std::uint8_t>(end & 0x1F));
+  vga_.SetCrtcRegister(kCrtcCursorStart, static_cast<std::uint8_t>(start & 0x3F));
+  vga_.SetCrtcRegister(kCrtcCursorEnd, static_cast<std::uint8_t>(end & 0x1F));
 }
 
 void Bios::SetCursorPosition(int page, int row, int column) {
@@ -176,11 +175,10 @@ void Bios::SyncCrtcCursor() {
   const std::uint16_t start = static_cast<std::uint16_t>(Bda16(bda::kPageStart) / 2);
   const std::uint16_t location =
       static_cast<std::uint16_t>(start + CursorRow(page) * kColumns + CursorColumn(page));
-  Vga& vga = machine_.vga();
-  vga.SetCrtcRegister(kCrtcStartHigh, High(start));
-  vga.SetCrtcRegister(kCrtcStartLow, Low(start));
-  vga.SetCrtcRegister(kCrtcCursorHigh, High(location));
-  vga.SetCrtcRegister(kCrtcCursorLow, Low(location));
+  vga_.SetCrtcRegister(kCrtcStartHigh, High(start));
+  vga_.SetCrtcRegister(kCrtcStartLow, Low(start));
+  vga_.SetCrtcRegister(kCrtcCursorHigh, High(location));
+  vga_.SetCrtcRegister(kCrtcCursorLow, Low(location));
 }
 
 // ---- cells ----

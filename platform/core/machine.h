@@ -1,5 +1,7 @@
 // The PC model: one virtual clock, the CPU's interrupt flag, the vector table, memory, the
-// port bus and the devices on it, the BIOS and DOS. Programs talk to nothing else.
+// port bus and the devices on it, the BIOS and DOS. Programs see it as a Pc (pc.h) and talk to
+// nothing else; the BIOS, DOS, the frontends and the tests use the rest of it. Its devices are
+// built and wired in one place, pc/machine_wiring.cpp; this layer knows them only by name.
 //
 // Interrupts are delivered only at platform calls, which are the programs' instruction
 // boundaries: after every call has charged its cost, a request the 8259 pair grants while IF
@@ -13,8 +15,10 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
+#include "platform/core/instruction_boundary.h"
 #include "platform/core/interrupt_controller.h"
 #include "platform/core/memory.h"
+#include "platform/core/pc.h"
 #include "platform/core/port_bus.h"
 #include "platform/core/regs.h"
 #include "platform/core/host_state.h"
@@ -36,14 +40,7 @@ class BiosTime;
 class MouseDriver;
 class Dos;
 
-// A program's end: DOS's terminate service throws it, the program's entry (or DOS's exec,
-// for a child) catches it and hands the exit code back.
-struct ProgramExit {
-  std::uint8_t code;
-  std::uint8_t kind = 0;  // 0 normal, 1 Ctrl-C, 2 critical-error abort, 3 stay resident
-};
-
-class Machine {
+class Machine final : public Pc, public InstructionBoundary {
  public:
   // Builds the whole PC: defined with the wiring of its devices, BIOS and DOS (pc/).
   explicit Machine(MachineSettings settings = {});
@@ -53,39 +50,34 @@ class Machine {
 
   // ---- What a program may do. Each call costs emulated time and may let interrupts in. ----
 
-  std::uint8_t In(std::uint16_t port);
-  void Out(std::uint16_t port, std::uint8_t value);
-  // INT n: calls the handler that vector n holds, with IF cleared as the INT instruction does
-  // and restored afterwards as IRET does.
-  void Int(std::uint8_t number, Regs& regs);
-  void Cli();
-  void Sti();
-  bool InterruptsEnabled() const { return interrupt_flag_; }
-  // HLT: time jumps to the next scheduled event (or to input, on an interactive frontend).
-  void Idle();
-  // The program runs `duration` worth of its own instructions.
-  void Work(Time duration);
-  // Direct memory access to fixed PC addresses (text memory, BIOS data, vector table).
-  std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset);
-  void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
-  std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset);
-  void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+  // (The contracts are Pc's.)
+  std::uint8_t In(std::uint16_t port) override;
+  void Out(std::uint16_t port, std::uint8_t value) override;
+  void Int(std::uint8_t number, Regs& regs) override;
+  void Cli() override;
+  void Sti() override;
+  bool InterruptsEnabled() const override { return interrupt_flag_; }
+  void Idle() override;
+  void Work(Time duration) override;
+  std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) override;
+  void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override;
+  std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) override;
+  void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) override;
 
-  Cpu& cpu() { return *cpu_; }
-  Dos& dos() { return *dos_; }
+  Cpu& cpu() override { return *cpu_; }
+  Dos& dos() override { return *dos_; }
+  HostState& host_state() override { return host_state_; }
 
   // ---- What devices, the BIOS, DOS and frontends use. ----
 
   const MachineSettings& settings() const { return settings_; }
-  // The state the host keeps for the program between runs.
-  HostState& host_state() { return host_state_; }
   Clock& clock() { return clock_; }
   Time Now() const { return clock_.Now(); }
   Memory& memory() { return memory_; }
   PortBus& ports() { return ports_; }
   PicPair& pic() { return *pic_; }
   VectorTable& vectors() { return vectors_; }
-  void SetInterruptFlag(bool on) { interrupt_flag_ = on; }
+  void SetInterruptFlag(bool on) override { interrupt_flag_ = on; }
 
   Pit8254& pit() { return *pit_; }
   Rtc146818& rtc() { return *rtc_; }
@@ -97,7 +89,7 @@ class Machine {
   MouseDriver& mouse() { return *mouse_; }
 
   // Lets `cost` of emulated time pass, then delivers any interrupt that is due.
-  void Spend(Time cost);
+  void Spend(Time cost) override;
   // Delivers granted interrupt requests while IF is set.
   void DeliverInterrupts();
 
@@ -124,7 +116,8 @@ class Machine {
   NullFrontend null_frontend_;
   Frontend* frontend_ = &null_frontend_;
 
-  // Devices, each one class in its own file. Construction order is wiring order.
+  // Devices, each one class in its own file, built in pc/machine_wiring.cpp. Construction order
+  // is wiring order.
   std::unique_ptr<PicPair> pic_;
   InterruptController* interrupt_controller_ = nullptr;  // the 8259 pair, seen as the CPU sees it
   std::unique_ptr<Cpu> cpu_;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/core/costs.h"
-#include "platform/core/machine.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -35,8 +34,9 @@ constexpr std::uint32_t kIoplNt = 0x7000;
 
 }  // namespace
 
-Cpu::Cpu(Machine& machine) : machine_(machine) {
-  switch (machine_.settings().cpu) {
+Cpu::Cpu(CpuModel model, bool protected_mode, const Clock& clock, InstructionBoundary& boundary)
+    : clock_(clock), boundary_(boundary), protected_mode_(protected_mode) {
+  switch (model) {
     case CpuModel::k8086:
       generation_ = Generation::k8086;
       break;
@@ -104,20 +104,20 @@ void Cpu::WriteFlags(std::uint32_t flags) {
       stored = flags & (kBaseFlags | kIoplNt | kAlignmentCheck | kIdFlag);
   }
   flags_ = stored | 0x0002;  // bit 1 always reads 1, bits 3 and 5 always 0
-  machine_.SetInterruptFlag((flags & kInterruptFlag) != 0);
-  machine_.Spend(cost::kFlagInstruction);
+  boundary_.SetInterruptFlag((flags & kInterruptFlag) != 0);
+  boundary_.Spend(cost::kFlagInstruction);
 }
 
 std::uint32_t Cpu::ReadFlags() {
   std::uint32_t flags = flags_ & ~kInterruptFlag;
-  if (machine_.InterruptsEnabled()) flags |= kInterruptFlag;
+  if (boundary_.InterruptsEnabled()) flags |= kInterruptFlag;
   if (generation_ == Generation::k8086 || generation_ == Generation::k80286) flags &= 0xFFFF;
-  machine_.Spend(cost::kFlagInstruction);
+  boundary_.Spend(cost::kFlagInstruction);
   return flags;
 }
 
 CpuResult<CpuidRegisters> Cpu::Cpuid(std::uint32_t leaf) {
-  machine_.Spend(cost::kCpuid);
+  boundary_.Spend(cost::kCpuid);
   if (generation_ != Generation::kWithCpuid) return {CpuFault::kInvalidOpcode, {}};
   // Only the two basic leaves are kept; others read as zero.
   if (leaf == 0) return {CpuFault::kNone, leaf0_};
@@ -126,36 +126,36 @@ CpuResult<CpuidRegisters> Cpu::Cpuid(std::uint32_t leaf) {
 }
 
 std::uint64_t Cpu::CoreClocks() const {
-  const __int128 clocks = static_cast<__int128>(machine_.Now()) * core_hz_ / kSecond;
+  const __int128 clocks = static_cast<__int128>(clock_.Now()) * core_hz_ / kSecond;
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(clocks) + tsc_offset_);
 }
 
 CpuResult<std::uint64_t> Cpu::ReadTsc() {
-  machine_.Spend(cost::kReadTsc);
+  boundary_.Spend(cost::kReadTsc);
   if (!HasTsc()) return {CpuFault::kInvalidOpcode, 0};
   // CR4.TSD is clear, so RDTSC works in real and virtual-8086 mode alike.
   return {CpuFault::kNone, CoreClocks()};
 }
 
 CpuResult<std::uint64_t> Cpu::ReadMsr(std::uint32_t msr) {
-  machine_.Spend(cost::kReadMsr);
+  boundary_.Spend(cost::kReadMsr);
   if (!HasMsr()) return {CpuFault::kInvalidOpcode, 0};
-  if (machine_.settings().protected_mode || msr != 0x10) return {CpuFault::kGeneralProtection, 0};
+  if (protected_mode_ || msr != 0x10) return {CpuFault::kGeneralProtection, 0};
   return {CpuFault::kNone, CoreClocks()};
 }
 
 CpuFault Cpu::WriteMsr(std::uint32_t msr, std::uint64_t value) {
-  machine_.Spend(cost::kReadMsr);
+  boundary_.Spend(cost::kReadMsr);
   if (!HasMsr()) return CpuFault::kInvalidOpcode;
-  if (machine_.settings().protected_mode || msr != 0x10) return CpuFault::kGeneralProtection;
+  if (protected_mode_ || msr != 0x10) return CpuFault::kGeneralProtection;
   tsc_offset_ += static_cast<std::int64_t>(value - CoreClocks());
   return CpuFault::kNone;
 }
 
 CpuResult<std::uint16_t> Cpu::Smsw() {
-  machine_.Spend(cost::kSmsw);
+  boundary_.Spend(cost::kSmsw);
   if (generation_ == Generation::k8086) return {CpuFault::kInvalidOpcode, 0};
-  const std::uint16_t pe = machine_.settings().protected_mode ? 1 : 0;
+  const std::uint16_t pe = protected_mode_ ? 1 : 0;
   // The 286 reads its unused MSW bits as 1; later processors show CR0.ET (bit 4) set.
   const std::uint16_t fixed = generation_ == Generation::k80286 ? 0xFFF0 : 0x0010;
   return {CpuFault::kNone, static_cast<std::uint16_t>(fixed | pe)};

@@ -10,11 +10,11 @@
 
 #include <cstdint>
 
+#include "platform/core/clock.h"
+#include "platform/core/instruction_boundary.h"
 #include "platform/core/settings.h"
 
 namespace platform {
-
-class Machine;
 
 enum class CpuFault { kNone, kInvalidOpcode, kGeneralProtection };
 
@@ -38,7 +38,9 @@ class Cpu {
   static constexpr std::uint32_t kIdFlag = 1u << 21;
   static constexpr std::uint32_t kTscFeature = 1u << 4;  // CPUID 1, EDX
 
-  explicit Cpu(Machine& machine);
+  // Identifies as `model`, in protected (virtual-8086) mode when `protected_mode`; reads the
+  // time-stamp counter from `clock` and charges its instructions to `boundary`.
+  Cpu(CpuModel model, bool protected_mode, const Clock& clock, InstructionBoundary& boundary);
 
   // POPF/POPFD: loads what the processor lets a real-mode program change; bit 9 is the
   // machine's interrupt flag.
@@ -74,7 +76,9 @@ class Cpu {
   bool HasMsr() const { return generation_ == Generation::kWithCpuid && (leaf1_.edx & (1u << 5)); }
   std::uint64_t CoreClocks() const;
 
-  Machine& machine_;
+  const Clock& clock_;
+  InstructionBoundary& boundary_;
+  bool protected_mode_;
   Generation generation_ = Generation::kWithCpuid;
   std::uint32_t flags_ = 0x0002;
   CpuidRegisters leaf0_;

@@ -85,4 +85,18 @@ class PicPair : public PortDevice, public InterruptController {
   Pic8259 slave_;
 };
 
+// One IRQ input of the pair, as a device's interrupt pin is wired to it: the only thing of the
+// 8259s that a device sees.
+class IrqLine {
+ public:
+  IrqLine(PicPair& pic, int irq) : pic_(&pic), irq_(irq) {}
+  // Drives the line high or low; a rising edge is a request.
+  void Set(bool high) { pic_->SetIrqLine(irq_, high); }
+  int irq() const { return irq_; }
+
+ private:
+  PicPair* pic_;
+  int irq_;
+};
+
 }  // namespace platform

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/core/machine.h"
-#include "platform/devices/pic.h"
-
 namespace platform {
 
 namespace {
@@ -51,26 +48,41 @@ Time PitTickTime(std::int64_t k) {
   return -FloorDiv(-static_cast<__int128>(k) * kTickDenominator, kTickNumerator);
 }
 
-int Pit8254::Counter::Mode() const {
-  const int m = (control >> 1) & 7;
-  return m >= 6 ? m - 4 : m;  // 110 and 111 are modes 2 and 3
+namespace {
+
+constexpr PitMode kMode0 = PitMode::kInterruptOnTerminalCount;
+constexpr PitMode kMode1 = PitMode::kOneShot;
+constexpr PitMode kMode2 = PitMode::kRateGenerator;
+constexpr PitMode kMode3 = PitMode::kSquareWave;
+constexpr PitMode kMode4 = PitMode::kSoftwareStrobe;
+constexpr PitMode kMode5 = PitMode::kHardwareStrobe;
+
+// Modes 0 and 4 count once from a software load and stop while the gate is low.
+bool CountsOnceFromSoftwareLoad(PitMode mode) {
+  return mode == kMode0 || mode == kMode4;
+}
+// Modes 2 and 3 divide the clock periodically and reload themselves.
+bool IsPeriodic(PitMode mode) {
+  return mode == kMode2 || mode == kMode3;
 }
 
-Pit8254::Pit8254(Machine& machine) : machine_(machine) {
-  machine_.ports().Map(0x40, 0x43, this);
+}  // namespace
+
+Pit8254::Pit8254(Clock& clock, PortBus& ports, IrqLine irq0) : clock_(clock), irq0_(irq0) {
+  ports.Map(0x40, 0x43, this);
 
   // The BIOS's setting, as if it had been running for a while. Counter 0: control 36h, count
   // 0 (65536), mode 3; the machine starts at the beginning of its low half, so IRQ 0's first
   // rising edge comes half a period after switch-on rather than at time 0.
   Counter& c0 = counters_[0];
-  c0.control = 0x36;
+  c0.programming = PitProgramming::Decode(0x36);
   c0.count_written = true;
   c0.null_count = false;
   StartAt(c0, 0, 65536, 32768);
 
   // Counter 1: control 54h (LSB only, mode 2), count 18: a refresh request every 15.09 us.
   Counter& c1 = counters_[1];
-  c1.control = 0x14;
+  c1.programming = PitProgramming::Decode(0x14);
   c1.count_register = 18;
   c1.count_written = true;
   c1.null_count = false;
@@ -79,7 +91,7 @@ Pit8254::Pit8254(Machine& machine) : machine_(machine) {
   // Counter 2: left as the BIOS's power-on beep leaves it (control B6h, count 0533h) with its
   // gate low, so it stands still with OUT high and the speaker silent.
   Counter& c2 = counters_[2];
-  c2.control = 0x36;
+  c2.programming = PitProgramming::Decode(0x36);
   c2.count_register = 0x0533;
   c2.count_written = true;
   c2.null_count = false;
@@ -92,25 +104,26 @@ Pit8254::Pit8254(Machine& machine) : machine_(machine) {
 }
 
 Pit8254::~Pit8254() {
-  machine_.clock().Cancel(irq0_event_);
+  clock_.Cancel(irq0_event_);
 }
 
 std::int64_t Pit8254::Now() const {
-  return PitTickAt(machine_.Now());
+  return PitTickAt(clock_.Now());
 }
 
 // ---- The counting law of each mode ----
 
-Pit8254::Level Pit8254::RunLevel(int mode, std::int64_t j, std::uint32_t n, std::uint32_t modulus) {
+Pit8254::Level Pit8254::RunLevel(PitMode mode, std::int64_t j, std::uint32_t n,
+                                 std::uint32_t modulus) {
   const std::int64_t reload = n;
   switch (mode) {
-    case 0:
-    case 1:  // down from N; OUT rises at terminal count and stays; the count wraps on
+    case kMode0:
+    case kMode1:  // down from N; OUT rises at terminal count and stays; the count wraps on
       return {Wrap(reload - j, modulus), j >= reload};
-    case 4:
-    case 5:  // as mode 0, but OUT is high except for the one tick at terminal count
+    case kMode4:
+    case kMode5:  // as mode 0, but OUT is high except for the one tick at terminal count
       return {Wrap(reload - j, modulus), j != reload};
-    case 2: {  // N..1, OUT low during the tick at 1, reload N
+    case kMode2: {  // N..1, OUT low during the tick at 1, reload N
       const std::int64_t r = j % reload;
       return {Wrap(reload - r, modulus), reload == 1 || r != reload - 1};
     }
@@ -129,17 +142,17 @@ Pit8254::Level Pit8254::RunLevel(int mode, std::int64_t j, std::uint32_t n, std:
   }
 }
 
-std::int64_t Pit8254::NextOutChange(int mode, std::int64_t j, std::uint32_t n) {
+std::int64_t Pit8254::NextOutChange(PitMode mode, std::int64_t j, std::uint32_t n) {
   const std::int64_t reload = n;
   switch (mode) {
-    case 0:
-    case 1:
+    case kMode0:
+    case kMode1:
       return j < reload ? reload : -1;
-    case 4:
-    case 5:
+    case kMode4:
+    case kMode5:
       if (j < reload) return reload;
       return j == reload ? reload + 1 : -1;
-    case 2: {
+    case kMode2: {
       if (reload == 1) return -1;
       const std::int64_t r = j % reload;
       const std::int64_t base = j - r;
@@ -155,14 +168,14 @@ std::int64_t Pit8254::NextOutChange(int mode, std::int64_t j, std::uint32_t n) {
   }
 }
 
-std::int64_t Pit8254::RisingEdges(int mode, std::int64_t j, std::uint32_t n) {
+std::int64_t Pit8254::RisingEdges(PitMode mode, std::int64_t j, std::uint32_t n) {
   const std::int64_t reload = n;
   switch (mode) {
-    case 0:
-    case 1:
+    case kMode0:
+    case kMode1:
       return j >= reload ? 1 : 0;
-    case 4:
-    case 5:
+    case kMode4:
+    case kMode5:
       return j >= reload + 1 ? 1 : 0;
     default:
       return reload >= 2 ? j / reload : 0;
@@ -197,8 +210,7 @@ void Pit8254::Sync(Counter& c, std::int64_t tick) {
   c.load_tick = -1;
   if (c.load_is_transfer) c.null_count = false;
   StartAt(c, at, c.load_reload, c.load_phase);
-  const int mode = c.Mode();
-  if (!c.gate && (mode == 0 || mode == 4)) {
+  if (!c.gate && CountsOnceFromSoftwareLoad(c.Mode())) {
     // Loaded while the gate is low: the element holds the count but does not count.
     Stop(c, at);
     c.paused = true;
@@ -235,21 +247,21 @@ std::uint8_t Pit8254::ReadPort(std::uint16_t port) {
 void Pit8254::WritePort(std::uint16_t port, std::uint8_t value) {
   const int index = port - 0x40;
   if (index == 3) {
-    WriteControl(value);
+    const PitControlWord word = PitControlWord::Decode(value);
+    if (word.select == PitSelect::kReadBack) {
+      ReadBack(PitReadBack::Decode(value));
+    } else {
+      WriteControl(word);
+    }
   } else {
     WriteCount(index, value);
   }
   UpdateIrq0();
 }
 
-void Pit8254::WriteControl(std::uint8_t value) {
-  const int select = value >> 6;
-  if (select == 3) {
-    ReadBack(value);
-    return;
-  }
-  Counter& c = counters_[select];
-  if (((value >> 4) & 3) == 0) {
+void Pit8254::WriteControl(PitControlWord word) {
+  Counter& c = counters_[static_cast<int>(word.select)];
+  if (word.programming.access == PitAccess::kLatchCount) {
     LatchCount(c);
     return;
   }
@@ -258,8 +270,8 @@ void Pit8254::WriteControl(std::uint8_t value) {
   const std::int64_t tick = Now();
   Sync(c, tick);
   Stop(c, tick);
-  c.control = static_cast<std::uint8_t>(value & 0x3F);
-  c.held_out = c.Mode() != 0;
+  c.programming = word.programming;
+  c.held_out = c.Mode() != kMode0;
   c.paused = false;
   c.reload = 0;
   c.load_tick = -1;
@@ -271,17 +283,14 @@ void Pit8254::WriteControl(std::uint8_t value) {
   c.latched_bytes = 0;
 }
 
-void Pit8254::ReadBack(std::uint8_t value) {
-  const bool latch_count = (value & 0x20) == 0;
-  const bool latch_status = (value & 0x10) == 0;
+void Pit8254::ReadBack(PitReadBack command) {
   for (int index = 0; index < 3; ++index) {
-    if (!(value & (2 << index))) continue;
+    if (!command.counters[index]) continue;
     Counter& c = counters_[index];
-    if (latch_count) LatchCount(c);
-    if (latch_status && !c.status_latched) {
+    if (command.latch_count) LatchCount(c);
+    if (command.latch_status && !c.status_latched) {
       const Level level = Current(c, Now());
-      c.status =
-          static_cast<std::uint8_t>((level.out ? 0x80 : 0) | (c.null_count ? 0x40 : 0) | c.control);
+      c.status = PitStatus{level.out, c.null_count, c.programming}.Encode();
       c.status_latched = true;
     }
   }
@@ -291,7 +300,7 @@ void Pit8254::LatchCount(Counter& c) {
   if (c.latched_bytes > 0) return;  // a latch not yet read holds its value
   const Level level = Current(c, Now());
   c.latched_count = c.Bcd() ? ToBcd(level.count) : static_cast<std::uint16_t>(level.count);
-  c.latched_bytes = c.Rw() == 3 ? 2 : 1;
+  c.latched_bytes = c.Access() == PitAccess::kLowThenHigh ? 2 : 1;
 }
 
 std::uint8_t Pit8254::ReadCounter(int index) {
@@ -309,11 +318,11 @@ std::uint8_t Pit8254::ReadCounter(int index) {
     value = c.Bcd() ? ToBcd(level.count) : static_cast<std::uint16_t>(level.count);
   }
   bool msb;
-  switch (c.Rw()) {
-    case 2:
+  switch (c.Access()) {
+    case PitAccess::kHighByte:
       msb = true;
       break;
-    case 3:
+    case PitAccess::kLowThenHigh:
       msb = c.read_msb_next;
       c.read_msb_next = !c.read_msb_next;
       break;
@@ -327,18 +336,18 @@ void Pit8254::WriteCount(int index, std::uint8_t value) {
   Counter& c = counters_[index];
   const std::int64_t tick = Now();
   Sync(c, tick);
-  const bool first_byte = c.Rw() != 3 || !c.write_msb_next;
-  if (c.Mode() == 0 && first_byte) {
+  const bool first_byte = c.Access() != PitAccess::kLowThenHigh || !c.write_msb_next;
+  if (c.Mode() == kMode0 && first_byte) {
     // Mode 0: the first byte of a new count stops counting and drops OUT at once.
     Stop(c, tick);
     c.held_out = false;
     c.load_tick = -1;
   }
-  switch (c.Rw()) {
-    case 1:
+  switch (c.Access()) {
+    case PitAccess::kLowByte:
       c.count_register = value;
       break;
-    case 2:
+    case PitAccess::kHighByte:
       c.count_register = static_cast<std::uint16_t>(value << 8);
       break;
     default:
@@ -359,13 +368,13 @@ void Pit8254::WriteCount(int index, std::uint8_t value) {
 void Pit8254::LoadCount(Counter& c, std::int64_t tick) {
   const std::uint32_t n = ReloadValue(c);
   switch (c.Mode()) {
-    case 0:
-    case 4:
+    case kMode0:
+    case kMode4:
       // Moves into the element on the next tick, which does not count.
       ScheduleLoad(c, tick + 1, n, 0, true);
       return;
-    case 1:
-    case 5:
+    case kMode1:
+    case kMode5:
       return;  // waits in the count register for the next gate trigger
     default:
       break;
@@ -385,7 +394,7 @@ void Pit8254::LoadCount(Counter& c, std::int64_t tick) {
   const std::int64_t reload = c.reload;
   const std::int64_t r = j % reload;
   const std::int64_t base = j - r;
-  if (c.Mode() == 2) {
+  if (c.Mode() == kMode2) {
     ScheduleLoad(c, tick + (base + reload - j), n, 0, true);
     return;
   }
@@ -404,19 +413,19 @@ void Pit8254::SetGate(int index, bool high) {
   const std::int64_t tick = Now();
   Sync(c, tick);
   c.gate = high;
-  const int mode = c.Mode();
+  const PitMode mode = c.Mode();
   if (!high) {
-    if (mode == 0 || mode == 4) {
+    if (CountsOnceFromSoftwareLoad(mode)) {
       if (c.running) {
         Stop(c, tick);  // pauses; OUT keeps its level
         c.paused = true;
       }
-    } else if (mode == 2 || mode == 3) {
+    } else if (IsPeriodic(mode)) {
       Stop(c, tick);
       c.held_out = true;  // OUT is forced high while the gate is low
       c.load_tick = -1;
     }
-  } else if (mode == 0 || mode == 4) {
+  } else if (CountsOnceFromSoftwareLoad(mode)) {
     if (c.paused) ScheduleLoad(c, tick + 1, c.reload, c.frozen_phase, false);
   } else if (c.count_written) {
     // Modes 2 and 3 reload on the rising gate; modes 1 and 5 are triggered by it.
@@ -443,8 +452,7 @@ bool Pit8254::RefreshToggle() {
 std::uint32_t Pit8254::ToneReload(int index) {
   Counter& c = counters_[index];
   Sync(c, Now());
-  const int mode = c.Mode();
-  if (!c.gate || (mode != 2 && mode != 3)) return 0;
+  if (!c.gate || !IsPeriodic(c.Mode())) return 0;
   // A tone whose first reload is one tick away already counts as sounding.
   const std::uint32_t n = c.running ? c.reload : (c.load_tick >= 0 ? c.load_reload : 0);
   return n >= 2 ? n : 0;
@@ -465,9 +473,9 @@ void Pit8254::UpdateIrq0() {
   const bool out = Current(c, tick).out;
   if (out != irq0_line_) {
     irq0_line_ = out;
-    machine_.pic().SetIrqLine(0, out);
+    irq0_.Set(out);
   }
-  machine_.clock().Cancel(irq0_event_);
+  clock_.Cancel(irq0_event_);
   irq0_event_ = 0;
   std::int64_t next = -1;
   if (c.running) {
@@ -477,7 +485,7 @@ void Pit8254::UpdateIrq0() {
   }
   if (c.load_tick >= 0 && (next < 0 || c.load_tick < next)) next = c.load_tick;
   if (next < 0) return;
-  irq0_event_ = machine_.clock().Schedule(PitTickTime(next), [this](Time) { UpdateIrq0(); });
+  irq0_event_ = clock_.Schedule(PitTickTime(next), [this](Time) { UpdateIrq0(); });
 }
 
 }  // namespace platform

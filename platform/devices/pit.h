@@ -15,10 +15,9 @@
 #include "platform/core/clock.h"
 #include "platform/core/port_bus.h"
 #include "platform/core/time.h"
+#include "platform/devices/pic.h"
 
 namespace platform {
-
-class Machine;
 
 // The PIT input clock: 14 318 180 Hz / 12. Tick k is the k-th rising edge of that clock since
 // switch-on; these two conversions are exact inverses (PitTickAt(PitTickTime(k)) == k).
@@ -26,9 +25,84 @@ inline constexpr double kPitHz = 14'318'180.0 / 12.0;
 std::int64_t PitTickAt(Time t);    // the last tick at or before t
 Time PitTickTime(std::int64_t k);  // the time of tick k
 
+// ---- The registers, typed. Only Decode and Encode know where the bits sit. ----
+
+// Control word bits 7-6: the counter it programs, or 11b for the read-back command.
+enum class PitSelect : std::uint8_t { kCounter0, kCounter1, kCounter2, kReadBack };
+// Control word bits 5-4: how the counter's two bytes go over the 8-bit bus; 00b latches the
+// count instead of programming the counter.
+enum class PitAccess : std::uint8_t { kLatchCount, kLowByte, kHighByte, kLowThenHigh };
+// Control word bits 3-1 (110b and 111b are modes 2 and 3 again).
+enum class PitMode : std::uint8_t {
+  kInterruptOnTerminalCount,  // 0
+  kOneShot,                   // 1, hardware-retriggerable
+  kRateGenerator,             // 2
+  kSquareWave,                // 3
+  kSoftwareStrobe,            // 4
+  kHardwareStrobe,            // 5
+};
+
+// A counter's programming: bits 5-0 of the control word that set it.
+struct PitProgramming {
+  PitAccess access = PitAccess::kLatchCount;
+  std::uint8_t mode_bits = 0;  // bits 3-1 as written, which the status byte gives back
+  bool bcd = false;            // bit 0: four decades instead of 16 binary bits
+
+  PitMode mode() const { return static_cast<PitMode>(mode_bits >= 6 ? mode_bits - 4 : mode_bits); }
+  static constexpr PitProgramming Decode(std::uint8_t bits) {
+    return {static_cast<PitAccess>((bits >> 4) & 3), static_cast<std::uint8_t>((bits >> 1) & 7),
+            (bits & 1) != 0};
+  }
+  constexpr std::uint8_t Encode() const {
+    return static_cast<std::uint8_t>(static_cast<int>(access) << 4 | mode_bits << 1 |
+                                     (bcd ? 1 : 0));
+  }
+};
+
+// A byte written to port 43h other than a read-back command.
+struct PitControlWord {
+  PitSelect select = PitSelect::kCounter0;
+  PitProgramming programming;
+
+  static constexpr PitControlWord Decode(std::uint8_t value) {
+    return {static_cast<PitSelect>(value >> 6), PitProgramming::Decode(value)};
+  }
+  constexpr std::uint8_t Encode() const {
+    return static_cast<std::uint8_t>(static_cast<int>(select) << 6 | programming.Encode());
+  }
+};
+
+// The read-back command (select 11b): bit 5 clear latches the counts, bit 4 clear latches the
+// status bytes, of the counters whose bits 1-3 are set.
+struct PitReadBack {
+  bool latch_count = false;
+  bool latch_status = false;
+  std::array<bool, 3> counters{};
+
+  static constexpr PitReadBack Decode(std::uint8_t value) {
+    return {(value & 0x20) == 0,
+            (value & 0x10) == 0,
+            {(value & 0x02) != 0, (value & 0x04) != 0, (value & 0x08) != 0}};
+  }
+};
+
+// The status byte a read-back latches: bit 7 OUT, bit 6 NULL COUNT (a count written but not
+// yet in the counting element), bits 5-0 the programming.
+struct PitStatus {
+  bool out = false;
+  bool null_count = false;
+  PitProgramming programming;
+
+  constexpr std::uint8_t Encode() const {
+    return static_cast<std::uint8_t>((out ? 0x80 : 0) | (null_count ? 0x40 : 0) |
+                                     programming.Encode());
+  }
+};
+
 class Pit8254 : public PortDevice {
  public:
-  explicit Pit8254(Machine& machine);
+  // Maps ports 40h-43h on `ports`, keeps its time on `clock` and drives IRQ 0 through `irq0`.
+  Pit8254(Clock& clock, PortBus& ports, IrqLine irq0);
   ~Pit8254() override;
   Pit8254(const Pit8254&) = delete;
   Pit8254& operator=(const Pit8254&) = delete;
@@ -55,8 +129,8 @@ class Pit8254 : public PortDevice {
 
  private:
   struct Counter {
-    // Programming: bits 5-0 of the last control word, kept verbatim for the status byte.
-    std::uint8_t control = 0;
+    // Programming: bits 5-0 of the last control word.
+    PitProgramming programming;
     std::uint16_t count_register = 0;
     std::uint8_t low_byte_written = 0;
     bool write_msb_next = false;
@@ -94,9 +168,9 @@ class Pit8254 : public PortDevice {
     // Rising edges of OUT seen before the current run began (for the refresh toggle).
     std::int64_t edges_before = 0;
 
-    int Mode() const;
-    int Rw() const { return (control >> 4) & 3; }
-    bool Bcd() const { return control & 1; }
+    PitMode Mode() const { return programming.mode(); }
+    PitAccess Access() const { return programming.access; }
+    bool Bcd() const { return programming.bcd; }
     std::uint32_t Modulus() const { return Bcd() ? 10000 : 65536; }
   };
 
@@ -106,14 +180,14 @@ class Pit8254 : public PortDevice {
   };
 
   // Pure per-mode law: count and OUT at phase j of a run loaded with `reload`.
-  static Level RunLevel(int mode, std::int64_t j, std::uint32_t reload, std::uint32_t modulus);
+  static Level RunLevel(PitMode mode, std::int64_t j, std::uint32_t reload, std::uint32_t modulus);
   // The smallest phase above j at which OUT changes; -1 when it never changes again.
-  static std::int64_t NextOutChange(int mode, std::int64_t j, std::uint32_t reload);
+  static std::int64_t NextOutChange(PitMode mode, std::int64_t j, std::uint32_t reload);
   // Rising edges of OUT over phases 1..j of a run.
-  static std::int64_t RisingEdges(int mode, std::int64_t j, std::uint32_t reload);
+  static std::int64_t RisingEdges(PitMode mode, std::int64_t j, std::uint32_t reload);
 
-  void WriteControl(std::uint8_t value);
-  void ReadBack(std::uint8_t value);
+  void WriteControl(PitControlWord word);
+  void ReadBack(PitReadBack command);
   void WriteCount(int index, std::uint8_t value);
   // A complete count is in the count register: arranges its transfer as the mode wants.
   void LoadCount(Counter& c, std::int64_t tick);
@@ -136,7 +210,8 @@ class Pit8254 : public PortDevice {
   // Counter `index`'s tone divisor, 0 when it produces none.
   std::uint32_t ToneReload(int index);
 
-  Machine& machine_;
+  Clock& clock_;
+  IrqLine irq0_;
   std::array<Counter, 3> counters_{};
   Clock::EventId irq0_event_ = 0;
   bool irq0_line_ = false;

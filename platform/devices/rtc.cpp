@@ -3,9 +3,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/core/machine.h"
-#include "platform/devices/pic.h"
-
 namespace platform {
 
 namespace {
@@ -64,18 +61,20 @@ int RtcWeekday(int year, int month, int day) {
   return sunday_based + 1;
 }
 
-Rtc146818::Rtc146818(Machine& machine) : machine_(machine) {
-  machine_.ports().Map(0x70, 0x71, this);
-  power_on_ = machine_.settings().start_time ? *machine_.settings().start_time : HostLocalTime();
+Rtc146818::Rtc146818(Clock& clock, PortBus& ports, IrqLine irq8,
+                     const std::optional<DateTime>& start_time)
+    : clock_(clock), irq8_(irq8) {
+  ports.Map(0x70, 0x71, this);
+  power_on_ = start_time ? *start_time : HostLocalTime();
   LoadPowerOnState();
   LoadCmosDefaults();
-  pf_epoch_ = PeriodicEdgesBy(machine_.Now());  // flags start clear
+  pf_epoch_ = PeriodicEdgesBy(clock_.Now());  // flags start clear
   ScheduleUpdate();
 }
 
 Rtc146818::~Rtc146818() {
-  machine_.clock().Cancel(update_event_);
-  machine_.clock().Cancel(periodic_event_);
+  clock_.Cancel(update_event_);
+  clock_.Cancel(periodic_event_);
 }
 
 void Rtc146818::LoadPowerOnState() {
@@ -134,12 +133,12 @@ std::uint8_t Rtc146818::ReadRegister(int index) {
   switch (index) {
     case kA:
       return static_cast<std::uint8_t>((ram_[kA] & ~kUip) |
-                                       (UpdateInProgress(machine_.Now()) ? kUip : 0));
+                                       (UpdateInProgress(clock_.Now()) ? kUip : 0));
     case kC: {
       // Reading C returns the flags and clears them all, which drops IRQ 8.
       const std::uint8_t flags = Flags();
       pf_ = af_ = uf_ = false;
-      pf_epoch_ = PeriodicEdgesBy(machine_.Now());
+      pf_epoch_ = PeriodicEdgesBy(clock_.Now());
       UpdateIrq();
       return flags;
     }
@@ -173,7 +172,7 @@ void Rtc146818::WriteRegisterA(std::uint8_t value) {
   const bool was_running = DividerRunning();
   LatchPeriodicFlag();
   ram_[kA] = static_cast<std::uint8_t>(value & ~kUip);
-  const Time now = machine_.Now();
+  const Time now = clock_.Now();
   if (DividerRunning() && !was_running) {
     // Leaving reset (or another time base) restarts the chain: first update in 500 ms.
     divider_origin_ = now;
@@ -197,11 +196,10 @@ bool Rtc146818::UpdateInProgress(Time now) const {
 }
 
 void Rtc146818::ScheduleUpdate() {
-  machine_.clock().Cancel(update_event_);
+  clock_.Cancel(update_event_);
   update_event_ = 0;
   if (!DividerRunning()) return;
-  update_event_ =
-      machine_.clock().Schedule(NextUpdateEnd(machine_.Now()), [this](Time) { EndOfUpdate(); });
+  update_event_ = clock_.Schedule(NextUpdateEnd(clock_.Now()), [this](Time) { EndOfUpdate(); });
 }
 
 void Rtc146818::EndOfUpdate() {
@@ -237,7 +235,7 @@ Time Rtc146818::PeriodicEdgeTime(std::int64_t edge) const {
 }
 
 void Rtc146818::LatchPeriodicFlag() {
-  if (PeriodicEdgesBy(machine_.Now()) > pf_epoch_) pf_ = true;
+  if (PeriodicEdgesBy(clock_.Now()) > pf_epoch_) pf_ = true;
 }
 
 std::uint8_t Rtc146818::Flags() {
@@ -252,13 +250,13 @@ void Rtc146818::UpdateIrq() {
   const bool irqf = (Flags() & kIrqf) != 0;
   if (irqf != irq_line_) {
     irq_line_ = irqf;
-    machine_.pic().SetIrqLine(8, irqf);
+    irq8_.Set(irqf);
   }
-  machine_.clock().Cancel(periodic_event_);
+  clock_.Cancel(periodic_event_);
   periodic_event_ = 0;
   if (irqf || !(ram_[kB] & kPie) || PeriodicCycles() == 0) return;
-  const Time next = PeriodicEdgeTime(PeriodicEdgesBy(machine_.Now()) + 1);
-  periodic_event_ = machine_.clock().Schedule(next, [this](Time) { UpdateIrq(); });
+  const Time next = PeriodicEdgeTime(PeriodicEdgesBy(clock_.Now()) + 1);
+  periodic_event_ = clock_.Schedule(next, [this](Time) { UpdateIrq(); });
 }
 
 // ---- The calendar ----

@@ -17,19 +17,21 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/core/clock.h"
 #include "platform/core/port_bus.h"
 #include "platform/core/settings.h"
 #include "platform/core/time.h"
+#include "platform/devices/pic.h"
 
 namespace platform {
 
-class Machine;
-
 class Rtc146818 : public PortDevice {
  public:
-  explicit Rtc146818(Machine& machine);
+  // Maps ports 70h/71h on `ports`, keeps its time on `clock`, drives IRQ 8 through `irq8`, and
+  // starts at `start_time` (unset: the host's local time, read now).
+  Rtc146818(Clock& clock, PortBus& ports, IrqLine irq8, const std::optional<DateTime>& start_time);
   ~Rtc146818() override;
   Rtc146818(const Rtc146818&) = delete;
   Rtc146818& operator=(const Rtc146818&) = delete;
@@ -112,7 +114,8 @@ class Rtc146818 : public PortDevice {
   void AdvanceOneSecond();
   bool AlarmMatches() const;
 
-  Machine& machine_;
+  Clock& clock_;
+  IrqLine irq8_;
   DateTime power_on_;
   std::array<std::uint8_t, 64> ram_{};
   std::uint8_t index_ = 0;

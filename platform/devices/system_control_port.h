@@ -9,16 +9,19 @@
 
 #include <cstdint>
 
+#include "platform/core/clock.h"
 #include "platform/core/port_bus.h"
 #include "platform/core/time.h"
 
 namespace platform {
 
-class Machine;
+class Pit8254;
 
 class SystemControlPort : public PortDevice {
  public:
-  explicit SystemControlPort(Machine& machine);
+  // Maps port 61h on `ports`; its bits 0, 4 and 5 are wired to `pit` (GATE2, counter 1's
+  // refresh toggle, OUT2); `clock` dates the beeps.
+  SystemControlPort(const Clock& clock, PortBus& ports, Pit8254& pit);
 
   std::uint8_t ReadPort(std::uint16_t port) override;
   void WritePort(std::uint16_t port, std::uint8_t value) override;
@@ -42,7 +45,8 @@ class SystemControlPort : public PortDevice {
   static constexpr std::uint8_t kRefreshToggle = 0x10;
   static constexpr std::uint8_t kOut2 = 0x20;
 
-  Machine& machine_;
+  const Clock& clock_;
+  Pit8254& pit_;
   std::uint8_t control_ = 0;
   std::uint64_t beeps_started_ = 0;
   std::uint64_t counts_at_last_beep_ = 0;

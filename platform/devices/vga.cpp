@@ -1,7 +1,5 @@
 #include "platform/devices/vga.h"
 
-#include "platform/core/machine.h"
-
 namespace platform {
 
 namespace {
@@ -51,8 +49,8 @@ std::uint8_t VgaInputStatusAt(Time t) {
   return status;
 }
 
-Vga::Vga(Machine& machine) : machine_(machine) {
-  machine_.ports().Map(0x3B0, 0x3DF, this);
+Vga::Vga(const Clock& clock, PortBus& ports, bool monochrome) : clock_(clock) {
+  ports.Map(0x3B0, 0x3DF, this);
   crtc_ = kMode3Crtc;
   for (int i = 0; i < 16; ++i) attribute_[i] = kTextPalette[i];
   attribute_[kModeControl] = 0x0C;  // blink on, line graphics on
@@ -63,7 +61,7 @@ Vga::Vga(Machine& machine) : machine_(machine) {
   sequencer_ = {0x03, 0x00, 0x03, 0x00, 0x02};
   graphics_ = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF};
   for (int i = 0; i < 64; ++i) dac_[i] = EgaColour(i);
-  SetMonochrome(machine_.settings().video_mode == 7);
+  SetMonochrome(monochrome);
 }
 
 void Vga::SetMonochrome(bool monochrome) {
@@ -76,7 +74,7 @@ std::uint8_t Vga::ReadPort(std::uint16_t port) {
   if (port >= 0x3D0 && port <= 0x3DF && base != 0x3D0) return 0xFF;
   if (port == base + 0x0A) {
     attribute_expects_data_ = false;  // a status read sends 3C0h back to its index state
-    return VgaInputStatusAt(machine_.Now());
+    return VgaInputStatusAt(clock_.Now());
   }
   if (port == base + 0x04) return crtc_index_;
   if (port == base + 0x05) return crtc_index_ < kCrtcRegisters ? crtc_[crtc_index_] : 0xFF;

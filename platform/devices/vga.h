@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/core/clock.h"
 #include "platform/core/port_bus.h"
 #include "platform/core/time.h"
 
@@ -24,8 +25,6 @@ struct Rgb6 {
   friend bool operator==(const Rgb6&, const Rgb6&) = default;
 };
 
-class Machine;
-
 // Input status #1 as the raster gives it at time t: bit 0 display disabled, bit 3 vertical
 // retrace, the other bits 0.
 std::uint8_t VgaInputStatusAt(Time t);
@@ -34,7 +33,9 @@ class Vga : public PortDevice {
  public:
   static constexpr int kDacEntries = 256;
 
-  explicit Vga(Machine& machine);
+  // Maps ports 3B0h-3DFh on `ports` and reads the raster position from `clock`; starts with the
+  // monochrome addresses when `monochrome`.
+  Vga(const Clock& clock, PortBus& ports, bool monochrome);
 
   std::uint8_t ReadPort(std::uint16_t port) override;
   void WritePort(std::uint16_t port, std::uint8_t value) override;
@@ -74,7 +75,7 @@ class Vga : public PortDevice {
   std::uint8_t ReadDacData();
   void WriteDacData(std::uint8_t value);
 
-  Machine& machine_;
+  const Clock& clock_;
   std::uint8_t misc_output_ = 0x67;  // colour addresses, 28 MHz clock, 400-line polarity
   std::array<std::uint8_t, kCrtcRegisters> crtc_{};
   std::uint8_t crtc_index_ = 0;

@@ -22,15 +22,15 @@ Machine::Machine(MachineSettings settings)
   interrupt_controller_ = pic_.get();
   ports_.Map(0x20, 0x21, pic_.get());
   ports_.Map(0xA0, 0xA1, pic_.get());
-  cpu_ = std::make_unique<Cpu>(*this);
-  pit_ = std::make_unique<Pit8254>(*this);
-  rtc_ = std::make_unique<Rtc146818>(*this);
-  vga_ = std::make_unique<Vga>(*this);
-  system_control_ = std::make_unique<SystemControlPort>(*this);
-  keyboard_ = std::make_unique<KeyboardController>(*this);
+  cpu_ = std::make_unique<Cpu>(settings_.cpu, settings_.protected_mode, clock_, *this);
+  pit_ = std::make_unique<Pit8254>(clock_, ports_, IrqLine(*pic_, 0));
+  rtc_ = std::make_unique<Rtc146818>(clock_, ports_, IrqLine(*pic_, 8), settings_.start_time);
+  vga_ = std::make_unique<Vga>(clock_, ports_, settings_.video_mode == 7);
+  system_control_ = std::make_unique<SystemControlPort>(clock_, ports_, *pit_);
+  keyboard_ = std::make_unique<KeyboardController>(ports_, IrqLine(*pic_, 1));
   mouse_ = std::make_unique<MouseDriver>(*this);
-  bios_ = std::make_unique<Bios>(*this);
-  bios_time_ = std::make_unique<BiosTime>(*this);
+  bios_ = std::make_unique<Bios>(*this, *vga_, *keyboard_);
+  bios_time_ = std::make_unique<BiosTime>(*this, *rtc_);
   dos_ = std::make_unique<Dos>(*this);
 }
 

@@ -6,7 +6,7 @@
 
 namespace viewer {
 
-void MarqelotEntry(platform::Machine& machine) {
+void MarqelotEntry(platform::Pc& machine) {
   // The shared state alone is larger than a thread's stack likes (the work buffer and the
   // virtual screen), so the run's modules live on the heap.
   auto modules = std::make_unique<ViewerModules>(machine);

@@ -2,10 +2,10 @@
 // procedure. It ends through DOS's terminate service with the program's exit code.
 #pragma once
 
-#include "platform/core/machine.h"
+#include "platform/core/pc.h"
 
 namespace viewer {
 
-void MarqelotEntry(platform::Machine& machine);
+void MarqelotEntry(platform::Pc& machine);
 
 }  // namespace viewer

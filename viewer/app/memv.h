@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/machine.h"
+#include "platform/core/pc.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/app/reading_state.h"
 #include "viewer/document/fndisque.h"
@@ -99,7 +99,7 @@ class MEMV {
   // The running program's full path (any length on the host), or empty.
   std::string ProgramPath();
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   MemvVars& vars_;
   Qvideo& qvideo_;
   Grafik& grafik_;

@@ -4,6 +4,7 @@
 // move; F12 on a text page goes back to the place the last run left.
 #include <algorithm>
 
+#include "platform/core/host_state.h"
 #include "viewer/app/memv.h"
 #include "viewer/app/reading_state.h"
 

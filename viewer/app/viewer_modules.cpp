@@ -4,7 +4,7 @@
 
 namespace viewer {
 
-ViewerModules::ViewerModules(platform::Machine& machine, PageDisplay* display)
+ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
     : machine(machine),
       souris(machine),
       qvideo(machine, souris),

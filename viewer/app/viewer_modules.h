@@ -9,7 +9,7 @@
 // constructor's body, once every member exists.
 #pragma once
 
-#include "platform/core/machine.h"
+#include "platform/core/pc.h"
 #include "viewer/app/memv.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/anallexi.h"
@@ -33,7 +33,7 @@ namespace viewer {
 struct ViewerModules {
   // `display` stands in for the page window where chapter loading and display draw (a test's
   // recorder, or a display that draws nothing); null means the page window itself.
-  explicit ViewerModules(platform::Machine& machine, PageDisplay* display = nullptr);
+  explicit ViewerModules(platform::Pc& machine, PageDisplay* display = nullptr);
   // However the run ends (the reader quits, a fatal screen, or the machine is switched off
   // under a waiting program), the stored lines go back to the heap: the chapter on screen
   // and, while a note is open, the page below it.
@@ -41,7 +41,7 @@ struct ViewerModules {
   ViewerModules(const ViewerModules&) = delete;
   ViewerModules& operator=(const ViewerModules&) = delete;
 
-  platform::Machine& machine;
+  platform::Pc& machine;
   MemvVars vars;
   // Screen.
   SOURIS souris;

@@ -17,7 +17,7 @@ ChapterName Padded(std::string_view text) {
 
 }  // namespace
 
-LECTMR3::LECTMR3(platform::Machine& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore)
+LECTMR3::LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore)
     : machine_(machine), vars_(vars), anallexi_(anallexi), memvMore_(memvMore) {}
 
 void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer,

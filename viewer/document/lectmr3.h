@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/core/machine.h"
+#include "platform/core/pc.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/anallexi.h"
 #include "viewer/document/page_display.h"
@@ -20,7 +20,7 @@ using LineBuffer = FixedString<261>;
 
 class LECTMR3 {
  public:
-  LECTMR3(platform::Machine& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore);
+  LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore);
   LECTMR3(const LECTMR3&) = delete;
   LECTMR3& operator=(const LECTMR3&) = delete;
   // The page window that shows the progress count; bound once the whole module graph exists.
@@ -41,7 +41,7 @@ class LECTMR3 {
   // False when the heap had no room: the chain is then released and empty.
   bool StoreLine(const std::uint8_t* line, std::size_t length, bool endLine);
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   MemvVars& vars_;
   ANALLEXI& anallexi_;
   MemvMore& memvMore_;

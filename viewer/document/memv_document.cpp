@@ -70,7 +70,7 @@ void FillEntryFields(ChapterDescriptor& d, const container::ChapterEntry& e) {
 
 }  // namespace
 
-MemvDocument::MemvDocument(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo,
+MemvDocument::MemvDocument(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo,
                            Grafik& grafik, SOURIS& souris, Fonction& fonction, Error& error,
                            MemvMore& memvMore, LECTMR3& lectmr3)
     : machine_(machine),

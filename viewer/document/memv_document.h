@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/machine.h"
+#include "platform/core/pc.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/container/container.h"
 #include "viewer/document/lectmr3.h"
@@ -23,7 +23,7 @@ namespace viewer {
 
 class MemvDocument {
  public:
-  MemvDocument(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
+  MemvDocument(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
                SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
                LECTMR3& lectmr3);
   MemvDocument(const MemvDocument&) = delete;
@@ -65,7 +65,7 @@ class MemvDocument {
   void ShowUnknownChapter(const container::Name& key);
   FixedString<129> ProgramPathFromEnvironment();
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   MemvVars& vars_;
   Qvideo& qvideo_;
   Grafik& grafik_;

@@ -3,14 +3,14 @@
 // asks the reader nothing and the calling code sees whatever result DOS then gives.
 #pragma once
 
-#include "platform/core/machine.h"
+#include "platform/core/pc.h"
 #include "platform/core/vectors.h"
 
 namespace viewer {
 
 class Error {
  public:
-  explicit Error(platform::Machine& machine) : machine_(machine) {}
+  explicit Error(platform::Pc& machine) : machine_(machine) {}
   Error(const Error&) = delete;
   Error& operator=(const Error&) = delete;
 
@@ -22,7 +22,7 @@ class Error {
   void BreakCheckOff();
 
  private:
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   bool installed_ = false;
   platform::Vector savedCriticalError_;
   platform::Vector savedCtrlC_;

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/core/machine.h"
+#include "platform/core/pc.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"
@@ -25,7 +25,7 @@ namespace viewer {
 
 class MemvPage final : public PageDisplay {
  public:
-  MemvPage(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
+  MemvPage(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
            SOURIS& souris, Fonction& fonction, MemvMore& memvMore, Virtual& virtualScreen);
   MemvPage(const MemvPage&) = delete;
   MemvPage& operator=(const MemvPage&) = delete;
@@ -76,7 +76,7 @@ class MemvPage final : public PageDisplay {
   void LinkClick(std::uint16_t& extended, std::uint16_t& code);
   void DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code);
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   MemvVars& vars_;
   Qvideo& qvideo_;
   Grafik& grafik_;
