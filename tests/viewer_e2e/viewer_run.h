@@ -33,6 +33,9 @@ inline constexpr platform::KeyStroke kPgDn{0x00, 0x51};
 inline constexpr platform::KeyStroke kHome{0x00, 0x47};
 inline constexpr platform::KeyStroke kEnd{0x00, 0x4F};
 inline constexpr platform::KeyStroke kCtrlHome{0x00, 0x77, platform::shift::kCtrl};
+inline constexpr platform::KeyStroke kCtrlPgDn{0x00, 0x76, platform::shift::kCtrl};
+inline constexpr platform::KeyStroke kCtrlPgUp{0x00, 0x84, platform::shift::kCtrl};
+inline constexpr platform::KeyStroke kAltI{0x00, 0x17, platform::shift::kAlt};
 inline constexpr platform::KeyStroke kAltX{0x00, 0x2D, platform::shift::kAlt};
 inline constexpr platform::KeyStroke kAltF1{0x00, 0x68, platform::shift::kAlt};
 inline constexpr platform::KeyStroke kF1{0x00, 0x3B};
@@ -60,6 +63,8 @@ class ViewerRun {
   // A left (or right) click on the 1-based screen cell: pressed, and released 30 ms later.
   void Click(int row, int column, std::uint8_t button = platform::button::kLeft,
              bool shift = false);
+  // The pointer moved onto the 1-based screen cell, no button down.
+  void MoveMouse(int row, int column);
   // A button held down on a cell for `milliseconds` of emulated time.
   void Hold(int row, int column, std::uint8_t button, int milliseconds, bool shift = false);
 
