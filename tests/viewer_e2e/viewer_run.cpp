@@ -12,8 +12,8 @@
 #include "platform/dos/dos_names.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"
-#include "viewer/document/container/container.h"
 #include "viewer/app/marqelot_program.h"
+#include "viewer/document/container/container.h"
 
 namespace viewer::testing {
 
@@ -105,6 +105,12 @@ void ViewerRun::Type(std::string_view text) {
 
 void ViewerRun::Click(int row, int column, std::uint8_t button, bool shift) {
   Hold(row, column, button, 30, shift);
+}
+
+void ViewerRun::MoveMouse(int row, int column) {
+  frontend_.MouseAt(machine_->Now(),
+                    {platform::MouseEvent::Kind::kMove, column - 1, row - 1, 0, false});
+  Run();
 }
 
 void ViewerRun::Hold(int row, int column, std::uint8_t button, int milliseconds, bool shift) {

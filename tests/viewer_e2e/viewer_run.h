@@ -43,6 +43,8 @@ class ViewerRun {
   // A left (or right) click on the 1-based screen cell: pressed, and released 30 ms later.
   void Click(int row, int column, std::uint8_t button = platform::button::kLeft,
              bool shift = false);
+  // The pointer moved onto the 1-based screen cell, no button down.
+  void MoveMouse(int row, int column);
   // A button held down on a cell for `milliseconds` of emulated time.
   void Hold(int row, int column, std::uint8_t button, int milliseconds, bool shift = false);
 

@@ -19,6 +19,7 @@
 #include "viewer/document/virtual.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
+#include "viewer/lists/memv_lists.h"
 #include "viewer/page/memv_page.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
@@ -109,6 +110,7 @@ class MEMV {
   MemvMore& memvMore_;
   Virtual& virtual_;
   MemvPage& page_;
+  MemvLists& lists_;
   LECTMR3& lectmr3_;
   FNDISQUE& fndisque_;
   MemvDocument& document_;

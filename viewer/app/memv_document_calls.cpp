@@ -16,6 +16,7 @@ MEMV::MEMV(ViewerModules& modules)
       memvMore_(modules.memvMore),
       virtual_(modules.virtualScreen),
       page_(modules.page),
+      lists_(modules.lists),
       lectmr3_(modules.lectmr3),
       fndisque_(modules.fndisque),
       document_(modules.document) {}

@@ -4,16 +4,28 @@
 
 namespace viewer {
 
-// Not built yet: the keyword index (Ctrl+PgDn) comes with the pick lists; a chosen chapter
-// will set the result to 1 and the page is then redrawn.
-void MEMV::OpenKeywordList() {}
+// A chosen name opens its chapter. The list answers TRUE for any choice, and the look-up
+// may still fail (the current chapter's alias can send the name elsewhere, or a damaged
+// index may not find its own entry): then nothing is opened and the page stays.
+void MEMV::OpenKeywordList() {
+  if (lists_.KeywordList(vars_.TextView.targetPosition) && vars_.LastLookupFound) {
+    pageResult_ = page_action::kOpen;
+  }
+  page_.RedrawPage();
+}
 
-// Not built yet: the history list (Ctrl+PgUp) comes with the pick lists; a choice will set
-// the result to 10 and the page is then redrawn.
-void MEMV::OpenHistoryList() {}
+// A chosen entry has cut the history back to it; going back returns there.
+void MEMV::OpenHistoryList() {
+  if (lists_.HistoryList()) pageResult_ = page_action::kBack;
+  page_.RedrawPage();
+}
 
-// Not built yet: the information box (Alt+I) comes with its own work; its TRUE answer will
-// open the chapter's note chapter by GoToChapterName(note, FALSE).
-void MEMV::OpenChapterInfo() {}
+// "O" at the box's question shows the chapter's note chapter, looked up silently.
+void MEMV::OpenChapterInfo() {
+  if (lists_.ChapterInfo()) {
+    const FixedString<21> note = vars_.CurrentChapter.note;
+    GoToChapterName(note.View(), false);
+  }
+}
 
 }  // namespace viewer

@@ -19,6 +19,7 @@ ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
       fndisque(machine),
       document(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3),
       page(machine, vars, qvideo, grafik, souris, fonction, memvMore, virtualScreen),
+      lists(machine, vars, qvideo, grafik, fonction, memvMore, document, page),
       memv(*this) {
   PageDisplay& shown = display != nullptr ? *display : page;
   lectmr3.BindPageDisplay(shown);

@@ -22,6 +22,7 @@
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
 #include "viewer/input/ticker.h"
+#include "viewer/lists/memv_lists.h"
 #include "viewer/page/memv_page.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
@@ -62,6 +63,8 @@ struct ViewerModules {
   MemvDocument document;
   // Page.
   MemvPage page;
+  // Pick lists and the information box.
+  MemvLists lists;
   // The spine.
   MEMV memv;
 };
