@@ -17,6 +17,7 @@
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
 #include "viewer/page/memv_page.h"
+#include "viewer/print/memv_print.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
@@ -103,6 +104,7 @@ class MEMV {
   LECTMR3& lectmr3_;
   FNDISQUE& fndisque_;
   MemvDocument& document_;
+  MemvPrint& print_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
 };
 

@@ -18,11 +18,14 @@
 #include "viewer/document/memv_document.h"
 #include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"
+#include "viewer/edit/input_box.h"
+#include "viewer/edit/saisie.h"
 #include "viewer/input/convert.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
 #include "viewer/input/ticker.h"
 #include "viewer/page/memv_page.h"
+#include "viewer/print/memv_print.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
@@ -54,6 +57,9 @@ struct ViewerModules {
   Convert convert;
   // Dialogs.
   MemvMore memvMore;
+  // The line editor and the input box it serves.
+  Saisie saisie;
+  MemvInputBox inputBox;
   // Document.
   ANALLEXI anallexi;
   Virtual virtualScreen;
@@ -62,6 +68,8 @@ struct ViewerModules {
   MemvDocument document;
   // Page.
   MemvPage page;
+  // Printing.
+  MemvPrint print;
   // The spine.
   MEMV memv;
 };
