@@ -1,11 +1,14 @@
 // marqelot: the viewer on the terminal. The book is the document appended to this very
 // executable; the emulated DOS gives the program its own path as the running executable.
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
 
 #include "platform/dos_names.h"
+#include "platform/host_ports.h"
 #include "platform/host_program.h"
 #include "platform/machine.h"
 #include "platform/terminal/run_on_terminal.h"
@@ -33,6 +36,16 @@ int main(int argc, char** argv) {
   settings.program_path = platform::DosPathFor(self);
   settings.command_tail = CommandTail(argc, argv);
   settings.current_directory = std::filesystem::current_path(error).string();
+  // The printer and serial ports: the spooler and nothing, or what MARQELOT_LPT1 ...
+  // MARQELOT_COM4 say. A value that cannot be used stops the start before the screen is taken.
+  platform::HostPorts ports =
+      platform::HostPortConnections([](const char* name) { return std::getenv(name); });
+  if (!ports.errors.empty()) {
+    for (const std::string& line : ports.errors)
+      std::fprintf(stderr, "marqelot : %s\n", line.c_str());
+    return 2;
+  }
+  settings.devices = std::move(ports.devices);
   platform::Machine machine(settings);
   return platform::terminal::RunOnTerminal(machine, viewer::MarqelotEntry);
 }
