@@ -167,7 +167,11 @@ DosResult<std::uint16_t> Dos::Write(std::uint16_t handle, std::span<const std::u
     return {0};
   }
   if (file->position > kLargestFilePosition - data.size()) return {0};  // disk full
-  const ssize_t put = ::pwrite(file->fd, data.data(), data.size(), file->position);
+  ssize_t put = ::pwrite(file->fd, data.data(), data.size(), file->position);
+  // A host file without positions (a pipe, a terminal) takes the bytes where it stands.
+  if (put < 0 && errno == ESPIPE) put = ::write(file->fd, data.data(), data.size());
+  // A full disk is no error on DOS: the write reports the bytes that went, here none.
+  if (put < 0 && errno == ENOSPC) return {0};
   if (put < 0) return {0, DosError::kAccessDenied};
   file->position += static_cast<std::uint32_t>(put);
   machine_.Spend(cost::kDosTransferPerByte * put);
