@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -20,9 +21,27 @@ struct DateTime {
 // What a printer or serial port is plugged into. A device with no connection is "not ready":
 // DOS then raises its critical error at every write.
 struct DeviceConnection {
-  // Host file that the device's output is appended to. Empty: the output is kept in memory,
-  // where Dos::DeviceOutput reads it back.
+  enum class Kind : std::uint8_t {
+    kFile,        // host_file is appended to at every write; empty: kept in memory, where
+                  // Dos::DeviceOutput reads it back
+    kDeviceFile,  // host_file is a device (/dev/usb/lp0, /dev/ttyS0), held open for a job
+    kPipe,        // each job runs `command` through /bin/sh with the job on its standard input
+    kSpooler,     // each job goes to the spooler program `command` (looked up on the host's
+                  // PATH) when the port is closed, as UTF-8 text
+  };
   std::string host_file;
+  Kind kind = Kind::kFile;
+  std::string command = {};
+
+  static DeviceConnection DeviceFile(std::string path) {
+    return {std::move(path), Kind::kDeviceFile, ""};
+  }
+  static DeviceConnection Pipe(std::string command) {
+    return {"", Kind::kPipe, std::move(command)};
+  }
+  static DeviceConnection Spooler(std::string program = "lp") {
+    return {"", Kind::kSpooler, std::move(program)};
+  }
 };
 
 // The processor the machine identifies as. kHost reports what the host processor reports.

@@ -66,8 +66,9 @@ CriticalAnswer Dos::State::RaiseCriticalError(std::uint8_t flags, std::uint16_t 
   return ResolveCriticalAnswer(regs.al(), allowed);
 }
 
-DosResult<std::uint16_t> Dos::State::DeviceWrite(CharDevice device,
+DosResult<std::uint16_t> Dos::State::DeviceWrite(OpenFile& file,
                                                  std::span<const std::uint8_t> data) {
+  const CharDevice device = *file.device;
   const auto count = static_cast<std::uint16_t>(data.size());
   if (device == CharDevice::kCon) {
     if (break_check) CheckPendingCtrlC();
@@ -77,7 +78,13 @@ DosResult<std::uint16_t> Dos::State::DeviceWrite(CharDevice device,
   if (device == CharDevice::kNul) return {count};
   const DeviceConnection* connection = ConnectionOf(machine.settings(), device);
   while (true) {
-    if (connection) {
+    if (connection && connection->kind != DeviceConnection::Kind::kFile) {
+      if (!file.job) file.job = std::make_unique<DeviceJob>(*connection);
+      if (file.job->Write(data)) {
+        machine.Spend(cost::kDosTransferPerByte * count);
+        return {count};
+      }
+    } else if (connection) {
       if (connection->host_file.empty()) {
         captured_output[device].append(data.begin(), data.end());
         machine.Spend(cost::kDosTransferPerByte * count);
@@ -101,6 +108,25 @@ DosResult<std::uint16_t> Dos::State::DeviceWrite(CharDevice device,
         return {0, DosError::kAccessDenied};
     }
   }
+}
+
+DosError Dos::State::FinishDeviceJob(OpenFile& file) {
+  if (!file.job) return DosError::kNone;
+  DosError error = DosError::kNone;
+  while (!file.job->Finish()) {
+    const CriticalAnswer answer =
+        RaiseCriticalError(critical::kCharacterDevice | critical::kWrite, critical::kNotReady);
+    if (answer == CriticalAnswer::kRetry) continue;
+    if (answer == CriticalAnswer::kAbort) {
+      file.job->Drop();
+      EndProgram(0, 2);
+    }
+    if (answer == CriticalAnswer::kFail) error = DosError::kAccessDenied;
+    break;
+  }
+  file.job->Drop();
+  file.job.reset();
+  return error;
 }
 
 std::string Dos::DeviceOutput(std::string_view device_name) const {

@@ -131,9 +131,13 @@ DosError Dos::Close(std::uint16_t handle) {
   machine_.Spend(cost::kDosService);
   if (!state_->FileOf(handle)) return DosError::kInvalidHandle;
   Process& process = state_->current();
+  DosError error = DosError::kNone;
+  // The last handle of a port ends its job (handles a child inherited share it).
+  if (process.handles[handle].use_count() == 1)
+    error = state_->FinishDeviceJob(*process.handles[handle]);
   process.handles[handle].reset();
   machine_.memory().Write8(process.psp, static_cast<std::uint16_t>(0x18 + handle), kFreeHandle);
-  return DosError::kNone;
+  return error;
 }
 
 DosResult<std::uint16_t> Dos::Read(std::uint16_t handle, std::span<std::uint8_t> buffer) {
@@ -156,14 +160,18 @@ DosResult<std::uint16_t> Dos::Write(std::uint16_t handle, std::span<const std::u
   if (!file) return {0, DosError::kInvalidHandle};
   if (file->access == 0) return {0, DosError::kAccessDenied};
   data = data.first(std::min<std::size_t>(data.size(), 0xFFFF));
-  if (file->device) return state_->DeviceWrite(*file->device, data);
+  if (file->device) return state_->DeviceWrite(*file, data);
   if (data.empty()) {
     // A write of no bytes sets the file's length to the position, as on DOS.
     if (::ftruncate(file->fd, file->position) != 0) return {0, DosError::kAccessDenied};
     return {0};
   }
   if (file->position > kLargestFilePosition - data.size()) return {0};  // disk full
-  const ssize_t put = ::pwrite(file->fd, data.data(), data.size(), file->position);
+  ssize_t put = ::pwrite(file->fd, data.data(), data.size(), file->position);
+  // A host file without positions (a pipe, a terminal) takes the bytes where it stands.
+  if (put < 0 && errno == ESPIPE) put = ::write(file->fd, data.data(), data.size());
+  // A full disk is no error on DOS: the write reports the bytes that went, here none.
+  if (put < 0 && errno == ENOSPC) return {0};
   if (put < 0) return {0, DosError::kAccessDenied};
   file->position += static_cast<std::uint32_t>(put);
   machine_.Spend(cost::kDosTransferPerByte * put);

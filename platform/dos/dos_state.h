@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/vectors.h"
+#include "platform/dos/device_job.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 
@@ -29,6 +30,8 @@ struct OpenFile {
   ~OpenFile();
 
   std::optional<CharDevice> device;
+  // The job on a port plugged into a host device, command or spooler, from its first write.
+  std::unique_ptr<DeviceJob> job;
   int fd = -1;  // the host file, when no device
   std::uint32_t position = 0;
   std::uint8_t access = 2;  // 0 read, 1 write, 2 both
@@ -78,7 +81,9 @@ struct Dos::State {
   DosResult<std::uint16_t> InstallHandle(std::shared_ptr<OpenFile> file);
   OpenFile* FileOf(std::uint16_t handle);
   DosResult<std::uint16_t> DeviceRead(CharDevice device, std::span<std::uint8_t> buffer);
-  DosResult<std::uint16_t> DeviceWrite(CharDevice device, std::span<const std::uint8_t> data);
+  DosResult<std::uint16_t> DeviceWrite(OpenFile& file, std::span<const std::uint8_t> data);
+  // Hands a port's job over when its last handle closes; a refused job is a critical error.
+  DosError FinishDeviceJob(OpenFile& file);
   // Calls int 24h for a device that is not ready and gives back the answer DOS acts on.
   CriticalAnswer RaiseCriticalError(std::uint8_t flags, std::uint16_t error_code);
   // Where relative paths start.

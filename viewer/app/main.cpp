@@ -1,6 +1,7 @@
 // marqelot: the viewer on the terminal. The book is the document appended to this very
 // executable, or, for the bare viewer given a file, the document appended to that file (see
 // book_launch.h); the emulated DOS gives the program the book's path as its own.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "platform/core/host_program.h"
 #include "platform/core/machine.h"
 #include "platform/dos/dos_names.h"
+#include "platform/pc/host_ports.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "viewer/app/book_launch.h"
 #include "viewer/app/marqelot_program.h"
@@ -30,6 +32,16 @@ int main(int argc, char** argv) {
                         }).string();
   settings.state_subject = launch.book.string();
   settings.current_directory = std::filesystem::current_path(error).string();
+  // The printer and serial ports: the spooler and nothing, or what MARQELOT_LPT1 ...
+  // MARQELOT_COM4 say. A value that cannot be used stops the start before the screen is taken.
+  platform::HostPorts ports =
+      platform::HostPortConnections([](const char* name) { return std::getenv(name); });
+  if (!ports.errors.empty()) {
+    for (const std::string& line : ports.errors)
+      std::fprintf(stderr, "marqelot : %s\n", line.c_str());
+    return 2;
+  }
+  settings.devices = std::move(ports.devices);
   platform::Machine machine(settings);
   return platform::terminal::RunOnTerminal(machine, viewer::MarqelotEntry);
 }

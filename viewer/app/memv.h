@@ -21,6 +21,7 @@
 #include "viewer/input/fonction.h"
 #include "viewer/lists/memv_lists.h"
 #include "viewer/page/memv_page.h"
+#include "viewer/print/memv_print.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
@@ -114,6 +115,7 @@ class MEMV {
   LECTMR3& lectmr3_;
   FNDISQUE& fndisque_;
   MemvDocument& document_;
+  MemvPrint& print_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
   // The place the last run left (loaded once, before this run first saves), and the encoding
   // of the place last saved or, before any move, of the place the run started at.

@@ -19,7 +19,8 @@ MEMV::MEMV(ViewerModules& modules)
       lists_(modules.lists),
       lectmr3_(modules.lectmr3),
       fndisque_(modules.fndisque),
-      document_(modules.document) {}
+      document_(modules.document),
+      print_(modules.print) {}
 
 bool MEMV::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
   return document_.FindChapter(name, showError, position);

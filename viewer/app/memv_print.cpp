@@ -1,11 +1,11 @@
-// Printing the chapter on screen: the destination question, the print job with its progress
-// window, and what a scripted page's print leaves behind.
+// Printing the chapter on screen, from the page's print key and from a chapter that a page
+// script loaded for printing: the destination question and the job are the printing module's.
 #include "viewer/app/memv.h"
 
 namespace viewer {
 
-// Not built yet: printing the chapter on screen (with its destination dialog and progress
-// window) comes with the printing work.
-void MEMV::PrintChapterOnScreen() {}
+void MEMV::PrintChapterOnScreen() {
+  print_.PrintChapter();
+}
 
 }  // namespace viewer

@@ -14,12 +14,15 @@ ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
       error(machine),
       convert(machine),
       memvMore(vars, qvideo, grafik, souris, fonction),
+      saisie(qvideo, grafik),
+      inputBox(grafik, souris, saisie),
       virtualScreen(machine, vars, souris),
       lectmr3(machine, vars, anallexi, memvMore),
       fndisque(machine),
       document(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3),
       page(machine, vars, qvideo, grafik, souris, fonction, memvMore, virtualScreen),
       lists(machine, vars, qvideo, grafik, fonction, memvMore, document, page),
+      print(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, inputBox),
       memv(*this) {
   PageDisplay& shown = display != nullptr ? *display : page;
   lectmr3.BindPageDisplay(shown);

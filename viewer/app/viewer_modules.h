@@ -18,12 +18,15 @@
 #include "viewer/document/memv_document.h"
 #include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"
+#include "viewer/edit/input_box.h"
+#include "viewer/edit/saisie.h"
 #include "viewer/input/convert.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
 #include "viewer/input/ticker.h"
 #include "viewer/lists/memv_lists.h"
 #include "viewer/page/memv_page.h"
+#include "viewer/print/memv_print.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
@@ -55,6 +58,9 @@ struct ViewerModules {
   Convert convert;
   // Dialogs.
   MemvMore memvMore;
+  // The line editor and the input box it serves.
+  Saisie saisie;
+  MemvInputBox inputBox;
   // Document.
   ANALLEXI anallexi;
   Virtual virtualScreen;
@@ -65,6 +71,8 @@ struct ViewerModules {
   MemvPage page;
   // Pick lists and the information box.
   MemvLists lists;
+  // Printing.
+  MemvPrint print;
   // The spine.
   MEMV memv;
 };
