@@ -20,6 +20,7 @@
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
+#include "viewer/script/language.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -103,6 +104,7 @@ class MEMV {
   LECTMR3& lectmr3_;
   FNDISQUE& fndisque_;
   MemvDocument& document_;
+  Language& language_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
 };
 

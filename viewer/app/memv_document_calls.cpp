@@ -18,7 +18,8 @@ MEMV::MEMV(ViewerModules& modules)
       page_(modules.page),
       lectmr3_(modules.lectmr3),
       fndisque_(modules.fndisque),
-      document_(modules.document) {}
+      document_(modules.document),
+      language_(modules.language) {}
 
 bool MEMV::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
   return document_.FindChapter(name, showError, position);

@@ -19,6 +19,8 @@ ViewerModules::ViewerModules(platform::Machine& machine, PageDisplay* display)
       fndisque(machine),
       document(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3),
       page(machine, vars, qvideo, grafik, souris, fonction, memvMore, virtualScreen),
+      language(machine, vars, anallexi, qvideo, grafik, souris, fonction, memvMore, fndisque,
+               document),
       memv(*this) {
   PageDisplay& shown = display != nullptr ? *display : page;
   lectmr3.BindPageDisplay(shown);

@@ -26,6 +26,7 @@
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
+#include "viewer/script/language.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -62,6 +63,8 @@ struct ViewerModules {
   MemvDocument document;
   // Page.
   MemvPage page;
+  // Page scripts.
+  Language language;
   // The spine.
   MEMV memv;
 };
