@@ -12,8 +12,8 @@
 #include "platform/dos_names.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"
-#include "viewer/document/container/container.h"
 #include "viewer/app/marqelot_program.h"
+#include "viewer/document/container/container.h"
 
 namespace viewer::testing {
 
@@ -97,6 +97,10 @@ void ViewerRun::Run() {
 void ViewerRun::Press(platform::KeyStroke key) {
   frontend_.KeyAt(machine_->Now(), key);
   Run();
+}
+
+void ViewerRun::PressLater(platform::KeyStroke key, int milliseconds) {
+  frontend_.KeyAt(machine_->Now() + platform::Milliseconds(milliseconds), key);
 }
 
 void ViewerRun::Type(std::string_view text) {
