@@ -2,9 +2,12 @@
 // that a script opens, loads and comes back from.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
+#include "timer/timer.h"
 #include "viewer_run.h"
 
 namespace viewer::testing {
@@ -216,6 +219,29 @@ TEST(ViewerScript, BoutonOpensAPageThatEscLeavesBackToTheScript) {
   EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
   run.Press(keys::kEnter);  // the script ends: back to the page before it
   EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// The timing demonstration as the viewer's machine has it: a program of the emulated PC,
+// started by a script line naming its file, drawing on the same screen.
+TEST(ViewerScriptPrograms, TimerRunsAsAChildAndTheScriptGoesOnAfterIt) {
+  const auto setup = [](platform::Machine& machine, const std::filesystem::path& dir) {
+    std::ofstream(dir / "TIMER.EXE") << "MZ";
+    machine.dos().RegisterProgram("TIMER.EXE", TimerMain);
+  };
+  ViewerRun run(ScriptBook({"CLS 7", "TIMER.EXE", "ECRIT 25 1 112 suite", "PAUSE"}), {}, setup);
+  // The program's first pause: its screen is the viewer's.
+  EXPECT_TRUE(Shows(run, "timer")) << run.Screen();
+  for (int pause = 0; pause < 3 && run.Row(25).find("suite") == std::string::npos; ++pause) {
+    run.Press(keys::kEnter);
+  }
+  EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+  EXPECT_EQ(run.Row(12).find("Erreur Dos"), std::string::npos);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <string>
 #include <system_error>
 
+#include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/host_program.h"
 #include "platform/machine.h"
 #include "platform/terminal/run_on_terminal.h"
+#include "timer/timer.h"
 #include "viewer/app/marqelot_program.h"
 
 namespace {
@@ -34,5 +36,8 @@ int main(int argc, char** argv) {
   settings.command_tail = CommandTail(argc, argv);
   settings.current_directory = std::filesystem::current_path(error).string();
   platform::Machine machine(settings);
+  // The PC's own programs: a script line naming a TIMER.EXE file starts the timing
+  // demonstration on this machine, as a DOS child of the viewer.
+  machine.dos().RegisterProgram("TIMER.EXE", TimerMain);
   return platform::terminal::RunOnTerminal(machine, viewer::MarqelotEntry);
 }
