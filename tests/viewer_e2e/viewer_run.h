@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,10 +29,14 @@ platform::KeyStroke Char(char c);
 // Writes `source` as a book (a small MZ image with the document behind it) at `path`.
 void WriteBook(std::string_view source, const std::filesystem::path& path);
 
+// What a test does to the machine before the viewer starts on it (programs to register).
+using MachineSetup = std::function<void(platform::Machine&, const std::filesystem::path& dir)>;
+
 class ViewerRun {
  public:
   // A machine whose program file is a book built from `source` in a fresh directory.
-  explicit ViewerRun(std::string_view source, platform::MachineSettings settings = {});
+  explicit ViewerRun(std::string_view source, platform::MachineSettings settings = {},
+                     const MachineSetup& setup = {});
   // A machine whose program file is `book` (which need not exist).
   ViewerRun(const std::filesystem::path& book, platform::MachineSettings settings);
   ~ViewerRun();
@@ -39,6 +44,8 @@ class ViewerRun {
   // Lets the viewer run until it waits for input (or ends).
   void Run();
   void Press(platform::KeyStroke key);
+  // Queues a key that arrives `milliseconds` of emulated time from now, without running.
+  void PressLater(platform::KeyStroke key, int milliseconds);
   void Type(std::string_view text);
   // A left (or right) click on the 1-based screen cell: pressed, and released 30 ms later.
   void Click(int row, int column, std::uint8_t button = platform::button::kLeft,
@@ -64,7 +71,8 @@ class ViewerRun {
   const std::filesystem::path& directory() const { return directory_; }
 
  private:
-  void Start(const std::filesystem::path& book, platform::MachineSettings settings);
+  void Start(const std::filesystem::path& book, platform::MachineSettings settings,
+             const MachineSetup& setup = {});
 
   std::filesystem::path directory_;
   std::unique_ptr<platform::Machine> machine_;

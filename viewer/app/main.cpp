@@ -12,9 +12,11 @@
 
 #include "platform/core/host_program.h"
 #include "platform/core/machine.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/pc/host_ports.h"
 #include "platform/terminal/run_on_terminal.h"
+#include "timer/timer.h"
 #include "viewer/app/book_launch.h"
 #include "viewer/app/marqelot_program.h"
 
@@ -43,5 +45,11 @@ int main(int argc, char** argv) {
   }
   settings.devices = std::move(ports.devices);
   platform::Machine machine(settings);
+  // The PC's own programs: a script line naming a TIMER.EXE file starts the timing
+  // demonstration on this machine, as a DOS child of the viewer.
+  machine.dos().RegisterProgram("TIMER.EXE", TimerMain);
+  // The PC's own programs: a script line naming a TIMER.EXE file starts the timing
+  // demonstration on this machine, as a DOS child of the viewer.
+  machine.dos().RegisterProgram("TIMER.EXE", TimerMain);
   return platform::terminal::RunOnTerminal(machine, viewer::MarqelotEntry);
 }

@@ -25,6 +25,7 @@
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
+#include "viewer/script/language.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -116,6 +117,7 @@ class MEMV {
   FNDISQUE& fndisque_;
   MemvDocument& document_;
   MemvPrint& print_;
+  Language& language_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
   // The place the last run left (loaded once, before this run first saves), and the encoding
   // of the place last saved or, before any move, of the place the run started at.

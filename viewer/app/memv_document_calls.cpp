@@ -20,7 +20,8 @@ MEMV::MEMV(ViewerModules& modules)
       lectmr3_(modules.lectmr3),
       fndisque_(modules.fndisque),
       document_(modules.document),
-      print_(modules.print) {}
+      print_(modules.print),
+      language_(modules.language) {}
 
 bool MEMV::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
   return document_.FindChapter(name, showError, position);

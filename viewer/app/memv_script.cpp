@@ -1,12 +1,20 @@
-// A scripted chapter's page: the script runs instead of the page's command loop.
+// A scripted chapter's page: the script runs instead of the page's command loop, and its
+// result becomes the main loop's action.
 #include "viewer/app/memv.h"
 
 namespace viewer {
 
-// Not built yet: page scripts come with the script interpreter, which maps its result
-// (300 -> 1, 399 -> 3, 398 -> 4, else 10). Until then a scripted chapter is left at once.
 std::uint16_t MEMV::RunChapterScript() {
-  return page_action::kBack;
+  switch (language_.RunPageScript()) {
+    case script_result::kOpen:
+      return page_action::kOpen;
+    case script_result::kPrint:
+      return page_action::kOpenForPrint;
+    case script_result::kLoad:
+      return page_action::kOpenAndReturn;
+    default:
+      return page_action::kBack;
+  }
 }
 
 }  // namespace viewer

@@ -23,6 +23,8 @@ ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
       page(machine, vars, qvideo, grafik, souris, fonction, memvMore, virtualScreen),
       lists(machine, vars, qvideo, grafik, fonction, memvMore, document, page),
       print(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, inputBox),
+      language(machine, vars, anallexi, qvideo, grafik, souris, fonction, memvMore, fndisque,
+               document),
       memv(*this) {
   PageDisplay& shown = display != nullptr ? *display : page;
   lectmr3.BindPageDisplay(shown);

@@ -30,6 +30,7 @@
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
+#include "viewer/script/language.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -73,6 +74,8 @@ struct ViewerModules {
   MemvLists lists;
   // Printing.
   MemvPrint print;
+  // Page scripts.
+  Language language;
   // The spine.
   MEMV memv;
 };

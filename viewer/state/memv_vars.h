@@ -95,6 +95,9 @@ struct TextViewRecord {
   std::uint16_t linkColumn = 0, linkRow = 0;
   std::uint32_t targetPosition = 0;
   FixedString<82> linkText;
+  // A scripted page: the line that ended its script's last run (0 for a page opened afresh).
+  // topLineNumber cannot tell line 1 from the start of the chapter, so it is kept here too.
+  std::uint32_t scriptResumeLine = 0;
 };
 
 // One chapter the reader has left, as the history keeps it.
@@ -103,6 +106,7 @@ struct HistoryEntry {
   std::uint16_t linkColumn = 0, linkRow = 0;
   std::uint16_t horizontalOffset = 0;
   FixedString<21> name;
+  std::uint32_t scriptResumeLine = 0;
 };
 
 // 27 rows of 132 cells (character, attribute), row by row; rows 0 and 26 are margins.
@@ -171,6 +175,8 @@ class MemvVars {
   bool ListMode = false;
   bool ShiftHeld = false;
   FixedString<65> PrintDestination;
+  // Numbers of the script reports, formatted.
+  FixedString<9> NumberText;
 
   VirtualScreenRecord VirtualScreen;
 };
