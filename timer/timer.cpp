@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/costs.h"
-#include "platform/cpu.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/core/costs.h"
+#include "platform/core/memory.h"
+#include "platform/core/pc.h"
+#include "platform/devices/cpu.h"
+#include "platform/dos/dos.h"
 
 namespace timer {
 
@@ -102,7 +102,7 @@ std::uint8_t AlarmSecondsIn20(std::uint8_t seconds) {
   return s;
 }
 
-TIMER::TIMER(platform::Machine& machine) : machine_(machine) {}
+TIMER::TIMER(platform::Pc& machine) : machine_(machine) {}
 
 // ---------------------------------------------------------------------------------------------
 // The C run time the program was written against.
@@ -835,7 +835,7 @@ int TIMER::main() {
 
 }  // namespace timer
 
-void TimerMain(platform::Machine& machine) {
+void TimerMain(platform::Pc& machine) {
   timer::TIMER program(machine);
   const int code = program.main();
   machine.dos().Terminate(static_cast<std::uint8_t>(code));

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "platform/regs.h"
-#include "platform/vectors.h"
+#include "platform/core/regs.h"
+#include "platform/core/vectors.h"
 
 namespace platform {
-class Machine;
+class Pc;
 }
 
 namespace timer {
@@ -30,7 +30,7 @@ std::uint8_t AlarmSecondsIn20(std::uint8_t seconds);
 // is one run of the program on one machine.
 class TIMER {
  public:
-  explicit TIMER(platform::Machine& machine);
+  explicit TIMER(platform::Pc& machine);
 
   // ---- Timer library ----
   void io_delay();
@@ -121,11 +121,11 @@ class TIMER {
   bool ClockService(std::uint8_t function, std::uint32_t t0, platform::Regs& regs);
   std::uint32_t BiosTicks();
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
 };
 
 }  // namespace timer
 
 // The program's entry as DOS starts it ("TIMER.EXE"): runs it and ends it through DOS with
 // the exit code main returns.
-void TimerMain(platform::Machine& machine);
+void TimerMain(platform::Pc& machine);

@@ -9,11 +9,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"
-#include "viewer/document/container/container.h"
 #include "viewer/app/marqelot_program.h"
+#include "viewer/document/container/container.h"
 
 namespace viewer::testing {
 
@@ -61,11 +61,12 @@ void WriteBook(std::string_view source, const std::filesystem::path& path) {
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
-ViewerRun::ViewerRun(std::string_view source, platform::MachineSettings settings)
+ViewerRun::ViewerRun(std::string_view source, platform::MachineSettings settings,
+                     const MachineSetup& setup)
     : directory_(FreshDirectory()) {
   const auto book = directory_ / "BOOK.EXE";
   WriteBook(source, book);
-  Start(book, std::move(settings));
+  Start(book, std::move(settings), setup);
 }
 
 ViewerRun::ViewerRun(const std::filesystem::path& book, platform::MachineSettings settings)
@@ -73,11 +74,13 @@ ViewerRun::ViewerRun(const std::filesystem::path& book, platform::MachineSetting
   Start(book, std::move(settings));
 }
 
-void ViewerRun::Start(const std::filesystem::path& book, platform::MachineSettings settings) {
+void ViewerRun::Start(const std::filesystem::path& book, platform::MachineSettings settings,
+                      const MachineSetup& setup) {
   if (settings.program_path.empty()) settings.program_path = platform::DosPathFor(book);
   if (settings.current_directory.empty()) settings.current_directory = directory_.string();
   if (!settings.start_time) settings.start_time = platform::DateTime{};
   machine_ = std::make_unique<platform::Machine>(settings);
+  if (setup) setup(*machine_, directory_);
   session_ =
       std::make_unique<platform::HeadlessSession>(*machine_, frontend_, viewer::MarqelotEntry);
   Run();
@@ -99,12 +102,22 @@ void ViewerRun::Press(platform::KeyStroke key) {
   Run();
 }
 
+void ViewerRun::PressLater(platform::KeyStroke key, int milliseconds) {
+  frontend_.KeyAt(machine_->Now() + platform::Milliseconds(milliseconds), key);
+}
+
 void ViewerRun::Type(std::string_view text) {
   for (char c : text) Press(keys::Char(c));
 }
 
 void ViewerRun::Click(int row, int column, std::uint8_t button, bool shift) {
   Hold(row, column, button, 30, shift);
+}
+
+void ViewerRun::MoveMouse(int row, int column) {
+  frontend_.MouseAt(machine_->Now(),
+                    {platform::MouseEvent::Kind::kMove, column - 1, row - 1, 0, false});
+  Run();
 }
 
 void ViewerRun::Hold(int row, int column, std::uint8_t button, int milliseconds, bool shift) {

@@ -5,50 +5,38 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/headless.h"
-#include "platform/input_events.h"
-#include "platform/machine.h"
-#include "platform/screen_snapshot.h"
-#include "platform/settings.h"
+#include "platform/headless/headless.h"
+#include "platform/core/input_events.h"
+#include "platform/core/machine.h"
+#include "platform/bios/scan_codes.h"
+#include "platform/pc/screen_snapshot.h"
+#include "platform/core/settings.h"
 
 namespace viewer::testing {
 
-// Keys as the BIOS gives them (character, scan code).
+// Keys as the BIOS gives them (character, scan code, shift flags).
 namespace keys {
-inline constexpr platform::KeyStroke kTab{0x09, 0x0F};
-inline constexpr platform::KeyStroke kShiftTab{0x00, 0x0F, platform::shift::kLeftShift};
-inline constexpr platform::KeyStroke kEnter{0x0D, 0x1C};
-inline constexpr platform::KeyStroke kEsc{0x1B, 0x01};
-inline constexpr platform::KeyStroke kUp{0x00, 0x48};
-inline constexpr platform::KeyStroke kDown{0x00, 0x50};
-inline constexpr platform::KeyStroke kLeft{0x00, 0x4B};
-inline constexpr platform::KeyStroke kRight{0x00, 0x4D};
-inline constexpr platform::KeyStroke kPgUp{0x00, 0x49};
-inline constexpr platform::KeyStroke kPgDn{0x00, 0x51};
-inline constexpr platform::KeyStroke kHome{0x00, 0x47};
-inline constexpr platform::KeyStroke kEnd{0x00, 0x4F};
-inline constexpr platform::KeyStroke kCtrlHome{0x00, 0x77, platform::shift::kCtrl};
-inline constexpr platform::KeyStroke kAltX{0x00, 0x2D, platform::shift::kAlt};
-inline constexpr platform::KeyStroke kAltF1{0x00, 0x68, platform::shift::kAlt};
-inline constexpr platform::KeyStroke kF1{0x00, 0x3B};
-inline constexpr platform::KeyStroke kF2{0x00, 0x3C};
-inline constexpr platform::KeyStroke kShiftUp{0x00, 0x48, platform::shift::kLeftShift};
-inline constexpr platform::KeyStroke kShiftDown{0x00, 0x50, platform::shift::kLeftShift};
+using namespace platform::keys;
 platform::KeyStroke Char(char c);
 }  // namespace keys
 
 // Writes `source` as a book (a small MZ image with the document behind it) at `path`.
 void WriteBook(std::string_view source, const std::filesystem::path& path);
 
+// What a test does to the machine before the viewer starts on it (programs to register).
+using MachineSetup = std::function<void(platform::Machine&, const std::filesystem::path& dir)>;
+
 class ViewerRun {
  public:
   // A machine whose program file is a book built from `source` in a fresh directory.
-  explicit ViewerRun(std::string_view source, platform::MachineSettings settings = {});
+  explicit ViewerRun(std::string_view source, platform::MachineSettings settings = {},
+                     const MachineSetup& setup = {});
   // A machine whose program file is `book` (which need not exist).
   ViewerRun(const std::filesystem::path& book, platform::MachineSettings settings);
   ~ViewerRun();
@@ -56,10 +44,14 @@ class ViewerRun {
   // Lets the viewer run until it waits for input (or ends).
   void Run();
   void Press(platform::KeyStroke key);
+  // Queues a key that arrives `milliseconds` of emulated time from now, without running.
+  void PressLater(platform::KeyStroke key, int milliseconds);
   void Type(std::string_view text);
   // A left (or right) click on the 1-based screen cell: pressed, and released 30 ms later.
   void Click(int row, int column, std::uint8_t button = platform::button::kLeft,
              bool shift = false);
+  // The pointer moved onto the 1-based screen cell, no button down.
+  void MoveMouse(int row, int column);
   // A button held down on a cell for `milliseconds` of emulated time.
   void Hold(int row, int column, std::uint8_t button, int milliseconds, bool shift = false);
 
@@ -79,7 +71,8 @@ class ViewerRun {
   const std::filesystem::path& directory() const { return directory_; }
 
  private:
-  void Start(const std::filesystem::path& book, platform::MachineSettings settings);
+  void Start(const std::filesystem::path& book, platform::MachineSettings settings,
+             const MachineSetup& setup = {});
 
   std::filesystem::path directory_;
   std::unique_ptr<platform::Machine> machine_;

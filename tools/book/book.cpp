@@ -4,7 +4,7 @@
 #include <map>
 #include <string_view>
 
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 
 namespace book {
 namespace container = viewer::container;

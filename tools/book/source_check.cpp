@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "tools/book/source_parser.h"
 
 namespace book::detail {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "tools/book/characters.h"
 #include "tools/book/source_parser.h"
 

@@ -1,28 +1,36 @@
-// MEMV: the viewer's spine. Startup and shutdown (document/memv_start.cpp), the main loop
-// with its history and notes (document/memv_navigation.cpp) and the page's command loop
-// (page/memv_page_commands.cpp). The page window and the mouse are its page procedures
+// MEMV: the viewer's spine. Startup and shutdown (memv_start.cpp), the main loop with its
+// history and notes (memv_navigation.cpp) and the page's command loop
+// (memv_page_commands.cpp). The page window and the mouse are its page procedures
 // (MemvPage), the book look-up and loading its document procedures (MemvDocument).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/machine.h"
+#include "platform/core/pc.h"
+#include "viewer/dialog/memv_more.h"
+#include "viewer/app/reading_state.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
-#include "viewer/state/memv_vars.h"
 #include "viewer/document/virtual.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/lists/memv_lists.h"
 #include "viewer/page/memv_page.h"
+#include "viewer/print/memv_print.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
+#include "viewer/script/language.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
+
+struct ViewerModules;
 
 // Action codes that RunPage hands to the main loop.
 namespace page_action {
@@ -37,9 +45,8 @@ inline constexpr std::uint16_t kQuit = 20;
 
 class MEMV {
  public:
-  MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
-       Fonction& fonction, Error& error, MemvMore& memvMore, Virtual& virtualScreen, MemvPage& page,
-       LECTMR3& lectmr3, FNDISQUE& fndisque, MemvDocument& document);
+  // Binds the modules it calls; ViewerModules builds it last among them.
+  explicit MEMV(ViewerModules& modules);
   MEMV(const MEMV&) = delete;
   MEMV& operator=(const MEMV&) = delete;
 
@@ -80,6 +87,12 @@ class MEMV {
 
   void SetMouseLimitsToScreen();
 
+  // The reading place kept between runs (memv_resume.cpp).
+  ReadingState CurrentReadingState() const;
+  void LoadResumePoint();
+  void RememberReadingPlace();
+  void ReturnToLastReading();
+
   // The document's services, in one place.
   bool FindChapter(std::string_view name, bool showError, std::uint32_t& position);
   void ShowChapter(std::uint32_t position);
@@ -89,7 +102,7 @@ class MEMV {
   // The running program's full path (any length on the host), or empty.
   std::string ProgramPath();
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   MemvVars& vars_;
   Qvideo& qvideo_;
   Grafik& grafik_;
@@ -99,10 +112,19 @@ class MEMV {
   MemvMore& memvMore_;
   Virtual& virtual_;
   MemvPage& page_;
+  MemvLists& lists_;
   LECTMR3& lectmr3_;
   FNDISQUE& fndisque_;
   MemvDocument& document_;
+  MemvPrint& print_;
+  Language& language_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
+  // The place the last run left (loaded once, before this run first saves), and the encoding
+  // of the place last saved or, before any move, of the place the run started at.
+  bool resumeLoaded_ = false;
+  std::optional<ReadingState> resumePoint_;
+  bool rememberedAny_ = false;
+  std::vector<std::uint8_t> remembered_;
 };
 
 }  // namespace viewer

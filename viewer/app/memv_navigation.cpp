@@ -14,6 +14,7 @@ void ResetReadingPlace(TextViewRecord& view) {
   view.linkColumn = 0;
   view.linkRow = 0;
   view.horizontalOffset = 0;
+  view.scriptResumeLine = 0;
 }
 
 }  // namespace
@@ -124,6 +125,7 @@ void MEMV::OpenPendingChapter() {
   left.linkColumn = view.linkColumn;
   left.linkRow = view.linkRow;
   left.horizontalOffset = view.horizontalOffset;
+  left.scriptResumeLine = view.scriptResumeLine;
   left.name.Assign(vars_.CurrentChapter.name);
   PushHistory(vars_.History, vars_.HistoryDepth, left);
   ResetReadingPlace(view);
@@ -158,6 +160,7 @@ void MEMV::GoBack() {
     view.topLineNumber = e.topLineNumber;
     view.linkColumn = e.linkColumn;
     view.linkRow = e.linkRow;
+    view.scriptResumeLine = e.scriptResumeLine;
     const FixedString<82> name = view.linkText;
     if (FindChapter(name.View(), true, view.targetPosition)) {
       ShowChapter(view.targetPosition);

@@ -3,14 +3,14 @@
 
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/core/pc.h"
 #include "viewer/common/fixed_string.h"
 
 namespace viewer {
 
 class FNDISQUE {
  public:
-  explicit FNDISQUE(platform::Machine& machine) : machine_(machine) {}
+  explicit FNDISQUE(platform::Pc& machine) : machine_(machine) {}
 
   // The file opens for reading; the name is used as it is, without wildcards.
   bool FileExists(std::string_view name);
@@ -20,7 +20,7 @@ class FNDISQUE {
   bool SearchPath(std::string_view file, std::string_view variable, FixedString<256>& result);
 
  private:
-  platform::Machine& machine_;
+  platform::Pc& machine_;
 };
 
 }  // namespace viewer

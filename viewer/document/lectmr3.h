@@ -7,11 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "platform/machine.h"
-#include "viewer/state/memv_vars.h"
-#include "viewer/document/page_display.h"
+#include "platform/core/pc.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/anallexi.h"
+#include "viewer/document/page_display.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
@@ -20,10 +20,11 @@ using LineBuffer = FixedString<container::kLineBufferSize>;
 
 class LECTMR3 {
  public:
-  LECTMR3(platform::Machine& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore,
-          PageDisplay& display);
+  LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore);
   LECTMR3(const LECTMR3&) = delete;
   LECTMR3& operator=(const LECTMR3&) = delete;
+  // The page window that shows the progress count; bound once the whole module graph exists.
+  void BindPageDisplay(PageDisplay& display) { display_ = &display; }
 
   // Reads the body that starts at the file's current position, `size` bytes at a time into
   // `buffer`, until the end line, a short last block, a read of nothing, or a full heap.
@@ -40,11 +41,11 @@ class LECTMR3 {
   // False when the heap had no room: the chain is then released and empty.
   bool StoreLine(const std::uint8_t* line, std::size_t length, bool endLine);
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   MemvVars& vars_;
   ANALLEXI& anallexi_;
   MemvMore& memvMore_;
-  PageDisplay& display_;
+  PageDisplay* display_ = nullptr;
 };
 
 }  // namespace viewer

@@ -18,7 +18,7 @@ constexpr std::uint16_t kBiosVideoMode = 0x49;
 
 }  // namespace
 
-Virtual::Virtual(platform::Machine& machine, MemvVars& vars, SOURIS& souris)
+Virtual::Virtual(platform::Pc& machine, MemvVars& vars, SOURIS& souris)
     : machine_(machine), vars_(vars), souris_(souris) {}
 
 void Virtual::ClearVirtualScreen(std::uint8_t attribute) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/core/pc.h"
 #include "viewer/state/memv_vars.h"
 #include "viewer/screen/souris.h"
 
@@ -13,7 +13,7 @@ namespace viewer {
 
 class Virtual {
  public:
-  Virtual(platform::Machine& machine, MemvVars& vars, SOURIS& souris);
+  Virtual(platform::Pc& machine, MemvVars& vars, SOURIS& souris);
   Virtual(const Virtual&) = delete;
   Virtual& operator=(const Virtual&) = delete;
 
@@ -31,7 +31,7 @@ class Virtual {
   void CopyCells(std::size_t source, std::uint16_t offset, std::uint16_t count);
 
  private:
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   MemvVars& vars_;
   SOURIS& souris_;
 };

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/core/pc.h"
 
 namespace viewer {
 
 class Convert {
  public:
-  explicit Convert(platform::Machine& machine) : machine_(machine) {}
+  explicit Convert(platform::Pc& machine) : machine_(machine) {}
   Convert(const Convert&) = delete;
   Convert& operator=(const Convert&) = delete;
 
@@ -18,7 +18,7 @@ class Convert {
   void ReadFileWord(std::uint16_t file, std::uint16_t& value);
 
  private:
-  platform::Machine& machine_;
+  platform::Pc& machine_;
 };
 
 }  // namespace viewer

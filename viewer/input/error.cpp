@@ -1,6 +1,6 @@
 #include "viewer/input/error.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace viewer {
 
@@ -18,8 +18,10 @@ void Error::InstallBreakHandlers() {
   savedCtrlBreak_ = dos.GetVector(kCtrlBreakInterrupt);
   installed_ = true;
   dos.SetVector(kCriticalErrorInterrupt,
-                platform::Vector("Error.criticalError",
-                                 [](platform::Regs& regs) { regs.set_al(kIgnoreTheError); }));
+                platform::Vector("Error.criticalError", [this](platform::Regs& regs) {
+                  ++criticalErrors_;
+                  regs.set_al(kIgnoreTheError);
+                }));
   dos.SetVector(kCtrlCInterrupt, platform::Vector("Error.ctrlC", [](platform::Regs&) {}));
   dos.SetVector(kCtrlBreakInterrupt, platform::Vector("Error.ctrlBreak", [](platform::Regs&) {}));
 }

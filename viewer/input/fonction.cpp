@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "viewer/input/key_codes.h"
 
 namespace viewer {
@@ -15,7 +15,7 @@ constexpr std::uint8_t kPeekKey = 0x01;
 constexpr std::uint8_t kFlushOnly = 0x0B;
 }  // namespace
 
-Fonction::Fonction(platform::Machine& machine, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
+Fonction::Fonction(platform::Pc& machine, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
                    Ticker& ticker)
     : machine_(machine), qvideo_(qvideo), grafik_(grafik), souris_(souris), ticker_(ticker) {}
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/machine.h"
+#include "platform/core/pc.h"
 #include "viewer/common/fixed_string.h"
 #include "viewer/input/ticker.h"
 #include "viewer/screen/grafik.h"
@@ -19,8 +19,7 @@ namespace viewer {
 
 class Fonction {
  public:
-  Fonction(platform::Machine& machine, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
-           Ticker& ticker);
+  Fonction(platform::Pc& machine, Qvideo& qvideo, Grafik& grafik, SOURIS& souris, Ticker& ticker);
   Fonction(const Fonction&) = delete;
   Fonction& operator=(const Fonction&) = delete;
 
@@ -61,7 +60,7 @@ class Fonction {
                   std::uint8_t otherAttr);
   void PutPointerBack();
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   Qvideo& qvideo_;
   Grafik& grafik_;
   SOURIS& souris_;

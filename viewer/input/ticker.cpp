@@ -1,6 +1,6 @@
 #include "viewer/input/ticker.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace viewer {
 
@@ -8,7 +8,7 @@ namespace {
 constexpr std::uint8_t kTimerInterrupt = 0x08;
 }  // namespace
 
-Ticker::Ticker(platform::Machine& machine) : machine_(machine), link_(std::make_shared<Link>()) {
+Ticker::Ticker(platform::Pc& machine) : machine_(machine), link_(std::make_shared<Link>()) {
   TickCount = 0;
   link_->owner = this;
   link_->previous = machine_.dos().GetVector(kTimerInterrupt);
@@ -30,7 +30,7 @@ Ticker::~Ticker() {
   }
 }
 
-void Ticker::Restore(platform::Machine& machine, Link& link) {
+void Ticker::Restore(platform::Pc& machine, Link& link) {
   if (link.restored) return;
   link.restored = true;
   machine.dos().SetVector(kTimerInterrupt, link.previous);

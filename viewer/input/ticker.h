@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/machine.h"
-#include "platform/vectors.h"
+#include "platform/core/pc.h"
+#include "platform/core/vectors.h"
 
 namespace viewer {
 
@@ -15,7 +15,7 @@ class Ticker {
  public:
   // Keeps the current vector 08h, registers the exit procedure that puts it back at every
   // end of the program, then points 08h to the tick hook.
-  explicit Ticker(platform::Machine& machine);
+  explicit Ticker(platform::Pc& machine);
   // A Ticker that goes away before the program ends unhooks itself if nobody hooked on top
   // of it; otherwise the hook stays in the chain and only passes the interrupt on.
   ~Ticker();
@@ -33,9 +33,9 @@ class Ticker {
     platform::Vector previous;
     bool restored = false;
   };
-  static void Restore(platform::Machine& machine, Link& link);
+  static void Restore(platform::Pc& machine, Link& link);
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   std::shared_ptr<Link> link_;
   platform::Vector hook_;
 };

@@ -2,7 +2,7 @@
 
 namespace viewer {
 
-MemvPage::MemvPage(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
+MemvPage::MemvPage(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
                    SOURIS& souris, Fonction& fonction, MemvMore& memvMore, Virtual& virtualScreen)
     : machine_(machine),
       vars_(vars),

@@ -10,22 +10,22 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
-#include "viewer/state/memv_vars.h"
+#include "platform/core/pc.h"
+#include "viewer/dialog/memv_more.h"
 #include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"
 #include "viewer/input/fonction.h"
-#include "viewer/dialog/memv_more.h"
 #include "viewer/page/mouse_maps.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
 class MemvPage final : public PageDisplay {
  public:
-  MemvPage(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
+  MemvPage(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
            SOURIS& souris, Fonction& fonction, MemvMore& memvMore, Virtual& virtualScreen);
   MemvPage(const MemvPage&) = delete;
   MemvPage& operator=(const MemvPage&) = delete;
@@ -76,7 +76,7 @@ class MemvPage final : public PageDisplay {
   void LinkClick(std::uint16_t& extended, std::uint16_t& code);
   void DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code);
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   MemvVars& vars_;
   Qvideo& qvideo_;
   Grafik& grafik_;

@@ -40,7 +40,7 @@ const FrameCharacters& FrameStyle(std::uint16_t style) {
   return style >= 1 && style <= 8 ? kFrameStyles[style] : kFrameStyles[0];
 }
 
-Grafik::Grafik(platform::Machine& machine, Qvideo& qvideo, SOURIS& souris)
+Grafik::Grafik(platform::Pc& machine, Qvideo& qvideo, SOURIS& souris)
     : machine_(machine), qvideo_(qvideo), souris_(souris) {}
 
 void Grafik::SetVideoMode(std::uint16_t mode) {

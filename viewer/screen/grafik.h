@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/core/pc.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
 
@@ -26,7 +26,7 @@ const FrameCharacters& FrameStyle(std::uint16_t style);
 
 class Grafik {
  public:
-  Grafik(platform::Machine& machine, Qvideo& qvideo, SOURIS& souris);
+  Grafik(platform::Pc& machine, Qvideo& qvideo, SOURIS& souris);
   Grafik(const Grafik&) = delete;
   Grafik& operator=(const Grafik&) = delete;
 
@@ -57,7 +57,7 @@ class Grafik {
                    std::uint16_t row, std::uint16_t column, std::uint16_t width,
                    std::uint8_t attribute);
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   Qvideo& qvideo_;
   SOURIS& souris_;
 };

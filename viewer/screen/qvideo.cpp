@@ -36,7 +36,7 @@ constexpr std::uint16_t kCursorOff = 0x2000;
 constexpr std::size_t kScreenCells = kScreenImageBytes / 2;
 }  // namespace
 
-Qvideo::Qvideo(platform::Machine& machine, SOURIS& souris)
+Qvideo::Qvideo(platform::Pc& machine, SOURIS& souris)
     : machine_(machine), souris_(souris), keyReader_(BiosReader()) {}
 
 Qvideo::KeyReader Qvideo::BiosReader() {

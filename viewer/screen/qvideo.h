@@ -12,7 +12,7 @@
 #include <span>
 #include <utility>
 
-#include "platform/machine.h"
+#include "platform/core/pc.h"
 #include "viewer/screen/souris.h"
 
 namespace viewer {
@@ -28,7 +28,7 @@ class Qvideo {
   // 0 for an ordinary character (code is the character).
   using KeyReader = std::function<std::uint16_t(std::uint16_t& code)>;
 
-  Qvideo(platform::Machine& machine, SOURIS& souris);
+  Qvideo(platform::Pc& machine, SOURIS& souris);
   Qvideo(const Qvideo&) = delete;
   Qvideo& operator=(const Qvideo&) = delete;
 
@@ -66,7 +66,7 @@ class Qvideo {
   void WaitForRetraceAndMove(std::uint16_t statusPort, std::uint16_t segment, std::uint16_t offset,
                              std::span<std::uint8_t, 2> cell, bool toScreen);
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   SOURIS& souris_;
   KeyReader keyReader_;
 };

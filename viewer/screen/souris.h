@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/core/pc.h"
 
 namespace viewer {
 
 class SOURIS {
  public:
-  explicit SOURIS(platform::Machine& machine) : machine_(machine) {}
+  explicit SOURIS(platform::Pc& machine) : machine_(machine) {}
   SOURIS(const SOURIS&) = delete;
   SOURIS& operator=(const SOURIS&) = delete;
 
@@ -57,7 +57,7 @@ class SOURIS {
  private:
   void CallDriver(platform::Regs& regs);
 
-  platform::Machine& machine_;
+  platform::Pc& machine_;
   bool visibleBeforeOutput_ = false;
 };
 

@@ -1,5 +1,6 @@
-// MemvVars: the viewer's shared state for the whole run. Each record is specified by the part
-// of the viewer that writes it; this file grows with them.
+// MemvVars: the viewer's shared state for the whole run: the chapter on screen and the one
+// waiting, the page window and text view, the history, the option flags and the work
+// buffers. Every module reads and writes the records it owns here; none is hidden.
 #pragma once
 
 #include <array>
@@ -8,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "viewer/common/fixed_string.h"
 #include "viewer/document/container/container.h"
 
@@ -86,6 +87,9 @@ struct TextViewRecord {
   std::uint16_t linkColumn = 0, linkRow = 0;
   std::uint32_t targetPosition = 0;
   FixedString<82> linkText;
+  // A scripted page: the line that ended its script's last run (0 for a page opened afresh).
+  // topLineNumber cannot tell line 1 from the start of the chapter, so it is kept here too.
+  std::uint32_t scriptResumeLine = 0;
 };
 
 // One chapter the reader has left, as the history keeps it.
@@ -94,6 +98,7 @@ struct HistoryEntry {
   std::uint16_t linkColumn = 0, linkRow = 0;
   std::uint16_t horizontalOffset = 0;
   FixedString<21> name;
+  std::uint32_t scriptResumeLine = 0;
 };
 
 // 27 rows of 132 cells (character, attribute), row by row; rows 0 and 26 are margins.
@@ -162,6 +167,8 @@ class MemvVars {
   bool ListMode = false;
   bool ShiftHeld = false;
   FixedString<65> PrintDestination;
+  // Numbers of the script reports, formatted.
+  FixedString<9> NumberText;
 
   VirtualScreenRecord VirtualScreen;
 };

@@ -1,0 +1,135 @@
+// The PC model: one virtual clock, the CPU's interrupt flag, the vector table, memory, the
+// port bus and the devices on it, the BIOS and DOS. Programs see it as a Pc (pc.h) and talk to
+// nothing else; the BIOS, DOS, the frontends and the tests use the rest of it. Its devices are
+// built and wired in one place, pc/machine_wiring.cpp; this layer knows them only by name.
+//
+// Interrupts are delivered only at platform calls, which are the programs' instruction
+// boundaries: after every call has charged its cost, a request the 8259 pair grants while IF
+// is set runs its handler, which may itself be interrupted by higher levels once it sets IF.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/frontend.h"
+#include "platform/core/instruction_boundary.h"
+#include "platform/core/interrupt_controller.h"
+#include "platform/core/memory.h"
+#include "platform/core/pc.h"
+#include "platform/core/port_bus.h"
+#include "platform/core/regs.h"
+#include "platform/core/host_state.h"
+#include "platform/core/settings.h"
+#include "platform/core/time.h"
+#include "platform/core/vectors.h"
+
+namespace platform {
+
+class Cpu;
+class PicPair;
+class Pit8254;
+class Rtc146818;
+class Vga;
+class SystemControlPort;
+class KeyboardController;
+class Bios;
+class BiosTime;
+class MouseDriver;
+class Dos;
+
+class Machine final : public Pc, public InstructionBoundary {
+ public:
+  // Builds the whole PC: defined with the wiring of its devices, BIOS and DOS (pc/).
+  explicit Machine(MachineSettings settings = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // ---- What a program may do. Each call costs emulated time and may let interrupts in. ----
+
+  // (The contracts are Pc's.)
+  std::uint8_t In(std::uint16_t port) override;
+  void Out(std::uint16_t port, std::uint8_t value) override;
+  void Int(std::uint8_t number, Regs& regs) override;
+  void Cli() override;
+  void Sti() override;
+  bool InterruptsEnabled() const override { return interrupt_flag_; }
+  void Idle() override;
+  void Work(Time duration) override;
+  std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) override;
+  void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override;
+  std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) override;
+  void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) override;
+
+  Cpu& cpu() override { return *cpu_; }
+  Dos& dos() override { return *dos_; }
+  HostState& host_state() override { return host_state_; }
+
+  // ---- What devices, the BIOS, DOS and frontends use. ----
+
+  const MachineSettings& settings() const { return settings_; }
+  Clock& clock() { return clock_; }
+  Time Now() const { return clock_.Now(); }
+  Memory& memory() { return memory_; }
+  PortBus& ports() { return ports_; }
+  PicPair& pic() { return *pic_; }
+  VectorTable& vectors() { return vectors_; }
+  void SetInterruptFlag(bool on) override { interrupt_flag_ = on; }
+
+  Pit8254& pit() { return *pit_; }
+  Rtc146818& rtc() { return *rtc_; }
+  Vga& vga() { return *vga_; }
+  SystemControlPort& system_control() { return *system_control_; }
+  KeyboardController& keyboard() { return *keyboard_; }
+  Bios& bios() { return *bios_; }
+  BiosTime& bios_time() { return *bios_time_; }
+  MouseDriver& mouse() { return *mouse_; }
+
+  // Lets `cost` of emulated time pass, then delivers any interrupt that is due.
+  void Spend(Time cost) override;
+  // Delivers granted interrupt requests while IF is set.
+  void DeliverInterrupts();
+
+  // Keyboard and mouse services report each poll here. A run of polls that find nothing is a
+  // program waiting for input: the machine then waits as at HLT, letting the frontend sleep
+  // (terminal) or hand over to the test (headless).
+  void InputPolled(bool found);
+
+  void SetFrontend(Frontend* frontend) { frontend_ = frontend ? frontend : &null_frontend_; }
+  Frontend& frontend() { return *frontend_; }
+
+ private:
+  void Wait(WaitReason reason);
+
+  MachineSettings settings_;
+  HostState host_state_;
+  Clock clock_;
+  Memory memory_;
+  PortBus ports_;
+  VectorTable vectors_;
+  bool interrupt_flag_ = true;
+  int empty_polls_ = 0;
+  std::uint32_t calls_since_pace_ = 0;
+  NullFrontend null_frontend_;
+  Frontend* frontend_ = &null_frontend_;
+
+  // Devices, each one class in its own file, built in pc/machine_wiring.cpp. Construction order
+  // is wiring order.
+  std::unique_ptr<PicPair> pic_;
+  InterruptController* interrupt_controller_ = nullptr;  // the 8259 pair, seen as the CPU sees it
+  std::unique_ptr<Cpu> cpu_;
+  std::unique_ptr<Pit8254> pit_;
+  std::unique_ptr<Rtc146818> rtc_;
+  std::unique_ptr<Vga> vga_;
+  std::unique_ptr<SystemControlPort> system_control_;
+  std::unique_ptr<KeyboardController> keyboard_;
+  std::unique_ptr<MouseDriver> mouse_;
+  std::unique_ptr<Bios> bios_;
+  std::unique_ptr<BiosTime> bios_time_;
+  std::unique_ptr<Dos> dos_;
+};
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+// The PC as a program sees it, and all that the programs (the viewer, TIMER) may touch: the
+// instructions that reach the hardware (IN, OUT, INT, CLI, STI, HLT), the program's own work,
+// memory at fixed PC addresses, the processor's identification and DOS. Chips, the BIOS's
+// internals, the clock and the frontends stay behind it; the Machine implements it.
+//
+// Every call costs emulated time and may let an interrupt in before it returns.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/regs.h"
+#include "platform/core/time.h"
+
+namespace platform {
+
+class Cpu;
+class Dos;
+class HostState;
+
+// A program's end: DOS's terminate service throws it, the program's entry (or DOS's exec,
+// for a child) catches it and hands the exit code back.
+struct ProgramExit {
+  std::uint8_t code;
+  std::uint8_t kind = 0;  // 0 normal, 1 Ctrl-C, 2 critical-error abort, 3 stay resident
+};
+
+class Pc {
+ public:
+  // IN: the byte that the device decoding `port` answers (FFh when none does).
+  virtual std::uint8_t In(std::uint16_t port) = 0;
+  // OUT: `value` to the device decoding `port` (lost when none does).
+  virtual void Out(std::uint16_t port, std::uint8_t value) = 0;
+  // INT n: calls the handler that vector n holds, with IF cleared as the INT instruction does
+  // and restored afterwards as IRET does.
+  virtual void Int(std::uint8_t number, Regs& regs) = 0;
+  // CLI, STI and the interrupt flag they set.
+  virtual void Cli() = 0;
+  virtual void Sti() = 0;
+  virtual bool InterruptsEnabled() const = 0;
+  // HLT: time jumps to the next scheduled event (or to input, on an interactive frontend).
+  virtual void Idle() = 0;
+  // The program runs `duration` worth of its own instructions.
+  virtual void Work(Time duration) = 0;
+  // Memory at fixed PC addresses (text memory, BIOS data, vector table).
+  virtual std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) = 0;
+  virtual void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) = 0;
+  virtual std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) = 0;
+  virtual void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) = 0;
+  // The processor's identification instructions (FLAGS, CPUID, RDTSC, MSRs, SMSW).
+  virtual Cpu& cpu() = 0;
+  // DOS's services as direct calls (the int 21h functions the programs use).
+  virtual Dos& dos() = 0;
+  // The few bytes the host keeps for the program between its runs (a reader's place).
+  virtual HostState& host_state() = 0;
+
+ protected:
+  ~Pc() = default;
+};
+
+}  // namespace platform

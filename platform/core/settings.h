@@ -1,0 +1,80 @@
+// How a machine is set up before it is switched on: the things a real PC would have had
+// configured, and the host facts (start time) that enter the model in this one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// A calendar date and time, as the clock chip and DOS keep it.
+struct DateTime {
+  int year = 1994, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// What a printer or serial port is plugged into. A device with no connection is "not ready":
+// DOS then raises its critical error at every write.
+struct DeviceConnection {
+  enum class Kind : std::uint8_t {
+    kFile,        // host_file is appended to at every write; empty: kept in memory, where
+                  // Dos::DeviceOutput reads it back
+    kDeviceFile,  // host_file is a device (/dev/usb/lp0, /dev/ttyS0), held open for a job
+    kPipe,        // each job runs `command` through /bin/sh with the job on its standard input
+    kSpooler,     // each job goes to the spooler program `command` (looked up on the host's
+                  // PATH) when the port is closed, as UTF-8 text
+  };
+  std::string host_file;
+  Kind kind = Kind::kFile;
+  std::string command = {};
+
+  static DeviceConnection DeviceFile(std::string path) {
+    return {std::move(path), Kind::kDeviceFile, ""};
+  }
+  static DeviceConnection Pipe(std::string command) {
+    return {"", Kind::kPipe, std::move(command)};
+  }
+  static DeviceConnection Spooler(std::string program = "lp") {
+    return {"", Kind::kSpooler, std::move(program)};
+  }
+};
+
+// The processor the machine identifies as. kHost reports what the host processor reports.
+enum class CpuModel { k8086, k80286, k80386, k80486, k80486WithCpuid, kPentium, kP6, kHost };
+
+struct MachineSettings {
+  // DOS version as major * 100 + minor (330 = 3.30). Below 300 DOS records no program path.
+  int dos_version = 622;
+  bool mouse_present = true;
+  int mouse_buttons = 2;
+  CpuModel cpu = CpuModel::kHost;
+  // Real mode unless a memory manager runs DOS in virtual-8086 mode (MSW bit 0 set).
+  bool protected_mode = false;
+  // Bytes the program may allocate from DOS memory.
+  std::size_t heap_limit = 400 * 1024;
+  // Clock chip and DOS time at switch-on; unset: the host's local time, read once.
+  std::optional<DateTime> start_time;
+  // The video mode the machine is in when the program starts.
+  int video_mode = 3;
+  // The program file's path as DOS gives it behind the environment, the command tail, the
+  // environment strings ("NAME=value") and DOS's current directory on the host.
+  std::string program_path;
+  std::string command_tail;
+  std::vector<std::string> environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS"};
+  std::string current_directory;
+  // Printer and serial ports by any of their DOS names: "LPT1"-"LPT3", "COM1"-"COM4", "PRN"
+  // (LPT1), "AUX" (COM1).
+  // A port absent here is connected to nothing.
+  std::map<std::string, DeviceConnection> devices;
+  // Where the host keeps the program's state between runs (a file), and the file that state
+  // belongs to (the book); an empty state file keeps nothing.
+  std::string state_file;
+  std::string state_subject;
+};
+
+}  // namespace platform

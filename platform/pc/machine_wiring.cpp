@@ -1,0 +1,39 @@
+// The one place that assembles the PC: the machine's devices, its BIOS and its DOS, built in
+// wiring order on the machine's clock, interrupt controller and port bus.
+#include "platform/bios/bios.h"
+#include "platform/bios/bios_time.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/core/machine.h"
+#include "platform/devices/cpu.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/devices/pic.h"
+#include "platform/devices/pit.h"
+#include "platform/devices/rtc.h"
+#include "platform/devices/system_control_port.h"
+#include "platform/devices/vga.h"
+#include "platform/dos/dos.h"
+
+namespace platform {
+
+Machine::Machine(MachineSettings settings)
+    : settings_(std::move(settings)),
+      host_state_(settings_.state_file, settings_.state_subject) {
+  pic_ = std::make_unique<PicPair>();
+  interrupt_controller_ = pic_.get();
+  ports_.Map(0x20, 0x21, pic_.get());
+  ports_.Map(0xA0, 0xA1, pic_.get());
+  cpu_ = std::make_unique<Cpu>(settings_.cpu, settings_.protected_mode, clock_, *this);
+  pit_ = std::make_unique<Pit8254>(clock_, ports_, IrqLine(*pic_, 0));
+  rtc_ = std::make_unique<Rtc146818>(clock_, ports_, IrqLine(*pic_, 8), settings_.start_time);
+  vga_ = std::make_unique<Vga>(clock_, ports_, settings_.video_mode == 7);
+  system_control_ = std::make_unique<SystemControlPort>(clock_, ports_, *pit_);
+  keyboard_ = std::make_unique<KeyboardController>(ports_, IrqLine(*pic_, 1));
+  mouse_ = std::make_unique<MouseDriver>(*this);
+  bios_ = std::make_unique<Bios>(*this, *vga_, *keyboard_);
+  bios_time_ = std::make_unique<BiosTime>(*this, *rtc_);
+  dos_ = std::make_unique<Dos>(*this);
+}
+
+Machine::~Machine() = default;
+
+}  // namespace platform

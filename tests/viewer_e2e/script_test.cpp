@@ -1,0 +1,248 @@
+// Scripted chapters through the real viewer: the commands, their reports and the chapters
+// that a script opens, loads and comes back from.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "timer/timer.h"
+#include "viewer_run.h"
+
+namespace viewer::testing {
+namespace {
+
+// A book whose Introduction is the script `lines`: the viewer runs it at start, and when it
+// ends the viewer goes back to Sommaire.
+std::string ScriptBook(const std::vector<std::string>& lines) {
+  std::string source = R"(@book
+@chapter Sommaire
+|Ceci est Sommaire.
+@chapter Annexe
+|Ceci est Annexe.
+@chapter Introduction
+type: E
+)";
+  for (const std::string& line : lines) source += "|" + line + "\n";
+  return source;
+}
+
+bool Shows(ViewerRun& run, std::string_view text) {
+  return run.Screen().find(text) != std::string::npos;
+}
+
+constexpr platform::Time kTick = 54'925'494'000;  // 65536 / 1193182 s, in picoseconds
+
+TEST(ViewerScript, BonjourClearsWritesAndPauses) {
+  ViewerRun run(ScriptBook({"CLS 31", "ECRIT 10 20 30 Bonjour", "PAUSE"}));
+  EXPECT_TRUE(MatchesGolden(run.Screen(), "script_bonjour"));
+  EXPECT_EQ(run.AttributeAt(1, 1), 0x1F);
+  EXPECT_EQ(run.AttributeAt(10, 20), 0x1E);
+  EXPECT_EQ(run.CharacterAt(10, 20), 'B');
+  EXPECT_EQ(run.CharacterAt(10, 21), 'o');  // the stored text, not the upper-cased line
+  run.Press(keys::kEnter);
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+}
+
+struct ErrorCase {
+  const char* line;
+  const char* message;
+};
+
+// Each bad line reports on line 2, and the script goes on with line 3 after the key.
+TEST(ViewerScript, BadLinesReportTheirCodeAndTheScriptGoesOn) {
+  const ErrorCase cases[] = {
+      {"ECRIT 10 20 30", "Nombre de Paramètres incorrect"},
+      {"ECRIT 26 1 7 X", "Valeur(s) Hors-Limites autorisées"},
+      {"ECRIT 10 20", "Erreur de syntaxe"},
+      {"CLS", "Erreur de syntaxe"},
+      {"ECRITURE.EXE", "Erreur de syntaxe"},
+      {"TEMPO 501", "Valeur(s) Hors-Limites autorisées"},
+      {"CADRE 0 1 5 5 7 7 7 1 1", "Valeur(s) Hors-Limites autorisées"},
+      {"SCROLL 5 10 26 30 2 0", "Valeur(s) Hors-Limites autorisées"},
+      {"IMPRIME", "Chapitre à appeler non précisé !"},
+      {"CHARGE   ", "Chapitre à appeler non précisé !"},
+      {"NOSUCH.EXE", "Programme Externe non-trouvé !"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    ViewerRun run(ScriptBook({"CLS 7", c.line, "ECRIT 1 1 7 suite", "PAUSE"}));
+    EXPECT_NE(run.Row(12).find("Erreur de syntaxe en ligne      2 du script de cet page."),
+              std::string::npos)
+        << run.Screen();
+    EXPECT_NE(run.Row(13).find(c.message), std::string::npos) << run.Screen();
+    EXPECT_NE(run.Row(17).find(c.line), std::string::npos) << run.Screen();
+    EXPECT_EQ(run.CharacterAt(1, 1), ' ');
+    run.Press(keys::kEnter);
+    EXPECT_EQ(run.Row(1).substr(0, 5), "suite") << run.Screen();
+  }
+}
+
+TEST(ViewerScript, ReportBoxesAsLaidOut) {
+  ViewerRun run(ScriptBook({"CLS 7", "ECRIT 10 20 30", "PAUSE"}));
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(10, 19), "script_report_code2"));
+}
+
+TEST(ViewerScript, AttributeAbove255ClearsNothingAndReportsNothing) {
+  ViewerRun run(ScriptBook({"CLS 7", "ECRIT 1 1 7 avant", "CLS 300", "PAUSE"}));
+  EXPECT_EQ(run.Row(1).substr(0, 5), "avant");
+  EXPECT_EQ(run.Row(12).find("Erreur"), std::string::npos) << run.Screen();
+}
+
+TEST(ViewerScript, PauseIsFoundWhateverFollowsItAndInAnyCase) {
+  for (const char* line : {"  pause", "PAUSEZ", "Pause maintenant"}) {
+    SCOPED_TRACE(line);
+    ViewerRun run(ScriptBook({"CLS 7", "ECRIT 1 1 7 avant", line, "ECRIT 2 1 7 apres", "PAUSE"}));
+    EXPECT_EQ(run.Row(1).substr(0, 5), "avant");
+    EXPECT_EQ(run.Row(2).substr(0, 5), "     ") << "the script did not wait";
+    run.Press(keys::kEnter);
+    EXPECT_EQ(run.Row(2).substr(0, 5), "apres") << run.Screen();
+  }
+}
+
+// From the key that ends the pause to the line after the TEMPO: the wait in ticks, and no
+// more than the few milliseconds the lines take.
+TEST(ViewerScript, TempoWaitsItsTicks) {
+  struct Case {
+    const char* line;
+    platform::Time least, most;
+  };
+  const Case cases[] = {
+      {"TEMPO 500", 500 * kTick, 501 * kTick + platform::Milliseconds(50)},
+      {"TEMPO 18", 18 * kTick, 19 * kTick + platform::Milliseconds(50)},
+      {"TEMPO 0", 0, kTick + platform::Milliseconds(50)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ViewerRun run(ScriptBook({"PAUSE", c.line, "ECRIT 1 1 7 fin", "PAUSE"}));
+    const platform::Time start = run.machine().Now();
+    run.Press(keys::kEnter);
+    EXPECT_EQ(run.Row(1).substr(0, 3), "fin");
+    EXPECT_GE(run.machine().Now() - start, c.least);
+    EXPECT_LE(run.machine().Now() - start, c.most);
+  }
+}
+
+// Eight rows of text at row 5, column 10, the area that the scroll commands act on.
+std::vector<std::string> ScrollScript(const char* scroll) {
+  std::vector<std::string> lines = {"CLS 7"};
+  for (int i = 0; i < 8; ++i) {
+    lines.push_back("ECRIT " + std::to_string(5 + i) + " 10 " + std::to_string(0x17 + i) +
+                    " ligne " + std::to_string(i + 1) + " ---------------------------------");
+  }
+  lines.push_back(scroll);
+  lines.push_back("PAUSE");
+  return lines;
+}
+
+TEST(ViewerScript, ScrollBlanksTheAreaWhenLinesReachItsHeight) {
+  ViewerRun run(ScriptBook(ScrollScript("SCROLL 5 10 8 30 9 0")));
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(4, 13), "script_scroll_blank"));
+  // The fill is the attribute of the area's top-left cell.
+  EXPECT_EQ(run.AttributeAt(12, 39), 0x17);
+  EXPECT_EQ(run.CharacterAt(12, 40), '-');  // past the 30 columns, untouched
+}
+
+TEST(ViewerScript, ScrollDownMovesTheAreaDown) {
+  ViewerRun run(ScriptBook(ScrollScript("SCROLL 5 10 8 30 2 1")));
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(4, 13), "script_scroll_down"));
+  EXPECT_EQ(run.Row(7).substr(9, 7), "ligne 1");
+  EXPECT_EQ(run.Row(5).substr(9, 7), "       ");
+}
+
+TEST(ViewerScript, CadreDrawsAFullScreenDoubleFrame) {
+  ViewerRun run(ScriptBook({"CLS 7", "CADRE 1 1 25 80 127 112 112 2 0", "PAUSE"}));
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(1, 25), "script_cadre_full"));
+}
+
+TEST(ViewerScript, BreakOnStopsTheScriptAtTheEndOfTheLineTyped) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "BREAK ON" : "BREAK OFF");
+    ViewerRun run(ScriptBook(
+        {on ? "BREAK ON" : "BREAK OFF", "PAUSE", "TEMPO 100", "ECRIT 1 1 7 suite", "PAUSE"}));
+    run.PressLater(keys::Char('x'), 1000);  // typed during the TEMPO
+    run.Press(keys::kEnter);
+    if (on) {
+      EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+      EXPECT_EQ(run.Row(1).find("suite"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.Row(1).substr(0, 5), "suite") << run.Screen();
+    }
+  }
+}
+
+TEST(ViewerScript, BlankLinesOnlyLeaveThePage) {
+  ViewerRun run(ScriptBook({"", "    ", ""}));
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+}
+
+TEST(ViewerScript, ChargeLoadsWithoutDrawingAndTheScriptResumesAfterIt) {
+  for (const char* line : {"CHARGE  Annexe", "  CHARGE Annexe", "charge Annexe"}) {
+    SCOPED_TRACE(line);
+    ViewerRun run(ScriptBook({"CLS 7", "ECRIT 1 1 7 un", line, "ECRIT 2 1 7 deux", "PAUSE"}));
+    EXPECT_EQ(run.Row(1).substr(0, 2), "un");
+    EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
+    EXPECT_FALSE(Shows(run, "Annexe.")) << run.Screen();
+  }
+}
+
+TEST(ViewerScript, EcranOnDrawsTheLoadedChapter) {
+  ViewerRun run(ScriptBook({"CLS 7", "ECRAN ON", "CHARGE Annexe", "PAUSE"}));
+  EXPECT_TRUE(Shows(run, "Ceci est Annexe.")) << run.Screen();
+}
+
+TEST(ViewerScript, ChargeOfAChapterThatDoesNotExistShowsTheLookUpMessageAndGoesOn) {
+  ViewerRun run(ScriptBook({"CLS 7", "CHARGE Nulle part", "ECRIT 2 1 7 deux", "PAUSE"}));
+  const std::string message = run.Screen();
+  run.Press(keys::kEnter);
+  EXPECT_NE(run.Screen(), message);
+  EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
+}
+
+TEST(ViewerScript, AScriptEndingWithChargeComesBackToNothingAndLeaves) {
+  ViewerRun run(ScriptBook({"CLS 7", "ECRIT 1 1 7 un", "CHARGE Annexe"}));
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+}
+
+// A chapter command on the first line must not run again when the viewer comes back: the
+// script goes on with line 2 (rather than loading Annexe for ever).
+TEST(ViewerScript, AChapterCommandOnLineOneRunsOnce) {
+  ViewerRun run(ScriptBook({"CHARGE Annexe", "CLS 7", "ECRIT 2 1 7 deux", "PAUSE"}));
+  EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
+}
+
+TEST(ViewerScript, BoutonOpensAPageThatEscLeavesBackToTheScript) {
+  ViewerRun run(ScriptBook({"BOUTON Annexe", "CLS 7", "ECRIT 2 1 7 deux", "PAUSE"}));
+  EXPECT_TRUE(Shows(run, "Ceci est Annexe.")) << run.Screen();
+  run.Press(keys::kEsc);
+  EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
+  run.Press(keys::kEnter);  // the script ends: back to the page before it
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// The timing demonstration as the viewer's machine has it: a program of the emulated PC,
+// started by a script line naming its file, drawing on the same screen.
+TEST(ViewerScriptPrograms, TimerRunsAsAChildAndTheScriptGoesOnAfterIt) {
+  const auto setup = [](platform::Machine& machine, const std::filesystem::path& dir) {
+    std::ofstream(dir / "TIMER.EXE") << "MZ";
+    machine.dos().RegisterProgram("TIMER.EXE", TimerMain);
+  };
+  ViewerRun run(ScriptBook({"CLS 7", "TIMER.EXE", "ECRIT 25 1 112 suite", "PAUSE"}), {}, setup);
+  // The program's first pause: its screen is the viewer's.
+  EXPECT_TRUE(Shows(run, "timer")) << run.Screen();
+  for (int pause = 0; pause < 3 && run.Row(25).find("suite") == std::string::npos; ++pause) {
+    run.Press(keys::kEnter);
+  }
+  EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+  EXPECT_EQ(run.Row(12).find("Erreur Dos"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace viewer::testing

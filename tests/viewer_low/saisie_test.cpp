@@ -1,0 +1,482 @@
+// Saisie: the field editor's kinds, keys, positions and endings, and the optional key names.
+#include <cstring>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/viewer_low/low_fixture.h"
+#include "viewer/edit/saisie.h"
+#include "viewer/input/key_codes.h"
+
+namespace viewer::testing {
+namespace {
+
+// A key as ReadKeyCode delivers it.
+struct Key {
+  bool extended;
+  std::uint16_t code;
+};
+Key Ch(char c) {
+  return {false, static_cast<std::uint8_t>(c)};
+}
+Key Ext(std::uint16_t scan) {
+  return {true, scan};
+}
+const Key kEnter = Ch('\r');
+const Key kEsc = Ch('\x1B');
+const Key kBks = Ch('\b');
+
+constexpr std::uint16_t kRow = 5;
+constexpr std::uint16_t kColumn = 10;
+constexpr std::uint8_t kAttr = 0x1E;
+
+// What the reader saw at each key read: the cursor's cell (1-based position in the field)
+// and whether it showed as an underline (insert) or a block (overwrite).
+struct CursorSeen {
+  int position;
+  bool visible;
+  int startLine;
+};
+
+struct EditOutcome {
+  std::string text;
+  std::uint16_t exitKey = 0;
+  std::uint16_t field = 0;
+  std::vector<CursorSeen> cursors;
+};
+
+class SaisieTest : public ::testing::Test {
+ protected:
+  void SetUp() override { s.qvideo.ClearScreen(0x07); }
+
+  // Runs EditField over `keys`; a read past the last key fails the test.
+  EditOutcome Edit(char mode, std::uint16_t maxLen, std::string_view init, std::vector<Key> keys,
+                   std::uint16_t numFields = 1, std::uint16_t firstField = 1,
+                   std::size_t resultRoom = 90) {
+    EditOutcome out;
+    std::size_t next = 0;
+    s.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
+      const platform::ScreenSnapshot snap = s.Snapshot();
+      out.cursors.push_back(
+          {snap.cursor_column + 1 - kColumn + 1, snap.cursor_visible, snap.cursor_start});
+      if (next >= keys.size()) throw std::runtime_error("the editor read past the last key");
+      code = keys[next].code;
+      return keys[next++].extended ? 1 : 0;
+    });
+    std::vector<char> result(resultRoom, 'z');
+    s.saisie.EditField(numFields, firstField, maxLen, kRow, kColumn, kAttr, init, mode, result,
+                       out.field, out.exitKey);
+    out.text.assign(result.data(), strnlen(result.data(), result.size()));
+    EXPECT_EQ(next, keys.size()) << "keys left unread";
+    return out;
+  }
+
+  void Enable(std::initializer_list<std::string_view> names) {
+    s.saisie.ClearEditKeys();
+    for (auto name : names) s.saisie.EnableEditKey(name);
+  }
+
+  std::string FieldCells(int count) {
+    std::string cells;
+    for (int i = 0; i < count; ++i) cells += static_cast<char>(s.Char(kRow, kColumn + i));
+    return cells;
+  }
+
+  LowModules s;
+};
+
+// ---- Typing, moving and deleting: the text that comes out, and where the cursor stood when
+// the last key (the one that ended the field) was read.
+struct TypingCase {
+  const char* name;
+  char mode;
+  std::uint16_t maxLen;
+  const char* init;
+  std::vector<std::string_view> enabled;
+  std::vector<Key> keys;  // Enter is added at the end
+  const char* text;
+  int positionAtEnd;
+};
+
+class SaisieTyping : public SaisieTest, public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(SaisieTyping, GivesTheTextAndCursor) {
+  const TypingCase& c = GetParam();
+  s.saisie.ClearEditKeys();
+  for (auto name : c.enabled) s.saisie.EnableEditKey(name);
+  std::vector<Key> keys = c.keys;
+  keys.push_back(kEnter);
+  const EditOutcome out = Edit(c.mode, c.maxLen, c.init, keys);
+  EXPECT_EQ(out.text, c.text);
+  EXPECT_EQ(out.exitKey, 13);
+  EXPECT_EQ(out.field, 2);
+  EXPECT_EQ(out.cursors.back().position, c.positionAtEnd);
+}
+
+const std::vector<std::string_view> kAllMoves = {"HOME", "FIN", "GAUCHE", "DROIT", "DEL", "BKS"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaisieTyping,
+    ::testing::Values(
+        TypingCase{"KindAUpperCasesTypedLettersOnly", 'A', 8, "ab", {}, {Ch('c')}, "abC", 4},
+        TypingCase{"KindLowerAKeepsCase", 'a', 8, "ab", {}, {Ch('c')}, "abc", 4},
+        TypingCase{"KindATakesAccentsAndBlanks",
+                   'A',
+                   8,
+                   "",
+                   {},
+                   {Ch('\x82'), Ch(' '), Ch('\x7F')},
+                   "\x82 \x7F",
+                   4},
+        TypingCase{"KindAIgnoresControls", 'A', 8, "", {}, {Ch('\x01'), Ch('\t'), Ch('x')}, "X", 2},
+        TypingCase{"KindHUpperCasesAndIgnoresG",
+                   'H',
+                   8,
+                   "",
+                   {},
+                   {Ch('f'), Ch('g'), Ch(' '), Ch('9')},
+                   "F 9",
+                   4},
+        TypingCase{"KindLowerHKeepsCase", 'h', 8, "", {}, {Ch('f'), Ch('G'), Ch('A')}, "fA", 3},
+        TypingCase{"KindNTakesSignsPointAndDigits",
+                   'N',
+                   8,
+                   "",
+                   {},
+                   {Ch('-'), Ch('.'), Ch('x'), Ch('5'), Ch('+')},
+                   "-.5+",
+                   5},
+        TypingCase{"KindOTakesOnlyNAndO",
+                   'O',
+                   8,
+                   "",
+                   kAllMoves,
+                   {Ch('n'), Ch('x'), Ch('O'), Ch('y'), kBks},
+                   "nO",
+                   3},
+        TypingCase{
+            "InsertInsideTheText", 'a', 8, "abd", kAllMoves, {Ext(key::kLeft), Ch('c')}, "abcd", 4},
+        TypingCase{"InsertIntoAFullFieldDropsTheLast",
+                   'A',
+                   4,
+                   "ABCD",
+                   kAllMoves,
+                   {Ext(key::kHome), Ch('x')},
+                   "XABC",
+                   2},
+        TypingCase{"OverwriteAfterIns",
+                   'A',
+                   8,
+                   "ABCD",
+                   kAllMoves,
+                   {Ext(key::kHome), Ext(key::kRight), Ext(key::kIns), Ch('x')},
+                   "AXCD",
+                   3},
+        TypingCase{"TheLastPlaceIsReplacedAgainAndAgain",
+                   'A',
+                   3,
+                   "",
+                   {},
+                   {Ch('a'), Ch('b'), Ch('c'), Ch('d'), Ch('e')},
+                   "ABE",
+                   3},
+        TypingCase{"EndOnAFullFieldStandsOnTheLastCharacter",
+                   'A',
+                   3,
+                   "ABC",
+                   kAllMoves,
+                   {Ext(key::kHome), Ext(key::kEnd), Ch('x')},
+                   "ABX",
+                   3},
+        TypingCase{"EndAfterTheText",
+                   'A',
+                   8,
+                   "ABC",
+                   kAllMoves,
+                   {Ext(key::kHome), Ext(key::kEnd)},
+                   "ABC",
+                   4},
+        TypingCase{"RightStopsOneAfterTheText",
+                   'A',
+                   8,
+                   "AB",
+                   kAllMoves,
+                   {Ext(key::kHome), Ext(key::kRight), Ext(key::kRight), Ext(key::kRight)},
+                   "AB",
+                   3},
+        TypingCase{"LeftStopsAtTheFirstPlace",
+                   'A',
+                   8,
+                   "AB",
+                   kAllMoves,
+                   {Ext(key::kLeft), Ext(key::kLeft), Ext(key::kLeft)},
+                   "AB",
+                   1},
+        TypingCase{"BackspaceAfterTheText", 'A', 8, "ABC", kAllMoves, {kBks}, "AB", 3},
+        TypingCase{"BackspaceOnTheLastCharacterStays",
+                   'A',
+                   8,
+                   "ABC",
+                   kAllMoves,
+                   {Ext(key::kLeft), kBks},
+                   "AB",
+                   3},
+        TypingCase{"BackspaceInsideMovesTheRestLeft",
+                   'A',
+                   8,
+                   "ABC",
+                   kAllMoves,
+                   {Ext(key::kLeft), Ext(key::kLeft), kBks},
+                   "BC",
+                   1},
+        TypingCase{"BackspaceAtTheStartDoesNothing",
+                   'A',
+                   8,
+                   "ABC",
+                   kAllMoves,
+                   {Ext(key::kHome), kBks},
+                   "ABC",
+                   1},
+        TypingCase{"DeleteUnderTheCursor",
+                   'A',
+                   8,
+                   "ABC",
+                   kAllMoves,
+                   {Ext(key::kHome), Ext(key::kDel)},
+                   "BC",
+                   1},
+        TypingCase{
+            "DeleteAfterTheTextDoesNothing", 'A', 8, "ABC", kAllMoves, {Ext(key::kDel)}, "ABC", 4},
+        TypingCase{"OnlyHomeEnabledLeavesTheOtherKeysDead",
+                   'A',
+                   8,
+                   "ABC",
+                   {"HOME"},
+                   {Ext(key::kLeft), Ext(key::kRight), Ext(key::kDel), kBks, Ext(key::kEnd),
+                    Ext(key::kHome)},
+                   "ABC",
+                   1},
+        TypingCase{"AltZIsIgnored", 'A', 8, "", {}, {Ext(0x2C), Ch('q')}, "Q", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Endings: exit key and the field number handed back.
+struct EndingCase {
+  const char* name;
+  char mode;
+  std::vector<std::string_view> enabled;
+  std::uint16_t numFields, firstField;
+  std::vector<Key> keys;
+  std::uint16_t exitKey, field;
+  const char* text;
+};
+
+class SaisieEnding : public SaisieTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(SaisieEnding, HandsBackKeyFieldAndText) {
+  const EndingCase& c = GetParam();
+  s.saisie.ClearEditKeys();
+  for (auto name : c.enabled) s.saisie.EnableEditKey(name);
+  const EditOutcome out = Edit(c.mode, 8, "ab", c.keys, c.numFields, c.firstField);
+  EXPECT_EQ(out.exitKey, c.exitKey);
+  EXPECT_EQ(out.field, c.field);
+  EXPECT_EQ(out.text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaisieEnding,
+    ::testing::Values(
+        EndingCase{"EnterGoesToTheNextField", 'A', {}, 3, 2, {Ch('x'), kEnter}, 13, 3, "abX"},
+        EndingCase{"EscGivesBackTheInitialText", 'A', {}, 3, 2, {Ch('x'), kEsc}, 27, 4, "ab"},
+        EndingCase{"AnEnabledFKeyKeepsTheField",
+                   'A',
+                   {"F0"},
+                   3,
+                   2,
+                   {Ch('x'), Ext(key::kF10)},
+                   0x44,
+                   2,
+                   "abX"},
+        EndingCase{"EveryFormOfTheFKey", 'A', {"F0"}, 3, 2, {Ext(key::kShiftF10)}, 0x5D, 2, "ab"},
+        EndingCase{
+            "CtrlAndAltForms", 'A', {"F1"}, 3, 2, {Ext(key::kF2), Ext(key::kAltF1)}, 0x68, 2, "ab"},
+        EndingCase{"F11NotEnabledByF1", 'A', {"F1"}, 1, 1, {Ext(key::kF11), kEnter}, 13, 2, "ab"},
+        EndingCase{
+            "F12Forms", 'A', {"F12"}, 1, 1, {Ext(key::kF11), Ext(key::kCtrlF12)}, 0x8A, 1, "ab"},
+        EndingCase{
+            "F10NameEnablesNothing", 'A', {"F10"}, 1, 1, {Ext(key::kF10), kEnter}, 13, 2, "ab"},
+        EndingCase{"AltXEndsWithoutAnyOptionalKey",
+                   'A',
+                   {},
+                   3,
+                   2,
+                   {Ext(0x2C), Ext(key::kAltX)},
+                   0x2D,
+                   2,
+                   "ab"},
+        EndingCase{
+            "AltQAndAltApostropheToo", 'a', {}, 1, 1, {Ext(key::kAltApostrophe)}, 0x28, 1, "ab"},
+        EndingCase{"PgUpToTheFirstField", 'A', {"PGUP"}, 3, 2, {Ext(key::kPgUp)}, 0, 1, "ab"},
+        EndingCase{"PgUpOnTheFirstFieldIsIgnored",
+                   'A',
+                   {"PGUP"},
+                   3,
+                   1,
+                   {Ext(key::kPgUp), kEnter},
+                   13,
+                   2,
+                   "ab"},
+        EndingCase{"PgDnToTheLastField", 'A', {"PGDW"}, 3, 1, {Ext(key::kPgDn)}, 0, 3, "ab"},
+        EndingCase{"PgDnOnTheLastFieldIsIgnored",
+                   'A',
+                   {"PGDW"},
+                   3,
+                   3,
+                   {Ext(key::kPgDn), kEnter},
+                   13,
+                   4,
+                   "ab"},
+        EndingCase{"UpToThePreviousField", 'A', {"HAUT"}, 3, 3, {Ext(key::kUp)}, 0, 2, "ab"},
+        EndingCase{"UpOnTheFirstFieldIsIgnored",
+                   'A',
+                   {"HAUT"},
+                   3,
+                   1,
+                   {Ext(key::kUp), kEnter},
+                   13,
+                   2,
+                   "ab"},
+        EndingCase{"DownToTheNextField", 'A', {"BAS"}, 3, 1, {Ext(key::kDown)}, 0, 2, "ab"},
+        EndingCase{"DownOnTheLastFieldIsIgnored",
+                   'A',
+                   {"BAS"},
+                   3,
+                   3,
+                   {Ext(key::kDown), kEnter},
+                   13,
+                   4,
+                   "ab"},
+        EndingCase{"DisabledMovesDoNotEnd",
+                   'A',
+                   {},
+                   3,
+                   2,
+                   {Ext(key::kPgUp), Ext(key::kPgDn), Ext(key::kUp), Ext(key::kDown), kEnter},
+                   13,
+                   3,
+                   "ab"},
+        EndingCase{"AnyOtherKindTakesNoCharacterNorEnterNorEsc",
+                   'Z',
+                   {},
+                   1,
+                   1,
+                   {Ch('q'), kEnter, kEsc, Ext(key::kAltX)},
+                   0x2D,
+                   1,
+                   "ab"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaisieTest, ShowsTheInitialTextAndBlanksInTheFieldsAttribute) {
+  for (int i = 0; i < 12; ++i) s.PutCell(kRow, kColumn + i, 'z', 0x4F);
+  const EditOutcome out = Edit('A', 8, "ab", {kEnter});
+  EXPECT_EQ(FieldCells(10), "ab      zz");
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(s.Attr(kRow, kColumn + i), kAttr) << i;
+  EXPECT_EQ(s.Attr(kRow, kColumn + 8), 0x4F) << "the field ends at maxLen";
+  ASSERT_EQ(out.cursors.size(), 1u);
+  EXPECT_EQ(out.cursors[0].position, 3);
+  EXPECT_TRUE(out.cursors[0].visible);
+  EXPECT_FALSE(s.Snapshot().cursor_visible) << "hidden once the field ends";
+}
+
+TEST_F(SaisieTest, TheScreenFollowsInsertBackspaceAndDelete) {
+  Enable({"GAUCHE", "BKS", "DEL", "HOME"});
+  Edit('a', 8, "abcd", {Ext(key::kLeft), Ext(key::kLeft), kBks, Ext(key::kDel), kEnter});
+  EXPECT_EQ(FieldCells(8), "ad      ");
+}
+
+TEST_F(SaisieTest, InsCursorShapeFollowsTheModeEvenWithNoOptionalKey) {
+  s.saisie.ClearEditKeys();
+  const EditOutcome out = Edit('A', 8, "", {Ext(key::kIns), Ext(key::kIns), kEnter});
+  ASSERT_EQ(out.cursors.size(), 3u);
+  EXPECT_EQ(out.cursors[0].startLine, 6) << "insert: underline";
+  EXPECT_EQ(out.cursors[1].startLine, 1) << "overwrite: block";
+  EXPECT_EQ(out.cursors[2].startLine, 6);
+  EXPECT_TRUE(s.saisie.InsertMode);
+}
+
+TEST_F(SaisieTest, AnInitialTextLongerThanTheFieldReturnsAtOnce) {
+  const EditOutcome out = Edit('A', 4, "abcdef", {}, 3, 2);
+  EXPECT_EQ(out.text, "abcdef");
+  EXPECT_EQ(out.exitKey, 0);
+  EXPECT_EQ(out.field, 3);
+}
+
+TEST_F(SaisieTest, TheResultIsCutToItsRoom) {
+  const EditOutcome out = Edit('A', 8, "abcdef", {kEnter}, 1, 1, 4);
+  EXPECT_EQ(out.text, "abc");
+}
+
+TEST_F(SaisieTest, TheResultMayBeTheInitialTextsOwnArray) {
+  FixedString<65> text("ab");
+  std::uint16_t field = 0, exitKey = 0;
+  std::vector<Key> keys = {Ch('c'), kEsc};
+  std::size_t next = 0;
+  s.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
+    code = keys[next].code;
+    return keys[next++].extended ? 1 : 0;
+  });
+  s.saisie.EditField(1, 1, 10, kRow, kColumn, kAttr, text.View(), 'A', text, field, exitKey);
+  EXPECT_EQ(text.View(), "ab");
+  EXPECT_EQ(exitKey, 27);
+}
+
+struct NameCase {
+  const char* name;
+  std::optional<EditKey> enabled;
+};
+
+class EditKeyNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(EditKeyNames, EnableTheKeyWhoseNameStartsThere) {
+  LowModules s;
+  s.saisie.ClearEditKeys();
+  s.saisie.EnableEditKey(GetParam().name);
+  for (std::size_t k = 0; k < kEditKeyCount; ++k) {
+    const auto key = static_cast<EditKey>(k);
+    EXPECT_EQ(s.saisie.KeyEnabled(key), GetParam().enabled == key) << GetParam().name << " " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditKeyNames,
+    ::testing::Values(NameCase{"F1", EditKey::kF1}, NameCase{"F", EditKey::kF1},
+                      NameCase{"F9", EditKey::kF9}, NameCase{"F0", EditKey::kF10},
+                      NameCase{"F10", std::nullopt}, NameCase{"F11", EditKey::kF11},
+                      NameCase{"F12", EditKey::kF12}, NameCase{"H", EditKey::kHome},
+                      NameCase{"HOME", EditKey::kHome}, NameCase{"home", std::nullopt},
+                      NameCase{"FIN", EditKey::kEnd}, NameCase{"PGUP", EditKey::kPgUp},
+                      NameCase{"PGDW", EditKey::kPgDn}, NameCase{"HAUT", EditKey::kUp},
+                      NameCase{"AUT", std::nullopt}, NameCase{"BAS", EditKey::kDown},
+                      NameCase{"GAUCHE", EditKey::kLeft}, NameCase{"DROIT", EditKey::kRight},
+                      NameCase{"BKS", EditKey::kBackspace}, NameCase{"DEL", EditKey::kDel},
+                      NameCase{"E", std::nullopt}, NameCase{"", std::nullopt}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      return n.empty() ? std::string("Empty") : n + "_" + std::to_string(info.index);
+    });
+
+TEST(EditKeySet, SaveAndRestoreKeepTheCallersKeys) {
+  LowModules s;
+  s.saisie.ClearEditKeys();
+  s.saisie.EnableEditKey("F5");
+  s.saisie.SaveEditKeys();
+  s.saisie.ClearEditKeys();
+  s.saisie.EnableEditKey("DEL");
+  EXPECT_FALSE(s.saisie.KeyEnabled(EditKey::kF5));
+  s.saisie.RestoreEditKeys();
+  EXPECT_TRUE(s.saisie.KeyEnabled(EditKey::kF5));
+  EXPECT_FALSE(s.saisie.KeyEnabled(EditKey::kDel));
+}
+
+}  // namespace
+}  // namespace viewer::testing

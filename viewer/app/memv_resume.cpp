@@ -1,0 +1,69 @@
+// Coming back to where the reader was. The host keeps, for this book, the reading place:
+// the history, the chapter on screen and its top line. It is saved each time the page waits
+// for a key after a change, so a closed terminal or a killed process loses at most the last
+// move; F12 on a text page goes back to the place the last run left.
+#include <algorithm>
+
+#include "platform/core/host_state.h"
+#include "viewer/app/memv.h"
+#include "viewer/app/reading_state.h"
+
+namespace viewer {
+
+ReadingState MEMV::CurrentReadingState() const {
+  ReadingState state;
+  for (std::uint16_t i = 1; i <= vars_.HistoryDepth; ++i) state.history.push_back(vars_.History[i]);
+  // Over a note, the place is the page below it.
+  const bool note = vars_.CurrentChapter.type == 'N';
+  const ChapterDescriptor& chapter = note ? vars_.SavedChapter : vars_.CurrentChapter;
+  const TextViewRecord& view = note ? vars_.SavedTextView : vars_.TextView;
+  state.page.name.Assign(chapter.name);
+  state.page.topLineNumber = view.topLineNumber;
+  state.page.horizontalOffset = view.horizontalOffset;
+  return state;
+}
+
+void MEMV::LoadResumePoint() {
+  if (resumeLoaded_) return;
+  resumeLoaded_ = true;
+  if (const auto bytes = machine_.host_state().Load()) resumePoint_ = DecodeReadingState(*bytes);
+}
+
+void MEMV::RememberReadingPlace() {
+  platform::HostState& store = machine_.host_state();
+  if (!store.enabled()) return;
+  std::vector<std::uint8_t> now = EncodeReadingState(CurrentReadingState());
+  // The first page of a run is where every run starts, not a move: it replaces nothing.
+  if (!rememberedAny_) {
+    rememberedAny_ = true;
+    remembered_ = std::move(now);
+    return;
+  }
+  if (now == remembered_) return;
+  LoadResumePoint();  // the last run's place, before this run's first save replaces it
+  store.Save(now);
+  remembered_ = std::move(now);
+}
+
+void MEMV::ReturnToLastReading() {
+  LoadResumePoint();
+  if (!resumePoint_) return;
+  const ReadingState& state = *resumePoint_;
+  TextViewRecord& view = vars_.TextView;
+  std::uint32_t position = 0;
+  if (!FindChapter(state.page.name.View(), false, position)) return;
+  vars_.HistoryDepth = static_cast<std::uint16_t>(state.history.size());
+  std::copy(state.history.begin(), state.history.end(), vars_.History.begin() + 1);
+  view.targetPosition = position;
+  view.linkText.Assign(state.page.name);
+  view.topLineNumber = state.page.topLineNumber;
+  view.linkColumn = 0;
+  view.linkRow = 0;
+  ShowChapter(position);
+  view.horizontalOffset = state.page.horizontalOffset;
+  qvideo_.SetCursor(view.cursorColumn, view.cursorRow);
+  page_.ShowPosition(view.currentLineNumber, view.lineCount);
+  page_.SelectLink(false);
+}
+
+}  // namespace viewer

@@ -1,0 +1,47 @@
+#include "viewer/edit/input_box.h"
+
+#include <algorithm>
+#include <string>
+
+namespace viewer {
+
+namespace {
+constexpr std::uint8_t kUpperAttr = 0x7F;
+constexpr std::uint8_t kFillAttr = 0x70;
+constexpr std::uint8_t kTitleRowAttr = 0x00;
+constexpr std::uint8_t kTitleAttr = 0x0F;
+constexpr std::uint8_t kEmptyFieldAttr = 0x0E;
+constexpr std::uint8_t kTextAttr = 0x0F;
+constexpr char kTextKind = 'A';
+constexpr std::string_view kBoxKeys[] = {"HOME", "FIN", "GAUCHE", "DROIT", "DEL", "BKS"};
+}  // namespace
+
+MemvInputBox::MemvInputBox(Grafik& grafik, SOURIS& souris, Saisie& saisie)
+    : grafik_(grafik), souris_(souris), saisie_(saisie) {}
+
+void MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
+                            std::uint16_t centre, std::span<char> text, std::uint16_t& result) {
+  title = title.substr(0, title.find('\0'));
+  souris_.SetPointerVisible(false);
+  saisie_.SaveEditKeys();
+  const auto left = static_cast<std::uint16_t>(centre - (width / 2 + 2));
+  const auto fieldColumn = static_cast<std::uint16_t>(centre - width / 2);
+  grafik_.DrawBox(static_cast<std::uint16_t>(row - 1), left, 5,
+                  static_cast<std::uint16_t>(width + 4), kUpperAttr, kFillAttr, kFillAttr, 1, 1);
+  grafik_.RepeatCharAt(' ', row, static_cast<std::uint16_t>(left + 1), kTitleRowAttr,
+                       static_cast<std::uint16_t>(width + 2));
+  grafik_.WriteAt(title, row, static_cast<std::uint16_t>(centre - title.size() / 2), kTitleAttr);
+  grafik_.RepeatCharAt(' ', static_cast<std::uint16_t>(row + 2), fieldColumn, kEmptyFieldAttr,
+                       width);
+  saisie_.ClearEditKeys();
+  for (const std::string_view name : kBoxKeys) saisie_.EnableEditKey(name);
+  // The text is both the field's start and its result; the editor copies it first.
+  const std::string initial(text.begin(), std::find(text.begin(), text.end(), '\0'));
+  std::uint16_t field = 0;
+  saisie_.EditField(1, 1, width, static_cast<std::uint16_t>(row + 2), fieldColumn, kTextAttr,
+                    initial, kTextKind, text, field, result);
+  saisie_.RestoreEditKeys();
+  souris_.SetPointerVisible(true);
+}
+
+}  // namespace viewer

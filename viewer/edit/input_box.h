@@ -1,0 +1,42 @@
+// The input box of the dialog services: one line of text asked for in a framed box with a
+// title row and a single edit field, handed to Saisie with a fixed set of editing keys for
+// the time of the call. It lives above the line editor it drives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "viewer/common/fixed_string.h"
+#include "viewer/edit/saisie.h"
+#include "viewer/screen/grafik.h"
+#include "viewer/screen/souris.h"
+
+namespace viewer {
+
+class MemvInputBox {
+ public:
+  MemvInputBox(Grafik& grafik, SOURIS& souris, Saisie& saisie);
+  MemvInputBox(const MemvInputBox&) = delete;
+  MemvInputBox& operator=(const MemvInputBox&) = delete;
+
+  // A box on rows row - 1 .. row + 3 around a field of `width` cells centred on `centre`;
+  // `text` is edited in place (Esc gives it back as it was) and `result` receives the key
+  // that ended the editing (13 Enter, 27 Esc). The box stays on the screen for the caller to
+  // remove; the caller's optional editing keys are put back.
+  void InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
+                std::uint16_t centre, std::span<char> text, std::uint16_t& result);
+  template <std::size_t N>
+  void InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
+                std::uint16_t centre, FixedString<N>& text, std::uint16_t& result) {
+    InputBox(title, width, row, centre, std::span<char>(text.data(), N), result);
+  }
+
+ private:
+  Grafik& grafik_;
+  SOURIS& souris_;
+  Saisie& saisie_;
+};
+
+}  // namespace viewer

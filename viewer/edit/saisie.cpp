@@ -1,0 +1,324 @@
+#include "viewer/edit/saisie.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "viewer/input/key_codes.h"
+
+namespace viewer {
+
+namespace {
+
+// Where each key's name starts in EditKeyNames, in EditKey order.
+constexpr std::array<std::size_t, kEditKeyCount> kNamePositions = {
+    0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 23, 26, 30, 33, 37, 41, 45, 48, 54, 59, 62};
+
+// The cursor's lines: an underline while inserting, a block while overwriting.
+constexpr std::uint16_t kInsertStart = 6;
+constexpr std::uint16_t kOverwriteStart = 1;
+constexpr std::uint16_t kCursorEnd = 7;
+
+// The F-key that a scan code is one of the forms of (plain, Shift, Ctrl, Alt), if any.
+std::optional<EditKey> FunctionKeyOf(std::uint16_t scan) {
+  for (const std::uint16_t first : {key::kF1, key::kShiftF1, key::kCtrlF1, key::kAltF1}) {
+    if (scan >= first && scan < first + 10) return static_cast<EditKey>(scan - first);
+  }
+  switch (scan) {
+    case key::kF11:
+    case key::kShiftF11:
+    case key::kCtrlF11:
+    case key::kAltF11:
+      return EditKey::kF11;
+    case key::kF12:
+    case key::kShiftF12:
+    case key::kCtrlF12:
+    case key::kAltF12:
+      return EditKey::kF12;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsHexDigit(std::uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Whether a field of kind `mode` takes the character typed, and Backspace.
+bool Accepts(char mode, std::uint8_t c) {
+  switch (mode) {
+    case 'A':
+    case 'a':
+      return c >= 0x20;
+    case 'H':
+    case 'h':
+      return c == ' ' || IsHexDigit(c);
+    case 'N':
+    case 'n':
+      return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
+    case 'O':
+    case 'o':
+      return c == 'N' || c == 'O' || c == 'n' || c == 'o';
+    default:
+      return false;
+  }
+}
+
+bool IsKnownKind(char mode) {
+  return std::string_view("AaHhNnOo").find(mode) != std::string_view::npos;
+}
+
+bool BackspaceAllowed(char mode) {
+  return IsKnownKind(mode) && mode != 'O' && mode != 'o';
+}
+
+std::uint8_t Upper(std::uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 0x20) : c;
+}
+
+}  // namespace
+
+// One call's field: where it is, its kind, the text being edited and the cursor in it.
+struct Saisie::Field {
+  std::uint16_t numFields, maxLen, row, column;
+  std::uint8_t attribute;
+  char mode;
+  std::string initText;
+  std::array<char, kBufferChars + 1> buffer{};
+  std::uint16_t pos = 1;  // 1-based; maxLen + 1 ends the editing
+  std::uint16_t field = 0;
+  std::uint16_t exitKey = 0;
+
+  std::uint16_t Length() const { return static_cast<std::uint16_t>(std::strlen(buffer.data())); }
+  std::string_view Text() const { return {buffer.data(), Length()}; }
+  void SetText(std::string_view text) {
+    buffer.fill('\0');
+    std::copy_n(text.begin(), std::min(text.size(), kBufferChars), buffer.begin());
+  }
+  // End position: after the text, or on its last character when the text fills the field.
+  std::uint16_t EndPosition() const {
+    const std::uint16_t length = Length();
+    return length >= maxLen ? length : static_cast<std::uint16_t>(length + 1);
+  }
+  void End(std::uint16_t key) {
+    exitKey = key;
+    pos = static_cast<std::uint16_t>(maxLen + 1);
+  }
+};
+
+Saisie::Saisie(Qvideo& qvideo, Grafik& grafik) : qvideo_(qvideo), grafik_(grafik) {}
+
+void Saisie::ClearEditKeys() {
+  keys_.fill(false);
+}
+
+void Saisie::SaveEditKeys() {
+  savedKeys_ = keys_;
+}
+
+void Saisie::RestoreEditKeys() {
+  keys_ = savedKeys_;
+}
+
+void Saisie::EnableEditKey(std::string_view name) {
+  name = name.substr(0, name.find('\0'));
+  if (name.empty()) return;
+  const std::size_t p = EditKeyNames.find(name);
+  const auto* it = std::find(kNamePositions.begin(), kNamePositions.end(), p);
+  if (it != kNamePositions.end())
+    keys_[static_cast<std::size_t>(it - kNamePositions.begin())] = true;
+}
+
+void Saisie::PlaceCursor(const Field& f) {
+  qvideo_.SetCursorShape(InsertMode ? kInsertStart : kOverwriteStart, kCursorEnd);
+  qvideo_.SetCursor(static_cast<std::uint16_t>(f.column + f.pos - 1), f.row);
+}
+
+void Saisie::WriteBuffer(const Field& f) {
+  grafik_.WriteAt(f.Text(), f.row, f.column, f.attribute);
+}
+
+void Saisie::WriteBlank(const Field& f, std::uint16_t position) {
+  grafik_.WriteAt(" ", f.row, static_cast<std::uint16_t>(f.column + position - 1), f.attribute);
+}
+
+void Saisie::EditField(std::uint16_t numFields, std::uint16_t firstField, std::uint16_t maxLen,
+                       std::uint16_t row, std::uint16_t column, std::uint16_t attribute,
+                       std::string_view initText, char mode, std::span<char> result,
+                       std::uint16_t& field, std::uint16_t& exitKey) {
+  // initText is taken by value: `result` may be the very array it came from.
+  Field f{numFields,
+          std::clamp<std::uint16_t>(maxLen, 1, kLongestField),
+          row,
+          column,
+          static_cast<std::uint8_t>(attribute),
+          mode,
+          std::string(initText.substr(0, initText.find('\0')))};
+  InsertMode = true;
+  qvideo_.SetCursorShape(kInsertStart, kCursorEnd);
+  f.field = firstField;
+  f.exitKey = 0;
+  grafik_.RepeatCharAt(' ', row, column, f.attribute, f.maxLen);
+  if (!f.initText.empty()) {
+    f.SetText(f.initText);
+    WriteBuffer(f);
+  }
+  f.pos = f.EndPosition();
+  if (f.pos <= f.maxLen) PlaceCursor(f);
+
+  while (f.pos <= f.maxLen) {
+    std::uint16_t code = 0;
+    const bool extended = qvideo_.ReadKeyCode(code) != 0;
+    const bool moved =
+        extended ? HandleExtendedKey(f, code) : HandleCharacter(f, static_cast<std::uint8_t>(code));
+    if (moved && f.pos <= f.maxLen) PlaceCursor(f);
+  }
+
+  qvideo_.SetCursor(column, row);
+  if (f.Length() > 0) WriteBuffer(f);
+  const std::size_t room = result.empty() ? 0 : result.size() - 1;
+  std::fill(result.begin(), result.end(), '\0');
+  const std::string_view text = f.Text();
+  std::copy_n(text.begin(), std::min(text.size(), room), result.begin());
+  field = static_cast<std::uint16_t>(f.field + 1);
+  exitKey = f.exitKey;
+  qvideo_.HideCursor();
+}
+
+// The field's extended keys; TRUE when the cursor is to be put in place afterwards.
+bool Saisie::HandleExtendedKey(Field& f, std::uint16_t scan) {
+  if (const auto fkey = FunctionKeyOf(scan)) {
+    if (!KeyEnabled(*fkey)) return false;
+    f.field = static_cast<std::uint16_t>(f.field - 1);
+    f.End(scan);
+    return false;
+  }
+  if (key::IsFieldEndingAlt(scan)) {
+    f.field = static_cast<std::uint16_t>(f.field - 1);
+    f.End(scan);
+    return false;
+  }
+  switch (scan) {
+    case key::kHome:
+      if (!KeyEnabled(EditKey::kHome)) return false;
+      f.pos = 1;
+      return true;
+    case key::kEnd:
+      if (!KeyEnabled(EditKey::kEnd)) return false;
+      f.pos = f.EndPosition();
+      return true;
+    case key::kPgUp:
+      if (!KeyEnabled(EditKey::kPgUp) || f.field <= 1) return false;
+      f.field = 0;
+      f.End(0);
+      return false;
+    case key::kPgDn:
+      if (!KeyEnabled(EditKey::kPgDn) || f.field >= f.numFields) return false;
+      f.field = static_cast<std::uint16_t>(f.numFields - 1);
+      f.End(0);
+      return false;
+    case key::kUp:
+      if (!KeyEnabled(EditKey::kUp) || f.field <= 1) return false;
+      f.field = static_cast<std::uint16_t>(f.field - 2);
+      f.End(0);
+      return false;
+    case key::kDown:
+      if (!KeyEnabled(EditKey::kDown) || f.field >= f.numFields) return false;
+      f.End(0);
+      return false;
+    case key::kLeft:
+      if (!KeyEnabled(EditKey::kLeft)) return false;
+      if (f.pos > 1) --f.pos;
+      return true;
+    case key::kRight:
+      if (!KeyEnabled(EditKey::kRight)) return false;
+      if (f.pos < f.maxLen && f.pos <= f.Length()) ++f.pos;
+      return true;
+    case key::kIns:
+      InsertMode = !InsertMode;
+      return true;
+    case key::kDel:
+      if (!KeyEnabled(EditKey::kDel)) return false;
+      Delete(f);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Enter, Esc, Backspace and the characters the field's kind takes.
+bool Saisie::HandleCharacter(Field& f, std::uint8_t ch) {
+  if (!IsKnownKind(f.mode)) return false;
+  if (ch == key::kEnter) {
+    f.End(key::kEnter);
+    return false;
+  }
+  if (ch == key::kEsc) {
+    f.SetText(f.initText);
+    f.field = f.numFields;
+    f.End(key::kEsc);
+    return false;
+  }
+  if (ch == key::kBackspace) {
+    if (!KeyEnabled(EditKey::kBackspace) || !BackspaceAllowed(f.mode)) return false;
+    Backspace(f);
+    return true;
+  }
+  if (!Accepts(f.mode, ch)) return false;
+  if (f.mode == 'A' || f.mode == 'H') ch = Upper(ch);
+  Type(f, ch);
+  return true;
+}
+
+void Saisie::Type(Field& f, std::uint8_t ch) {
+  const std::uint16_t length = f.Length();
+  char* text = f.buffer.data();
+  if (InsertMode && f.pos <= length && f.pos < f.maxLen) {
+    std::uint16_t kept = length;
+    if (kept >= f.maxLen) kept = static_cast<std::uint16_t>(f.maxLen - 1);  // the last one drops
+    text[kept] = '\0';
+    std::memmove(text + f.pos, text + f.pos - 1, kept - (f.pos - 1));
+    text[f.pos - 1] = static_cast<char>(ch);
+    text[kept + 1] = '\0';
+    WriteBuffer(f);
+    ++f.pos;
+    return;
+  }
+  text[f.pos - 1] = static_cast<char>(ch);
+  if (f.pos > length) text[f.pos] = '\0';
+  const char cell[2] = {static_cast<char>(ch), '\0'};
+  grafik_.WriteAt(std::string_view(cell, 1), f.row,
+                  static_cast<std::uint16_t>(f.column + f.pos - 1), f.attribute);
+  if (f.pos < f.maxLen) ++f.pos;
+}
+
+void Saisie::Backspace(Field& f) {
+  if (f.pos <= 1) return;
+  const std::uint16_t length = f.Length();
+  char* text = f.buffer.data();
+  if (f.pos > length) {
+    text[length - 1] = '\0';
+    --f.pos;
+    WriteBlank(f, f.pos);
+  } else if (f.pos < length) {
+    std::memmove(text + f.pos - 2, text + f.pos - 1, length - f.pos + 2);
+    WriteBuffer(f);
+    WriteBlank(f, length);
+    --f.pos;
+  } else {
+    text[length - 1] = '\0';
+    WriteBlank(f, f.pos);
+  }
+}
+
+void Saisie::Delete(Field& f) {
+  const std::uint16_t length = f.Length();
+  if (f.pos > length) return;
+  char* text = f.buffer.data();
+  std::memmove(text + f.pos - 1, text + f.pos, length - f.pos + 1);
+  WriteBuffer(f);
+  WriteBlank(f, length);
+}
+
+}  // namespace viewer

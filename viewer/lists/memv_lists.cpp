@@ -1,0 +1,171 @@
+// The look and the keys the two pick lists share: a framed window in the middle of the
+// screen, a title bar, 15 entries with the "►" marker, and a bottom bar of key symbols that
+// the input reader also answers clicks on while ListMode is set.
+#include "viewer/lists/memv_lists.h"
+
+#include <span>
+
+#include "viewer/input/key_codes.h"
+
+namespace viewer {
+namespace {
+
+constexpr std::uint16_t kTitleRow = 5;
+constexpr std::uint16_t kBarRow = 21;
+constexpr std::uint16_t kInnerColumn = 31;  // the marker's column, the first inside the frame
+constexpr std::uint16_t kNameColumn = 32;
+constexpr std::uint16_t kBarTextColumn = 34;
+constexpr std::uint16_t kInnerWidth = 24;
+constexpr std::uint8_t kBarAttribute = 0x0F;
+constexpr std::uint8_t kEntryAttribute = 0x70;
+constexpr std::uint8_t kMarkerAttribute = 0x7F;
+constexpr char kMarker = '\x10';
+constexpr std::string_view kBlankName = "                    ";
+constexpr std::string_view kInnerBlanks = "                        ";
+// "[Esc] ▲ ↑ ↓ ▼ [<─┘]": the symbols are PgUp, Up, Down and PgDn.
+constexpr std::string_view kBarText = "[Esc] \x1E \x18 \x19 \x1F [<\xC4\xD9]";
+
+}  // namespace
+
+MemvLists::MemvLists(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
+                     Fonction& fonction, MemvMore& memvMore, MemvDocument& document, MemvPage& page)
+    : machine_(machine),
+      vars_(vars),
+      qvideo_(qvideo),
+      grafik_(grafik),
+      fonction_(fonction),
+      memvMore_(memvMore),
+      document_(document),
+      page_(page) {}
+
+void MemvLists::SaveScreen() {
+  memvMore_.PushCursor();
+  qvideo_.CopyScreen(
+      std::span<std::uint8_t, kScreenImageBytes>(vars_.WorkBuffer.data(), kScreenImageBytes), 0);
+}
+
+void MemvLists::RestoreScreen() {
+  qvideo_.CopyScreen(
+      std::span<std::uint8_t, kScreenImageBytes>(vars_.WorkBuffer.data(), kScreenImageBytes), 1);
+  memvMore_.PopCursor();
+}
+
+void MemvLists::ListFrame(std::string_view title) {
+  grafik_.DrawBox(4, 30, 19, 26, 0x7F, 0x7F, 0x70, 1, 1);
+  grafik_.WriteAt(kInnerBlanks, kTitleRow, kInnerColumn, kBarAttribute);
+  grafik_.WriteAt(title, kTitleRow, kNameColumn, kBarAttribute);
+  grafik_.WriteAt(kInnerBlanks, kBarRow, kInnerColumn, kBarAttribute);
+  grafik_.WriteAt(kBarText, kBarRow, kBarTextColumn, kBarAttribute);
+}
+
+void MemvLists::ListMarker(char character) {
+  grafik_.WriteAt(std::string_view(&character, 1), position_.markerRow, kInnerColumn,
+                  kMarkerAttribute);
+}
+
+void MemvLists::ShowBlank(std::uint16_t row) {
+  grafik_.WriteAt(kBlankName, row, kNameColumn, kEntryAttribute);
+}
+
+void MemvLists::SeekEntry(std::uint32_t i) {
+  if (!vars_.DocumentFile) return;
+  const std::uint32_t at = vars_.IndexStart + (i - 1) * container::kEntrySize;
+  machine_.dos().Seek(*vars_.DocumentFile, static_cast<std::int32_t>(at), 0);
+}
+
+void MemvLists::ReadRecordIntoWorkText(std::size_t bytes) {
+  // A short read leaves the rest of WorkText as it was; the name is cut after 20 characters.
+  if (vars_.DocumentFile) {
+    const auto got = machine_.dos().Read(
+        *vars_.DocumentFile,
+        std::span(reinterpret_cast<std::uint8_t*>(vars_.WorkText.data()), bytes));
+    if (got.ok()) bytesRead_ += got.value;
+  }
+  vars_.WorkText[container::kNameSize] = '\0';
+}
+
+void MemvLists::ShowEntry(Kind kind, std::uint32_t i, std::uint16_t row, bool seek) {
+  if (kind == Kind::kHistory) {
+    grafik_.WriteAt(vars_.History[i].name.View(), row, kNameColumn, kEntryAttribute);
+    return;
+  }
+  if (seek) SeekEntry(i);
+  ReadRecordIntoWorkText(container::kEntrySize);
+  grafik_.WriteAt(vars_.WorkText.View(), row, kNameColumn, kEntryAttribute);
+}
+
+void MemvLists::FillPage(Kind kind, std::uint32_t count) {
+  if (kind == Kind::kKeywords) SeekEntry(1);
+  for (std::uint16_t k = 0; k < kListRows; ++k) {
+    const std::uint16_t row = kListFirstRow + k;
+    if (k + 1u <= count) {
+      ShowEntry(kind, k + 1u, row, false);
+    } else {
+      ShowBlank(row);
+    }
+  }
+  position_ = ListPosition{};
+}
+
+void MemvLists::MoveMarker(Kind kind, std::uint32_t count, bool down, int steps) {
+  ListMarker(' ');
+  for (int s = 0; s < steps; ++s) {
+    const ListStep step = down ? StepDown(position_, count) : StepUp(position_);
+    if (step == ListStep::kStop) break;
+    if (step == ListStep::kScrollDown) {
+      qvideo_.ScrollWindowDown(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
+      ShowEntry(kind, position_.current, kListFirstRow, true);
+    } else if (step == ListStep::kScrollUp) {
+      qvideo_.ScrollWindowUp(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
+      ShowEntry(kind, position_.current, kListLastRow, true);
+    }
+  }
+  ListMarker(kMarker);
+}
+
+bool MemvLists::RunList(Kind kind, std::string_view title, std::uint32_t count) {
+  ListFrame(title);
+  FillPage(kind, count);
+  ListMarker(kMarker);
+  for (;;) {
+    vars_.ListMode = true;
+    std::uint16_t extended = 0;
+    std::uint16_t code = 0;
+    page_.WaitInputEvent(extended, code);
+    if (extended == 0) {
+      if (code == key::kEnter) return true;
+      if (code == key::kEsc) return false;
+      continue;
+    }
+    switch (code) {
+      case key::kHome:
+        ListMarker(' ');
+        FillPage(kind, count);
+        ListMarker(kMarker);
+        break;
+      case key::kEnd:
+        ListMarker(' ');
+        ShowEntry(kind, count, kListFirstRow, true);
+        for (std::uint16_t row = kListFirstRow + 1; row <= kListLastRow; ++row) ShowBlank(row);
+        position_ = ListPosition{count, kListFirstRow};
+        ListMarker(kMarker);
+        break;
+      case key::kUp:
+        MoveMarker(kind, count, false, 1);
+        break;
+      case key::kPgUp:
+        MoveMarker(kind, count, false, kListPageSteps);
+        break;
+      case key::kDown:
+        MoveMarker(kind, count, true, 1);
+        break;
+      case key::kPgDn:
+        MoveMarker(kind, count, true, kListPageSteps);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace viewer

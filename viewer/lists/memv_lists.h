@@ -1,0 +1,80 @@
+// The pick-list and information procedures of module MEMV: the keyword index (every chapter
+// name of the book's index, read from the open document as it is shown), the history list
+// (the chapters left so far) and the information box of the chapter on screen. Each is
+// modal: it saves the screen and the cursor, runs its own input loop, and gives both back
+// exactly as they were.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/core/pc.h"
+#include "viewer/dialog/memv_more.h"
+#include "viewer/document/memv_document.h"
+#include "viewer/input/fonction.h"
+#include "viewer/lists/list_moves.h"
+#include "viewer/page/memv_page.h"
+#include "viewer/screen/grafik.h"
+#include "viewer/screen/qvideo.h"
+#include "viewer/state/memv_vars.h"
+
+namespace viewer {
+
+class MemvLists {
+ public:
+  MemvLists(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
+            Fonction& fonction, MemvMore& memvMore, MemvDocument& document, MemvPage& page);
+  MemvLists(const MemvLists&) = delete;
+  MemvLists& operator=(const MemvLists&) = delete;
+
+  // The keyword index. Enter looks the marked name up silently: PendingChapter and `target`
+  // hold what FindChapter found, LastLookupFound whether it found it, and the result is TRUE
+  // whatever it found. Esc: `target` := 0, FALSE.
+  bool KeywordList(std::uint32_t& target);
+  // The history list, for a history of at least one entry. Enter on entry k: HistoryDepth :=
+  // k, TRUE (going back then returns to that entry). Esc: FALSE, the history unchanged.
+  bool HistoryList();
+  // The information box of CurrentChapter. TRUE when the chapter names a note chapter and
+  // the reader answered "O"; the answer is also left in LastLookupFound.
+  bool ChapterInfo();
+
+  // Bytes the keyword index has read from the document so far (measured by the benchmarks
+  // and the tests that check it reads only what it shows).
+  std::uint64_t DocumentBytesRead() const { return bytesRead_; }
+
+ private:
+  enum class Kind { kKeywords, kHistory };
+
+  // Frame, title bar and bottom bar of a list.
+  void ListFrame(std::string_view title);
+  // The marker character at column 31 of the marker row.
+  void ListMarker(char character);
+  // Entries 1-15 (or blanks past the last) on rows 6-20; the marker on entry 1, row 6.
+  void FillPage(Kind kind, std::uint32_t count);
+  // Entry i on `row`. The keyword index reads the record at the file's position, which
+  // `seek` first sets to entry i's; without it the records follow one another.
+  void ShowEntry(Kind kind, std::uint32_t i, std::uint16_t row, bool seek);
+  void ShowBlank(std::uint16_t row);
+  void SeekEntry(std::uint32_t i);
+  void ReadRecordIntoWorkText(std::size_t bytes);
+  // Draws the list and runs the key loop both lists share: TRUE on Enter, with the chosen
+  // entry in position_.current; FALSE on Esc.
+  bool RunList(Kind kind, std::string_view title, std::uint32_t count);
+  void MoveMarker(Kind kind, std::uint32_t count, bool down, int steps);
+  // The cursor and the whole screen into WorkBuffer, and back.
+  void SaveScreen();
+  void RestoreScreen();
+
+  platform::Pc& machine_;
+  MemvVars& vars_;
+  Qvideo& qvideo_;
+  Grafik& grafik_;
+  Fonction& fonction_;
+  MemvMore& memvMore_;
+  MemvDocument& document_;
+  MemvPage& page_;
+  ListPosition position_;
+  std::uint64_t bytesRead_ = 0;
+};
+
+}  // namespace viewer

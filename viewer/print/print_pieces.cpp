@@ -1,0 +1,105 @@
+#include "viewer/print/print_pieces.h"
+
+#include <string>
+
+#include "viewer/document/anallexi.h"
+
+namespace viewer {
+
+namespace {
+constexpr std::string_view kCrLf = "\r\n";
+// The run markup for a rule of 78 "─": FFh, the count, the character.
+constexpr std::string_view kRule = "\xFF\x4E\xC4";
+constexpr std::string_view kPortNames = "LPT-LPT1-LPT2-COM1-COM2-COM3-COM4";
+constexpr std::uint8_t kColourChange = 0x0D;
+
+void PadTo(std::string& line, std::size_t width) {
+  if (line.size() < width) line.append(width - line.size(), ' ');
+}
+}  // namespace
+
+std::uint16_t PrintLinesPerPage(std::uint16_t pageLength) {
+  return pageLength > 10 && pageLength < 255 ? static_cast<std::uint16_t>(pageLength - 3) : 63;
+}
+
+void BuildPageHeader(const ChapterDescriptor& chapter, FixedString<264>& text) {
+  std::string header = " Titre  : ";
+  header += chapter.title.View();
+  PadTo(header, 80);
+  header += kCrLf;
+  std::string author = " Auteur : ";
+  author += chapter.author.View();
+  PadTo(author, 59);
+  header += author;
+  header += " Date : ";
+  header += chapter.date.View();
+  header += kCrLf;
+  header += kRule;
+  header += kCrLf;
+  header += kCrLf;
+  text.Assign(header);
+  ANALLEXI::ExpandRuns(text);
+}
+
+void BuildPageFooter(const ChapterDescriptor& chapter, std::uint16_t page, FixedString<264>& text) {
+  std::string footer(kCrLf);
+  footer += kRule;
+  footer += kCrLf;
+  if (!chapter.previous.Empty()) {
+    footer += "Chp - : ";
+    footer += chapter.previous.View();
+  }
+  if (!chapter.next.Empty()) {
+    footer += " Chp + : ";
+    footer += chapter.next.View();
+  }
+  footer += "      Page : ";
+  std::string number = std::to_string(page);
+  if (number.size() < 6) number.insert(0, 6 - number.size(), ' ');
+  footer += number;
+  footer += kCrLf;
+  footer += '\f';
+  footer += kCrLf;
+  text.Assign(footer);
+  ANALLEXI::ExpandRuns(text);
+}
+
+void BuildPrintedLine(std::string_view stored, std::uint8_t linkOpen, std::uint8_t linkClose,
+                      FixedString<264>& text) {
+  text.Assign(stored);
+  ANALLEXI::ExpandRuns(text);
+  std::string line;
+  const std::string_view expanded = text.View();
+  for (std::size_t i = 0; i < expanded.size(); ++i) {
+    if (static_cast<std::uint8_t>(expanded[i]) == kColourChange) {
+      ++i;  // the attribute byte goes with it
+      continue;
+    }
+    line += expanded[i];
+  }
+  for (char& c : line) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == linkOpen) {
+      c = '{';
+    } else if (byte == linkClose) {
+      c = '}';
+    } else if (byte < 0x20) {
+      c = ' ';
+    }
+  }
+  text.Assign(line);
+}
+
+bool IsPortDestination(std::string_view destination) {
+  destination = destination.substr(0, destination.find('\0'));
+  std::string_view names = kPortNames;
+  while (!names.empty()) {
+    const std::size_t dash = names.find('-');
+    if (names.substr(0, dash) == destination) return true;
+    if (dash == std::string_view::npos) break;
+    names.remove_prefix(dash + 1);
+  }
+  return false;
+}
+
+}  // namespace viewer

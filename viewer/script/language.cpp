@@ -1,0 +1,199 @@
+// The interpreter's run: where it starts, the loop over the lines, the keyword table and the
+// error report.
+#include "viewer/script/language.h"
+
+#include <array>
+
+namespace viewer {
+namespace {
+
+// What a line does once its keyword is known.
+enum class Command {
+  kPause,
+  kCls,
+  kEcrit,
+  kCadre,
+  kTempo,
+  kScroll,
+  kSouris,
+  kBreak,
+  kImprime,
+  kBouton,
+  kCharge,
+  kDestprn,
+  kEcran,
+  kProgram
+};
+
+struct Keyword {
+  std::string_view word;
+  Command command;
+};
+
+// In the order they are tried: the first one the line begins with wins, whatever follows it
+// ("PAUSEZ" is PAUSE, "CLS7" is CLS 7).
+constexpr std::array<Keyword, 13> kKeywords = {{
+    {"PAUSE", Command::kPause},
+    {"CLS", Command::kCls},
+    {"ECRIT", Command::kEcrit},
+    {"CADRE", Command::kCadre},
+    {"TEMPO", Command::kTempo},
+    {"SCROLL", Command::kScroll},
+    {"SOURIS", Command::kSouris},
+    {"BREAK", Command::kBreak},
+    {"IMPRIME", Command::kImprime},
+    {"BOUTON", Command::kBouton},
+    {"CHARGE", Command::kCharge},
+    {"DESTPRN", Command::kDestprn},
+    {"ECRAN", Command::kEcran},
+}};
+
+Command CommandOf(std::string_view line) {
+  for (const Keyword& k : kKeywords) {
+    if (line.starts_with(k.word)) return k.command;
+  }
+  return Command::kProgram;
+}
+
+constexpr std::array<std::string_view, 6> kErrorTexts = {
+    "",
+    "Valeur(s) Hors-Limites autoris\x82"
+    "es",
+    "Nombre de Param\x8Atres incorrect",
+    "Programme Externe non-trouv\x82 !",
+    "Erreur de syntaxe",
+    "Chapitre \x85 appeler non pr\x82"
+    "cis\x82 !",
+};
+
+}  // namespace
+
+Language::Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Qvideo& qvideo,
+                   Grafik& grafik, SOURIS& souris, Fonction& fonction, MemvMore& memvMore,
+                   FNDISQUE& fndisque, MemvDocument& document)
+    : machine_(machine),
+      vars_(vars),
+      anallexi_(anallexi),
+      qvideo_(qvideo),
+      grafik_(grafik),
+      souris_(souris),
+      fonction_(fonction),
+      memvMore_(memvMore),
+      fndisque_(fndisque),
+      document_(document) {}
+
+std::uint32_t Language::LinesDone() const {
+  const TextViewRecord& view = vars_.TextView;
+  // The line kept with the page says exactly where the last run stopped. Without it the top
+  // line number counts, where 0 and 1 both mean the start of the chapter.
+  if (view.scriptResumeLine > 0) return view.scriptResumeLine;
+  return view.topLineNumber >= 2 ? view.topLineNumber : 0;
+}
+
+std::uint32_t Language::RunPageScript() {
+  result_ = script_result::kNone;
+  breakOn_ = false;
+  fonction_.FlushKeyboard();
+  if (vars_.PrintAborted) return script_result::kNone;
+  const TextViewRecord& view = vars_.TextView;
+  if (view.head == nullptr) return script_result::kNone;
+
+  lineNumber_ = 0;
+  node_ = view.head;
+  const std::uint32_t done = LinesDone();
+  while (node_ != nullptr && lineNumber_ < done) {
+    node_ = node_->next;
+    ++lineNumber_;
+  }
+  memvMore_.PushCursor();
+  // The chain's last node is the end-marker line, never run.
+  if (node_ != nullptr && node_ != view.tail) {
+    for (;;) {
+      RunLine();
+      if (result_ != script_result::kNone) break;
+      if (breakOn_ && fonction_.KeyAvailable()) {
+        fonction_.FlushKeyboard();
+        break;
+      }
+      if (node_->next == nullptr || node_->next == view.tail) break;
+      node_ = node_->next;
+    }
+  }
+  memvMore_.PopCursor();
+  return result_;
+}
+
+std::string_view Language::StoredText() const {
+  const std::string_view text = node_->Text();
+  return text.substr(0, LineBuffer::kCapacity);
+}
+
+void Language::RunLine() {
+  line_.Assign(StoredText());
+  Fonction::UpperCase(line_);
+  ++lineNumber_;
+  if (ANALLEXI::TrimLeft(line_) == 0) return;
+  switch (CommandOf(line_.View())) {
+    case Command::kPause:
+      Pause();
+      break;
+    case Command::kCls:
+      ClearScreenCommand();
+      break;
+    case Command::kEcrit:
+      WriteText();
+      break;
+    case Command::kCadre:
+      DrawFrame();
+      break;
+    case Command::kTempo:
+      Wait();
+      break;
+    case Command::kScroll:
+      ScrollArea();
+      break;
+    case Command::kSouris:
+      ShowPointer();
+      break;
+    case Command::kBreak:
+      SetBreak();
+      break;
+    case Command::kImprime:
+      CallChapter(7, script_result::kPrint);
+      break;
+    case Command::kBouton:
+      CallChapter(6, script_result::kOpen);
+      break;
+    case Command::kCharge:
+      CallChapter(6, script_result::kLoad);
+      break;
+    case Command::kDestprn:
+      SetPrintDestination();
+      break;
+    case Command::kEcran:
+      SetForceDisplay();
+      break;
+    case Command::kProgram:
+      RunExternalProgram();
+      break;
+  }
+}
+
+void Language::FormatNumber(std::uint32_t value, std::size_t width) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
+  vars_.NumberText.Assign(digits);
+}
+
+void Language::ReportScriptError(std::uint16_t code) {
+  FormatNumber(lineNumber_, 6);
+  grafik_.DrawBox(11, 10, 4, 60, 0x7F, 0x70, 0x70, 1, 1);
+  grafik_.WriteAt("Erreur de syntaxe en ligne ...... du script de cet page.", 12, 12, 0x7C);
+  grafik_.WriteAt(vars_.NumberText.View(), 12, 39, 0x7F);
+  grafik_.WriteAt(code < kErrorTexts.size() ? kErrorTexts[code] : "", 13, 12, 0x7F);
+  grafik_.DrawBox(16, 10, 3, 60, 0x7F, 0x70, 0x70, 1, 1);
+  grafik_.WriteAt(StoredText().substr(0, 58), 17, 12, 0x7F);
+  fonction_.WaitKeyOrClick();
+}
+
+}  // namespace viewer
