@@ -58,13 +58,8 @@ std::optional<Located> Parser::Markup(const Chars& chars, std::size_t from, bool
 bool Parser::PlainCharacter(char32_t c, std::size_t at, bool tag, Located& out) {
   const int column = static_cast<int>(at) + 1;
   const std::optional<std::uint8_t> b = cp437::FromUnicode(c);
-  const std::string_view standIn = StandIn(c);
-  const std::string instead =
-      standIn.empty() ? "" : "; write \"" + std::string(standIn) + "\" instead";
   if (!b) {
-    Error(column, "character not in code page 437: " + CharacterName(c) +
-                      (standIn.empty() ? "; write another character, or its byte as \\x{..}"
-                                       : instead));
+    Error(column, NotInCodePage(c, false));
     return false;
   }
   if (*b == 0) {
@@ -73,12 +68,13 @@ bool Parser::PlainCharacter(char32_t c, std::size_t at, bool tag, Located& out) 
   }
   // A real tab is what \t writes; the glyphs of the other markup bytes are not what they seem.
   // A tag line is never drawn as a line: only its runs are expanded.
-  const std::string_view meaning =
-      c == U'\t' || (tag && *b != container::kRunByte) ? ""
-                                                        : MarkupMeaning(*b, chapter_->chapter.entry);
+  const std::string_view meaning = c == U'\t' || (tag && *b != container::kRunByte)
+                                       ? ""
+                                       : MarkupMeaning(*b, chapter_->chapter.entry);
   if (!meaning.empty()) {
+    const std::string_view standIn = StandIn(c);
     Error(column, CharacterName(c) + " is byte " + HexByte(*b) + ", " + std::string(meaning) +
-                      instead);
+                      (standIn.empty() ? "" : "; or write '" + std::string(standIn) + "' instead"));
     return false;
   }
   Emit(out, *b, at);
@@ -119,8 +115,8 @@ bool Parser::Escape(const std::u32string& s, std::size_t& i, Located& out) {
           open < s.size() && s[open] == U'{' ? s.find(U'}', open) : std::u32string::npos;
       if (close == std::u32string::npos) {
         const char letter = static_cast<char>(e);
-        Error(column, std::string("\\") + letter + " needs its value in braces, as \\" + letter +
-                          "{..}");
+        Error(column,
+              std::string("\\") + letter + " needs its value in braces, as \\" + letter + "{..}");
         return false;
       }
       std::string inner;
@@ -135,8 +131,8 @@ bool Parser::Escape(const std::u32string& s, std::size_t& i, Located& out) {
   }
 }
 
-bool Parser::BracedEscape(char32_t letter, const std::string& inner, std::size_t at,
-                          bool atLineEnd, Located& out) {
+bool Parser::BracedEscape(char32_t letter, const std::string& inner, std::size_t at, bool atLineEnd,
+                          Located& out) {
   const int column = static_cast<int>(at) + 1;
   if (letter == U'a') {
     const auto n = Number("0x" + inner);

@@ -199,10 +199,7 @@ std::optional<std::string> Parser::NameBytes(const std::u32string& text, int fir
     const int column = firstColumn + static_cast<int>(i);
     const auto b = cp437::FromUnicode(text[i]);
     if (!b) {
-      const std::string_view standIn = StandIn(text[i]);
-      Error(column, "character not in code page 437: " + CharacterName(text[i]) +
-                        (standIn.empty() ? "; a name needs another character"
-                                         : "; write \"" + std::string(standIn) + "\" instead"));
+      Error(column, NotInCodePage(text[i], true));
       ok = false;
     } else if (*b < 0x20) {
       Error(column, "a name cannot hold " + CharacterName(text[i]));
@@ -225,10 +222,9 @@ void Parser::StartChapter(const Chars& chars, int nameColumn) {
   // Opened before its name is checked, so that a refused name does not turn every line of
   // the chapter into an error of its own.
   chapter_ = std::move(pending);
-  std::u32string name =
-      chars.text.size() >= static_cast<std::size_t>(nameColumn)
-          ? chars.text.substr(static_cast<std::size_t>(nameColumn) - 1)
-          : std::u32string();
+  std::u32string name = chars.text.size() >= static_cast<std::size_t>(nameColumn)
+                            ? chars.text.substr(static_cast<std::size_t>(nameColumn) - 1)
+                            : std::u32string();
   while (!name.empty() && name.back() == U' ') name.pop_back();
   const std::optional<std::string> bytes = NameBytes(name, nameColumn);
   if (!bytes) {
@@ -347,7 +343,8 @@ void Parser::NumberField(const FieldRule& rule, const std::u32string& value, int
 
 void Parser::Finish() {
   if (done_.empty() && !anyError_) {
-    ErrorAt(firstFile_, 0, 0, "no chapter in the source: a book needs at least one \"@chapter NAME\"");
+    ErrorAt(firstFile_, 0, 0,
+            "no chapter in the source: a book needs at least one \"@chapter NAME\"");
   }
   CheckReferences();
   for (Pending& p : done_) result_.book.chapters.push_back(std::move(p.chapter));
