@@ -1,5 +1,7 @@
 // marqelot-book as an author runs it: build, list, dump, verify on real files.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,19 @@ ToolRun Tool(const std::string& arguments) {
   ToolRun run;
   const std::string command = std::string(MARQELOT_BOOK_TOOL) + " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
+  std::array<char, 4096> chunk{};
+  while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
+    run.out.append(chunk.data(), n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+// A command line for bash (for its process substitution), run from a script file.
+ToolRun Bash(const fs::path& script, const std::string& command) {
+  std::ofstream(script, std::ios::trunc) << command << "\n";
+  ToolRun run;
+  FILE* pipe = popen(("bash " + script.string() + " 2>&1").c_str(), "r");
   std::array<char, 4096> chunk{};
   while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
     run.out.append(chunk.data(), n);
@@ -169,12 +184,217 @@ TEST_F(BookTool, VerifyNamesWhatIsDamaged) {
 
 TEST_F(BookTool, EveryCommandHasHelp) {
   for (const char* command : {"build", "list", "dump", "verify"}) {
-    const ToolRun help = Tool(std::string(command) + " --help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find(std::string("usage: marqelot-book ") + command), std::string::npos);
+    for (const char* flag : {"--help", "-h"}) {
+      const ToolRun help = Tool(std::string(command) + " " + flag);
+      EXPECT_EQ(help.status, 0) << command << " " << flag;
+      EXPECT_NE(help.out.find(std::string("usage: marqelot-book ") + command), std::string::npos)
+          << command << " " << flag;
+    }
   }
-  EXPECT_EQ(Tool("--help").status, 0);
-  EXPECT_EQ(Tool("frobnicate").status, 2);
+  for (const char* flag : {"--help", "-h"}) {
+    const ToolRun help = Tool(flag);
+    EXPECT_EQ(help.status, 0) << flag;
+    EXPECT_NE(help.out.find("usage: marqelot-book COMMAND"), std::string::npos) << flag;
+  }
+  const ToolRun version = Tool("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("marqelot-book ", 0), 0u) << version.out;
+  EXPECT_NE(version.out.find("ORPALEX V2.47"), std::string::npos) << version.out;
+  const ToolRun unknown = Tool("frobnicate");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.out.find("unknown command frobnicate"), std::string::npos) << unknown.out;
+}
+
+TEST_F(BookTool, OptionsTakeTheirValueAfterAnEqualsSign) {
+  const ToolRun built =
+      Tool("build " + fixture_ + " --output=" + Path("e.exe") + " --viewer=" + viewer_);
+  ASSERT_EQ(built.status, 0) << built.out;
+  EXPECT_EQ(Read(Path("e.exe")), Read(Path("a.exe")));
+}
+
+// A failure of the tool: what it is given, what it says, how it ends, and the file it must
+// not leave behind.
+struct Failure {
+  const char* what;
+  std::string command;  // for bash
+  std::string message;
+  int status;
+  std::string absent;  // no file here afterwards
+};
+
+TEST_F(BookTool, FailuresSayWhyExitNonZeroAndLeaveNoFile) {
+  const std::string tool = MARQELOT_BOOK_TOOL;
+  const std::string viewer = " --viewer " + viewer_;
+  const std::string out = Path("out.exe");
+  Write(Path("s.book"), "@chapter Sommaire\n|Bonjour\n");
+  const std::string source = Read(Path("s.book"));
+  Write(Path("empty.book"), "");
+  Write(Path("comments.book"), "# nothing yet\n\n");
+  fs::create_directories(Path("folder"));
+  fs::create_directories(Path("no-sources"));
+  fs::create_symlink(Path("s.book"), Path("link.book"));
+  fs::create_hard_link(Path("s.book"), Path("hard.book"));
+  // A book whose index holds no chapter, as older writers made from an empty source.
+  const std::string program = Read(viewer_);
+  book::Bytes image(program.begin(), program.end());
+  const book::Bytes document =
+      book::EncodeDocument(book::Book{}, static_cast<std::uint32_t>(image.size()));
+  image.insert(image.end(), document.begin(), document.end());
+  Write(Path("nothing.exe"), std::string(image.begin(), image.end()));
+
+  const std::string build = tool + " build ";
+  const std::vector<Failure> cases = {
+      {"verify a directory", tool + " verify " + Path("folder"),
+       Path("folder") + ": cannot read: is a directory", 1, ""},
+      {"list a directory", tool + " list " + Path("folder"), "cannot read: is a directory", 1, ""},
+      {"dump a directory", tool + " dump " + Path("folder"), "cannot read: is a directory", 1, ""},
+      {"a directory as the viewer",
+       build + Path("s.book") + " -o " + out + " --viewer " + Path("folder"),
+       "cannot read the viewer program: is a directory", 1, out},
+      {"a directory as the book", build + Path("s.book") + " -o " + Path("folder") + viewer,
+       Path("folder") + ": is a directory", 1, ""},
+      {"a folder without sources", build + Path("no-sources") + " -o " + out + viewer,
+       "no *.book files in this folder", 1, out},
+      {"an empty source", build + Path("empty.book") + " -o " + out + viewer,
+       "error: no chapter in the source", 1, out},
+      {"a source without a chapter", build + Path("comments.book") + " -o " + out + viewer,
+       "error: no chapter in the source", 1, out},
+      {"an endless character device", build + "/dev/zero -o " + out + viewer,
+       "/dev/zero: cannot read: larger than the limit of 64 MiB", 1, out},
+      {"a pipe past the limit",
+       "head -c 70000000 /dev/zero | " + build + "/dev/stdin -o " + out + viewer,
+       "/dev/stdin: cannot read: larger than the limit of 64 MiB", 1, out},
+      {"a source that does not exist", build + Path("missing.book") + " -o " + out + viewer,
+       Path("missing.book") + ": cannot read: No such file or directory", 1, out},
+      {"the book is the source", build + Path("s.book") + " -o " + Path("s.book") + viewer,
+       "is the source " + Path("s.book") + " (the same file)", 1, ""},
+      {"the book is a link to the source",
+       build + Path("s.book") + " -o " + Path("link.book") + viewer,
+       "is the source " + Path("s.book") + " (the same file)", 1, ""},
+      {"the book is a hard link to the source",
+       build + Path("s.book") + " -o " + Path("hard.book") + viewer,
+       "is the source " + Path("s.book") + " (the same file)", 1, ""},
+      {"a viewer that is no viewer",
+       build + Path("s.book") + " -o " + out + " --viewer " + MARQELOT_NOT_VIEWER,
+       "not a marqelot viewer (it carries no viewer marker)", 1, out},
+      {"a viewer that does not exist",
+       build + Path("s.book") + " -o " + out + " --viewer " + Path("none"),
+       "cannot read the viewer program: No such file or directory", 1, out},
+      {"a book in a folder that does not exist",
+       build + Path("s.book") + " -o " + Path("none/out.exe") + viewer,
+       "cannot write: cannot make a file in " + Path("none") + ": No such file or directory", 1,
+       Path("none")},
+      {"an unknown option", build + Path("s.book") + " -o " + out + " --viewr " + viewer_,
+       "unknown option --viewr", 2, out},
+      {"an option without its value", build + Path("s.book") + " -o " + out + " --viewer",
+       "--viewer needs a file name after it", 2, out},
+      {"a book of no chapter", tool + " verify " + Path("nothing.exe"),
+       "the index holds no chapter", 1, ""},
+  };
+  for (const Failure& c : cases) {
+    const ToolRun run = Bash(Path("run.sh"), c.command);
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.what << ": " << run.out;
+    if (!c.absent.empty()) {
+      EXPECT_FALSE(fs::exists(c.absent)) << c.what;
+    }
+    // Neither the sources nor a half-written book are left changed or behind.
+    EXPECT_EQ(Read(Path("s.book")), source) << c.what;
+    for (const auto& item : fs::directory_iterator(dir_))
+      EXPECT_NE(item.path().filename().string()[0], '.') << c.what << ": " << item.path();
+  }
+}
+
+TEST_F(BookTool, SourcesAndBooksAreReadAsStreams) {
+  const std::string tool = MARQELOT_BOOK_TOOL;
+  const std::string viewer = " --viewer " + viewer_;
+  const ToolRun piped = Bash(Path("run.sh"), "cat " + fixture_ + " | " + tool +
+                                                 " build /dev/stdin -o " + Path("p.exe") + viewer);
+  ASSERT_EQ(piped.status, 0) << piped.out;
+  EXPECT_EQ(Read(Path("p.exe")), Read(Path("a.exe")));
+  const ToolRun substituted =
+      Bash(Path("run.sh"), tool + " build <(cat " + fixture_ + ") -o " + Path("q.exe") + viewer);
+  ASSERT_EQ(substituted.status, 0) << substituted.out;
+  EXPECT_EQ(Read(Path("q.exe")), Read(Path("a.exe")));
+  // The viewer and a book to verify come through pipes as well.
+  const ToolRun viewerPiped =
+      Bash(Path("run.sh"), "cat " + viewer_ + " | " + tool + " build " + fixture_ + " -o " +
+                               Path("r.exe") + " --viewer /dev/stdin");
+  ASSERT_EQ(viewerPiped.status, 0) << viewerPiped.out;
+  EXPECT_EQ(Read(Path("r.exe")), Read(Path("a.exe")));
+  const ToolRun verified =
+      Bash(Path("run.sh"), "cat " + Path("a.exe") + " | " + tool + " verify /dev/stdin");
+  EXPECT_EQ(verified.status, 0) << verified.out;
+  EXPECT_NE(verified.out.find("sound book, 5 chapters"), std::string::npos) << verified.out;
+}
+
+TEST_F(BookTool, ABookThatIsRunningCanBeRebuilt) {
+  // The book's program waits while it runs; writing into a running program's file in place
+  // fails (ETXTBSY), so the new book must replace the file instead.
+  pid_t running = 0;
+  const std::string book = Path("a.exe");
+  char* argv[] = {const_cast<char*>(book.c_str()), const_cast<char*>("20"), nullptr};
+  ASSERT_EQ(posix_spawn(&running, book.c_str(), nullptr, nullptr, argv, environ), 0);
+  Write(Path("new.book"), "@chapter Sommaire\n|Nouveau\n");
+  const ToolRun rebuilt =
+      Tool("build " + Path("new.book") + " -o " + book + " --viewer " + viewer_);
+  ::kill(running, SIGKILL);
+  int status = 0;
+  ::waitpid(running, &status, 0);
+  ASSERT_EQ(rebuilt.status, 0) << rebuilt.out;
+  EXPECT_NE(Tool("dump " + book).out.find("|Nouveau"), std::string::npos);
+  EXPECT_TRUE((fs::status(book).permissions() & fs::perms::owner_exec) != fs::perms::none);
+}
+
+TEST_F(BookTool, AFailedBuildKeepsTheBookThatWasThere) {
+  const std::string before = Read(Path("a.exe"));
+  Write(Path("bad.book"), "@chapter Sommaire\n|\\q\n");
+  const ToolRun built =
+      Tool("build " + Path("bad.book") + " -o " + Path("a.exe") + " --viewer " + viewer_);
+  EXPECT_EQ(built.status, 1) << built.out;
+  EXPECT_EQ(Read(Path("a.exe")), before);
+}
+
+// Where the tool finds a viewer by itself: next to itself, in its build tree's viewer/
+// folder, then on PATH. A PATH that holds a program which is no viewer shows the order: were
+// it tried first, the build would be refused.
+TEST_F(BookTool, TheViewerIsFoundWithoutBeingNamed) {
+  const fs::path tool = MARQELOT_BOOK_TOOL;
+  fs::create_directories(Path("wrong"));
+  fs::copy_file(MARQELOT_NOT_VIEWER, Path("wrong/marqelot"));
+  fs::create_directories(Path("right"));
+  fs::copy_file(viewer_, Path("right/marqelot"));
+  const auto place = [&](const fs::path& at) {
+    fs::create_directories(at.parent_path());
+    fs::copy_file(tool, at);
+    return at.string();
+  };
+  fs::create_directories(Path("tree/viewer"));
+  Write(Path("tree/CMakeCache.txt"), "");
+  fs::copy_file(viewer_, Path("tree/viewer/marqelot"));
+  struct Layout {
+    const char* what;
+    std::string tool, path;
+  };
+  const std::vector<Layout> layouts = {
+      {"next to the tool", place(Path("beside/marqelot-book")), Path("wrong")},
+      {"in the build tree", place(Path("tree/tools/book/marqelot-book")), Path("wrong")},
+      {"on PATH", place(Path("alone/marqelot-book")), "/nonexistent:" + Path("right")},
+  };
+  fs::copy_file(viewer_, Path("beside/marqelot"));
+  for (const Layout& l : layouts) {
+    fs::remove(Path("found.exe"));
+    const ToolRun built = Bash(Path("run.sh"), "PATH=" + l.path + " " + l.tool + " build " +
+                                                   fixture_ + " -o " + Path("found.exe"));
+    EXPECT_EQ(built.status, 0) << l.what << ": " << built.out;
+    EXPECT_EQ(Read(Path("found.exe")), Read(Path("a.exe"))) << l.what;
+  }
+  const ToolRun none = Bash(Path("run.sh"), "PATH=/nonexistent " + Path("alone/marqelot-book") +
+                                                " build " + fixture_ + " -o " + Path("none.exe"));
+  EXPECT_EQ(none.status, 1) << none.out;
+  EXPECT_NE(none.out.find("no viewer program found; give it with --viewer PATH"), std::string::npos)
+      << none.out;
+  EXPECT_FALSE(fs::exists(Path("none.exe")));
 }
 
 }  // namespace
