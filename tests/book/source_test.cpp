@@ -60,6 +60,21 @@ TEST(Source, EveryMarkupGivesItsBytes) {
   EXPECT_EQ(r.book.chapters.at(4).sharesBodyOf, "Sommaire");
 }
 
+TEST(Source, TheDocumentedBookOfTheViewersNamesBuildsWithoutAMessage) {
+  const std::string path =
+      std::string(MARQELOT_SOURCE_DIR) + "/tests/book/fixtures/viewer_names.book";
+  const std::string text = ReadText(path);
+  const ParseResult r = ParseSource({{path, text}});
+  EXPECT_TRUE(r.diagnostics.empty()) << ::testing::PrintToString(Messages(r));
+  std::vector<std::string> names;
+  for (const Chapter& c : r.book.chapters) names.push_back(container::TrimmedName(c.entry.name));
+  EXPECT_EQ(names, (std::vector<std::string>{"Introduction", "Sommaire", "Aide/Help", "Glossaire",
+                                             "F2", "G", "Remarque", "Fond001"}));
+  // The guide shows this file as it stands.
+  const std::string guide = ReadText(std::string(MARQELOT_SOURCE_DIR) + "/docs/book-source.md");
+  EXPECT_NE(guide.find("```\n" + text + "```\n"), std::string::npos);
+}
+
 TEST(Source, DumpThenBuildGivesTheSameBytes) {
   const ParseResult first = ParseSource({{kFixture, ReadText(kFixture)}});
   ASSERT_TRUE(first.ok());
