@@ -159,7 +159,11 @@ std::string WriteAtomically(const std::string& target, std::span<const std::uint
   }
   if (IsDirectory(path.string())) return "is a directory";
   const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::string temporary = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
+  // A hidden name beside the target, which mkstemp completes.
+  std::string name = ".";
+  name += path.filename().string();
+  name += ".XXXXXX";
+  std::string temporary = (directory / name).string();
   Descriptor fd(::mkstemp(temporary.data()));
   if (fd.get() < 0) return "cannot make a file in " + directory.string() + ": " + Reason(errno);
   PendingFile pending(temporary);
