@@ -45,37 +45,37 @@ class Descriptor {
   int fd_;
 };
 
-// The temporary file being written, removed if a signal ends the program before the rename.
-// A fixed buffer: the handler may only use what is safe in a signal handler.
-char g_pending[4096];
-volatile sig_atomic_t g_havePending = 0;
+// Holds back the signals that end the program (Ctrl-C, kill, a closed terminal) while it
+// lives: one that arrives meanwhile takes effect when it ends, once the temporary file is
+// renamed or removed. So no signal handler, and no state shared with one, is needed.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
-extern "C" void RemovePendingAndDie(int signal_number) {
-  if (g_havePending) ::unlink(g_pending);
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
+ private:
+  sigset_t before_;
+};
 
+// The temporary file being written: removed unless it was kept (renamed to the book).
 class PendingFile {
  public:
-  explicit PendingFile(const std::string& path) : path_(path) {
-    if (path.size() < sizeof g_pending) {
-      std::memcpy(g_pending, path.c_str(), path.size() + 1);
-      g_havePending = 1;
-    }
-    for (int s : kSignals) ::signal(s, RemovePendingAndDie);
-  }
+  explicit PendingFile(const std::string& path) : path_(path) {}
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile() {
     if (!kept_) ::unlink(path_.c_str());
-    g_havePending = 0;
-    for (int s : kSignals) ::signal(s, SIG_DFL);
   }
   void Keep() { kept_ = true; }
 
  private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
   std::string path_;
   bool kept_ = false;
 };
@@ -164,6 +164,9 @@ std::string WriteAtomically(const std::string& target, std::span<const std::uint
   name += path.filename().string();
   name += ".XXXXXX";
   std::string temporary = (directory / name).string();
+  // Declared first, so that the signals are let through only after the file is gone or
+  // renamed.
+  const EndingSignalsHeld held;
   Descriptor fd(::mkstemp(temporary.data()));
   if (fd.get() < 0) return "cannot make a file in " + directory.string() + ": " + Reason(errno);
   PendingFile pending(temporary);

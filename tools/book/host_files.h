@@ -36,7 +36,7 @@ std::optional<FileId> IdentityOf(const std::string& path);
 
 // Writes `bytes` to a new file beside `target` and renames it to `target` once it is complete
 // (a link named `target` keeps leading to its file, which is the one replaced). A program
-// running from the old file keeps it; a failure, or a signal that ends the writer, leaves
+// running from the old file keeps it; a failure, or Ctrl-C, kill or hang-up meanwhile, leaves
 // `target` as it was and no new file behind. Executable for whoever may read it, as the
 // umask allows. Empty when it worked, else the reason.
 std::string WriteAtomically(const std::string& target, std::span<const std::uint8_t> bytes);
