@@ -205,6 +205,14 @@ TEST_F(BookTool, EveryCommandHasHelp) {
   EXPECT_NE(unknown.out.find("unknown command frobnicate"), std::string::npos) << unknown.out;
 }
 
+TEST_F(BookTool, TheViewerProgramIsAcceptedAsAViewer) {
+  const ToolRun built =
+      Tool("build " + fixture_ + " -o " + Path("v.exe") + " --viewer " + MARQELOT_VIEWER);
+  ASSERT_EQ(built.status, 0) << built.out;
+  const ToolRun verified = Tool("verify " + Path("v.exe"));
+  EXPECT_EQ(verified.status, 0) << verified.out;
+}
+
 TEST_F(BookTool, OptionsTakeTheirValueAfterAnEqualsSign) {
   const ToolRun built =
       Tool("build " + fixture_ + " --output=" + Path("e.exe") + " --viewer=" + viewer_);
