@@ -233,7 +233,13 @@ bool Parser::CheckStoredLine(const Located& located, bool tag) {
     return false;
   }
   if (tag) return true;
+  return CheckLinksClosed(located);
+}
+
+bool Parser::CheckLinksClosed(const Located& located) {
   // A link runs to its closing character; without one the viewer takes the rest of the row.
+  const std::string& bytes = located.bytes;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const container::ChapterEntry& entry = chapter_->chapter.entry;
   const auto open = static_cast<std::uint8_t>(entry.linkOpen);
   const auto close = static_cast<std::uint8_t>(entry.linkClose);
@@ -250,11 +256,10 @@ bool Parser::CheckStoredLine(const Located& located, bool tag) {
       unclosed.reset();
     }
   }
-  if (unclosed) {
-    Error(column(*unclosed), "unclosed link: \\( without \\) on its line");
-    return false;
-  }
-  return true;
+  if (!unclosed) return true;
+  Error(*unclosed < located.columns.size() ? located.columns[*unclosed] : 1,
+        "unclosed link: \\( without \\) on its line");
+  return false;
 }
 
 }  // namespace book::detail

@@ -95,6 +95,7 @@ class Parser {
                     Located& out);
   void Stored(const Chars& chars, bool tag);
   bool CheckStoredLine(const Located& located, bool tag);
+  bool CheckLinksClosed(const Located& located);
 
   // source_check.cpp: the book as a whole.
   void CheckReferences();
