@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,66 @@ TEST(Entry, EncodesEveryFieldAtItsOffset) {
   EXPECT_EQ(bytes[63], 0x7D);
   EXPECT_EQ(bytes[65], 1);
   EXPECT_EQ(DecodeEntry(bytes), e);
+}
+
+TEST(Entry, EveryNumericFieldIsSetAndReadThroughTheTable) {
+  // Each field gets a value of its own that fits its width; encoding then decoding keeps
+  // them all, so no two rows of the table share bytes.
+  ChapterEntry e;
+  std::uint32_t value = 1;
+  for (const EntryFieldInfo& f : kEntryFields) {
+    if (f.field == EntryField::name) continue;
+    SetNumber(e, f.field, value);
+    value += 2;
+  }
+  const ChapterEntry back = DecodeEntry(EncodeEntry(e));
+  value = 1;
+  for (const EntryFieldInfo& f : kEntryFields) {
+    if (f.field == EntryField::name) continue;
+    EXPECT_EQ(NumberOf(back, f.field), value) << f.member;
+    value += 2;
+  }
+}
+
+TEST(HeaderTags, TheViewersTagsAndTheAliasSlots) {
+  struct TagCase {
+    std::string line;
+    std::optional<TagKind> kind;
+    std::size_t slot;
+  };
+  const std::vector<TagCase> cases = {
+      {"\xF0TIT", TagKind::kTitle, 0},
+      {"\xF0PDT", TagKind::kPrevious, 0},
+      {"\xF0SVT", TagKind::kNext, 0},
+      {"\xF0NOT", TagKind::kNote, 0},
+      {"\xF0NBL", TagKind::kPageLength, 0},
+      {"\xF0"
+       "AL1",
+       TagKind::kAlias, 1},
+      {"\xF0"
+       "AL9",
+       TagKind::kAlias, 9},
+      {"\xF0"
+       "AL0",
+       TagKind::kAlias, 10},
+      {"\xF0"
+       "ALX",
+       std::nullopt, 0},
+      {"\xF0TTI", std::nullopt, 0},
+      {"\xF0tit", std::nullopt, 0},
+      {"=TIT", std::nullopt, 0},
+      {"\xF0TI", std::nullopt, 0},
+  };
+  for (const TagCase& c : cases) {
+    const std::optional<TagMatch> match = MatchTag(c.line);
+    ASSERT_EQ(match.has_value(), c.kind.has_value()) << c.line;
+    if (!match) continue;
+    EXPECT_EQ(match->tag->kind, *c.kind) << c.line;
+    EXPECT_EQ(match->aliasSlot, c.slot) << c.line;
+  }
+  const TagParts parts = SplitTagLine("\xF0TIT  Titre");
+  EXPECT_EQ(parts.tag, "\xF0TIT");
+  EXPECT_EQ(parts.value, " Titre");  // one blank is the separator, the next is the value's
 }
 
 TEST(Names, SortByUnsignedBytesWithBlankPadding) {
