@@ -23,14 +23,13 @@ Bytes EncodeBody(const std::vector<std::string>& lines) {
 std::size_t ChapterHeapBytes(const Chapter& chapter) {
   std::size_t bytes = 0;
   for (const std::string& line : chapter.lines) {
-    const bool tag =
-        line.size() >= 4 && static_cast<std::uint8_t>(line[0]) == container::kTagByte;
+    const bool tag = line.size() >= 4 && static_cast<std::uint8_t>(line[0]) == container::kTagByte;
     if (!tag) bytes += container::LineNodeSize(static_cast<std::uint32_t>(line.size() + 1));
   }
   const auto width =
       static_cast<std::uint16_t>(chapter.entry.frameRight - chapter.entry.frameLeft - 1);
-  return bytes + container::LineNodeSize(
-                     static_cast<std::uint32_t>(container::EndLineStoredBytes(width)));
+  return bytes +
+         container::LineNodeSize(static_cast<std::uint32_t>(container::EndLineStoredBytes(width)));
 }
 
 std::size_t ViewerHeapLimit() {

@@ -55,7 +55,8 @@ constexpr const char* kVerifyHelp =
 // A wrong command line: what was wrong, and where to read how it goes. Exit status 2.
 int Misuse(const std::string& command, const std::string& message) {
   std::cerr << "marqelot-book" << (command.empty() ? "" : " " + command) << ": " << message
-            << "\n(marqelot-book " << (command.empty() ? "" : command + " ") << "--help tells how)\n";
+            << "\n(marqelot-book " << (command.empty() ? "" : command + " ")
+            << "--help tells how)\n";
   return 2;
 }
 
@@ -145,13 +146,14 @@ std::optional<int> CheckOutput(const std::string& output, const std::vector<std:
 std::optional<int> ReadViewer(const std::string& viewer, std::vector<std::uint8_t>& image) {
   host::ReadResult read = host::ReadWhole(viewer, host::kMaxProgramBytes);
   if (!read.error.empty()) {
-    return Failure(viewer, "cannot read the viewer program: " + read.error +
-                               " (give it with --viewer PATH)");
+    return Failure(
+        viewer, "cannot read the viewer program: " + read.error + " (give it with --viewer PATH)");
   }
   image = std::move(read.bytes);
   container::MemorySource source(image);
   const std::uint32_t start = container::DocumentStart(source);
-  const std::span<const std::uint8_t> program(image.data(), std::min<std::size_t>(start, image.size()));
+  const std::span<const std::uint8_t> program(image.data(),
+                                              std::min<std::size_t>(start, image.size()));
   if (!container::HoldsViewerMarker(program)) {
     return Failure(viewer,
                    "not a marqelot viewer (it carries no viewer marker): a book is made from the "

@@ -203,8 +203,8 @@ void Parser::CheckTags(const Pending& p, const ChapterTags& tags) {
         known += std::string(known.empty() ? "" : " ") + std::string(kTagSign) +
                  std::string(tag.letters) + (tag.kind == container::TagKind::kAlias ? "0-9" : "");
       WarnAt(p.file, t.line, 1,
-             "unknown tag \"" + shown + "\": the viewer ignores this line (the tags are " +
-                 known + ")");
+             "unknown tag \"" + shown + "\": the viewer ignores this line (the tags are " + known +
+                 ")");
       continue;
     }
     const container::HeaderTag& tag = *match->tag;
@@ -289,7 +289,8 @@ void Parser::CheckStartChapter() {
                                     "opens Introduction,"
                                   : "no chapter to start on: the viewer opens Introduction, or "
                                     "Sommaire when there is none; without Sommaire it") +
-             " shows \"Sommaire n'est pas un chapitre d\xc3\xa9" "fini\" and ends");
+             " shows \"Sommaire n'est pas un chapitre d\xc3\xa9"
+             "fini\" and ends");
 }
 
 }  // namespace book::detail

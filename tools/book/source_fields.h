@@ -13,9 +13,7 @@ namespace book {
 struct FieldPart {
   viewer::container::EntryField field;
   bool hex = false;  // written in hexadecimal (attributes and characters)
-  const viewer::container::EntryFieldInfo& info() const {
-    return viewer::container::InfoOf(field);
-  }
+  const viewer::container::EntryFieldInfo& info() const { return viewer::container::InfoOf(field); }
 };
 
 struct FieldRule {

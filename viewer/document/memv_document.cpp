@@ -67,9 +67,9 @@ void FillEntryFields(ChapterDescriptor& d, const container::ChapterEntry& e) {
 
 }  // namespace
 
-MemvDocument::MemvDocument(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo,
-                           Grafik& grafik, SOURIS& souris, Fonction& fonction, Error& error,
-                           MemvMore& memvMore, LECTMR3& lectmr3)
+MemvDocument::MemvDocument(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
+                           SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
+                           LECTMR3& lectmr3)
     : machine_(machine),
       vars_(vars),
       qvideo_(qvideo),

@@ -162,9 +162,9 @@ std::uint32_t NumberOf(const ChapterEntry& e, EntryField field) {
 
 void SetNumber(ChapterEntry& e, EntryField field, std::uint32_t value) {
   switch (field) {
-#define MARQELOT_WRITE(member, ...)  \
-  case EntryField::member:           \
-    FromNumber(e.member, value); \
+#define MARQELOT_WRITE(member, ...) \
+  case EntryField::member:          \
+    FromNumber(e.member, value);    \
     return;
     MARQELOT_CHAPTER_ENTRY(MARQELOT_WRITE, MARQELOT_WRITE)
 #undef MARQELOT_WRITE

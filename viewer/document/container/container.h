@@ -47,8 +47,8 @@ inline constexpr std::size_t kLineBufferSize = 261;
 
 // ---- Chapter names the viewer opens by itself ----
 inline constexpr std::string_view kIntroductionChapterName = "Introduction";  // first, if any
-inline constexpr std::string_view kContentsChapterName = "Sommaire";  // start, contents key
-inline constexpr std::string_view kHelpChapterName = "Aide/Help";     // F1
+inline constexpr std::string_view kContentsChapterName = "Sommaire";          // start, contents key
+inline constexpr std::string_view kHelpChapterName = "Aide/Help";             // F1
 // "Fond" and the number in three digits: the chapter shown before one whose background
 // number it is.
 std::string BackgroundChapterName(std::uint8_t number);
@@ -134,7 +134,8 @@ using MarkerBytes = std::array<std::uint8_t, kViewerMarkerSize>;
 consteval MarkerBytes ScrambledViewerMarker() {
   MarkerBytes bytes{};
   for (std::size_t i = 0; i < kViewerMarkerSize; ++i)
-    bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(kViewerMarkerText[i]) ^ kScrambleKey);
+    bytes[i] =
+        static_cast<std::uint8_t>(static_cast<std::uint8_t>(kViewerMarkerText[i]) ^ kScrambleKey);
   return bytes;
 }
 // The marker in plain bytes, made while compiling: for the viewer program to carry.
@@ -180,32 +181,32 @@ int CompareNames(const Name& a, const Name& b);
 // its own. Everything that reads or writes an entry (the record below, its encoding, the
 // descriptor and its filling, the writer's fields and defaults) expands this one table.
 // `type` has its own check in the writer (T, N or E); `name` is text, not a number.
-#define MARQELOT_CHAPTER_ENTRY(FIELD, KEPT_APART)                          \
-  FIELD(name, 0, 20, ChapterName, 0, 0, 0)                                 \
-  KEPT_APART(bodyPosition, 20, 4, std::uint32_t, 0, 0xFFFFFFFF, 0)         \
-  FIELD(type, 24, 1, char, 0, 255, 'T')                                    \
-  FIELD(reserved, 25, 1, std::uint8_t, 0, 255, 0)                          \
-  FIELD(background, 26, 1, std::uint8_t, 0, 255, 0)                        \
-  FIELD(frameStyle, 27, 1, std::uint16_t, 0, 8, 1)                         \
-  FIELD(shadow, 28, 1, std::uint16_t, 0, 1, 0)                             \
-  FIELD(frameTop, 29, 2, std::uint16_t, 0, 25, 2)                          \
-  FIELD(frameLeft, 31, 2, std::uint16_t, 0, 80, 1)                         \
-  FIELD(frameBottom, 33, 2, std::uint16_t, 1, 26, 24)                      \
-  FIELD(frameRight, 35, 2, std::uint16_t, 1, 81, 80)                       \
-  FIELD(upperAttribute, 37, 2, std::uint16_t, 0, 255, 0x1F)                \
-  FIELD(lowerAttribute, 39, 2, std::uint16_t, 0, 255, 0x1F)                \
-  FIELD(textAttribute, 41, 2, std::uint16_t, 0, 255, 0x1E)                 \
-  FIELD(selectedLinkAttribute, 43, 2, std::uint16_t, 0, 255, 0x70)         \
-  FIELD(linkAttribute, 45, 2, std::uint16_t, 0, 255, 0x1B)                 \
-  FIELD(printAllowed, 47, 2, bool, 0, 1, 1)                                \
-  FIELD(statusRow, 49, 2, std::uint16_t, 0, 25, 0)                         \
-  FIELD(statusColumn, 51, 2, std::uint16_t, 0, 80, 0)                      \
-  FIELD(statusAttribute, 53, 2, std::uint16_t, 0, 255, 0)                  \
-  FIELD(titleRow, 55, 2, std::uint16_t, 0, 25, 0)                          \
-  FIELD(titleColumn, 57, 2, std::uint16_t, 0, 80, 0)                       \
-  FIELD(titleAttribute, 59, 2, std::uint16_t, 0, 255, 0)                   \
-  FIELD(linkOpen, 61, 2, std::uint16_t, 1, 255, 0x11)                      \
-  FIELD(linkClose, 63, 2, std::uint16_t, 1, 255, 0x10)                     \
+#define MARQELOT_CHAPTER_ENTRY(FIELD, KEPT_APART)                  \
+  FIELD(name, 0, 20, ChapterName, 0, 0, 0)                         \
+  KEPT_APART(bodyPosition, 20, 4, std::uint32_t, 0, 0xFFFFFFFF, 0) \
+  FIELD(type, 24, 1, char, 0, 255, 'T')                            \
+  FIELD(reserved, 25, 1, std::uint8_t, 0, 255, 0)                  \
+  FIELD(background, 26, 1, std::uint8_t, 0, 255, 0)                \
+  FIELD(frameStyle, 27, 1, std::uint16_t, 0, 8, 1)                 \
+  FIELD(shadow, 28, 1, std::uint16_t, 0, 1, 0)                     \
+  FIELD(frameTop, 29, 2, std::uint16_t, 0, 25, 2)                  \
+  FIELD(frameLeft, 31, 2, std::uint16_t, 0, 80, 1)                 \
+  FIELD(frameBottom, 33, 2, std::uint16_t, 1, 26, 24)              \
+  FIELD(frameRight, 35, 2, std::uint16_t, 1, 81, 80)               \
+  FIELD(upperAttribute, 37, 2, std::uint16_t, 0, 255, 0x1F)        \
+  FIELD(lowerAttribute, 39, 2, std::uint16_t, 0, 255, 0x1F)        \
+  FIELD(textAttribute, 41, 2, std::uint16_t, 0, 255, 0x1E)         \
+  FIELD(selectedLinkAttribute, 43, 2, std::uint16_t, 0, 255, 0x70) \
+  FIELD(linkAttribute, 45, 2, std::uint16_t, 0, 255, 0x1B)         \
+  FIELD(printAllowed, 47, 2, bool, 0, 1, 1)                        \
+  FIELD(statusRow, 49, 2, std::uint16_t, 0, 25, 0)                 \
+  FIELD(statusColumn, 51, 2, std::uint16_t, 0, 80, 0)              \
+  FIELD(statusAttribute, 53, 2, std::uint16_t, 0, 255, 0)          \
+  FIELD(titleRow, 55, 2, std::uint16_t, 0, 25, 0)                  \
+  FIELD(titleColumn, 57, 2, std::uint16_t, 0, 80, 0)               \
+  FIELD(titleAttribute, 59, 2, std::uint16_t, 0, 255, 0)           \
+  FIELD(linkOpen, 61, 2, std::uint16_t, 1, 255, 0x11)              \
+  FIELD(linkClose, 63, 2, std::uint16_t, 1, 255, 0x10)             \
   FIELD(showLinkMarkers, 65, 1, std::uint16_t, 0, 1, 1)
 
 // How an entry field of `size` bytes is held in the record: as stored.
@@ -234,7 +235,9 @@ struct ChapterEntry {
   MARQELOT_CHAPTER_ENTRY(MARQELOT_ENTRY_MEMBER, MARQELOT_ENTRY_MEMBER)
 #undef MARQELOT_ENTRY_MEMBER
   // A record made here starts as a text page with every other field 0.
-  constexpr ChapterEntry() { type = 'T'; }
+  constexpr ChapterEntry() {
+    type = 'T';
+  }
   bool operator==(const ChapterEntry&) const = default;
 };
 std::array<std::uint8_t, kEntrySize> EncodeEntry(const ChapterEntry& entry);
