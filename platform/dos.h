@@ -153,9 +153,11 @@ class Dos {
   DosError Exec(std::string_view path, std::string_view tail);
   std::uint16_t ChildStatus();
   // Programs the emulated DOS can start, by the file name (no directory) of their path, letter
-  // case ignored. Starting one takes `image_bytes` from the heap while it runs.
+  // case ignored. Starting one takes `image_bytes` from the heap while it runs; it runs with
+  // its own `pacing`, and its parent's comes back when it ends.
   void RegisterProgram(std::string file_name, ProgramEntry entry,
-                       std::size_t image_bytes = kDefaultImageBytes);
+                       std::size_t image_bytes = kDefaultImageBytes,
+                       Pacing pacing = Pacing::kExact);
 
   // 4Ch: runs the exit procedures the program's run time registered (last first) and ends the
   // program; unwinds to the program's entry with ProgramExit.

@@ -21,7 +21,8 @@ constexpr int kEmptyPollsBeforeWait = 32;
 constexpr std::uint32_t kCallsPerPace = 256;
 }  // namespace
 
-Machine::Machine(MachineSettings settings) : settings_(std::move(settings)) {
+Machine::Machine(MachineSettings settings)
+    : settings_(std::move(settings)), pacing_(settings_.pacing) {
   ports_.Map(0x20, 0x21, &pic_);
   ports_.Map(0xA0, 0xA1, &pic_);
   cpu_ = std::make_unique<Cpu>(*this);
@@ -97,7 +98,9 @@ void Machine::Idle() {
   Wait(WaitReason::kHalt);
 }
 
-void Machine::Work(Time duration) { Spend(duration); }
+void Machine::Work(Time duration) {
+  Spend(duration);
+}
 
 std::uint8_t Machine::PeekByte(std::uint16_t segment, std::uint16_t offset) {
   Spend(cost::kMemoryAccess);

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
   settings.program_path = platform::DosPathFor(self);
   settings.command_tail = CommandTail(argc, argv);
   settings.current_directory = std::filesystem::current_path(error).string();
+  // A reader's key is answered at host speed; the viewer's tick waits keep their real time.
+  settings.pacing = platform::Pacing::kResponsive;
   platform::Machine machine(settings);
   return platform::terminal::RunOnTerminal(machine, viewer::MarqelotEntry);
 }
