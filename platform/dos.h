@@ -65,6 +65,25 @@ class HeapBlock {
   std::size_t size_ = 0;
 };
 
+// Heap bytes charged without a host block of their own: a program that carves its records
+// from larger blocks it holds charges each record's DOS size here, so that the limit and the
+// bytes used come out as if every record were a block of its own. What was charged goes
+// back all at once when the charge ends.
+class HeapCharge {
+ public:
+  explicit HeapCharge(Heap& heap) : heap_(&heap) {}
+  HeapCharge(HeapCharge&& other) noexcept;
+  HeapCharge& operator=(HeapCharge&& other) noexcept;
+  ~HeapCharge();
+  // Charges `size` bytes more; false, and nothing charged, when the limit would be passed.
+  bool Add(std::size_t size);
+  std::size_t size() const { return size_; }
+
+ private:
+  Heap* heap_;
+  std::size_t size_ = 0;
+};
+
 class Heap {
  public:
   explicit Heap(std::size_t limit) : limit_(limit) {}
@@ -76,6 +95,7 @@ class Heap {
 
  private:
   friend class HeapBlock;
+  friend class HeapCharge;
   void Release(std::size_t size) { used_ -= size; }
   std::size_t limit_;
   std::size_t used_ = 0;
