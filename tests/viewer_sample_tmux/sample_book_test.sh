@@ -78,4 +78,7 @@ t capture-pane -p -t v | grep -qF "Bienvenue" && fail "the viewer's screen staye
 i=0
 while [ ! -s "$work/after" ] && [ "$i" -lt 50 ]; do i=$((i + 1)); sleep 0.1; done
 cmp -s "$work/before" "$work/after" || fail "terminal modes differ after the viewer"
+# The book is one static executable: no program interpreter, no shared library needed.
+readelf -lW "$build/livre" | grep -q "program interpreter" && fail "the book needs a dynamic loader"
+readelf -dW "$build/livre" | grep -q "(NEEDED)" && fail "the book needs shared libraries"
 echo "1 passed, 0 failed"

@@ -66,11 +66,13 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
 LineStore& LECTMR3::StoreOfTheChain() {
   const LineNode* head = vars_.TextView.head;
   if (head != nullptr) {
-    for (auto it = stores_.rbegin(); it != stores_.rend(); ++it)
-      if ((*it)->first() == head) return **it;
+    if (filling_ != nullptr && filling_->first() == head) return *filling_;
+    for (const auto& store : stores_) {
+      if (store->first() == head) return *(filling_ = store.get());
+    }
   }
   stores_.push_back(std::make_unique<LineStore>(machine_.dos().heap()));
-  return *stores_.back();
+  return *(filling_ = stores_.back().get());
 }
 
 bool LECTMR3::StoreLine(const std::uint8_t* line, std::size_t length, bool endLine) {
@@ -170,6 +172,7 @@ void LECTMR3::FreeText() {
   // The chain's nodes all live in its store: they go, and their heap bytes with them, at once.
   // A store whose first node the heap refused holds nothing: it goes too.
   const LineNode* head = vars_.TextView.head;
+  filling_ = nullptr;
   std::erase_if(stores_, [head](const std::unique_ptr<LineStore>& store) {
     return store->first() == head || store->first() == nullptr;
   });

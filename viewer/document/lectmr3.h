@@ -56,6 +56,7 @@ class LECTMR3 {
   PageDisplay* display_ = nullptr;
   // One store per chain allocated: the chapter on screen, and the page below an open note.
   std::vector<std::unique_ptr<LineStore>> stores_;
+  LineStore* filling_ = nullptr;  // the store the last line went to
 };
 
 }  // namespace viewer

@@ -201,16 +201,24 @@ TakenLine FindLineEnd(std::span<const std::uint8_t> from) {
 }
 
 void Unscramble(std::span<const std::uint8_t> from, std::uint8_t* to) {
+  // Four machine words a pass, then one, then the last bytes.
   constexpr std::uint64_t kKeyWord = 0x0101010101010101ull * kScrambleKey;
+  const std::uint8_t* const in = from.data();
   const std::size_t n = from.size();
   std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, in + i, 32);
+    for (std::uint64_t& word : w) word ^= kKeyWord;
+    std::memcpy(to + i, w, 32);
+  }
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word;
-    std::memcpy(&word, from.data() + i, 8);
+    std::memcpy(&word, in + i, 8);
     word ^= kKeyWord;
     std::memcpy(to + i, &word, 8);
   }
-  for (; i < n; ++i) to[i] = Scramble(from[i]);
+  for (; i < n; ++i) to[i] = Scramble(in[i]);
 }
 
 TakenLine TakeLine(std::span<const std::uint8_t> from, std::uint8_t* line) {
