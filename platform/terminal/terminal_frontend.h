@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/frontend.h"
-#include "platform/settings.h"
+#include "platform/core/frontend.h"
+#include "platform/core/settings.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/renderer.h"
 

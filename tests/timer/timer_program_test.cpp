@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/costs.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/pit.h"
-#include "platform/screen_snapshot.h"
-#include "platform/system_control_port.h"
-#include "platform/vga.h"
+#include "platform/core/costs.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/devices/pit.h"
+#include "platform/devices/system_control_port.h"
+#include "platform/devices/vga.h"
+#include "platform/dos/dos.h"
+#include "platform/headless/headless.h"
+#include "platform/pc/screen_snapshot.h"
 #include "tests/timer/console_capture.h"
 #include "timer/timer.h"
 

@@ -107,38 +107,58 @@ void MEMV::HandleMoveKey(std::uint32_t key) {
 
 void MEMV::DispatchTextPageKey(std::uint32_t key) {
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  if (key == page_key::kAltX) {
-    pageResult_ = page_action::kQuit;
-  } else if (key == page_key::kEnter) {
-    FollowSelectedLink();
-  } else if (key == page_key::kTab) {
-    page_.SelectLink(false);
-  } else if (key == page_key::kBackTab) {
-    page_.SelectLink(true);
-  } else if (key == page_key::kF1) {
-    GoToChapterName(kHelpChapter, true);
-  } else if (key >= page_key::kF2 && key <= page_key::kF10) {
+  // The keys that stand for a run of chapter names: F2-F10 and the printable characters.
+  if (key >= page_key::kF2 && key <= page_key::kF10) {
     GoToChapterName(kFunctionKeyNames[key - page_key::kF2], false);
-  } else if (key >= 33 && key <= 166) {
+    return;
+  }
+  if (key >= page_key::kFirstChapterCharacter && key <= page_key::kLastChapterCharacter) {
     const char name[1] = {static_cast<char>(key)};
     GoToChapterName(std::string_view(name, 1), false);
-  } else if (key == page_key::kPreviousChapter) {
-    const ChapterName previous = c.previous;
-    GoToChapterName(previous.View(), true);
-  } else if (key == page_key::kNextChapter) {
-    const ChapterName next = c.next;
-    GoToChapterName(next.View(), true);
-  } else if (key == page_key::kCtrlHome) {
-    GoToChapterName(MemvVars::ContentsChapterName, true);
-    if (pageResult_ == page_action::kOpen) pageResult_ = page_action::kOpenContents;
-  } else if (key == page_key::kCtrlPgDn) {
-    OpenKeywordList();
-  } else if (key == page_key::kCtrlPgUp) {
-    if (vars_.HistoryDepth >= 1) OpenHistoryList();
-  } else if (key == page_key::kAltI) {
-    OpenChapterInfo();
-  } else {
-    HandleMoveKey(key);
+    return;
+  }
+  switch (key) {
+    case page_key::kAltX:
+      pageResult_ = page_action::kQuit;
+      break;
+    case page_key::kEnter:
+      FollowSelectedLink();
+      break;
+    case page_key::kTab:
+      page_.SelectLink(false);
+      break;
+    case page_key::kBackTab:
+      page_.SelectLink(true);
+      break;
+    case page_key::kF1:
+      GoToChapterName(kHelpChapter, true);
+      break;
+    case page_key::kPreviousChapter: {
+      const ChapterName previous = c.previous;
+      GoToChapterName(previous.View(), true);
+      break;
+    }
+    case page_key::kNextChapter: {
+      const ChapterName next = c.next;
+      GoToChapterName(next.View(), true);
+      break;
+    }
+    case page_key::kCtrlHome:
+      GoToChapterName(MemvVars::ContentsChapterName, true);
+      if (pageResult_ == page_action::kOpen) pageResult_ = page_action::kOpenContents;
+      break;
+    case page_key::kCtrlPgDn:
+      OpenKeywordList();
+      break;
+    case page_key::kCtrlPgUp:
+      if (vars_.HistoryDepth >= 1) OpenHistoryList();
+      break;
+    case page_key::kAltI:
+      OpenChapterInfo();
+      break;
+    default:
+      HandleMoveKey(key);
+      break;
   }
 }
 

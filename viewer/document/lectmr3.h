@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/anallexi.h"
 #include "viewer/document/line_store.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
