@@ -28,7 +28,8 @@ constexpr auto kLead = milliseconds(4);
 // Emulated time that falls further behind than this (a slow host, a stopped process) is not
 // made up by running flat out: real time is taken as the new reference.
 constexpr auto kMaxLag = milliseconds(100);
-// At most about 60 frames a second.
+// At most about 60 frames a second while a program draws without pause; the first frame after
+// input, and any frame after a quiet interval, goes out at once.
 constexpr auto kFrameInterval = milliseconds(16);
 // Input is read at most this often while the program runs; a waiting program reads at once.
 constexpr auto kReadInterval = milliseconds(1);
@@ -139,12 +140,26 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   return emulated_origin_ + elapsed.count() * kNanosecond;
 }
 
+void TerminalFrontend::ForgiveLead(Machine& machine, HostClock::time_point now) {
+  if (RealTimeOf(machine.Now()) <= now) return;
+  real_origin_ = now;
+  emulated_origin_ = machine.Now();
+}
+
+Pacing TerminalFrontend::FollowPacing(Machine& machine, HostClock::time_point now) {
+  if (machine.pacing() != pacing_) {
+    // A program started by another (or the parent, back) keeps no lead of the other's work.
+    pacing_ = machine.pacing();
+    ForgiveLead(machine, now);
+  }
+  return pacing_;
+}
+
 void TerminalFrontend::PollInput(Machine& machine) {
   if (!active_ || in_frontend_) return;
   in_frontend_ = true;
   StartTime(machine);
   const auto now = HostClock::now();
-  screen_may_have_changed_ = true;
   if (now - last_read_ >= kReadInterval) ReadInput(machine);
   in_frontend_ = false;
 }
@@ -153,11 +168,10 @@ void TerminalFrontend::Pace(Machine& machine) {
   if (!active_ || in_frontend_) return;
   in_frontend_ = true;
   StartTime(machine);
-  screen_may_have_changed_ = true;
   auto now = HostClock::now();
   if (now - last_read_ >= kReadInterval) ReadInput(machine);
   const auto emulated_at = RealTimeOf(machine.Now());
-  if (emulated_at > now + kLead) {
+  if (FollowPacing(machine, now) == Pacing::kExact && emulated_at > now + kLead) {
     SleepUntil(emulated_at);
     ReadInput(machine);
     now = HostClock::now();
@@ -165,7 +179,7 @@ void TerminalFrontend::Pace(Machine& machine) {
     real_origin_ += now - emulated_at;
   }
   RingBellForNewBeeps(machine);
-  RefreshIfDue(machine, now);
+  RefreshWhileRunning(machine, now);
   in_frontend_ = false;
 }
 
@@ -173,10 +187,15 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   if (!active_ || in_frontend_) return deadline;
   in_frontend_ = true;
   StartTime(machine);
+  const auto start = HostClock::now();
+  // Responsive: the work done since the last wait took host time only; from here the clock
+  // goes on at the real rate. Exact: the program may run a few milliseconds ahead.
+  const bool exact = FollowPacing(machine, start) == Pacing::kExact;
+  if (!exact) ForgiveLead(machine, start);
   RingBellForNewBeeps(machine);
   // The program stops here: let the user see what it drew before it waits.
-  RefreshIfDue(machine, HostClock::now());
-  const auto deadline_at = RealTimeOf(deadline) - kLead;
+  RefreshAtWait(machine, start);
+  const auto deadline_at = RealTimeOf(deadline) - (exact ? kLead : HostClock::duration::zero());
   Time result = deadline;
   for (;;) {
     if (ReadInput(machine)) {
@@ -186,15 +205,13 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
       break;
     }
     const auto now = HostClock::now();
-    RefreshIfDue(machine, now);
+    if (frame_held_ && now >= last_frame_ + kFrameInterval) Refresh(machine, now);
     if (now >= deadline_at) break;
     auto wake = deadline_at;
-    if (screen_may_have_changed_) wake = std::min(wake, last_refresh_ + kFrameInterval);
+    if (frame_held_) wake = std::min(wake, last_frame_ + kFrameInterval);
     if (decoder_.HasPending()) wake = std::min(wake, last_byte_ + InputDecoder::kEscapeTimeout);
     SleepUntil(std::max(wake, now));
   }
-  // The program runs again from here and may draw.
-  screen_may_have_changed_ = true;
   in_frontend_ = false;
   return result;
 }
@@ -226,6 +243,7 @@ bool TerminalFrontend::ReadInput(Machine& machine) {
 }
 
 bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& events) {
+  if (!events.empty()) input_since_frame_ = true;
   for (const InputEvent& event : events) {
     if (const auto* key = std::get_if<KeyStroke>(&event)) {
       machine.keyboard().Type(*key);
@@ -259,18 +277,33 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
   }
 }
 
-void TerminalFrontend::RefreshIfDue(Machine& machine, HostClock::time_point now) {
-  if (!screen_may_have_changed_ || now - last_refresh_ < kFrameInterval) return;
-  last_refresh_ = now;
-  screen_may_have_changed_ = false;
-  Refresh(machine);
+void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
+  if (input_since_frame_ || now - last_frame_ >= kFrameInterval) {
+    Refresh(machine, now);
+    return;
+  }
+  // A frame went out moments ago: whatever changed since goes out at the next interval, so
+  // that a program that draws and waits in quick turns still sends a frame interval apart.
+  frame_held_ = true;
 }
 
-void TerminalFrontend::Refresh(Machine& machine) {
-  if (too_small_) return;
+void TerminalFrontend::RefreshWhileRunning(Machine& machine, HostClock::time_point now) {
+  if (now - last_look_ < kFrameInterval || now - last_frame_ < kFrameInterval) return;
+  last_look_ = now;
+  Refresh(machine, now);
+}
+
+bool TerminalFrontend::Refresh(Machine& machine, HostClock::time_point now) {
+  frame_held_ = false;
+  if (too_small_) return false;
   const std::string frame = renderer_.Render(TakeScreenSnapshot(machine));
+  // A frame that sends nothing starts no frame interval: the next change goes out at once.
+  if (frame.empty()) return false;
   if (renderer_.PaletteSent()) NoteTerminalPaletteChanged();
   Write(frame);
+  last_frame_ = now;
+  input_since_frame_ = false;
+  return true;
 }
 
 void TerminalFrontend::HandleResize() {
@@ -281,8 +314,9 @@ void TerminalFrontend::HandleResize() {
   }
   too_small_ = size.ws_col < kColumns || size.ws_row < kRows;
   renderer_.Invalidate();
-  screen_may_have_changed_ = true;
-  last_refresh_ = {};
+  // The whole frame goes out at the next look, without waiting for a frame interval.
+  last_frame_ = last_look_ = {};
+  frame_held_ = true;
   if (too_small_) ShowTooSmallMessage();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,54 @@ TEST(TakeLine, TwoHundredTwentyBytesWithoutTerminatorAreOneLine) {
   // 219 bytes and a terminator: the usual longest line.
   const Bytes longest = Scrambled(std::string(219, 'y') + std::string(1, '\0'));
   EXPECT_EQ(TakeLine(longest, line.data()).length, 220u);
+}
+
+// The reader's rule byte by byte, as the description gives it: the word-wide search must
+// find the same end.
+TakenLine LineEndByteByByte(std::span<const std::uint8_t> from) {
+  std::uint8_t previous = 0;
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    const std::uint8_t byte = Scramble(from[k]);
+    if (byte == 0 && !(k > 0 && previous == kAttributeByte)) return {k + 1, true};
+    if (k + 1 == kLineCut) return {kLineCut, true};
+    previous = byte;
+  }
+  return {from.size(), false};
+}
+
+TEST(FindLineEnd, FindsTheEndTheByteByByteRuleFinds) {
+  // Bodies rich in the bytes that matter (00h, 0Dh), of every length around the cut.
+  std::mt19937 random(12);
+  const std::uint8_t alphabet[] = {0x00, 0x0D, 0x0D, 'a', 0xFF, 0x5A};
+  std::uniform_int_distribution<int> pick(0, 5);
+  std::uniform_int_distribution<int> plainRun(0, 250);
+  for (int trial = 0; trial < 3000; ++trial) {
+    Bytes body;
+    const int size = trial % 240;
+    const int plain = plainRun(random);  // a plain stretch first, as text lines have
+    for (int k = 0; k < size; ++k)
+      body.push_back(Scramble(k < plain ? 'x' : alphabet[pick(random)]));
+    const TakenLine expected = LineEndByteByByte(body);
+    const TakenLine found = FindLineEnd(body);
+    ASSERT_EQ(found.length, expected.length) << "trial " << trial;
+    ASSERT_EQ(found.complete, expected.complete) << "trial " << trial;
+  }
+}
+
+TEST(Unscramble, GivesEveryByteOfAnyLengthAndAlignment) {
+  Bytes plain;
+  for (int k = 0; k < 40; ++k) plain.push_back(static_cast<std::uint8_t>(k * 37));
+  const Bytes scrambled = Scrambled(std::string(plain.begin(), plain.end()));
+  for (std::size_t start = 0; start < 8; ++start) {
+    for (std::size_t n = 0; n + start <= scrambled.size(); ++n) {
+      Bytes out(n + 1, 0xEE);
+      Unscramble(std::span<const std::uint8_t>(scrambled).subspan(start, n), out.data());
+      ASSERT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n),
+                             plain.begin() + static_cast<std::ptrdiff_t>(start)))
+          << start << " " << n;
+      ASSERT_EQ(out[n], 0xEE) << "nothing written past the end";
+    }
+  }
 }
 
 TEST(LineFault, NamesWhatTheReaderWouldMisread) {

@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   settings.devices = std::move(ports.devices);
+  // A reader's key is answered at host speed; the viewer's tick waits keep their real time.
+  settings.pacing = platform::Pacing::kResponsive;
   platform::Machine machine(settings);
   // The PC's own programs: a script line naming a TIMER.EXE file starts the timing
   // demonstration on this machine, as a DOS child of the viewer.
