@@ -11,6 +11,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,7 @@ struct TerminalOptions {
   GlyphSet glyphs = GlyphSet::kUtf8;
   TerminalKind kind = TerminalKind::kXterm;
 
-  // The glyph set from the locale (LC_ALL, LC_CTYPE, LANG) and the kind from TERM.
+  // The glyph set from the C library's locale and the kind from TERM.
   static TerminalOptions FromEnvironment(int input_fd, int output_fd);
 };
 
@@ -54,7 +55,11 @@ class TerminalFrontend final : public Frontend {
   // Reads what the terminal sent, without waiting, and hands the machine the events it
   // completes (and a lone ESC whose time is up). True when an event was handed over.
   bool ReadInput(Machine& machine);
+  // Hands the machine keys, presses and releases at once, and keeps back the last motion
+  // until DeliverDueMove lets it through. True when something reached the machine.
   bool Deliver(Machine& machine, const std::vector<InputEvent>& events);
+  // Hands the machine the motion kept back, once a frame's time has passed since the last.
+  bool DeliverDueMove(Machine& machine);
   // Sleeps in poll() until `until`, input or a resize, whichever comes first.
   void SleepUntil(HostClock::time_point until);
   void Refresh(Machine& machine);
@@ -80,6 +85,8 @@ class TerminalFrontend final : public Frontend {
   Time emulated_origin_ = 0;
   HostClock::time_point last_read_{};
   HostClock::time_point last_byte_{};
+  std::optional<MouseEvent> pending_move_;
+  HostClock::time_point last_move_{};
   HostClock::time_point last_refresh_{};
   bool screen_may_have_changed_ = true;
   std::uint64_t bells_rung_ = 0;
