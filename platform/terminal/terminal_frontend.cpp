@@ -79,7 +79,10 @@ TerminalOptions TerminalOptions::FromEnvironment(int input_fd, int output_fd) {
 }
 
 TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
-    : options_(options), decoder_(options.kind, WheelTurns::kArrowKeys), renderer_(options.glyphs) {
+    : options_(options),
+      decoder_(options.kind, WheelTurns::kArrowKeys),
+      renderer_(options.glyphs),
+      motion_(kMoveInterval) {
   if (tcgetattr(options_.input_fd, &saved_modes_) != 0) {
     throw std::runtime_error("l'entrée n'est pas un terminal");
   }
@@ -186,7 +189,7 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
     auto wake = deadline_at;
     if (screen_may_have_changed_) wake = std::min(wake, last_refresh_ + kFrameInterval);
     if (decoder_.HasPending()) wake = std::min(wake, last_byte_ + InputDecoder::kEscapeTimeout);
-    if (pending_move_) wake = std::min(wake, last_move_ + kMoveInterval);
+    if (const auto move_at = motion_.DueAt()) wake = std::min(wake, *move_at);
     SleepUntil(std::max(wake, now));
   }
   // The program runs again from here and may draw.
@@ -232,11 +235,10 @@ bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& 
     }
     const MouseEvent& mouse = std::get<MouseEvent>(event);
     if (mouse.kind == MouseEvent::Kind::kMove) {
-      pending_move_ = mouse;  // only the last position of a frame counts
+      motion_.Moved(mouse);
       continue;
     }
-    // A press or release carries its own position: a motion before it is out of date.
-    pending_move_.reset();
+    motion_.Superseded();
     machine.mouse().HandleEvent(mouse);
     delivered = true;
   }
@@ -244,13 +246,9 @@ bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& 
 }
 
 bool TerminalFrontend::DeliverDueMove(Machine& machine) {
-  if (!pending_move_) return false;
-  const auto now = HostClock::now();
-  if (now - last_move_ < kMoveInterval) return false;
-  last_move_ = now;
-  machine.mouse().HandleEvent(*pending_move_);
-  pending_move_.reset();
-  return true;
+  const std::optional<MouseEvent> move = motion_.Due(HostClock::now());
+  if (move) machine.mouse().HandleEvent(*move);
+  return move.has_value();
 }
 
 void TerminalFrontend::SleepUntil(HostClock::time_point until) {

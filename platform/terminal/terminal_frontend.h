@@ -11,12 +11,12 @@
 #include <termios.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/frontend.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/motion_coalescer.h"
 #include "platform/terminal/renderer.h"
 
 namespace platform::terminal {
@@ -72,6 +72,7 @@ class TerminalFrontend final : public Frontend {
   TerminalOptions options_;
   InputDecoder decoder_;
   Renderer renderer_;
+  MotionCoalescer motion_;
   termios saved_modes_{};
   std::string restore_bytes_, restore_bytes_after_palette_;
   bool active_ = false;
@@ -85,8 +86,6 @@ class TerminalFrontend final : public Frontend {
   Time emulated_origin_ = 0;
   HostClock::time_point last_read_{};
   HostClock::time_point last_byte_{};
-  std::optional<MouseEvent> pending_move_;
-  HostClock::time_point last_move_{};
   HostClock::time_point last_refresh_{};
   bool screen_may_have_changed_ = true;
   std::uint64_t bells_rung_ = 0;
