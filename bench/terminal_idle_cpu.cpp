@@ -14,16 +14,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "bench/pty_child.h"
 #include "platform/machine.h"
 #include "platform/terminal/run_on_terminal.h"
-#include "viewer/input/fonction.h"
-#include "viewer/input/ticker.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/app/viewer_modules.h"
 
 namespace {
 
@@ -42,16 +39,13 @@ void WaitForKeyByPolling(platform::Machine& machine) {
 
 // The viewer's wait, on its own modules with the mouse set up as the viewer's startup does.
 void WaitKeyOrClick(platform::Machine& machine) {
-  viewer::SOURIS souris(machine);
-  viewer::Qvideo qvideo(machine, souris);
-  viewer::Grafik grafik(machine, qvideo, souris);
-  viewer::Ticker ticker(machine);
-  viewer::Fonction fonction(machine, qvideo, grafik, souris, ticker);
+  const auto modules = std::make_unique<viewer::ViewerModules>(machine);
+  viewer::SOURIS& souris = modules->souris;
   souris.MouseReset();
   souris.SetHorizontalLimits(0, 639);
   souris.SetVerticalLimits(0, 199);
   souris.SetTextPointer(0, 0xFFFF, 0x7000);
-  fonction.WaitKeyOrClick();
+  modules->fonction.WaitKeyOrClick();
 }
 
 // Reads and throws away what the child sends, for `duration`.

@@ -16,6 +16,7 @@
 #include "platform/dos_names.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "platform/screen_snapshot.h"
 #include "platform/terminal/renderer.h"
 #include "tools/book/book.h"
@@ -149,7 +150,7 @@ int main() {
   Measure(
       "sample book (examples/livre; link: Sommaire from Introduction, with its "
       "background; PgDn in F4, 3004 lines)",
-      sample, 9, platform::KeyStroke{0x00, 0x3E});
+      sample, 9, platform::keys::F(4));
   const auto t0 = Clock::now();
   const fs::path large = WriteBook(LargeSource(10000), dir / "GRAND.EXE");
   std::printf("(book of 10,000 chapters, %.1f MB, written in %.0f ms)\n",

@@ -4,17 +4,18 @@
 // real time is what emulating those waits costs the host.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "platform/machine.h"
 #include "platform/time.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/app/viewer_modules.h"
 
 namespace {
 
 void CopyScreen(benchmark::State& state, std::uint16_t direction) {
   platform::Machine machine;
-  viewer::SOURIS souris(machine);
-  viewer::Qvideo qvideo(machine, souris);
+  const auto modules = std::make_unique<viewer::ViewerModules>(machine);
+  viewer::Qvideo& qvideo = modules->qvideo;
   viewer::ScreenImage image{};
   platform::Time emulated = 0;
   for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "tests/support/document_stack.h"
 #include "viewer/document/container/container.h"
 #include "viewer/document/fndisque.h"
@@ -49,7 +50,7 @@ void RunDocument(const std::uint8_t* data, std::size_t size) {
   v.frontend.SetStallLimit(platform::Seconds(1));
   // Keys for whatever waits: the fatal screen, a full heap's message, the unknown-name box.
   for (int i = 1; i <= 40; ++i)
-    v.frontend.KeyAt(platform::Milliseconds(100 * i), platform::KeyStroke{0x0D, 0x1C, 0});
+    v.frontend.KeyAt(platform::Milliseconds(100 * i), platform::keys::kEnter);
   try {
     v.document.OpenDocument(path);
     // Every name the index holds (up to 64 of them), and names that are not there.

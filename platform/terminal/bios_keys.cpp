@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/scan_codes.h"
+
 namespace platform::terminal {
 
 namespace {
@@ -13,7 +15,8 @@ constexpr std::array<std::uint8_t, 128> MakeScanTable() {
   constexpr const char* kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
   constexpr const char* kShiftedRows[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
                                           "|ZXCVBNM<>?"};
-  constexpr std::uint8_t kFirstScan[] = {0x02, 0x10, 0x1E, 0x2B};
+  constexpr std::uint8_t kFirstScan[] = {scan::kDigitRow, scan::kTopRow, scan::kMiddleRow,
+                                         scan::kBottomRow};
   for (int row = 0; row < 4; ++row) {
     for (int i = 0; kRows[row][i] != 0; ++i) {
       t[static_cast<unsigned char>(kRows[row][i])] = static_cast<std::uint8_t>(kFirstScan[row] + i);
@@ -21,7 +24,7 @@ constexpr std::array<std::uint8_t, 128> MakeScanTable() {
           static_cast<std::uint8_t>(kFirstScan[row] + i);
     }
   }
-  t[' '] = 0x39;
+  t[' '] = scan::kSpace;
   return t;
 }
 constexpr std::array<std::uint8_t, 128> kScanOf = MakeScanTable();
@@ -47,27 +50,17 @@ std::uint8_t FlagsOf(const Modifiers& m) {
   return flags;
 }
 
-KeyStroke Extended(std::uint8_t scan, const Modifiers& m) {
-  return KeyStroke{0x00, scan, FlagsOf(m)};
+KeyStroke Extended(std::uint8_t code, const Modifiers& m) {
+  return KeyStroke{scan::kCharExtended, code, FlagsOf(m)};
 }
 
 // F1-F12 plain, with Shift, Ctrl, Alt (BIOS priority: Alt, then Ctrl, then Shift).
 KeyStroke FunctionKeyStroke(int n, const Modifiers& m) {
-  const int i = n - 1;
-  std::uint8_t scan;
-  if (n <= 10) {
-    scan = static_cast<std::uint8_t>(m.alt     ? 0x68 + i
-                                     : m.ctrl  ? 0x5E + i
-                                     : m.shift ? 0x54 + i
-                                               : 0x3B + i);
-  } else {
-    const int j = n - 11;
-    scan = static_cast<std::uint8_t>(m.alt     ? 0x8B + j
-                                     : m.ctrl  ? 0x89 + j
-                                     : m.shift ? 0x87 + j
-                                               : 0x85 + j);
-  }
-  return Extended(scan, m);
+  return Extended(m.alt     ? scan::AltF(n)
+                  : m.ctrl  ? scan::CtrlF(n)
+                  : m.shift ? scan::ShiftF(n)
+                            : scan::F(n),
+                  m);
 }
 
 struct CursorCodes {
@@ -78,25 +71,25 @@ struct CursorCodes {
 CursorCodes CursorKeyCodes(KeyName name) {
   switch (name) {
     case KeyName::kHome:
-      return {0x47, 0x77, 0x97};
+      return {scan::kHome, scan::kCtrlHome, scan::kAltHome};
     case KeyName::kUp:
-      return {0x48, 0x8D, 0x98};
+      return {scan::kUp, scan::kCtrlUp, scan::kAltUp};
     case KeyName::kPageUp:
-      return {0x49, 0x84, 0x99};
+      return {scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp};
     case KeyName::kLeft:
-      return {0x4B, 0x73, 0x9B};
+      return {scan::kLeft, scan::kCtrlLeft, scan::kAltLeft};
     case KeyName::kRight:
-      return {0x4D, 0x74, 0x9D};
+      return {scan::kRight, scan::kCtrlRight, scan::kAltRight};
     case KeyName::kEnd:
-      return {0x4F, 0x75, 0x9F};
+      return {scan::kEnd, scan::kCtrlEnd, scan::kAltEnd};
     case KeyName::kDown:
-      return {0x50, 0x91, 0xA0};
+      return {scan::kDown, scan::kCtrlDown, scan::kAltDown};
     case KeyName::kPageDown:
-      return {0x51, 0x76, 0xA1};
+      return {scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn};
     case KeyName::kInsert:
-      return {0x52, 0x92, 0xA2};
+      return {scan::kIns, scan::kCtrlIns, scan::kAltIns};
     case KeyName::kDelete:
-      return {0x53, 0x93, 0xA3};
+      return {scan::kDel, scan::kCtrlDel, scan::kAltDel};
     default:
       return {0, 0, 0};
   }
@@ -107,11 +100,11 @@ KeyStroke AltCharacter(std::uint8_t c, const Modifiers& m) {
   const char* digits = "1234567890-=";
   for (int i = 0; digits[i] != 0; ++i) {
     if (c == static_cast<unsigned char>(digits[i]))
-      return Extended(static_cast<std::uint8_t>(0x78 + i), m);
+      return Extended(static_cast<std::uint8_t>(scan::kAltDigit1 + i), m);
   }
-  const std::uint8_t scan = ScanCodeOf(c);
-  if (scan == 0) return KeyStroke{c, 0, FlagsOf(m)};
-  return Extended(scan, m);
+  const std::uint8_t code = ScanCodeOf(c);
+  if (code == 0) return KeyStroke{c, 0, FlagsOf(m)};
+  return Extended(code, m);
 }
 
 // Ctrl+character: letters give 01h-1Ah; a few punctuation keys have control characters too.
@@ -122,19 +115,19 @@ KeyStroke CtrlCharacter(std::uint8_t c, const Modifiers& m) {
     case '@':
     case '2':
     case ' ':
-      return KeyStroke{0x00, 0x03, flags};
+      return KeyStroke{0x00, scan::kDigit2, flags};
     case '[':
-      return KeyStroke{0x1B, 0x1A, flags};
+      return KeyStroke{0x1B, scan::kLeftBracket, flags};
     case '\\':
-      return KeyStroke{0x1C, 0x2B, flags};
+      return KeyStroke{0x1C, scan::kBackslash, flags};
     case ']':
-      return KeyStroke{0x1D, 0x1B, flags};
+      return KeyStroke{0x1D, scan::kRightBracket, flags};
     case '^':
     case '6':
-      return KeyStroke{0x1E, 0x07, flags};
+      return KeyStroke{0x1E, scan::kDigit6, flags};
     case '_':
     case '-':
-      return KeyStroke{0x1F, 0x0C, flags};
+      return KeyStroke{0x1F, scan::kMinus, flags};
     default:
       return KeyStroke{c, ScanCodeOf(c), flags};
   }
@@ -196,21 +189,21 @@ KeyStroke ToKeyStroke(const Key& key) {
     case KeyName::kCharacter:
       return CharacterKeyStroke(key.character, m);
     case KeyName::kEnter:
-      return KeyStroke{static_cast<std::uint8_t>(m.alt    ? 0x00
-                                                 : m.ctrl ? 0x0A
-                                                          : 0x0D),
-                       0x1C, FlagsOf(m)};
+      return KeyStroke{m.alt    ? scan::kCharExtended
+                       : m.ctrl ? scan::kCharLineFeed
+                                : scan::kCharEnter,
+                       scan::kEnter, FlagsOf(m)};
     case KeyName::kTab:
-      if (m.alt) return Extended(0xA5, m);
-      if (m.ctrl) return Extended(0x94, m);
-      return KeyStroke{static_cast<std::uint8_t>(m.shift ? 0x00 : 0x09), 0x0F, FlagsOf(m)};
+      if (m.alt) return Extended(scan::kAltTab, m);
+      if (m.ctrl) return Extended(scan::kCtrlTab, m);
+      return KeyStroke{m.shift ? scan::kCharExtended : scan::kCharTab, scan::kTab, FlagsOf(m)};
     case KeyName::kBackspace:
-      return KeyStroke{static_cast<std::uint8_t>(m.alt    ? 0x00
-                                                 : m.ctrl ? 0x7F
-                                                          : 0x08),
-                       0x0E, FlagsOf(m)};
+      return KeyStroke{m.alt    ? scan::kCharExtended
+                       : m.ctrl ? scan::kCharDelete
+                                : scan::kCharBackspace,
+                       scan::kBackspace, FlagsOf(m)};
     case KeyName::kEscape:
-      return KeyStroke{static_cast<std::uint8_t>(m.alt ? 0x00 : 0x1B), 0x01, FlagsOf(m)};
+      return KeyStroke{m.alt ? scan::kCharExtended : scan::kCharEsc, scan::kEsc, FlagsOf(m)};
     case KeyName::kF1:
     case KeyName::kF2:
     case KeyName::kF3:

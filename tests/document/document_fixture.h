@@ -12,11 +12,11 @@
 
 #include "tests/viewer_low/low_fixture.h"
 #include "tools/book/book.h"
+#include "viewer/document/anallexi.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
 #include "viewer/document/page_display.h"
-#include "viewer/document/anallexi.h"
 
 namespace viewer::testing {
 
@@ -94,18 +94,18 @@ class TempFile {
   std::filesystem::path path_;
 };
 
-struct DocumentModules : LowModules {
+// The recorder is a base so that it exists before the modules bind it.
+struct RecordingDisplayHolder {
+  RecordingDisplay display;
+};
+
+struct DocumentModules : RecordingDisplayHolder, LowModules {
   explicit DocumentModules(platform::MachineSettings settings = {})
-      : LowModules(std::move(settings)),
-        lectmr3(machine, vars, anallexi, memvMore, display),
-        document(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3,
-                 display),
-        fndisque(machine) {
+      : LowModules(std::move(settings), &display) {
     display.firstLine = [this] {
       return vars.TextView.head ? std::string(vars.TextView.head->Text()) : std::string();
     };
   }
-  ~DocumentModules() { lectmr3.FreeText(); }
 
   // The text lines of the chain, end line excluded.
   std::vector<std::string> Lines() {
@@ -132,12 +132,6 @@ struct DocumentModules : LowModules {
     document.LoadChapter(position);
     return true;
   }
-
-  ANALLEXI anallexi;
-  RecordingDisplay display;
-  LECTMR3 lectmr3;
-  MemvDocument document;
-  FNDISQUE fndisque;
 };
 
 }  // namespace viewer::testing

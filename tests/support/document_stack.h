@@ -1,6 +1,6 @@
-// The viewer's document modules on a headless machine, built in import order, with no page
-// window behind them: chapter loading draws nothing. The benchmarks and the fuzz target use
-// it to measure and shake the document code on its own.
+// The viewer's modules on a headless machine, wired by ViewerModules, with no page window
+// behind the document layer: chapter loading draws nothing. The benchmarks and the fuzz
+// target use it to measure and shake the document code on its own.
 #pragma once
 
 #include <cstddef>
@@ -8,17 +8,8 @@
 
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "viewer/document/lectmr3.h"
-#include "viewer/document/memv_document.h"
+#include "viewer/app/viewer_modules.h"
 #include "viewer/document/page_display.h"
-#include "viewer/input/error.h"
-#include "viewer/input/fonction.h"
-#include "viewer/input/ticker.h"
-#include "viewer/dialog/memv_more.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
-#include "viewer/document/anallexi.h"
 
 namespace marqelot_test {
 
@@ -31,27 +22,14 @@ class NoPageDisplay : public viewer::PageDisplay {
   void ShowLineNumber(std::uint32_t) override {}
 };
 
-struct DocumentStack {
-  explicit DocumentStack(std::size_t heap_limit)
-      : machine(Settings(heap_limit)),
-        souris(machine),
-        qvideo(machine, souris),
-        grafik(machine, qvideo, souris),
-        ticker(machine),
-        fonction(machine, qvideo, grafik, souris, ticker),
-        error(machine),
-        memvMore(vars, qvideo, grafik, souris, fonction),
-        lectmr3(machine, vars, anallexi, memvMore, display),
-        document(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3,
-                 display) {
+// The machine and the silent display, built before the modules that bind them.
+struct DocumentStackBase {
+  explicit DocumentStackBase(std::size_t heap_limit) : machine(Settings(heap_limit)) {
     machine.SetFrontend(&frontend);
   }
-  ~DocumentStack() {
-    lectmr3.FreeText();
-    machine.SetFrontend(nullptr);
-  }
-  DocumentStack(const DocumentStack&) = delete;
-  DocumentStack& operator=(const DocumentStack&) = delete;
+  ~DocumentStackBase() { machine.SetFrontend(nullptr); }
+  DocumentStackBase(const DocumentStackBase&) = delete;
+  DocumentStackBase& operator=(const DocumentStackBase&) = delete;
 
   static platform::MachineSettings Settings(std::size_t heap_limit) {
     platform::MachineSettings settings;
@@ -61,18 +39,13 @@ struct DocumentStack {
 
   platform::HeadlessFrontend frontend;
   platform::Machine machine;
-  viewer::SOURIS souris;
-  viewer::Qvideo qvideo;
-  viewer::Grafik grafik;
-  viewer::Ticker ticker;
-  viewer::Fonction fonction;
-  viewer::Error error;
-  viewer::MemvVars vars;
-  viewer::MemvMore memvMore;
-  viewer::ANALLEXI anallexi;
   NoPageDisplay display;
-  viewer::LECTMR3 lectmr3;
-  viewer::MemvDocument document;
+};
+
+struct DocumentStack : DocumentStackBase, viewer::ViewerModules {
+  explicit DocumentStack(std::size_t heap_limit)
+      : DocumentStackBase(heap_limit), ViewerModules(DocumentStackBase::machine, &display) {}
+  using DocumentStackBase::machine;
 };
 
 }  // namespace marqelot_test

@@ -13,32 +13,15 @@
 #include "platform/headless.h"
 #include "platform/input_events.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "platform/screen_snapshot.h"
 #include "platform/settings.h"
 
 namespace viewer::testing {
 
-// Keys as the BIOS gives them (character, scan code).
+// Keys as the BIOS gives them (character, scan code, shift flags).
 namespace keys {
-inline constexpr platform::KeyStroke kTab{0x09, 0x0F};
-inline constexpr platform::KeyStroke kShiftTab{0x00, 0x0F, platform::shift::kLeftShift};
-inline constexpr platform::KeyStroke kEnter{0x0D, 0x1C};
-inline constexpr platform::KeyStroke kEsc{0x1B, 0x01};
-inline constexpr platform::KeyStroke kUp{0x00, 0x48};
-inline constexpr platform::KeyStroke kDown{0x00, 0x50};
-inline constexpr platform::KeyStroke kLeft{0x00, 0x4B};
-inline constexpr platform::KeyStroke kRight{0x00, 0x4D};
-inline constexpr platform::KeyStroke kPgUp{0x00, 0x49};
-inline constexpr platform::KeyStroke kPgDn{0x00, 0x51};
-inline constexpr platform::KeyStroke kHome{0x00, 0x47};
-inline constexpr platform::KeyStroke kEnd{0x00, 0x4F};
-inline constexpr platform::KeyStroke kCtrlHome{0x00, 0x77, platform::shift::kCtrl};
-inline constexpr platform::KeyStroke kAltX{0x00, 0x2D, platform::shift::kAlt};
-inline constexpr platform::KeyStroke kAltF1{0x00, 0x68, platform::shift::kAlt};
-inline constexpr platform::KeyStroke kF1{0x00, 0x3B};
-inline constexpr platform::KeyStroke kF2{0x00, 0x3C};
-inline constexpr platform::KeyStroke kShiftUp{0x00, 0x48, platform::shift::kLeftShift};
-inline constexpr platform::KeyStroke kShiftDown{0x00, 0x50, platform::shift::kLeftShift};
+using namespace platform::keys;
 platform::KeyStroke Char(char c);
 }  // namespace keys
 

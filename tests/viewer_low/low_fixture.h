@@ -1,5 +1,5 @@
-// A headless machine with the viewer's lowest modules built on it, in import order, and the
-// small helpers the tests use to look at the screen and to type and click.
+// A headless machine with the viewer's modules built on it as the program builds them, and
+// the small helpers the tests use to look at the screen and to type and click.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,15 +16,16 @@
 #include "platform/memory.h"
 #include "platform/screen_snapshot.h"
 #include "platform/vga.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/app/viewer_modules.h"
+#include "viewer/dialog/memv_more.h"
 #include "viewer/input/convert.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
 #include "viewer/input/ticker.h"
-#include "viewer/dialog/memv_more.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer::testing {
 
@@ -34,18 +35,16 @@ inline platform::MachineSettings WithMouse(bool present) {
   return settings;
 }
 
-// The screen layer alone: what Qvideo, Grafik and SOURIS need.
-struct ScreenModules {
-  explicit ScreenModules(platform::MachineSettings settings = {})
-      : machine(std::move(settings)),
-        souris(machine),
-        qvideo(machine, souris),
-        grafik(machine, qvideo, souris) {
+// The headless machine the modules run on, with a frontend the test scripts.
+struct TestMachine {
+  explicit TestMachine(platform::MachineSettings settings) : machine(std::move(settings)) {
     machine.SetFrontend(&frontend);
     // A wait for input nobody scripted ends the test instead of hanging it.
     frontend.SetStallLimit(platform::Seconds(5));
   }
-  ~ScreenModules() { machine.SetFrontend(nullptr); }
+  ~TestMachine() { machine.SetFrontend(nullptr); }
+  TestMachine(const TestMachine&) = delete;
+  TestMachine& operator=(const TestMachine&) = delete;
 
   // The cell at 1-based (row, column) of colour text memory: character low, attribute high.
   std::uint16_t Cell(int row, int column) {
@@ -68,15 +67,6 @@ struct ScreenModules {
   }
   platform::ScreenSnapshot Snapshot() { return platform::TakeScreenSnapshot(machine); }
 
-  // The mouse as the viewer's startup sets it up.
-  void StartMouse() {
-    souris.MouseReset();
-    ASSERT_TRUE(souris.MousePresent);
-    souris.SetHorizontalLimits(0, 639);
-    souris.SetVerticalLimits(0, 199);
-    souris.SetTextPointer(0, 0xFFFF, 0x7000);
-  }
-
   // Input a user gives: at once (delivered at the program's next key or mouse poll), or at a
   // later emulated time.
   void TypeAt(platform::Time when, std::uint8_t character, std::uint8_t scan) {
@@ -94,28 +84,27 @@ struct ScreenModules {
 
   platform::HeadlessFrontend frontend;
   platform::Machine machine;
-  SOURIS souris;
-  Qvideo qvideo;
-  Grafik grafik;
 };
 
-// Every low module, as the viewer builds them.
-struct LowModules : ScreenModules {
-  explicit LowModules(platform::MachineSettings settings = {})
-      : ScreenModules(std::move(settings)),
-        ticker(machine),
-        fonction(machine, qvideo, grafik, souris, ticker),
-        error(machine),
-        convert(machine),
-        memvMore(vars, qvideo, grafik, souris, fonction) {}
+// Every module of the viewer on a test machine, wired by ViewerModules as the program wires
+// them. `display` replaces the page window where chapter loading draws (null: the page
+// window itself).
+struct LowModules : TestMachine, ViewerModules {
+  explicit LowModules(platform::MachineSettings settings = {}, PageDisplay* display = nullptr)
+      : TestMachine(std::move(settings)), ViewerModules(TestMachine::machine, display) {}
+  using TestMachine::machine;
 
-  Ticker ticker;
-  Fonction fonction;
-  Error error;
-  Convert convert;
-  MemvVars vars;
-  MemvMore memvMore;
+  // The mouse as the viewer's startup sets it up.
+  void StartMouse() {
+    souris.MouseReset();
+    ASSERT_TRUE(souris.MousePresent);
+    souris.SetHorizontalLimits(0, 639);
+    souris.SetVerticalLimits(0, 199);
+    souris.SetTextPointer(0, 0xFFFF, 0x7000);
+  }
 };
+// The screen layer's tests use the same wiring; only Qvideo, Grafik and SOURIS are called.
+using ScreenModules = LowModules;
 
 // Ends a wait that never returns (a wait on ticks that stopped coming) with a failure at
 // emulated time `limit` from now, instead of hanging the test.

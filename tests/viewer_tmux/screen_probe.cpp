@@ -8,17 +8,12 @@
 //   RELEASE 10,5 F=00
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/machine.h"
 #include "platform/terminal/run_on_terminal.h"
-#include "viewer/state/memv_vars.h"
-#include "viewer/input/fonction.h"
-#include "viewer/input/ticker.h"
-#include "viewer/dialog/memv_more.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/app/viewer_modules.h"
 
 namespace {
 
@@ -28,12 +23,12 @@ class ScreenProbe {
  public:
   explicit ScreenProbe(Machine& machine)
       : machine_(machine),
-        souris_(machine),
-        qvideo_(machine, souris_),
-        grafik_(machine, qvideo_, souris_),
-        ticker_(machine),
-        fonction_(machine, qvideo_, grafik_, souris_, ticker_),
-        more_(vars_, qvideo_, grafik_, souris_, fonction_) {}
+        modules_(std::make_unique<viewer::ViewerModules>(machine)),
+        souris_(modules_->souris),
+        qvideo_(modules_->qvideo),
+        grafik_(modules_->grafik),
+        fonction_(modules_->fonction),
+        more_(modules_->memvMore) {}
 
   void Run() {
     qvideo_.ClearScreen(0x07);
@@ -88,13 +83,12 @@ class ScreenProbe {
   }
 
   Machine& machine_;
-  viewer::MemvVars vars_;
-  viewer::SOURIS souris_;
-  viewer::Qvideo qvideo_;
-  viewer::Grafik grafik_;
-  viewer::Ticker ticker_;
-  viewer::Fonction fonction_;
-  viewer::MemvMore more_;
+  std::unique_ptr<viewer::ViewerModules> modules_;
+  viewer::SOURIS& souris_;
+  viewer::Qvideo& qvideo_;
+  viewer::Grafik& grafik_;
+  viewer::Fonction& fonction_;
+  viewer::MemvMore& more_;
   int lines_ = 0;
 };
 

@@ -1,5 +1,5 @@
-// The viewer's program entry: every module of one run, built in import order, then the
-// start procedure. It ends through DOS's terminate service with the program's exit code.
+// The viewer's program entry: every module of one run (ViewerModules), then the start
+// procedure. It ends through DOS's terminate service with the program's exit code.
 #pragma once
 
 #include "platform/machine.h"

@@ -1,6 +1,6 @@
-// MEMV: the viewer's spine. Startup and shutdown (document/memv_start.cpp), the main loop
-// with its history and notes (document/memv_navigation.cpp) and the page's command loop
-// (page/memv_page_commands.cpp). The page window and the mouse are its page procedures
+// MEMV: the viewer's spine. Startup and shutdown (memv_start.cpp), the main loop with its
+// history and notes (memv_navigation.cpp) and the page's command loop
+// (memv_page_commands.cpp). The page window and the mouse are its page procedures
 // (MemvPage), the book look-up and loading its document procedures (MemvDocument).
 #pragma once
 
@@ -9,20 +9,22 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "viewer/dialog/memv_more.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
-#include "viewer/state/memv_vars.h"
 #include "viewer/document/virtual.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
-#include "viewer/dialog/memv_more.h"
 #include "viewer/page/memv_page.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
+
+struct ViewerModules;
 
 // Action codes that RunPage hands to the main loop.
 namespace page_action {
@@ -37,9 +39,8 @@ inline constexpr std::uint16_t kQuit = 20;
 
 class MEMV {
  public:
-  MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
-       Fonction& fonction, Error& error, MemvMore& memvMore, Virtual& virtualScreen, MemvPage& page,
-       LECTMR3& lectmr3, FNDISQUE& fndisque, MemvDocument& document);
+  // Binds the modules it calls; ViewerModules builds it last among them.
+  explicit MEMV(ViewerModules& modules);
   MEMV(const MEMV&) = delete;
   MEMV& operator=(const MEMV&) = delete;
 

@@ -1,26 +1,24 @@
 // MEMV's construction and the document services it calls, forwarded to the modules and the
 // parts of the module that hold them.
 #include "viewer/app/memv.h"
+#include "viewer/app/viewer_modules.h"
 
 namespace viewer {
 
-MEMV::MEMV(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-           SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
-           Virtual& virtualScreen, MemvPage& page, LECTMR3& lectmr3, FNDISQUE& fndisque,
-           MemvDocument& document)
-    : machine_(machine),
-      vars_(vars),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      souris_(souris),
-      fonction_(fonction),
-      error_(error),
-      memvMore_(memvMore),
-      virtual_(virtualScreen),
-      page_(page),
-      lectmr3_(lectmr3),
-      fndisque_(fndisque),
-      document_(document) {}
+MEMV::MEMV(ViewerModules& modules)
+    : machine_(modules.machine),
+      vars_(modules.vars),
+      qvideo_(modules.qvideo),
+      grafik_(modules.grafik),
+      souris_(modules.souris),
+      fonction_(modules.fonction),
+      error_(modules.error),
+      memvMore_(modules.memvMore),
+      virtual_(modules.virtualScreen),
+      page_(modules.page),
+      lectmr3_(modules.lectmr3),
+      fndisque_(modules.fndisque),
+      document_(modules.document) {}
 
 bool MEMV::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
   return document_.FindChapter(name, showError, position);

@@ -1,7 +1,7 @@
 // The page's command loop: one key at a time, moving keys acted on here, and an action code
 // for the main loop when the reader leaves the page.
-#include "viewer/document/line_markup.h"
 #include "viewer/app/memv.h"
+#include "viewer/document/line_markup.h"
 #include "viewer/page/page_keys.h"
 
 namespace viewer {
@@ -107,38 +107,58 @@ void MEMV::HandleMoveKey(std::uint32_t key) {
 
 void MEMV::DispatchTextPageKey(std::uint32_t key) {
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  if (key == page_key::kAltX) {
-    pageResult_ = page_action::kQuit;
-  } else if (key == page_key::kEnter) {
-    FollowSelectedLink();
-  } else if (key == page_key::kTab) {
-    page_.SelectLink(false);
-  } else if (key == page_key::kBackTab) {
-    page_.SelectLink(true);
-  } else if (key == page_key::kF1) {
-    GoToChapterName(kHelpChapter, true);
-  } else if (key >= page_key::kF2 && key <= page_key::kF10) {
+  // The keys that stand for a run of chapter names: F2-F10 and the printable characters.
+  if (key >= page_key::kF2 && key <= page_key::kF10) {
     GoToChapterName(kFunctionKeyNames[key - page_key::kF2], false);
-  } else if (key >= 33 && key <= 166) {
+    return;
+  }
+  if (key >= page_key::kFirstChapterCharacter && key <= page_key::kLastChapterCharacter) {
     const char name[1] = {static_cast<char>(key)};
     GoToChapterName(std::string_view(name, 1), false);
-  } else if (key == page_key::kPreviousChapter) {
-    const ChapterName previous = c.previous;
-    GoToChapterName(previous.View(), true);
-  } else if (key == page_key::kNextChapter) {
-    const ChapterName next = c.next;
-    GoToChapterName(next.View(), true);
-  } else if (key == page_key::kCtrlHome) {
-    GoToChapterName(MemvVars::ContentsChapterName, true);
-    if (pageResult_ == page_action::kOpen) pageResult_ = page_action::kOpenContents;
-  } else if (key == page_key::kCtrlPgDn) {
-    OpenKeywordList();
-  } else if (key == page_key::kCtrlPgUp) {
-    if (vars_.HistoryDepth >= 1) OpenHistoryList();
-  } else if (key == page_key::kAltI) {
-    OpenChapterInfo();
-  } else {
-    HandleMoveKey(key);
+    return;
+  }
+  switch (key) {
+    case page_key::kAltX:
+      pageResult_ = page_action::kQuit;
+      break;
+    case page_key::kEnter:
+      FollowSelectedLink();
+      break;
+    case page_key::kTab:
+      page_.SelectLink(false);
+      break;
+    case page_key::kBackTab:
+      page_.SelectLink(true);
+      break;
+    case page_key::kF1:
+      GoToChapterName(kHelpChapter, true);
+      break;
+    case page_key::kPreviousChapter: {
+      const ChapterName previous = c.previous;
+      GoToChapterName(previous.View(), true);
+      break;
+    }
+    case page_key::kNextChapter: {
+      const ChapterName next = c.next;
+      GoToChapterName(next.View(), true);
+      break;
+    }
+    case page_key::kCtrlHome:
+      GoToChapterName(MemvVars::ContentsChapterName, true);
+      if (pageResult_ == page_action::kOpen) pageResult_ = page_action::kOpenContents;
+      break;
+    case page_key::kCtrlPgDn:
+      OpenKeywordList();
+      break;
+    case page_key::kCtrlPgUp:
+      if (vars_.HistoryDepth >= 1) OpenHistoryList();
+      break;
+    case page_key::kAltI:
+      OpenChapterInfo();
+      break;
+    default:
+      HandleMoveKey(key);
+      break;
   }
 }
 
@@ -186,31 +206,6 @@ std::uint16_t MEMV::RunPage() {
     default:
       return page_action::kBack;
   }
-}
-
-// ---- Later work. Each of these is where its feature is wired; until it lands the key that
-// reaches it changes nothing on the page. ----
-
-// Not built yet: printing the chapter on screen (with its destination dialog and progress
-// window) comes with the printing work.
-void MEMV::PrintChapterOnScreen() {}
-
-// Not built yet: the keyword index (Ctrl+PgDn) comes with the pick lists; a chosen chapter
-// will set the result to 1 and the page is then redrawn.
-void MEMV::OpenKeywordList() {}
-
-// Not built yet: the history list (Ctrl+PgUp) comes with the pick lists; a choice will set
-// the result to 10 and the page is then redrawn.
-void MEMV::OpenHistoryList() {}
-
-// Not built yet: the information box (Alt+I) comes with its own work; its TRUE answer will
-// open the chapter's note chapter by GoToChapterName(note, FALSE).
-void MEMV::OpenChapterInfo() {}
-
-// Not built yet: page scripts come with the script interpreter, which maps its result
-// (300 -> 1, 399 -> 3, 398 -> 4, else 10). Until then a scripted chapter is left at once.
-std::uint16_t MEMV::RunChapterScript() {
-  return page_action::kBack;
 }
 
 }  // namespace viewer

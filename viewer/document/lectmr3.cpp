@@ -17,9 +17,8 @@ ChapterName Padded(std::string_view text) {
 
 }  // namespace
 
-LECTMR3::LECTMR3(platform::Machine& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore,
-                 PageDisplay& display)
-    : machine_(machine), vars_(vars), anallexi_(anallexi), memvMore_(memvMore), display_(display) {}
+LECTMR3::LECTMR3(platform::Machine& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore)
+    : machine_(machine), vars_(vars), anallexi_(anallexi), memvMore_(memvMore) {}
 
 void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer,
                               std::size_t size) {
@@ -98,7 +97,7 @@ bool LECTMR3::StoreLine(const std::uint8_t* line, std::size_t length, bool endLi
   }
   if (endLine) return true;
   ++view.lineCount;
-  if (view.lineCount % 100 == 0) display_.ShowLineNumber(view.lineCount);
+  if (view.lineCount % 100 == 0) display_->ShowLineNumber(view.lineCount);
   if (view.lineCount == view.topLineNumber) {
     view.topNode = node;
     view.currentNode = node;

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "platform/machine.h"
-#include "viewer/state/memv_vars.h"
-#include "viewer/document/page_display.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/anallexi.h"
+#include "viewer/document/page_display.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
@@ -20,10 +20,11 @@ using LineBuffer = FixedString<261>;
 
 class LECTMR3 {
  public:
-  LECTMR3(platform::Machine& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore,
-          PageDisplay& display);
+  LECTMR3(platform::Machine& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore);
   LECTMR3(const LECTMR3&) = delete;
   LECTMR3& operator=(const LECTMR3&) = delete;
+  // The page window that shows the progress count; bound once the whole module graph exists.
+  void BindPageDisplay(PageDisplay& display) { display_ = &display; }
 
   // Reads the body that starts at the file's current position, `size` bytes at a time into
   // `buffer`, until the end line, a short last block, a read of nothing, or a full heap.
@@ -44,7 +45,7 @@ class LECTMR3 {
   MemvVars& vars_;
   ANALLEXI& anallexi_;
   MemvMore& memvMore_;
-  PageDisplay& display_;
+  PageDisplay* display_ = nullptr;
 };
 
 }  // namespace viewer

@@ -72,7 +72,7 @@ void FillEntryFields(ChapterDescriptor& d, const container::ChapterEntry& e) {
 
 MemvDocument::MemvDocument(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo,
                            Grafik& grafik, SOURIS& souris, Fonction& fonction, Error& error,
-                           MemvMore& memvMore, LECTMR3& lectmr3, PageDisplay& display)
+                           MemvMore& memvMore, LECTMR3& lectmr3)
     : machine_(machine),
       vars_(vars),
       qvideo_(qvideo),
@@ -81,8 +81,7 @@ MemvDocument::MemvDocument(platform::Machine& machine, MemvVars& vars, Qvideo& q
       fonction_(fonction),
       error_(error),
       memvMore_(memvMore),
-      lectmr3_(lectmr3),
-      display_(display) {}
+      lectmr3_(lectmr3) {}
 
 void MemvDocument::OpenDocument(std::string_view name) {
   platform::Dos& dos = machine_.dos();
@@ -179,7 +178,7 @@ bool MemvDocument::DisplayAllowed() const {
 
 void MemvDocument::ShowChapter(std::uint32_t position) {
   TextViewRecord& view = vars_.TextView;
-  display_.ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
+  display_->ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
   // A note opens over its page: the page's chain stays, saved by the caller.
   if (vars_.PendingChapter.type != 'N') lectmr3_.FreeText();
   lectmr3_.ResetText();
@@ -197,8 +196,8 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
     std::uint32_t backgroundPosition = 0;
     if (FindChapter(name, false, backgroundPosition)) {
       LoadChapter(backgroundPosition);
-      display_.RedrawPage();
-      if (vars_.PageWindow.buttons) display_.DrawButtonBar();
+      display_->RedrawPage();
+      if (vars_.PageWindow.buttons) display_->DrawButtonBar();
       fonction_.Delay(4);
       lectmr3_.FreeText();
       lectmr3_.ResetText();
@@ -211,8 +210,8 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
   vars_.PendingChapter = chapter;
   LoadChapter(position);
   if (vars_.CurrentChapter.type != 'E') {
-    display_.DrawPageFrame();
-    display_.RedrawPage();
+    display_->DrawPageFrame();
+    display_->RedrawPage();
   }
   fonction_.Delay(5);
 }
@@ -253,8 +252,8 @@ void MemvDocument::LoadChapter(std::uint32_t position) {
   vars_.TextView.cursorColumn = window.left;
   vars_.TextView.cursorRow = window.top;
   qvideo_.SetCursor(window.left, window.top);
-  display_.ClearVirtualScreen(static_cast<std::uint8_t>(current.textAttribute));
-  if (window.buttons) display_.DrawButtonBar();
+  display_->ClearVirtualScreen(static_cast<std::uint8_t>(current.textAttribute));
+  if (window.buttons) display_->DrawButtonBar();
 }
 
 FixedString<129> MemvDocument::ProgramPathFromEnvironment() {

@@ -8,16 +8,16 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "viewer/dialog/memv_more.h"
 #include "viewer/document/container/container.h"
 #include "viewer/document/lectmr3.h"
-#include "viewer/state/memv_vars.h"
 #include "viewer/document/page_display.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
-#include "viewer/dialog/memv_more.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
@@ -25,9 +25,12 @@ class MemvDocument {
  public:
   MemvDocument(platform::Machine& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
                SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
-               LECTMR3& lectmr3, PageDisplay& display);
+               LECTMR3& lectmr3);
   MemvDocument(const MemvDocument&) = delete;
   MemvDocument& operator=(const MemvDocument&) = delete;
+  // The page window that chapter display draws through; bound once the whole module graph
+  // exists.
+  void BindPageDisplay(PageDisplay& display) { display_ = &display; }
 
   // Opens the program file, finds the document behind its image and checks the signature;
   // FatalError(102) when it does not match.
@@ -71,7 +74,7 @@ class MemvDocument {
   Error& error_;
   MemvMore& memvMore_;
   LECTMR3& lectmr3_;
-  PageDisplay& display_;
+  PageDisplay* display_ = nullptr;
   std::uint64_t entriesRead_ = 0;
 };
 

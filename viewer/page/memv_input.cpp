@@ -1,5 +1,6 @@
 // Input for the page and the pick lists: the mouse is polled and its clicks become the key
 // pairs they stand for; otherwise the next key. Also the button bar that those clicks hit.
+#include "viewer/input/key_codes.h"
 #include "viewer/page/memv_page.h"
 #include "viewer/page/mouse_maps.h"
 
@@ -121,10 +122,10 @@ void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
         }
       } else if (souris_.RightButton) {
         extended = 1;
-        code = 0xFF;
+        code = key::kRightClickElsewhere;
       } else if (souris_.LeftButton) {
         extended = 1;
-        code = 0xFE;
+        code = key::kLeftClickElsewhere;
       }
       if (code != 0) break;
       if (fonction_.KeyAvailable()) break;

@@ -11,15 +11,15 @@
 #include <cstdint>
 
 #include "platform/machine.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/dialog/memv_more.h"
 #include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"
 #include "viewer/input/fonction.h"
-#include "viewer/dialog/memv_more.h"
 #include "viewer/page/mouse_maps.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 

@@ -2,30 +2,51 @@
 
 namespace viewer {
 
+namespace {
+
+PageKeyTranslation Key(std::uint32_t k) {
+  return PageKeyTranslation{k, false};
+}
+
+PageKeyTranslation TranslateExtended(std::uint16_t scanCode) {
+  switch (scanCode) {
+    case key::kShiftTab:
+      return Key(page_key::kBackTab);
+    case key::kAltP:
+      return Key(page_key::kAltP);
+    case key::kAltF1:
+      return PageKeyTranslation{0, true};
+    case 0:
+      return Key(0);
+    default:
+      if (scanCode >= key::kF1 && scanCode <= key::kF10)
+        return Key(page_key::FunctionKey(scanCode - key::kF1 + 1));
+      return Key(page_key::PageKey(scanCode));
+  }
+}
+
+PageKeyTranslation TranslateCharacter(std::uint16_t character) {
+  switch (character) {
+    case key::kEnter:
+      return Key(page_key::kEnter);
+    case key::kTab:
+      return Key(page_key::kTab);
+    case key::kBackspace:
+      return Key(page_key::kBackTab);
+    case key::kEsc:
+      return Key(page_key::kEsc);
+    default:
+      if (character >= page_key::kFirstChapterCharacter &&
+          character <= page_key::kLastChapterCharacter)
+        return Key(character);
+      return Key(0);
+  }
+}
+
+}  // namespace
+
 PageKeyTranslation TranslatePageInput(bool extended, std::uint16_t code) {
-  const std::uint32_t k = code + (extended ? 1000u : 0u);
-  PageKeyTranslation t;
-  if (k == 13)
-    t.key = page_key::kEnter;
-  else if (k == 9)
-    t.key = page_key::kTab;
-  else if (k == 8)
-    t.key = page_key::kBackTab;
-  else if (k == 1015)
-    t.key = page_key::kBackTab;
-  else if (k == 1025)
-    t.key = page_key::kAltP;
-  else if (k >= 1059 && k <= 1068)
-    t.key = k - 750;
-  else if (k == 27)
-    t.key = page_key::kEsc;
-  else if (k == 1104)
-    t.toggleMonochrome = true;
-  else if (k > 1000)
-    t.key = k;
-  else if (k > 32 && k < 167)
-    t.key = k;
-  return t;
+  return extended ? TranslateExtended(code) : TranslateCharacter(code);
 }
 
 }  // namespace viewer

@@ -1,34 +1,58 @@
 // The page's own key codes, and how a key pair (extended flag, code) becomes one.
+//
+// An extended key is 1000 + its scan code (PageKey); a few keys have codes of their own
+// (Enter, Tab, Backspace and Shift+Tab, Alt+P, the function keys), and a printable
+// character is its own code. Shift+Up and Shift+Down become the previous and next chapter
+// keys, which sit just past the scan codes.
 #pragma once
 
 #include <cstdint>
 
+#include "viewer/input/key_codes.h"
+
 namespace viewer {
 
 namespace page_key {
-inline constexpr std::uint32_t kEsc = 27;
+
+// The page code of an extended key.
+constexpr std::uint32_t PageKey(std::uint16_t scanCode) {
+  return 1000u + scanCode;
+}
+
+inline constexpr std::uint32_t kEsc = key::kEsc;
 inline constexpr std::uint32_t kEnter = 300;
 inline constexpr std::uint32_t kAltP = 303;
 inline constexpr std::uint32_t kTab = 304;
 inline constexpr std::uint32_t kBackTab = 305;  // Shift+Tab and Backspace
-inline constexpr std::uint32_t kF1 = 309;
-inline constexpr std::uint32_t kF2 = 310;
-inline constexpr std::uint32_t kF10 = 318;
-inline constexpr std::uint32_t kAltI = 1023;
-inline constexpr std::uint32_t kAltX = 1045;
-inline constexpr std::uint32_t kHome = 1071;
-inline constexpr std::uint32_t kUp = 1072;
-inline constexpr std::uint32_t kPgUp = 1073;
-inline constexpr std::uint32_t kLeft = 1075;
-inline constexpr std::uint32_t kRight = 1077;
-inline constexpr std::uint32_t kEnd = 1079;
-inline constexpr std::uint32_t kDown = 1080;
-inline constexpr std::uint32_t kPgDn = 1081;
-inline constexpr std::uint32_t kCtrlPgDn = 1118;
-inline constexpr std::uint32_t kCtrlHome = 1119;
-inline constexpr std::uint32_t kCtrlPgUp = 1132;
-inline constexpr std::uint32_t kPreviousChapter = 1254;
-inline constexpr std::uint32_t kNextChapter = 1255;
+// F1-F10 are 309-318: their scan codes, 59-68, moved down by 750 from their page codes.
+inline constexpr std::uint32_t kFunctionKeyShift = 750;
+constexpr std::uint32_t FunctionKey(int n) {
+  return PageKey(key::F(n)) - kFunctionKeyShift;
+}
+inline constexpr std::uint32_t kF1 = FunctionKey(1);
+inline constexpr std::uint32_t kF2 = FunctionKey(2);
+inline constexpr std::uint32_t kF10 = FunctionKey(10);
+// The printable characters that name a chapter of their own ('!' to 'ª' in code page 437;
+// the space bar is no key).
+inline constexpr std::uint32_t kFirstChapterCharacter = '!';
+inline constexpr std::uint32_t kLastChapterCharacter = 166;
+
+inline constexpr std::uint32_t kAltI = PageKey(key::kAltI);
+inline constexpr std::uint32_t kAltX = PageKey(key::kAltX);
+inline constexpr std::uint32_t kHome = PageKey(key::kHome);
+inline constexpr std::uint32_t kUp = PageKey(key::kUp);
+inline constexpr std::uint32_t kPgUp = PageKey(key::kPgUp);
+inline constexpr std::uint32_t kLeft = PageKey(key::kLeft);
+inline constexpr std::uint32_t kRight = PageKey(key::kRight);
+inline constexpr std::uint32_t kEnd = PageKey(key::kEnd);
+inline constexpr std::uint32_t kDown = PageKey(key::kDown);
+inline constexpr std::uint32_t kPgDn = PageKey(key::kPgDn);
+inline constexpr std::uint32_t kCtrlPgDn = PageKey(key::kCtrlPgDn);
+inline constexpr std::uint32_t kCtrlHome = PageKey(key::kCtrlHome);
+inline constexpr std::uint32_t kCtrlPgUp = PageKey(key::kCtrlPgUp);
+inline constexpr std::uint32_t kPreviousChapter = PageKey(key::kLeftClickElsewhere);
+inline constexpr std::uint32_t kNextChapter = PageKey(key::kRightClickElsewhere);
+
 }  // namespace page_key
 
 struct PageKeyTranslation {
@@ -37,7 +61,7 @@ struct PageKeyTranslation {
 };
 
 // One input event as the page reads it: Enter, Tab, Backspace and Shift+Tab, Alt+P and the
-// function keys get their own codes; other extended keys are 1000 + scan code; the space
+// function keys get their own codes; other extended keys are PageKey(scan code); the space
 // bar, control characters and bytes 167-255 are no key.
 PageKeyTranslation TranslatePageInput(bool extended, std::uint16_t code);
 

@@ -1,0 +1,69 @@
+// Every module of one viewer run, built in the one place that wires them: the program, the
+// headless tests, the benchmarks and the fuzz targets all use this type.
+//
+// Construction contract: a module's constructor only binds the references it is given and
+// calls nothing on them (Ticker alone hooks int 08h, through the machine). Every binding
+// below is to a member of the exact declared type, so it is valid whether that member is
+// built yet or not, and the order of the members cannot change what gets built. The one
+// conversion, the page window as the document layer's PageDisplay, is made in the
+// constructor's body, once every member exists.
+#pragma once
+
+#include "platform/machine.h"
+#include "viewer/app/memv.h"
+#include "viewer/dialog/memv_more.h"
+#include "viewer/document/anallexi.h"
+#include "viewer/document/fndisque.h"
+#include "viewer/document/lectmr3.h"
+#include "viewer/document/memv_document.h"
+#include "viewer/document/page_display.h"
+#include "viewer/document/virtual.h"
+#include "viewer/input/convert.h"
+#include "viewer/input/error.h"
+#include "viewer/input/fonction.h"
+#include "viewer/input/ticker.h"
+#include "viewer/page/memv_page.h"
+#include "viewer/screen/grafik.h"
+#include "viewer/screen/qvideo.h"
+#include "viewer/screen/souris.h"
+#include "viewer/state/memv_vars.h"
+
+namespace viewer {
+
+struct ViewerModules {
+  // `display` stands in for the page window where chapter loading and display draw (a test's
+  // recorder, or a display that draws nothing); null means the page window itself.
+  explicit ViewerModules(platform::Machine& machine, PageDisplay* display = nullptr);
+  // However the run ends (the reader quits, a fatal screen, or the machine is switched off
+  // under a waiting program), the stored lines go back to the heap: the chapter on screen
+  // and, while a note is open, the page below it.
+  ~ViewerModules();
+  ViewerModules(const ViewerModules&) = delete;
+  ViewerModules& operator=(const ViewerModules&) = delete;
+
+  platform::Machine& machine;
+  MemvVars vars;
+  // Screen.
+  SOURIS souris;
+  Qvideo qvideo;
+  Grafik grafik;
+  // Input.
+  Ticker ticker;
+  Fonction fonction;
+  Error error;
+  Convert convert;
+  // Dialogs.
+  MemvMore memvMore;
+  // Document.
+  ANALLEXI anallexi;
+  Virtual virtualScreen;
+  LECTMR3 lectmr3;
+  FNDISQUE fndisque;
+  MemvDocument document;
+  // Page.
+  MemvPage page;
+  // The spine.
+  MEMV memv;
+};
+
+}  // namespace viewer
