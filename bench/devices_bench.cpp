@@ -2,7 +2,7 @@
 // the PIT, the VGA status register and the clock chip, per emulated second or per access.
 #include <benchmark/benchmark.h>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 
 namespace platform {
 namespace {

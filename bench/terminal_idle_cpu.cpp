@@ -18,7 +18,7 @@
 #include <string>
 
 #include "bench/pty_child.h"
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "viewer/app/viewer_modules.h"
 

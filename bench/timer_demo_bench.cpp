@@ -18,10 +18,10 @@
 #include <cstdlib>
 
 #include "bench/pty_child.h"
-#include "platform/machine.h"
-#include "platform/port_bus.h"
-#include "platform/rtc.h"
-#include "platform/system_control_port.h"
+#include "platform/core/machine.h"
+#include "platform/core/port_bus.h"
+#include "platform/devices/rtc.h"
+#include "platform/devices/system_control_port.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "timer/timer.h"
 

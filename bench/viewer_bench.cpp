@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/scan_codes.h"
-#include "platform/screen_snapshot.h"
+#include "platform/dos/dos_names.h"
+#include "platform/headless/headless.h"
+#include "platform/core/machine.h"
+#include "platform/bios/scan_codes.h"
+#include "platform/pc/screen_snapshot.h"
 #include "platform/terminal/renderer.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "platform/machine.h"
-#include "platform/time.h"
+#include "platform/core/machine.h"
+#include "platform/core/time.h"
 #include "viewer/app/viewer_modules.h"
 
 namespace {

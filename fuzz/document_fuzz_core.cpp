@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/scan_codes.h"
+#include "platform/core/machine.h"
+#include "platform/bios/scan_codes.h"
 #include "tests/support/document_stack.h"
 #include "viewer/document/container/container.h"
 #include "viewer/document/fndisque.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/screen_snapshot.h"
+#include "platform/pc/screen_snapshot.h"
 #include "platform/terminal/input_decoder.h"
 
 namespace {

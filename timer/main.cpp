@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "platform/terminal/host_locale.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "timer/timer.h"

@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/costs.h"
-#include "platform/cpu.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/core/costs.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/devices/cpu.h"
+#include "platform/dos/dos.h"
 
 namespace timer {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/regs.h"
-#include "platform/vectors.h"
+#include "platform/core/regs.h"
+#include "platform/core/vectors.h"
 
 namespace platform {
 class Machine;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/scan_codes.h"
+#include "platform/bios/scan_codes.h"
 
 namespace platform::terminal {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/input_events.h"
+#include "platform/core/input_events.h"
 
 namespace platform::terminal {
 

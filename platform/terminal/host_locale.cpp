@@ -5,7 +5,7 @@
 #include <clocale>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace platform::terminal {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "platform/cp437.h"
-#include "platform/screen_snapshot.h"
+#include "platform/core/cp437.h"
+#include "platform/pc/screen_snapshot.h"
 
 namespace platform::terminal {
 

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/input_events.h"
+#include "platform/core/input_events.h"
 #include "platform/terminal/bios_keys.h"
 
 namespace platform::terminal {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/input_events.h"
+#include "platform/core/input_events.h"
 
 namespace platform::terminal {
 

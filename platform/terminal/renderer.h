@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/screen_snapshot.h"
+#include "platform/pc/screen_snapshot.h"
 
 namespace platform::terminal {
 

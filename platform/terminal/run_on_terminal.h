@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/screen_snapshot.h"
+#include "platform/core/machine.h"
+#include "platform/pc/screen_snapshot.h"
 
 namespace platform::terminal {
 

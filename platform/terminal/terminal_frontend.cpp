@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/keyboard_controller.h"
-#include "platform/machine.h"
-#include "platform/mouse_driver.h"
-#include "platform/screen_snapshot.h"
-#include "platform/system_control_port.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/core/machine.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/devices/system_control_port.h"
+#include "platform/pc/screen_snapshot.h"
 #include "platform/terminal/host_locale.h"
 #include "platform/terminal/terminal_restore.h"
 

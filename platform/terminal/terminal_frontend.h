@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/frontend.h"
+#include "platform/core/frontend.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/motion_coalescer.h"
 #include "platform/terminal/renderer.h"

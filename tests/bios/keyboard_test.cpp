@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/keyboard_controller.h"
-#include "platform/pic.h"
-#include "platform/system_control_port.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/devices/pic.h"
+#include "platform/devices/system_control_port.h"
+#include "platform/headless/headless.h"
 #include "tests/bios/pc.h"
 
 namespace platform {

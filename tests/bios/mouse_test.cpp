@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
-#include "platform/mouse_driver.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/headless/headless.h"
 #include "tests/bios/pc.h"
 #include "tests/support/param_names.h"
 

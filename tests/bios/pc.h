@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/regs.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/core/regs.h"
 
 namespace platform::testing {
 

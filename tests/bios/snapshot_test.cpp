@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/screen_snapshot.h"
+#include "platform/pc/screen_snapshot.h"
 #include "tests/bios/pc.h"
 
 namespace platform {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios.h"
-#include "platform/screen_snapshot.h"
-#include "platform/system_control_port.h"
-#include "platform/vga.h"
+#include "platform/bios/bios.h"
+#include "platform/devices/system_control_port.h"
+#include "platform/devices/vga.h"
+#include "platform/pc/screen_snapshot.h"
 #include "tests/bios/pc.h"
 #include "tests/support/param_names.h"
 

@@ -1,12 +1,13 @@
-#include "platform/bios_time.h"
+#include "platform/bios/bios_time.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pit.h"
+#include "platform/core/machine.h"
+#include "platform/devices/pic.h"
+#include "platform/devices/pit.h"
 #include "tests/devices/device_fixture.h"
 
 namespace platform {

@@ -1,12 +1,12 @@
-#include "platform/cpu.h"
+#include "platform/devices/cpu.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "platform/costs.h"
-#include "platform/machine.h"
+#include "platform/core/costs.h"
+#include "platform/core/machine.h"
 #include "tests/devices/device_fixture.h"
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
-#include "platform/pit.h"
+#include "platform/core/machine.h"
+#include "platform/devices/pit.h"
 
 namespace platform::testing {
 

@@ -1,12 +1,12 @@
-#include "platform/pit.h"
+#include "platform/devices/pit.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/costs.h"
-#include "platform/machine.h"
-#include "platform/system_control_port.h"
+#include "platform/core/costs.h"
+#include "platform/core/machine.h"
+#include "platform/devices/system_control_port.h"
 #include "tests/devices/device_fixture.h"
 
 namespace platform {

@@ -1,12 +1,12 @@
-#include "platform/rtc.h"
+#include "platform/devices/rtc.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "platform/costs.h"
-#include "platform/machine.h"
+#include "platform/core/costs.h"
+#include "platform/core/machine.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/support/param_names.h"
 

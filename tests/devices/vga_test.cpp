@@ -1,8 +1,8 @@
-#include "platform/vga.h"
+#include "platform/devices/vga.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/support/param_names.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/host_program.h"
+#include "platform/core/host_program.h"
 #include "tests/document/document_fixture.h"
 #include "tests/support/param_names.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "tests/dos/dos_test_support.h"
 #include "tests/support/param_names.h"
 

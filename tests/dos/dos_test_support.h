@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/core/machine.h"
+#include "platform/dos/dos.h"
 
 namespace platform::testing {
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/costs.h"
+#include "platform/core/costs.h"
 #include "tests/dos/dos_test_support.h"
 
 namespace platform {

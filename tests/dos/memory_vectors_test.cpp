@@ -1,4 +1,4 @@
-#include "platform/costs.h"
+#include "platform/core/costs.h"
 #include "tests/dos/dos_test_support.h"
 
 namespace platform {

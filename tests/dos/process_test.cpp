@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "tests/dos/dos_test_support.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/port_bus.h"
+#include "platform/core/port_bus.h"
 #include "tests/dos/dos_test_support.h"
 #include "tests/support/param_names.h"
 

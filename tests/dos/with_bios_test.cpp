@@ -2,9 +2,9 @@
 // keyboard services, the time of day through the BIOS timer tick, the date into the clock chip.
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/input_events.h"
-#include "platform/keyboard_controller.h"
+#include "platform/core/input_events.h"
+#include "platform/devices/keyboard_controller.h"
+#include "platform/headless/headless.h"
 #include "tests/dos/dos_test_support.h"
 
 namespace platform {

@@ -1,11 +1,11 @@
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/core/machine.h"
+#include "platform/dos/dos.h"
 
 namespace platform {
 namespace {

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/costs.h"
-#include "platform/machine.h"
+#include "platform/core/costs.h"
+#include "platform/core/machine.h"
+#include "platform/devices/pic.h"
 
 namespace platform {
 namespace {

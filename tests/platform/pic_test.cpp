@@ -1,4 +1,4 @@
-#include "platform/pic.h"
+#include "platform/devices/pic.h"
 
 #include <gtest/gtest.h>
 #include "tests/support/param_names.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "platform/terminal/run_on_terminal.h"
 
 namespace {

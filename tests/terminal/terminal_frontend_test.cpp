@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "platform/terminal/run_on_terminal.h"
 
 namespace platform::terminal {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/machine.h"
-#include "platform/vectors.h"
+#include "platform/core/cp437.h"
+#include "platform/core/machine.h"
+#include "platform/core/vectors.h"
 
 namespace timer_test {
 

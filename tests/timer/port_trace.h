@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/port_bus.h"
+#include "platform/core/machine.h"
+#include "platform/core/port_bus.h"
 
 namespace timer_test {
 

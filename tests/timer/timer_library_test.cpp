@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/pit.h"
+#include "platform/core/machine.h"
+#include "platform/devices/cpu.h"
+#include "platform/devices/pit.h"
 #include "tests/support/param_names.h"
 #include "tests/timer/console_capture.h"
 #include "tests/timer/port_trace.h"

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
-#include "platform/rtc.h"
-#include "platform/system_control_port.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/devices/pic.h"
+#include "platform/devices/pit.h"
+#include "platform/devices/rtc.h"
+#include "platform/devices/system_control_port.h"
+#include "platform/dos/dos.h"
 #include "tests/support/param_names.h"
 #include "tests/timer/port_trace.h"
 #include "timer/timer.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/screen/souris.h"
 
 namespace viewer {

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "tests/support/param_names.h"
 #include "viewer_run.h"
 

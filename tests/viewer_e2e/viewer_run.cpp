@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"
 #include "viewer/document/container/container.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless.h"
-#include "platform/input_events.h"
-#include "platform/machine.h"
-#include "platform/scan_codes.h"
-#include "platform/screen_snapshot.h"
-#include "platform/settings.h"
+#include "platform/headless/headless.h"
+#include "platform/core/input_events.h"
+#include "platform/core/machine.h"
+#include "platform/bios/scan_codes.h"
+#include "platform/pc/screen_snapshot.h"
+#include "platform/core/settings.h"
 
 namespace viewer::testing {
 

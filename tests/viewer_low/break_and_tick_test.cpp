@@ -2,7 +2,7 @@
 // 08h, 1Bh, 23h and 24h back as the program found them.
 #include <array>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "tests/viewer_low/low_fixture.h"
 
 namespace viewer::testing {

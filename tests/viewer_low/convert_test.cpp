@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "tests/viewer_low/low_fixture.h"
 
 namespace viewer::testing {

@@ -78,4 +78,20 @@ t capture-pane -p -t v | grep -qF "Bienvenue" && fail "the viewer's screen staye
 i=0
 while [ ! -s "$work/after" ] && [ "$i" -lt 50 ]; do i=$((i + 1)); sleep 0.1; done
 cmp -s "$work/before" "$work/after" || fail "terminal modes differ after the viewer"
+
+# The bare viewer reads the book it is given, without running it.
+t send-keys -t v "clear; $build/viewer/marqelot $build/livre; echo EXIT=\$?" Enter
+wait_for "Bienvenue dans le livre d'exemple" 20
+t send-keys -t v M-x
+wait_for "Voulez-vous quitter ?" 10
+t send-keys -t v O
+wait_for "EXIT=" 10
+t capture-pane -p -t v | grep -qF "EXIT=0" || fail "exit code of the bare viewer on the book"
+# A file without a document gets the damaged-document screen and its exit code.
+printf 'pas un livre' > "$work/texte"
+t send-keys -t v "clear; $build/viewer/marqelot $work/texte; echo EXIT=\$?" Enter
+wait_for "Attention !!!  Ce fichier a" 20
+t send-keys -t v Enter
+wait_for "EXIT=" 10
+t capture-pane -p -t v | grep -qF "EXIT=102" || fail "exit code of the bare viewer on a text file"
 echo "1 passed, 0 failed"

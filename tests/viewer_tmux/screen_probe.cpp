@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "viewer/app/viewer_modules.h"
 

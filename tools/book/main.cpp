@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"
 

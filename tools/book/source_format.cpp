@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "tools/book/source.h"
 #include "tools/book/source_fields.h"
 

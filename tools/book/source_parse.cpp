@@ -5,7 +5,7 @@
 #include <optional>
 #include <set>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "tools/book/source.h"
 #include "tools/book/source_fields.h"
 

@@ -1,5 +1,6 @@
 // marqelot: the viewer on the terminal. The book is the document appended to this very
-// executable; the emulated DOS gives the program its own path as the running executable.
+// executable, or, for the bare viewer given a file, the document appended to that file (see
+// book_launch.h); the emulated DOS gives the program the book's path as its own.
 //
 // Only "--help" and "--version", as the first argument, are the host's: they are answered
 // before any emulated PC exists. Every other command line is the book's DOS command tail.
@@ -8,12 +9,14 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
-#include "platform/dos_names.h"
-#include "platform/host_program.h"
-#include "platform/machine.h"
+#include "platform/core/host_program.h"
+#include "platform/core/machine.h"
+#include "platform/dos/dos_names.h"
 #include "platform/terminal/host_locale.h"
 #include "platform/terminal/run_on_terminal.h"
+#include "viewer/app/book_launch.h"
 #include "viewer/app/marqelot_program.h"
 #include "viewer/document/container/container.h"
 
@@ -23,12 +26,14 @@ static_assert(viewer::container::kVersionText == MARQELOT_VERSION,
               "the viewer's version is the project's");
 
 constexpr std::string_view kHelp =
-    "Usage : marqelot [/NB | /CGA]\n"
+    "Usage : LIVRE [/NB | /CGA]\n"
+    "        marqelot LIVRE [/NB | /CGA]\n"
     "        marqelot --help | --version\n"
     "\n"
     "Un livre est ce programme, le lecteur marqelot, avec le texte du livre ajouté au\n"
-    "bout (marqelot-book le fabrique). Il s'ouvre dans le terminal, sur un écran de\n"
-    "80 × 25 au moins.\n"
+    "bout (marqelot-book le fabrique) : on le lance comme une commande. Le lecteur seul\n"
+    "lit le livre qu'on lui donne sans l'exécuter. Il s'ouvre dans le terminal, sur un\n"
+    "écran de 80 × 25 au moins.\n"
     "\n"
     "  Lire          les flèches ↑ ↓, PgUp PgDn, Home Fin, ou la molette de la souris\n"
     "  Se déplacer   Tab et Maj+Tab vont d'un lien à l'autre\n"
@@ -53,16 +58,6 @@ int Answer(std::string_view text) {
   return written && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The DOS command tail: the arguments after a blank each, as COMMAND.COM passes them.
-std::string CommandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,9 +68,11 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::path self = platform::HostExecutablePath();
   if (self.empty()) self = std::filesystem::absolute(argv[0], error);
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const viewer::BookLaunch launch = viewer::ChooseBook(self, arguments);
   platform::MachineSettings settings;
-  settings.program_path = platform::DosPathFor(self);
-  settings.command_tail = CommandTail(argc, argv);
+  settings.program_path = platform::DosPathFor(launch.book);
+  settings.command_tail = launch.commandTail;
   settings.current_directory = std::filesystem::current_path(error).string();
   platform::Machine machine(settings);
   return platform::terminal::RunOnTerminal(machine, viewer::MarqelotEntry);

@@ -2,7 +2,7 @@
 // procedure. It ends through DOS's terminate service with the program's exit code.
 #pragma once
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 
 namespace viewer {
 

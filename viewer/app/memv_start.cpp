@@ -1,6 +1,6 @@
 // From the start of the program to its end: options, video mode, break handlers, the
 // program file that carries the book, the mouse, and the restoring on the way out.
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "viewer/app/command_line.h"
 #include "viewer/app/memv.h"
 

@@ -9,7 +9,7 @@
 // constructor's body, once every member exists.
 #pragma once
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/app/memv.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/anallexi.h"

@@ -1,6 +1,6 @@
 #include "viewer/document/fndisque.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "viewer/document/search_path.h"
 
 namespace viewer {

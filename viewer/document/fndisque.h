@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/common/fixed_string.h"
 
 namespace viewer {

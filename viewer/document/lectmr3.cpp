@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "viewer/document/container/container.h"
 
 namespace viewer {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/anallexi.h"
 #include "viewer/document/page_display.h"

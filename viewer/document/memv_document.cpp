@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace viewer {
 namespace {

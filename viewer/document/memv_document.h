@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/container/container.h"
 #include "viewer/document/lectmr3.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/state/memv_vars.h"
 #include "viewer/screen/souris.h"
 

@@ -3,8 +3,8 @@
 // asks the reader nothing and the calling code sees whatever result DOS then gives.
 #pragma once
 
-#include "platform/machine.h"
-#include "platform/vectors.h"
+#include "platform/core/machine.h"
+#include "platform/core/vectors.h"
 
 namespace viewer {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "viewer/input/key_codes.h"
 
 namespace viewer {

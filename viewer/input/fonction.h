@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/common/fixed_string.h"
 #include "viewer/input/ticker.h"
 #include "viewer/screen/grafik.h"

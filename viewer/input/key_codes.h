@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/scan_codes.h"
+#include "platform/bios/scan_codes.h"
 
 namespace viewer::key {
 

@@ -1,6 +1,6 @@
 #include "viewer/input/ticker.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace viewer {
 

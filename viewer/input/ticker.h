@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/machine.h"
-#include "platform/vectors.h"
+#include "platform/core/machine.h"
+#include "platform/core/vectors.h"
 
 namespace viewer {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <utility>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "viewer/screen/souris.h"
 
 namespace viewer {

@@ -1,6 +1,6 @@
 #include "viewer/screen/souris.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace viewer {
 

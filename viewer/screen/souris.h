@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 
 namespace viewer {
 

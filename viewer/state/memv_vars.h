@@ -1,5 +1,6 @@
-// MemvVars: the viewer's shared state for the whole run. Each record is specified by the part
-// of the viewer that writes it; this file grows with them.
+// MemvVars: the viewer's shared state for the whole run: the chapter on screen and the one
+// waiting, the page window and text view, the history, the option flags and the work
+// buffers. Every module reads and writes the records it owns here; none is hidden.
 #pragma once
 
 #include <array>
@@ -8,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "viewer/common/fixed_string.h"
 #include "viewer/document/container/container.h"
 

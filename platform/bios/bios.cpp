@@ -1,0 +1,69 @@
+#include "platform/bios/bios.h"
+
+#include "platform/core/machine.h"
+
+namespace platform {
+
+namespace {
+
+// The speaker tone: counter 2 in mode 3 (square wave), count 0533h, about 896 Hz.
+constexpr std::uint8_t kCounter2SquareWave = 0xB6;
+constexpr std::uint16_t kBeepCount = 0x0533;
+constexpr std::uint8_t kSpeakerBits = 0x03;  // port 61h: GATE2 and speaker data
+constexpr std::uint8_t kPort61Writable = 0x0F;
+
+}  // namespace
+
+Bios::Bios(Machine& machine) : machine_(machine) {
+  VectorTable& vectors = machine_.vectors();
+  vectors.Set(0x10, Vector("bios.int10", [this](Regs& r) { VideoService(r); }));
+  vectors.Set(0x09, Vector("bios.int09", [this](Regs&) { KeyboardInterrupt(); }));
+  vectors.Set(0x16, Vector("bios.int16", [this](Regs& r) { KeyboardService(r); }));
+  vectors.Set(0x1B, Vector("bios.int1b", [](Regs&) {}));
+
+  InitialiseKeyboardData();
+  SetMode(static_cast<std::uint8_t>(machine_.settings().video_mode & 0x7F));
+}
+
+Bios::~Bios() {
+  if (beep_end_) machine_.clock().Cancel(*beep_end_);
+}
+
+std::uint16_t Bios::TextSegment() const {
+  return Bda8(bda::kVideoMode) == 7 ? kMonochromeSegment : kColourSegment;
+}
+
+void Bios::Beep(Time duration) {
+  // The BIOS programs the chips itself; the service or handler that beeps has paid for it.
+  // A real BIOS waits out the tone; here the clock switches it off, so that a beep inside
+  // the keyboard interrupt does not hold the program up.
+  const PortBus& ports = machine_.ports();
+  ports.Write(0x43, kCounter2SquareWave);
+  ports.Write(0x42, static_cast<std::uint8_t>(kBeepCount));
+  ports.Write(0x42, static_cast<std::uint8_t>(kBeepCount >> 8));
+  ports.Write(0x61, static_cast<std::uint8_t>((ports.Read(0x61) & kPort61Writable) | kSpeakerBits));
+  if (beep_end_) machine_.clock().Cancel(*beep_end_);
+  beep_end_ = machine_.clock().Schedule(machine_.Now() + duration, [this](Time) {
+    beep_end_.reset();
+    const PortBus& bus = machine_.ports();
+    bus.Write(0x61, static_cast<std::uint8_t>(bus.Read(0x61) & kPort61Writable & ~kSpeakerBits));
+  });
+}
+
+std::uint8_t Bios::Bda8(std::uint16_t offset) const {
+  return machine_.memory().Read8(bda::kSegment, offset);
+}
+
+std::uint16_t Bios::Bda16(std::uint16_t offset) const {
+  return machine_.memory().Read16(bda::kSegment, offset);
+}
+
+void Bios::SetBda8(std::uint16_t offset, std::uint8_t value) {
+  machine_.memory().Write8(bda::kSegment, offset, value);
+}
+
+void Bios::SetBda16(std::uint16_t offset, std::uint16_t value) {
+  machine_.memory().Write16(bda::kSegment, offset, value);
+}
+
+}  // namespace platform

@@ -1,0 +1,305 @@
+// int 10h: the video services of an 80 x 25 text adapter.
+#include <algorithm>
+
+#include "platform/bios/bios.h"
+#include "platform/core/costs.h"
+#include "platform/core/machine.h"
+#include "platform/devices/vga.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint16_t kBlank = 0x0720;  // a space in grey on black
+constexpr std::uint16_t kColourShape = 0x0607;
+constexpr std::uint16_t kMonochromeShape = 0x0B0C;
+constexpr std::uint16_t kColourCrtc = 0x3D4;
+constexpr std::uint16_t kMonochromeCrtc = 0x3B4;
+constexpr std::uint8_t kCursorOff = 0x20;  // CH bit 5
+constexpr std::uint32_t kTextMemoryBytes = Bios::kPages * Bios::kPageBytes;
+constexpr Time kBellDuration = Milliseconds(125);
+
+// CRTC registers: cursor start and end line, start address, cursor location.
+constexpr int kCrtcCursorStart = 0x0A;
+constexpr int kCrtcCursorEnd = 0x0B;
+constexpr int kCrtcStartHigh = 0x0C;
+constexpr int kCrtcStartLow = 0x0D;
+constexpr int kCrtcCursorHigh = 0x0E;
+constexpr int kCrtcCursorLow = 0x0F;
+
+// The VGA's characters are 16 lines high; programs give cursor lines for the 8-line cells of
+// the colour adapter. The VGA BIOS rescales such values so that the cursor keeps its look: a
+// line in the upper half keeps its share of the cell, a line in the lower half keeps its
+// distance from the bottom (0607h becomes 0D0Eh, a full block 0007h becomes 000Eh).
+std::uint8_t ScaleCursorLine(std::uint8_t line) {
+  return static_cast<std::uint8_t>(line < 4 ? line * 2 : line + 7);
+}
+
+std::uint8_t Low(std::uint16_t v) {
+  return static_cast<std::uint8_t>(v);
+}
+std::uint8_t High(std::uint16_t v) {
+  return static_cast<std::uint8_t>(v >> 8);
+}
+
+}  // namespace
+
+void Bios::VideoService(Regs& regs) {
+  machine_.Spend(cost::kBiosVideoService);
+  switch (regs.ah()) {
+    case 0x00:
+      SetMode(regs.al());
+      if (!(regs.al() & 0x80)) {
+        machine_.Spend(static_cast<Time>(kTextMemoryBytes / 2) * cost::kBiosWritePerCell);
+      }
+      break;
+    case 0x01:
+      SetCursorShape(regs.cx);
+      break;
+    case 0x02:
+      SetCursorPosition(regs.bh(), regs.dh(), regs.dl());
+      break;
+    case 0x03:
+      regs.dx = regs.bh() < kPages ? CursorWord(regs.bh()) : 0;
+      regs.cx = Bda16(bda::kCursorShape);
+      break;
+    case 0x05:
+      SetActivePage(regs.al());
+      break;
+    case 0x06:
+    case 0x07:
+      ScrollWindow(regs, regs.ah() == 0x06);
+      break;
+    case 0x08:
+      ReadCharacterAndAttribute(regs);
+      break;
+    case 0x09:
+      WriteCharacters(regs.bh(), regs.al(), regs.bl(), regs.cx);
+      break;
+    case 0x0A:
+      WriteCharacters(regs.bh(), regs.al(), std::nullopt, regs.cx);
+      break;
+    case 0x0E:
+      Teletype(regs.al());
+      break;
+    case 0x0F:
+      regs.set_al(Bda8(bda::kVideoMode));
+      regs.set_ah(Bda8(bda::kColumns));
+      regs.set_bh(Bda8(bda::kActivePage));
+      break;
+    default:
+      break;  // palette, fonts, graphics: not on this adapter model
+  }
+}
+
+// ---- mode ----
+
+void Bios::SetMode(std::uint8_t mode_and_keep) {
+  // Every mode number is taken and reported back; all of them give the 80 x 25 text screen.
+  // Mode 7 is the monochrome one, with its text memory at B000h and its CRTC at 3B4h.
+  const std::uint8_t mode = mode_and_keep & 0x7F;
+  const bool keep_memory = (mode_and_keep & 0x80) != 0;
+  const bool monochrome = mode == 7;
+  machine_.vga().SetMonochrome(monochrome);
+
+  SetBda8(bda::kVideoMode, mode);
+  SetBda16(bda::kColumns, kColumns);
+  SetBda16(bda::kPageSize, kPageBytes);
+  SetBda16(bda::kPageStart, 0);
+  for (int page = 0; page < kPages; ++page) {
+    SetBda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page), 0);
+  }
+  SetBda8(bda::kActivePage, 0);
+  SetBda16(bda::kCrtcPort, monochrome ? kMonochromeCrtc : kColourCrtc);
+  SetBda8(bda::kRows, kRows - 1);
+
+  if (!keep_memory) {
+    Memory& memory = machine_.memory();
+    const std::uint32_t base = Memory::Linear(TextSegment(), 0);
+    for (std::uint32_t offset = 0; offset < kTextMemoryBytes; offset += 2) {
+      memory.Write16(base + offset, kBlank);
+    }
+  }
+  SetCursorShape(monochrome ? kMonochromeShape : kColourShape);
+  SyncCrtcCursor();
+}
+
+// ---- cursor ----
+
+void Bios::SetCursorShape(std::uint16_t shape) {
+  SetBda16(bda::kCursorShape, shape);  // as given, hidden bit included
+  std::uint8_t start = High(shape);
+  std::uint8_t end = Low(shape);
+  const bool hidden = (start & kCursorOff) != 0;
+  if (!hidden && start <= 7 && end <= 7 && TextSegment() == kColourSegment) {
+    start = ScaleCursorLine(start);
+    end = ScaleCursorLine(end);
+  }
+  Vga& vga = machine_.vga();
+  vga.SetCrtcRegister(kCrtcCursorStart, static_cast<std::uint8_t>(start & 0x3F));
+  vga.SetCrtcRegister(kCrtcCursorEnd, static_cast<std::uint8_t>(end & 0x1F));
+}
+
+void Bios::SetCursorPosition(int page, int row, int column) {
+  if (page >= kPages) return;  // the data area keeps eight positions, no more
+  SetBda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page),
+           Regs::Join(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)));
+  if (page == ActivePage()) SyncCrtcCursor();
+}
+
+std::uint16_t Bios::CursorWord(int page) const {
+  return Bda16(static_cast<std::uint16_t>(bda::kCursorPositions + 2 * page));
+}
+
+int Bios::CursorRow(int page) const {
+  return High(CursorWord(page));
+}
+
+int Bios::CursorColumn(int page) const {
+  return Low(CursorWord(page));
+}
+
+int Bios::ActivePage() const {
+  return Bda8(bda::kActivePage) % kPages;
+}
+
+void Bios::SetActivePage(int page) {
+  if (page >= kPages) return;
+  SetBda8(bda::kActivePage, static_cast<std::uint8_t>(page));
+  SetBda16(bda::kPageStart, static_cast<std::uint16_t>(page * kPageBytes));
+  SyncCrtcCursor();
+}
+
+void Bios::SyncCrtcCursor() {
+  // The CRTC counts in character cells (words) from the start of text memory.
+  const int page = ActivePage();
+  const std::uint16_t start = static_cast<std::uint16_t>(Bda16(bda::kPageStart) / 2);
+  const std::uint16_t location =
+      static_cast<std::uint16_t>(start + CursorRow(page) * kColumns + CursorColumn(page));
+  Vga& vga = machine_.vga();
+  vga.SetCrtcRegister(kCrtcStartHigh, High(start));
+  vga.SetCrtcRegister(kCrtcStartLow, Low(start));
+  vga.SetCrtcRegister(kCrtcCursorHigh, High(location));
+  vga.SetCrtcRegister(kCrtcCursorLow, Low(location));
+}
+
+// ---- cells ----
+
+std::uint32_t Bios::CellAddress(int page, int row, int column) const {
+  return Memory::Linear(
+      TextSegment(), static_cast<std::uint16_t>(page * kPageBytes + (row * kColumns + column) * 2));
+}
+
+void Bios::ReadCharacterAndAttribute(Regs& regs) {
+  const int page = regs.bh() % kPages;
+  const int row = CursorRow(page);
+  const int column = CursorColumn(page);
+  if (row >= kRows || column >= kColumns) {
+    regs.ax = 0;  // a cursor parked off the screen stands on no cell
+    return;
+  }
+  regs.ax = machine_.memory().Read16(CellAddress(page, row, column));
+}
+
+void Bios::WriteCharacters(int page, std::uint8_t character, std::optional<std::uint8_t> attribute,
+                           int count) {
+  // Cells are filled from the cursor on, across row ends, up to the end of the page; control
+  // codes are glyphs here and the cursor does not move.
+  page %= kPages;
+  const int row = CursorRow(page);
+  const int column = CursorColumn(page);
+  if (row >= kRows || column >= kColumns) return;
+  const int first = row * kColumns + column;
+  const int cells = std::min(count, kRows * kColumns - first);
+  Memory& memory = machine_.memory();
+  const std::uint32_t base = CellAddress(page, 0, 0);
+  for (int i = 0; i < cells; ++i) {
+    const std::uint32_t address = base + static_cast<std::uint32_t>((first + i) * 2);
+    const std::uint8_t attr = attribute ? *attribute : memory.Read8(address + 1);
+    memory.Write16(address, Regs::Join(attr, character));
+  }
+  if (cells > 0) machine_.Spend(cells * cost::kBiosWritePerCell);
+}
+
+void Bios::ScrollWindow(const Regs& regs, bool up) {
+  const int top = regs.ch();
+  const int left = regs.cl();
+  const int bottom = std::min<int>(regs.dh(), kRows - 1);
+  const int right = std::min<int>(regs.dl(), kColumns - 1);
+  if (top > bottom || left > right) return;
+  const int height = bottom - top + 1;
+  const int width = right - left + 1;
+  int lines = regs.al();
+  if (lines == 0 || lines > height) lines = height;  // blank the whole window
+  const std::uint16_t blank = Regs::Join(regs.bh(), ' ');
+  const int page = ActivePage();
+  Memory& memory = machine_.memory();
+
+  const auto move_row = [&](int target, int source) {
+    for (int column = left; column <= right; ++column) {
+      const std::uint16_t word =
+          source < 0 ? blank : memory.Read16(CellAddress(page, source, column));
+      memory.Write16(CellAddress(page, target, column), word);
+    }
+  };
+  if (up) {
+    for (int row = top; row <= bottom; ++row) {
+      move_row(row, row + lines <= bottom ? row + lines : -1);
+    }
+  } else {
+    for (int row = bottom; row >= top; --row) {
+      move_row(row, row - lines >= top ? row - lines : -1);
+    }
+  }
+  machine_.Spend(height * width * cost::kBiosScrollPerCell);
+}
+
+// ---- teletype ----
+
+void Bios::Teletype(std::uint8_t character) {
+  const int page = ActivePage();
+  int row = std::min(CursorRow(page), kRows - 1);
+  int column = std::min(CursorColumn(page), kColumns - 1);
+  switch (character) {
+    case 0x07:
+      Beep(kBellDuration);
+      return;
+    case 0x08:
+      if (column > 0) --column;
+      break;
+    case 0x0A:
+      LineFeed(page, row, column);
+      break;
+    case 0x0D:
+      column = 0;
+      break;
+    default: {
+      Memory& memory = machine_.memory();
+      const std::uint32_t address = CellAddress(page, row, column);
+      memory.Write8(address, character);  // the cell keeps its attribute
+      if (++column == kColumns) {
+        column = 0;
+        LineFeed(page, row, column);
+      }
+      break;
+    }
+  }
+  SetCursorPosition(page, row, column);
+}
+
+void Bios::LineFeed(int page, int& row, int column) {
+  if (row < kRows - 1) {
+    ++row;
+    return;
+  }
+  // On the last row the screen moves up; the new row takes the attribute at the cursor.
+  const std::uint8_t attribute = machine_.memory().Read8(CellAddress(page, row, column) + 1);
+  Regs scroll;
+  scroll.ax = 0x0601;
+  scroll.set_bh(attribute);
+  scroll.cx = 0x0000;
+  scroll.dx = Regs::Join(kRows - 1, kColumns - 1);
+  ScrollWindow(scroll, true);
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// The virtual clock and its event queue: the single owner of emulated time.
+// Devices schedule their own events; the machine advances the clock at every platform call.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "platform/core/time.h"
+
+namespace platform {
+
+class Clock {
+ public:
+  using EventId = std::uint64_t;
+  using Action = std::function<void(Time when)>;
+
+  Time Now() const { return now_; }
+
+  // Schedules `action` to run when the clock reaches `when` (at once on the next advance if
+  // `when` already passed). Events at the same time run in the order they were scheduled.
+  EventId Schedule(Time when, Action action);
+  // Removes a pending event; unknown or already-run ids are ignored.
+  void Cancel(EventId id);
+
+  // Time of the earliest pending event, or `fallback` when none is pending.
+  Time NextEventTime(Time fallback) const;
+  bool HasPendingEvents() const { return !queue_.empty(); }
+
+  // Runs every event due up to `target` in time order, each with Now() at its own time,
+  // then leaves Now() at `target`. Never moves backwards.
+  void AdvanceTo(Time target);
+
+ private:
+  using Key = std::pair<Time, EventId>;
+  std::map<Key, Action> queue_;
+  std::map<EventId, Time> when_by_id_;
+  Time now_ = 0;
+  EventId next_id_ = 1;
+};
+
+}  // namespace platform

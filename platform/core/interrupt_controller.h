@@ -1,0 +1,19 @@
+// What the processor sees of the interrupt controller: its INTR output and the acknowledge
+// cycle. The machine delivers interrupts through this and nothing else of the 8259 pair, so the
+// core does not depend on the chip (devices/pic.h implements it).
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+class InterruptController {
+ public:
+  virtual ~InterruptController() = default;
+  // INTR: a request the controller would grant now.
+  virtual bool HasInterrupt() const = 0;
+  // INTA cycle: takes the granted request into service and returns the vector number to call.
+  virtual std::uint8_t Acknowledge() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,483 @@
+#include "platform/devices/pit.h"
+
+#include <algorithm>
+
+#include "platform/core/machine.h"
+#include "platform/devices/pic.h"
+
+namespace platform {
+
+namespace {
+
+// 14 318 180 Hz / 12 per picosecond is 715 909 / 600 000 000 000, kept as a ratio so that tick
+// numbers never drift however long the machine runs.
+constexpr std::int64_t kTickNumerator = 715'909;
+constexpr std::int64_t kTickDenominator = 600'000'000'000;
+
+std::int64_t FloorDiv(__int128 a, __int128 b) {
+  __int128 q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return static_cast<std::int64_t>(q);
+}
+
+std::uint16_t ToBcd(std::uint32_t value) {
+  std::uint16_t out = 0;
+  for (int shift = 0; shift < 16; shift += 4) {
+    out = static_cast<std::uint16_t>(out | (value % 10) << shift);
+    value /= 10;
+  }
+  return out;
+}
+
+std::uint32_t FromBcd(std::uint16_t value) {
+  std::uint32_t out = 0;
+  for (int shift = 12; shift >= 0; shift -= 4) out = out * 10 + ((value >> shift) & 0xF);
+  return out;
+}
+
+std::uint32_t Wrap(std::int64_t value, std::uint32_t modulus) {
+  const std::int64_t m = modulus;
+  return static_cast<std::uint32_t>(((value % m) + m) % m);
+}
+
+}  // namespace
+
+std::int64_t PitTickAt(Time t) {
+  return FloorDiv(static_cast<__int128>(t) * kTickNumerator, kTickDenominator);
+}
+
+Time PitTickTime(std::int64_t k) {
+  // Ceiling of k * denominator / numerator: the first picosecond that belongs to tick k.
+  return -FloorDiv(-static_cast<__int128>(k) * kTickDenominator, kTickNumerator);
+}
+
+int Pit8254::Counter::Mode() const {
+  const int m = (control >> 1) & 7;
+  return m >= 6 ? m - 4 : m;  // 110 and 111 are modes 2 and 3
+}
+
+Pit8254::Pit8254(Machine& machine) : machine_(machine) {
+  machine_.ports().Map(0x40, 0x43, this);
+
+  // The BIOS's setting, as if it had been running for a while. Counter 0: control 36h, count
+  // 0 (65536), mode 3; the machine starts at the beginning of its low half, so IRQ 0's first
+  // rising edge comes half a period after switch-on rather than at time 0.
+  Counter& c0 = counters_[0];
+  c0.control = 0x36;
+  c0.count_written = true;
+  c0.null_count = false;
+  StartAt(c0, 0, 65536, 32768);
+
+  // Counter 1: control 54h (LSB only, mode 2), count 18: a refresh request every 15.09 us.
+  Counter& c1 = counters_[1];
+  c1.control = 0x14;
+  c1.count_register = 18;
+  c1.count_written = true;
+  c1.null_count = false;
+  StartAt(c1, 0, 18, 0);
+
+  // Counter 2: left as the BIOS's power-on beep leaves it (control B6h, count 0533h) with its
+  // gate low, so it stands still with OUT high and the speaker silent.
+  Counter& c2 = counters_[2];
+  c2.control = 0x36;
+  c2.count_register = 0x0533;
+  c2.count_written = true;
+  c2.null_count = false;
+  c2.gate = false;
+  c2.reload = 0x0533;
+  c2.held_count = 0x0533;
+  c2.held_out = true;
+
+  UpdateIrq0();
+}
+
+Pit8254::~Pit8254() {
+  machine_.clock().Cancel(irq0_event_);
+}
+
+std::int64_t Pit8254::Now() const {
+  return PitTickAt(machine_.Now());
+}
+
+// ---- The counting law of each mode ----
+
+Pit8254::Level Pit8254::RunLevel(int mode, std::int64_t j, std::uint32_t n, std::uint32_t modulus) {
+  const std::int64_t reload = n;
+  switch (mode) {
+    case 0:
+    case 1:  // down from N; OUT rises at terminal count and stays; the count wraps on
+      return {Wrap(reload - j, modulus), j >= reload};
+    case 4:
+    case 5:  // as mode 0, but OUT is high except for the one tick at terminal count
+      return {Wrap(reload - j, modulus), j != reload};
+    case 2: {  // N..1, OUT low during the tick at 1, reload N
+      const std::int64_t r = j % reload;
+      return {Wrap(reload - r, modulus), reload == 1 || r != reload - 1};
+    }
+    default: {  // mode 3: steps of 2 through two halves
+      const std::int64_t r = j % reload;
+      if (reload % 2 == 0) {
+        const std::int64_t half = reload / 2;
+        if (r < half) return {Wrap(reload - 2 * r, modulus), true};
+        return {Wrap(reload - 2 * (r - half), modulus), false};
+      }
+      // Odd N: N-1 is loaded; the high half lasts one tick longer, (N+1)/2 against (N-1)/2.
+      const std::int64_t high = (reload + 1) / 2;
+      if (r < high) return {Wrap(reload - 1 - 2 * r, modulus), true};
+      return {Wrap(reload - 1 - 2 * (r - high), modulus), false};
+    }
+  }
+}
+
+std::int64_t Pit8254::NextOutChange(int mode, std::int64_t j, std::uint32_t n) {
+  const std::int64_t reload = n;
+  switch (mode) {
+    case 0:
+    case 1:
+      return j < reload ? reload : -1;
+    case 4:
+    case 5:
+      if (j < reload) return reload;
+      return j == reload ? reload + 1 : -1;
+    case 2: {
+      if (reload == 1) return -1;
+      const std::int64_t r = j % reload;
+      const std::int64_t base = j - r;
+      return r < reload - 1 ? base + reload - 1 : base + reload;
+    }
+    default: {
+      if (reload == 1) return -1;
+      const std::int64_t r = j % reload;
+      const std::int64_t base = j - r;
+      const std::int64_t high = (reload + 1) / 2;  // equals N/2 for even N
+      return r < high ? base + high : base + reload;
+    }
+  }
+}
+
+std::int64_t Pit8254::RisingEdges(int mode, std::int64_t j, std::uint32_t n) {
+  const std::int64_t reload = n;
+  switch (mode) {
+    case 0:
+    case 1:
+      return j >= reload ? 1 : 0;
+    case 4:
+    case 5:
+      return j >= reload + 1 ? 1 : 0;
+    default:
+      return reload >= 2 ? j / reload : 0;
+  }
+}
+
+// ---- Running, stopping and loading the counting element ----
+
+void Pit8254::StartAt(Counter& c, std::int64_t tick, std::uint32_t reload, std::int64_t phase) {
+  if (c.running) c.edges_before += RisingEdges(c.Mode(), tick - c.origin + c.phase, c.reload);
+  c.running = true;
+  c.paused = false;
+  c.origin = tick;
+  c.phase = phase;
+  c.reload = reload;
+}
+
+void Pit8254::Stop(Counter& c, std::int64_t tick) {
+  if (!c.running) return;
+  const std::int64_t j = tick - c.origin + c.phase;
+  const Level level = RunLevel(c.Mode(), j, c.reload, c.Modulus());
+  c.held_count = level.count;
+  c.held_out = level.out;
+  c.frozen_phase = j;
+  c.edges_before += RisingEdges(c.Mode(), j, c.reload);
+  c.running = false;
+}
+
+void Pit8254::Sync(Counter& c, std::int64_t tick) {
+  if (c.load_tick < 0 || tick < c.load_tick) return;
+  const std::int64_t at = c.load_tick;
+  c.load_tick = -1;
+  if (c.load_is_transfer) c.null_count = false;
+  StartAt(c, at, c.load_reload, c.load_phase);
+  const int mode = c.Mode();
+  if (!c.gate && (mode == 0 || mode == 4)) {
+    // Loaded while the gate is low: the element holds the count but does not count.
+    Stop(c, at);
+    c.paused = true;
+  }
+}
+
+Pit8254::Level Pit8254::Current(Counter& c, std::int64_t tick) {
+  Sync(c, tick);
+  if (!c.running) return {c.held_count, c.held_out};
+  return RunLevel(c.Mode(), tick - c.origin + c.phase, c.reload, c.Modulus());
+}
+
+void Pit8254::ScheduleLoad(Counter& c, std::int64_t tick, std::uint32_t reload, std::int64_t phase,
+                           bool is_transfer) {
+  c.load_tick = tick;
+  c.load_reload = reload;
+  c.load_phase = phase;
+  c.load_is_transfer = is_transfer;
+}
+
+std::uint32_t Pit8254::ReloadValue(const Counter& c) {
+  const std::uint32_t n = c.Bcd() ? FromBcd(c.count_register) : c.count_register;
+  return n == 0 ? c.Modulus() : n;  // 0 counts a full 65536 (10000 in BCD)
+}
+
+// ---- Ports ----
+
+std::uint8_t Pit8254::ReadPort(std::uint16_t port) {
+  const int index = port - 0x40;
+  if (index == 3) return 0xFF;  // the control register is write-only
+  return ReadCounter(index);
+}
+
+void Pit8254::WritePort(std::uint16_t port, std::uint8_t value) {
+  const int index = port - 0x40;
+  if (index == 3) {
+    WriteControl(value);
+  } else {
+    WriteCount(index, value);
+  }
+  UpdateIrq0();
+}
+
+void Pit8254::WriteControl(std::uint8_t value) {
+  const int select = value >> 6;
+  if (select == 3) {
+    ReadBack(value);
+    return;
+  }
+  Counter& c = counters_[select];
+  if (((value >> 4) & 3) == 0) {
+    LatchCount(c);
+    return;
+  }
+  // A control word resets the counter: counting stops until a count arrives, OUT takes the
+  // mode's initial level, both byte toggles go back to the LSB and pending latches are lost.
+  const std::int64_t tick = Now();
+  Sync(c, tick);
+  Stop(c, tick);
+  c.control = static_cast<std::uint8_t>(value & 0x3F);
+  c.held_out = c.Mode() != 0;
+  c.paused = false;
+  c.reload = 0;
+  c.load_tick = -1;
+  c.count_written = false;
+  c.null_count = true;
+  c.write_msb_next = false;
+  c.read_msb_next = false;
+  c.status_latched = false;
+  c.latched_bytes = 0;
+}
+
+void Pit8254::ReadBack(std::uint8_t value) {
+  const bool latch_count = (value & 0x20) == 0;
+  const bool latch_status = (value & 0x10) == 0;
+  for (int index = 0; index < 3; ++index) {
+    if (!(value & (2 << index))) continue;
+    Counter& c = counters_[index];
+    if (latch_count) LatchCount(c);
+    if (latch_status && !c.status_latched) {
+      const Level level = Current(c, Now());
+      c.status =
+          static_cast<std::uint8_t>((level.out ? 0x80 : 0) | (c.null_count ? 0x40 : 0) | c.control);
+      c.status_latched = true;
+    }
+  }
+}
+
+void Pit8254::LatchCount(Counter& c) {
+  if (c.latched_bytes > 0) return;  // a latch not yet read holds its value
+  const Level level = Current(c, Now());
+  c.latched_count = c.Bcd() ? ToBcd(level.count) : static_cast<std::uint16_t>(level.count);
+  c.latched_bytes = c.Rw() == 3 ? 2 : 1;
+}
+
+std::uint8_t Pit8254::ReadCounter(int index) {
+  Counter& c = counters_[index];
+  if (c.status_latched) {
+    c.status_latched = false;
+    return c.status;
+  }
+  std::uint16_t value;
+  if (c.latched_bytes > 0) {
+    value = c.latched_count;
+    --c.latched_bytes;
+  } else {
+    const Level level = Current(c, Now());
+    value = c.Bcd() ? ToBcd(level.count) : static_cast<std::uint16_t>(level.count);
+  }
+  bool msb;
+  switch (c.Rw()) {
+    case 2:
+      msb = true;
+      break;
+    case 3:
+      msb = c.read_msb_next;
+      c.read_msb_next = !c.read_msb_next;
+      break;
+    default:
+      msb = false;
+  }
+  return static_cast<std::uint8_t>(msb ? value >> 8 : value);
+}
+
+void Pit8254::WriteCount(int index, std::uint8_t value) {
+  Counter& c = counters_[index];
+  const std::int64_t tick = Now();
+  Sync(c, tick);
+  const bool first_byte = c.Rw() != 3 || !c.write_msb_next;
+  if (c.Mode() == 0 && first_byte) {
+    // Mode 0: the first byte of a new count stops counting and drops OUT at once.
+    Stop(c, tick);
+    c.held_out = false;
+    c.load_tick = -1;
+  }
+  switch (c.Rw()) {
+    case 1:
+      c.count_register = value;
+      break;
+    case 2:
+      c.count_register = static_cast<std::uint16_t>(value << 8);
+      break;
+    default:
+      if (!c.write_msb_next) {
+        c.low_byte_written = value;
+        c.write_msb_next = true;
+        return;
+      }
+      c.count_register = static_cast<std::uint16_t>(c.low_byte_written | value << 8);
+      c.write_msb_next = false;
+  }
+  c.count_written = true;
+  ++c.counts_written;
+  c.null_count = true;
+  LoadCount(c, tick);
+}
+
+void Pit8254::LoadCount(Counter& c, std::int64_t tick) {
+  const std::uint32_t n = ReloadValue(c);
+  switch (c.Mode()) {
+    case 0:
+    case 4:
+      // Moves into the element on the next tick, which does not count.
+      ScheduleLoad(c, tick + 1, n, 0, true);
+      return;
+    case 1:
+    case 5:
+      return;  // waits in the count register for the next gate trigger
+    default:
+      break;
+  }
+  // Modes 2 and 3.
+  if (!c.gate) return;  // the rising gate will load it
+  if (c.load_tick >= 0) {
+    c.load_reload = n;  // a transfer already due takes the newest count
+    return;
+  }
+  if (!c.running) {
+    ScheduleLoad(c, tick + 1, n, 0, true);
+    return;
+  }
+  // Counting: mode 2 takes the new count at its next reload, mode 3 at the end of the half.
+  const std::int64_t j = tick - c.origin + c.phase;
+  const std::int64_t reload = c.reload;
+  const std::int64_t r = j % reload;
+  const std::int64_t base = j - r;
+  if (c.Mode() == 2) {
+    ScheduleLoad(c, tick + (base + reload - j), n, 0, true);
+    return;
+  }
+  const std::int64_t high = (reload + 1) / 2;
+  if (r < high) {
+    // Ends the high half: the new count starts in its own low half.
+    ScheduleLoad(c, tick + (base + high - j), n, (static_cast<std::int64_t>(n) + 1) / 2, true);
+  } else {
+    ScheduleLoad(c, tick + (base + reload - j), n, 0, true);
+  }
+}
+
+void Pit8254::SetGate(int index, bool high) {
+  Counter& c = counters_[index];
+  if (c.gate == high) return;
+  const std::int64_t tick = Now();
+  Sync(c, tick);
+  c.gate = high;
+  const int mode = c.Mode();
+  if (!high) {
+    if (mode == 0 || mode == 4) {
+      if (c.running) {
+        Stop(c, tick);  // pauses; OUT keeps its level
+        c.paused = true;
+      }
+    } else if (mode == 2 || mode == 3) {
+      Stop(c, tick);
+      c.held_out = true;  // OUT is forced high while the gate is low
+      c.load_tick = -1;
+    }
+  } else if (mode == 0 || mode == 4) {
+    if (c.paused) ScheduleLoad(c, tick + 1, c.reload, c.frozen_phase, false);
+  } else if (c.count_written) {
+    // Modes 2 and 3 reload on the rising gate; modes 1 and 5 are triggered by it.
+    ScheduleLoad(c, tick + 1, ReloadValue(c), 0, true);
+  }
+  if (index == 0) UpdateIrq0();
+}
+
+// ---- What the board sees ----
+
+bool Pit8254::Out(int index) {
+  return Current(counters_[index], Now()).out;
+}
+
+bool Pit8254::RefreshToggle() {
+  Counter& c = counters_[1];
+  const std::int64_t tick = Now();
+  Sync(c, tick);
+  std::int64_t edges = c.edges_before;
+  if (c.running) edges += RisingEdges(c.Mode(), tick - c.origin + c.phase, c.reload);
+  return edges & 1;
+}
+
+std::uint32_t Pit8254::ToneReload(int index) {
+  Counter& c = counters_[index];
+  Sync(c, Now());
+  const int mode = c.Mode();
+  if (!c.gate || (mode != 2 && mode != 3)) return 0;
+  // A tone whose first reload is one tick away already counts as sounding.
+  const std::uint32_t n = c.running ? c.reload : (c.load_tick >= 0 ? c.load_reload : 0);
+  return n >= 2 ? n : 0;
+}
+
+bool Pit8254::ToneRunning(int index) {
+  return ToneReload(index) != 0;
+}
+
+double Pit8254::ToneFrequency(int index) {
+  const std::uint32_t n = ToneReload(index);
+  return n ? kPitHz / n : 0.0;
+}
+
+void Pit8254::UpdateIrq0() {
+  Counter& c = counters_[0];
+  const std::int64_t tick = Now();
+  const bool out = Current(c, tick).out;
+  if (out != irq0_line_) {
+    irq0_line_ = out;
+    machine_.pic().SetIrqLine(0, out);
+  }
+  machine_.clock().Cancel(irq0_event_);
+  irq0_event_ = 0;
+  std::int64_t next = -1;
+  if (c.running) {
+    const std::int64_t j = tick - c.origin + c.phase;
+    const std::int64_t change = NextOutChange(c.Mode(), j, c.reload);
+    if (change >= 0) next = tick + (change - j);
+  }
+  if (c.load_tick >= 0 && (next < 0 || c.load_tick < next)) next = c.load_tick;
+  if (next < 0) return;
+  irq0_event_ = machine_.clock().Schedule(PitTickTime(next), [this](Time) { UpdateIrq0(); });
+}
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+// The 8254 programmable interval timer at ports 40h-43h: three 16-bit down counters clocked at
+// 14.31818 MHz / 12 = 1 193 181.67 Hz. Counter 0 drives IRQ 0, counter 1 paces DRAM refresh
+// (read back through port 61h bit 4), counter 2 feeds the speaker and has its gate on port 61h
+// bit 0.
+//
+// Nothing is clocked tick by tick. Each counter remembers the input tick at which its counting
+// element was loaded and computes its count and OUT level from the ticks elapsed since, so
+// reads are exact at any time and the only events scheduled are counter 0's OUT edges, which
+// the 8259 needs to see.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/core/clock.h"
+#include "platform/core/port_bus.h"
+#include "platform/core/time.h"
+
+namespace platform {
+
+class Machine;
+
+// The PIT input clock: 14 318 180 Hz / 12. Tick k is the k-th rising edge of that clock since
+// switch-on; these two conversions are exact inverses (PitTickAt(PitTickTime(k)) == k).
+inline constexpr double kPitHz = 14'318'180.0 / 12.0;
+std::int64_t PitTickAt(Time t);    // the last tick at or before t
+Time PitTickTime(std::int64_t k);  // the time of tick k
+
+class Pit8254 : public PortDevice {
+ public:
+  explicit Pit8254(Machine& machine);
+  ~Pit8254() override;
+  Pit8254(const Pit8254&) = delete;
+  Pit8254& operator=(const Pit8254&) = delete;
+
+  std::uint8_t ReadPort(std::uint16_t port) override;
+  void WritePort(std::uint16_t port, std::uint8_t value) override;
+
+  // GATE input of a counter; counters 0 and 1 are wired high on the PC.
+  void SetGate(int counter, bool high);
+  bool Gate(int counter) const { return counters_[counter].gate; }
+
+  // What the rest of the board sees, without any bus cost.
+  bool Out(int counter);
+  // The refresh request flip-flop that port 61h bit 4 shows: it toggles at every rising edge
+  // of counter 1's OUT.
+  bool RefreshToggle();
+  // Counter 2 produces a square or pulse wave the speaker can sound: mode 2 or 3, loaded,
+  // gate high. The frequency is then the input clock divided by its count.
+  bool ToneRunning(int counter);
+  double ToneFrequency(int counter);
+  // Complete counts written to a counter since switch-on: a new count on counter 2 is a new
+  // tone even when the speaker was already sounding.
+  std::uint64_t CountsWritten(int counter) const { return counters_[counter].counts_written; }
+
+ private:
+  struct Counter {
+    // Programming: bits 5-0 of the last control word, kept verbatim for the status byte.
+    std::uint8_t control = 0;
+    std::uint16_t count_register = 0;
+    std::uint8_t low_byte_written = 0;
+    bool write_msb_next = false;
+    bool read_msb_next = false;
+    bool null_count = true;
+    bool gate = true;
+
+    // The counting element. While running, at input tick t its phase is
+    // j = t - origin + phase and count and OUT follow from (mode, j, reload).
+    bool running = false;
+    std::int64_t origin = 0;
+    std::int64_t phase = 0;
+    std::uint32_t reload = 0;  // 1..65536 (1..10000 in BCD); 0 = never loaded
+    // While stopped: what the element holds and what OUT shows.
+    std::uint32_t held_count = 0;
+    bool held_out = false;
+    // A count register transfer due at input tick `load_tick` (-1: none), starting at `phase`.
+    std::int64_t load_tick = -1;
+    std::uint32_t load_reload = 0;
+    std::int64_t load_phase = 0;
+    bool load_is_transfer = false;  // a count register transfer (clears NULL COUNT)
+    // A complete count has been written since the control word.
+    bool count_written = false;
+    std::uint64_t counts_written = 0;
+    // Modes 0 and 4 with the gate low: stopped at `frozen_phase`, to go on when it rises.
+    bool paused = false;
+    std::int64_t frozen_phase = 0;
+
+    // Latches: the status byte, and the count (one or two bytes still to read).
+    bool status_latched = false;
+    std::uint8_t status = 0;
+    int latched_bytes = 0;
+    std::uint16_t latched_count = 0;
+
+    // Rising edges of OUT seen before the current run began (for the refresh toggle).
+    std::int64_t edges_before = 0;
+
+    int Mode() const;
+    int Rw() const { return (control >> 4) & 3; }
+    bool Bcd() const { return control & 1; }
+    std::uint32_t Modulus() const { return Bcd() ? 10000 : 65536; }
+  };
+
+  struct Level {
+    std::uint32_t count;  // 0..modulus-1 as the element holds it
+    bool out;
+  };
+
+  // Pure per-mode law: count and OUT at phase j of a run loaded with `reload`.
+  static Level RunLevel(int mode, std::int64_t j, std::uint32_t reload, std::uint32_t modulus);
+  // The smallest phase above j at which OUT changes; -1 when it never changes again.
+  static std::int64_t NextOutChange(int mode, std::int64_t j, std::uint32_t reload);
+  // Rising edges of OUT over phases 1..j of a run.
+  static std::int64_t RisingEdges(int mode, std::int64_t j, std::uint32_t reload);
+
+  void WriteControl(std::uint8_t value);
+  void ReadBack(std::uint8_t value);
+  void WriteCount(int index, std::uint8_t value);
+  // A complete count is in the count register: arranges its transfer as the mode wants.
+  void LoadCount(Counter& c, std::int64_t tick);
+  static std::uint32_t ReloadValue(const Counter& c);
+  static void ScheduleLoad(Counter& c, std::int64_t tick, std::uint32_t reload, std::int64_t phase,
+                           bool is_transfer);
+  std::uint8_t ReadCounter(int index);
+  void LatchCount(Counter& c);
+
+  // Applies a due count register transfer, then gives the element's state at the current tick.
+  static void Sync(Counter& c, std::int64_t tick);
+  static Level Current(Counter& c, std::int64_t tick);
+  // Freezes the element where it is (count and OUT held).
+  static void Stop(Counter& c, std::int64_t tick);
+  static void StartAt(Counter& c, std::int64_t tick, std::uint32_t reload, std::int64_t phase);
+  std::int64_t Now() const;
+
+  // Counter 0's OUT is IRQ 0: the line follows it, and one event waits for its next change.
+  void UpdateIrq0();
+  // Counter `index`'s tone divisor, 0 when it produces none.
+  std::uint32_t ToneReload(int index);
+
+  Machine& machine_;
+  std::array<Counter, 3> counters_{};
+  Clock::EventId irq0_event_ = 0;
+  bool irq0_line_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// Port 61h, the AT's system control port B. Writes: bit 0 GATE2 (the PIT's counter 2), bit 1
+// speaker data enable, bits 2-3 parity and channel check enables. Reads give those bits back
+// with bit 4 (the refresh request toggle, from counter 1) and bit 5 (counter 2's OUT).
+//
+// The speaker sounds while OUT2, bit 1 and GATE2 all let the wave through. The port keeps a
+// record of the sound for the frontends: whether it sounds now, at what pitch, and how many
+// beeps have started, so that a terminal can ring its bell.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/port_bus.h"
+#include "platform/core/time.h"
+
+namespace platform {
+
+class Machine;
+
+class SystemControlPort : public PortDevice {
+ public:
+  explicit SystemControlPort(Machine& machine);
+
+  std::uint8_t ReadPort(std::uint16_t port) override;
+  void WritePort(std::uint16_t port, std::uint8_t value) override;
+
+  // The speaker's state, read without bus cost.
+  bool SpeakerOn();
+  // Counter 2's tone in Hz while the speaker sounds; 0 when silent.
+  double SpeakerFrequency();
+  // Beeps started since switch-on, counted at writes of port 61h (the way programs switch a
+  // tone on once counter 2 is set): the speaker going from silent to sounding, or sounding a
+  // count written to counter 2 since the last beep began.
+  std::uint64_t BeepsStarted() const { return beeps_started_; }
+  // When the last beep started (-1: never) and its pitch then, in Hz.
+  Time LastBeepStart() const { return last_beep_start_; }
+  double LastBeepFrequency() const { return last_beep_frequency_; }
+
+ private:
+  static constexpr std::uint8_t kGate2 = 0x01;
+  static constexpr std::uint8_t kSpeakerData = 0x02;
+  static constexpr std::uint8_t kWritable = 0x0F;
+  static constexpr std::uint8_t kRefreshToggle = 0x10;
+  static constexpr std::uint8_t kOut2 = 0x20;
+
+  Machine& machine_;
+  std::uint8_t control_ = 0;
+  std::uint64_t beeps_started_ = 0;
+  std::uint64_t counts_at_last_beep_ = 0;
+  Time last_beep_start_ = -1;
+  double last_beep_frequency_ = 0.0;
+};
+
+}  // namespace platform

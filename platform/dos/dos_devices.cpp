@@ -1,0 +1,113 @@
+// Character devices: the console, NUL, and the printer and serial ports, whose connections
+// are machine settings. A port connected to nothing is not ready: a write to it raises the
+// critical-error interrupt 24h and does what the handler answers.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/core/costs.h"
+#include "platform/core/machine.h"
+#include "platform/dos/dos_state.h"
+
+namespace platform {
+
+namespace {
+
+// Appends to the host file a port is plugged into; false when it cannot be written, which
+// the port reports as not ready.
+bool AppendToHostFile(const std::string& host_file, std::span<const std::uint8_t> data) {
+  const int fd = ::open(host_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  ::close(fd);
+  return done == data.size();
+}
+
+// What the settings plug into a port, under any of its names ("PRN", "lpt1", "COM1:").
+const DeviceConnection* ConnectionOf(const MachineSettings& settings, CharDevice device) {
+  for (const auto& [name, connection] : settings.devices) {
+    if (CharacterDeviceNamed(name) == device) return &connection;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<OpenFile> Dos::State::OpenDevice(CharDevice device, std::uint8_t access) {
+  auto file = std::make_shared<OpenFile>();
+  file->device = device;
+  file->access = access;
+  return file;
+}
+
+DosResult<std::uint16_t> Dos::State::DeviceRead(CharDevice device, std::span<std::uint8_t> buffer) {
+  if (device == CharDevice::kCon) return ReadConsoleLine(buffer);
+  // NUL, and ports that bring nothing in: the end of the file at once.
+  return {0};
+}
+
+CriticalAnswer Dos::State::RaiseCriticalError(std::uint8_t flags, std::uint16_t error_code) {
+  // DOS before 3.00 knows no "fail" answer and sets none of the allowed-answer bits.
+  const bool dos3 = machine.settings().dos_version >= 300;
+  const std::uint8_t allowed =
+      dos3 ? critical::kIgnoreAllowed | critical::kRetryAllowed | critical::kFailAllowed
+           : critical::kIgnoreAllowed | critical::kRetryAllowed;
+  Regs regs;
+  regs.ax = Regs::Join(static_cast<std::uint8_t>(flags | (dos3 ? allowed : 0)), 0);
+  regs.di = error_code;
+  machine.Int(0x24, regs);
+  return ResolveCriticalAnswer(regs.al(), allowed);
+}
+
+DosResult<std::uint16_t> Dos::State::DeviceWrite(CharDevice device,
+                                                 std::span<const std::uint8_t> data) {
+  const auto count = static_cast<std::uint16_t>(data.size());
+  if (device == CharDevice::kCon) {
+    if (break_check) CheckPendingCtrlC();
+    ConsoleOut(data);
+    return {count};
+  }
+  if (device == CharDevice::kNul) return {count};
+  const DeviceConnection* connection = ConnectionOf(machine.settings(), device);
+  while (true) {
+    if (connection) {
+      if (connection->host_file.empty()) {
+        captured_output[device].append(data.begin(), data.end());
+        machine.Spend(cost::kDosTransferPerByte * count);
+        return {count};
+      }
+      if (AppendToHostFile(connection->host_file, data)) {
+        machine.Spend(cost::kDosTransferPerByte * count);
+        return {count};
+      }
+    }
+    switch (
+        RaiseCriticalError(critical::kCharacterDevice | critical::kWrite, critical::kNotReady)) {
+      case CriticalAnswer::kIgnore:
+        return {count};
+      case CriticalAnswer::kRetry:
+        continue;
+      case CriticalAnswer::kAbort:
+        EndProgram(0, 2);
+      case CriticalAnswer::kFail:
+        // A handle write reports no more than "access denied" to its caller.
+        return {0, DosError::kAccessDenied};
+    }
+  }
+}
+
+std::string Dos::DeviceOutput(std::string_view device_name) const {
+  const auto device = CharacterDeviceNamed(device_name);
+  if (!device) return "";
+  const auto it = state_->captured_output.find(*device);
+  return it == state_->captured_output.end() ? "" : it->second;
+}
+
+}  // namespace platform

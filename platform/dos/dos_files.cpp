@@ -1,0 +1,192 @@
+// Files: handles 3Ch-42h on host files. A DOS path names a host path; a name that is a
+// character device opens the device instead. Each program has 20 handles; 0-4 are the
+// standard ones (console in, out, error, AUX, PRN) and may be closed and reused like others.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <system_error>
+
+#include "platform/core/costs.h"
+#include "platform/core/machine.h"
+#include "platform/dos/dos_state.h"
+
+namespace platform {
+
+namespace {
+
+// A DOS file on a FAT disk ends below 2 GB: writing past that finds the disk full.
+constexpr std::uint32_t kLargestFilePosition = 0x7FFFFFFF;
+
+DosError ErrorForErrno(int error, const std::filesystem::path& path) {
+  switch (error) {
+    case ENOENT:
+      return MissingFileError(path);
+    case ENOTDIR:
+      return DosError::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return DosError::kTooManyOpenFiles;
+    default:
+      return DosError::kAccessDenied;
+  }
+}
+
+// Checks what DOS checks before it opens or creates a file by name.
+DosError CheckFileName(const std::filesystem::path& path) {
+  if (!path.has_filename()) return DosError::kFileNotFound;  // an empty name, or "DIR\"
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return DosError::kAccessDenied;
+  return DosError::kNone;
+}
+
+int HostFlags(std::uint8_t access) {
+  switch (access) {
+    case 0:
+      return O_RDONLY;
+    case 1:
+      return O_WRONLY;
+    default:
+      return O_RDWR;
+  }
+}
+
+}  // namespace
+
+OpenFile::~OpenFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+std::filesystem::path Dos::State::CurrentDirectory() const {
+  const std::string& configured = machine.settings().current_directory;
+  if (!configured.empty()) return configured;
+  std::error_code error;
+  return std::filesystem::current_path(error);
+}
+
+std::optional<std::uint8_t> Dos::State::FreeSystemIndex() {
+  for (std::size_t i = 0; i < system_files.size(); ++i) {
+    if (system_files[i].expired()) return static_cast<std::uint8_t>(i);
+  }
+  if (system_files.size() >= kFreeHandle) return std::nullopt;
+  system_files.emplace_back();
+  return static_cast<std::uint8_t>(system_files.size() - 1);
+}
+
+DosResult<std::uint16_t> Dos::State::InstallHandle(std::shared_ptr<OpenFile> file) {
+  Process& process = current();
+  for (std::uint16_t handle = 0; handle < kHandlesPerProgram; ++handle) {
+    if (process.handles[handle]) continue;
+    const auto index = FreeSystemIndex();
+    if (!index) break;
+    file->system_index = *index;
+    system_files[*index] = file;
+    machine.memory().Write8(process.psp, static_cast<std::uint16_t>(0x18 + handle), *index);
+    process.handles[handle] = std::move(file);
+    return {handle};
+  }
+  return {0, DosError::kTooManyOpenFiles};
+}
+
+OpenFile* Dos::State::FileOf(std::uint16_t handle) {
+  if (handle >= kHandlesPerProgram) return nullptr;
+  return current().handles[handle].get();
+}
+
+DosResult<std::uint16_t> Dos::Open(std::string_view path, std::uint8_t access) {
+  machine_.Spend(cost::kDosService);
+  // The sharing-mode bits (4-6) mean nothing on a machine that runs one program at a time.
+  access &= 0x07;
+  if (access > 2) return {0, DosError::kInvalidAccess};
+  if (const auto device = CharacterDeviceNamed(path)) {
+    return state_->InstallHandle(state_->OpenDevice(*device, access));
+  }
+  const std::filesystem::path host = HostPathFor(path, state_->CurrentDirectory());
+  if (const DosError error = CheckFileName(host); error != DosError::kNone) return {0, error};
+  const int fd = ::open(host.c_str(), HostFlags(access) | O_CLOEXEC);
+  if (fd < 0) return {0, ErrorForErrno(errno, host)};
+  auto file = std::make_shared<OpenFile>();
+  file->fd = fd;
+  file->access = access;
+  return state_->InstallHandle(std::move(file));
+}
+
+DosResult<std::uint16_t> Dos::Create(std::string_view path) {
+  machine_.Spend(cost::kDosService);
+  if (const auto device = CharacterDeviceNamed(path)) {
+    return state_->InstallHandle(state_->OpenDevice(*device, 2));
+  }
+  const std::filesystem::path host = HostPathFor(path, state_->CurrentDirectory());
+  if (const DosError error = CheckFileName(host); error != DosError::kNone) return {0, error};
+  const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return {0, ErrorForErrno(errno, host)};
+  auto file = std::make_shared<OpenFile>();
+  file->fd = fd;
+  return state_->InstallHandle(std::move(file));
+}
+
+DosError Dos::Close(std::uint16_t handle) {
+  machine_.Spend(cost::kDosService);
+  if (!state_->FileOf(handle)) return DosError::kInvalidHandle;
+  Process& process = state_->current();
+  process.handles[handle].reset();
+  machine_.memory().Write8(process.psp, static_cast<std::uint16_t>(0x18 + handle), kFreeHandle);
+  return DosError::kNone;
+}
+
+DosResult<std::uint16_t> Dos::Read(std::uint16_t handle, std::span<std::uint8_t> buffer) {
+  machine_.Spend(cost::kDosService);
+  OpenFile* file = state_->FileOf(handle);
+  if (!file) return {0, DosError::kInvalidHandle};
+  if (file->access == 1) return {0, DosError::kAccessDenied};
+  buffer = buffer.first(std::min<std::size_t>(buffer.size(), 0xFFFF));
+  if (file->device) return state_->DeviceRead(*file->device, buffer);
+  const ssize_t got = ::pread(file->fd, buffer.data(), buffer.size(), file->position);
+  if (got < 0) return {0, DosError::kAccessDenied};
+  file->position += static_cast<std::uint32_t>(got);
+  machine_.Spend(cost::kDosTransferPerByte * got);
+  return {static_cast<std::uint16_t>(got)};
+}
+
+DosResult<std::uint16_t> Dos::Write(std::uint16_t handle, std::span<const std::uint8_t> data) {
+  machine_.Spend(cost::kDosService);
+  OpenFile* file = state_->FileOf(handle);
+  if (!file) return {0, DosError::kInvalidHandle};
+  if (file->access == 0) return {0, DosError::kAccessDenied};
+  data = data.first(std::min<std::size_t>(data.size(), 0xFFFF));
+  if (file->device) return state_->DeviceWrite(*file->device, data);
+  if (data.empty()) {
+    // A write of no bytes sets the file's length to the position, as on DOS.
+    if (::ftruncate(file->fd, file->position) != 0) return {0, DosError::kAccessDenied};
+    return {0};
+  }
+  if (file->position > kLargestFilePosition - data.size()) return {0};  // disk full
+  const ssize_t put = ::pwrite(file->fd, data.data(), data.size(), file->position);
+  if (put < 0) return {0, DosError::kAccessDenied};
+  file->position += static_cast<std::uint32_t>(put);
+  machine_.Spend(cost::kDosTransferPerByte * put);
+  return {static_cast<std::uint16_t>(put)};
+}
+
+DosResult<std::uint32_t> Dos::Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t origin) {
+  machine_.Spend(cost::kDosService);
+  OpenFile* file = state_->FileOf(handle);
+  if (!file) return {0, DosError::kInvalidHandle};
+  if (origin > 2) return {0, DosError::kInvalidFunction};
+  if (file->device) return {0};  // a device has no position
+  std::uint32_t from = 0;
+  if (origin == 1) from = file->position;
+  if (origin == 2) {
+    struct stat info {};
+    if (::fstat(file->fd, &info) != 0) return {0, DosError::kAccessDenied};
+    from = static_cast<std::uint32_t>(info.st_size);
+  }
+  // DOS keeps a 32-bit position and lets it wrap: a position before the start is a position
+  // far past the end, where reads find nothing.
+  file->position = from + static_cast<std::uint32_t>(offset);
+  return {file->position};
+}
+
+}  // namespace platform

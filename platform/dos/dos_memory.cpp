@@ -1,0 +1,76 @@
+// DOS memory: the heap a program allocates from, limited by the machine setting, and the
+// arena of memory control blocks in which DOS lays out PSPs and environments.
+#include <utility>
+
+#include "platform/core/machine.h"
+#include "platform/dos/dos_state.h"
+
+namespace platform {
+
+namespace {
+constexpr std::uint16_t kArenaEnd = 0xA000;  // 640 KB
+
+// A memory control block: 'M' (another follows) or 'Z' (last), owner PSP (0 free), size in
+// paragraphs of the block that follows it.
+void WriteControlBlock(Memory& memory, std::uint16_t segment, char type, std::uint16_t owner,
+                       std::uint16_t paragraphs) {
+  memory.Write8(segment, 0, static_cast<std::uint8_t>(type));
+  memory.Write16(segment, 1, owner);
+  memory.Write16(segment, 3, paragraphs);
+}
+}  // namespace
+
+HeapBlock::HeapBlock(Heap* heap, std::size_t size)
+    : heap_(heap), bytes_(std::make_unique<std::uint8_t[]>(size)), size_(size) {}
+
+HeapBlock::HeapBlock(HeapBlock&& other) noexcept
+    : heap_(std::exchange(other.heap_, nullptr)),
+      bytes_(std::move(other.bytes_)),
+      size_(std::exchange(other.size_, 0)) {}
+
+HeapBlock& HeapBlock::operator=(HeapBlock&& other) noexcept {
+  if (this != &other) {
+    if (heap_) heap_->Release(size_);
+    heap_ = std::exchange(other.heap_, nullptr);
+    bytes_ = std::move(other.bytes_);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+HeapBlock::~HeapBlock() {
+  if (heap_) heap_->Release(size_);
+}
+
+std::optional<HeapBlock> Heap::Allocate(std::size_t size) {
+  if (size > Available()) return std::nullopt;
+  used_ += size;
+  return HeapBlock(this, size);
+}
+
+Heap& Dos::heap() {
+  return state_->heap;
+}
+
+std::optional<std::uint16_t> Dos::State::AllocateParagraphs(std::uint16_t paragraphs,
+                                                            std::uint16_t owner) {
+  const std::uint32_t block = arena_top + 1u;
+  // Room for the block and for the control block of the free memory behind it.
+  if (block + paragraphs + 1u > kArenaEnd) return std::nullopt;
+  WriteControlBlock(machine.memory(), arena_top, 'M', owner, paragraphs);
+  arena_top = static_cast<std::uint16_t>(block + paragraphs);
+  WriteFreeArenaBlock();
+  return static_cast<std::uint16_t>(block);
+}
+
+void Dos::State::ReleaseArenaTo(std::uint16_t mark) {
+  arena_top = mark;
+  WriteFreeArenaBlock();
+}
+
+void Dos::State::WriteFreeArenaBlock() {
+  WriteControlBlock(machine.memory(), arena_top, 'Z', 0,
+                    static_cast<std::uint16_t>(kArenaEnd - arena_top - 1));
+}
+
+}  // namespace platform

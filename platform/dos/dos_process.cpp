@@ -1,0 +1,336 @@
+// Programs: the PSP and the environment block in memory, the version, the interrupt
+// vectors, exec (4Bh) and its status (4Dh), and the end of a program with its exit
+// procedures. The emulated PC runs only programs of its own: a program file is started by
+// the entry registered under its file name, on the same machine, as a child of the caller.
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "platform/core/costs.h"
+#include "platform/core/machine.h"
+#include "platform/dos/dos_state.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint16_t kPspParagraphs = 0x10;
+constexpr std::uint16_t kTopOfMemory = 0xA000;
+constexpr std::size_t kLargestEnvironment = 32 * 1024;
+constexpr std::size_t kLongestTail = 126;  // the count byte and the CR take the rest of 80h-FFh
+
+// PSP fields.
+constexpr std::uint16_t kPspTopOfMemory = 0x02;
+constexpr std::uint16_t kPspParent = 0x16;
+constexpr std::uint16_t kPspHandleTable = 0x18;
+constexpr std::uint16_t kPspEnvironment = 0x2C;
+constexpr std::uint16_t kPspHandleCount = 0x32;
+constexpr std::uint16_t kPspHandlePointer = 0x34;
+constexpr std::uint16_t kPspDosCall = 0x50;
+constexpr std::uint16_t kPspFcb1 = 0x5C;
+constexpr std::uint16_t kPspFcb2 = 0x6C;
+constexpr std::uint16_t kPspTail = 0x80;
+
+std::string UpperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+std::uint16_t ParagraphsFor(std::size_t bytes) {
+  return static_cast<std::uint16_t>((bytes + 15) / 16);
+}
+
+// Behind the strings and their closing empty string, DOS 3.00 and later put a word count of
+// further strings (always 1) and the program's full path.
+void AppendProgramPath(std::vector<std::uint8_t>& block, int dos_version, const std::string& path) {
+  if (dos_version < 300) return;
+  block.push_back(0x01);
+  block.push_back(0x00);
+  block.insert(block.end(), path.begin(), path.end());
+  block.push_back(0x00);
+}
+
+void WriteBlock(Memory& memory, std::uint16_t segment, std::span<const std::uint8_t> bytes,
+                std::uint16_t paragraphs) {
+  for (std::size_t i = 0; i < std::size_t{paragraphs} * 16; ++i) {
+    memory.Write8(Memory::Linear(segment, 0) + static_cast<std::uint32_t>(i),
+                  i < bytes.size() ? bytes[i] : 0);
+  }
+}
+
+// The strings of an environment block, with their closing empty string, as far as the
+// block's memory control block lets them run; nothing when they run past it.
+std::optional<std::vector<std::uint8_t>> EnvironmentStrings(const Memory& memory,
+                                                            std::uint16_t segment) {
+  const std::uint32_t size = memory.Read16(static_cast<std::uint16_t>(segment - 1), 3) * 16u;
+  const std::uint32_t base = Memory::Linear(segment, 0);
+  std::vector<std::uint8_t> strings;
+  bool at_string_start = true;
+  for (std::uint32_t i = 0; i < size; ++i) {
+    const std::uint8_t byte = memory.Read8(base + i);
+    strings.push_back(byte);
+    if (byte == 0 && at_string_start) return strings;
+    at_string_start = byte == 0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Dos::State::State(Machine& m) : machine(m), heap(m.settings().heap_limit) {}
+
+Dos::Dos(Machine& machine) : machine_(machine), state_(std::make_unique<State>(machine)) {
+  // What DOS installs before any program runs. Ctrl-Break is noted for the next Ctrl-C check;
+  // Ctrl-C ends the program. A critical error
+  // would have the command interpreter ask the user; the emulated PC has none, so the call
+  // fails (and, below DOS 3.00, where no call can fail, the program is aborted).
+  State* state = state_.get();
+  machine.vectors().Set(0x23, Vector("dos.int23", [state](Regs&) { state->EndProgram(0, 1); }));
+  machine.vectors().Set(0x1B, Vector("dos.int1b", [state](Regs&) { state->break_pending = true; }));
+  machine.vectors().Set(0x24, Vector("dos.int24", [](Regs& regs) {
+                          regs.set_al(static_cast<std::uint8_t>(CriticalAnswer::kFail));
+                        }));
+  state_->WriteFreeArenaBlock();
+  state_->StartCalendar();
+  state_->StartRootProgram();
+}
+
+Dos::~Dos() = default;
+
+void Dos::State::BuildPsp(Process& process, std::uint16_t parent_psp) {
+  Memory& memory = machine.memory();
+  const std::uint16_t psp = process.psp;
+  for (std::uint16_t i = 0; i < kPspParagraphs * 16; ++i) memory.Write8(psp, i, 0);
+  memory.Write8(psp, 0, 0xCD);  // INT 20h
+  memory.Write8(psp, 1, 0x20);
+  memory.Write16(psp, kPspTopOfMemory, kTopOfMemory);
+  memory.Write16(psp, kPspParent, parent_psp);
+  for (std::uint16_t handle = 0; handle < kHandlesPerProgram; ++handle) {
+    const auto& file = process.handles[handle];
+    memory.Write8(psp, static_cast<std::uint16_t>(kPspHandleTable + handle),
+                  file ? file->system_index : kFreeHandle);
+  }
+  memory.Write16(psp, kPspEnvironment, process.environment);
+  memory.Write16(psp, kPspHandleCount, kHandlesPerProgram);
+  memory.Write16(psp, kPspHandlePointer, kPspHandleTable);
+  memory.Write16(psp, kPspHandlePointer + 2, psp);
+  memory.Write8(psp, kPspDosCall, 0xCD);  // INT 21h, RETF
+  memory.Write8(psp, kPspDosCall + 1, 0x21);
+  memory.Write8(psp, kPspDosCall + 2, 0xCB);
+  for (std::uint16_t i = 1; i <= 11; ++i) {  // two unopened FCBs: drive 0, blank names
+    memory.Write8(psp, static_cast<std::uint16_t>(kPspFcb1 + i), ' ');
+    memory.Write8(psp, static_cast<std::uint16_t>(kPspFcb2 + i), ' ');
+  }
+  memory.Write8(psp, kPspTail, static_cast<std::uint8_t>(process.tail.size()));
+  for (std::size_t i = 0; i < process.tail.size(); ++i) {
+    memory.Write8(psp, static_cast<std::uint16_t>(kPspTail + 1 + i),
+                  static_cast<std::uint8_t>(process.tail[i]));
+  }
+  memory.Write8(psp, static_cast<std::uint16_t>(kPspTail + 1 + process.tail.size()), 0x0D);
+}
+
+void Dos::State::StartRootProgram() {
+  const MachineSettings& settings = machine.settings();
+  std::vector<std::uint8_t> block;
+  for (const std::string& entry : settings.environment) {
+    block.insert(block.end(), entry.begin(), entry.end());
+    block.push_back(0x00);
+  }
+  block.push_back(0x00);
+  AppendProgramPath(block, settings.dos_version, settings.program_path);
+  if (block.size() > kLargestEnvironment) {
+    throw std::length_error("the machine's environment passes the 32 KB that DOS allows");
+  }
+
+  auto root = std::make_unique<Process>();
+  root->arena_mark = arena_top;
+  root->psp = *AllocateParagraphs(kPspParagraphs, kRootPspSegment);
+  const std::uint16_t paragraphs = ParagraphsFor(block.size());
+  root->environment = *AllocateParagraphs(paragraphs, root->psp);
+  WriteBlock(machine.memory(), root->environment, block, paragraphs);
+  root->tail = settings.command_tail.substr(0, kLongestTail);
+
+  // DOS's first three system files: AUX, CON (handles 0-2) and PRN.
+  auto aux = OpenDevice(CharDevice::kCom1, 2);
+  auto con = OpenDevice(CharDevice::kCon, 2);
+  auto prn = OpenDevice(CharDevice::kLpt1, 2);
+  aux->system_index = 0;
+  con->system_index = 1;
+  prn->system_index = 2;
+  system_files = {aux, con, prn};
+  root->handles[0] = root->handles[1] = root->handles[2] = con;
+  root->handles[3] = aux;
+  root->handles[4] = prn;
+  root->saved_ctrl_c = machine.vectors().Get(0x23);
+  root->saved_critical_error = machine.vectors().Get(0x24);
+  BuildPsp(*root, root->psp);
+  processes.push_back(std::move(root));
+}
+
+void Dos::State::EndProgram(std::uint8_t code, std::uint8_t kind) {
+  Process& process = current();
+  // Last registered first, each once: one that ends the program itself leaves the rest to
+  // that end.
+  while (!process.exit_procedures.empty()) {
+    std::function<void()> procedure = std::move(process.exit_procedures.back());
+    process.exit_procedures.pop_back();
+    procedure();
+  }
+  throw ProgramExit{code, kind};
+}
+
+std::uint8_t Dos::MajorVersion() {
+  machine_.Spend(cost::kDosService);
+  return static_cast<std::uint8_t>(machine_.settings().dos_version / 100);
+}
+
+std::uint8_t Dos::MinorVersion() {
+  machine_.Spend(cost::kDosService);
+  return static_cast<std::uint8_t>(machine_.settings().dos_version % 100);
+}
+
+void Dos::SetVector(std::uint8_t number, Vector vector) {
+  machine_.Spend(cost::kDosService);
+  machine_.vectors().Set(number, std::move(vector));
+}
+
+Vector Dos::GetVector(std::uint8_t number) {
+  machine_.Spend(cost::kDosService);
+  return machine_.vectors().Get(number);
+}
+
+void Dos::RegisterProgram(std::string file_name, ProgramEntry entry, std::size_t image_bytes) {
+  state_->programs[UpperCase(std::move(file_name))] = {std::move(entry), image_bytes};
+}
+
+void Dos::State::FinishChild(bool interrupts_enabled) {
+  Process& child = current();
+  machine.vectors().Set(0x23, child.saved_ctrl_c);
+  machine.vectors().Set(0x24, child.saved_critical_error);
+  const std::uint16_t mark = child.arena_mark;
+  processes.pop_back();  // closes the child's handles and frees its image
+  ReleaseArenaTo(mark);
+  // A program that ends inside an interrupt handler leaves IF as the handler had it.
+  machine.SetInterruptFlag(interrupts_enabled);
+}
+
+namespace {
+// Runs an action when the scope ends, however it ends.
+class AtScopeEnd {
+ public:
+  explicit AtScopeEnd(std::function<void()> action) : action_(std::move(action)) {}
+  AtScopeEnd(const AtScopeEnd&) = delete;
+  AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+  ~AtScopeEnd() { action_(); }
+
+ private:
+  std::function<void()> action_;
+};
+}  // namespace
+
+DosError Dos::Exec(std::string_view path, std::string_view tail) {
+  machine_.Spend(cost::kDosService);
+  State& state = *state_;
+  const std::filesystem::path host = HostPathFor(path, state.CurrentDirectory());
+  if (!host.has_filename()) return DosError::kFileNotFound;
+  std::error_code error;
+  const auto status = std::filesystem::status(host, error);
+  if (!std::filesystem::exists(status)) return MissingFileError(host);
+  if (std::filesystem::is_directory(status)) return DosError::kAccessDenied;
+  // A file that exists but is none of the programs registered is no program this PC can run.
+  const auto program = state.programs.find(UpperCase(host.filename().string()));
+  if (program == state.programs.end()) return DosError::kBadFormat;
+  const ProgramEntry entry = program->second.entry;
+
+  auto child = std::make_unique<Process>();
+  child->image = state.heap.Allocate(program->second.image_bytes);
+  if (!child->image) return DosError::kNotEnoughMemory;
+
+  const Process& parent = state.current();
+  auto block = EnvironmentStrings(machine_.memory(), parent.environment);
+  if (!block) return DosError::kBadEnvironment;
+  AppendProgramPath(*block, machine_.settings().dos_version, DosPathFor(host));
+  if (block->size() > kLargestEnvironment) return DosError::kBadEnvironment;
+
+  child->arena_mark = state.arena_top;
+  const std::uint16_t paragraphs = ParagraphsFor(block->size());
+  const auto environment = state.AllocateParagraphs(paragraphs, 0);
+  const auto psp = environment ? state.AllocateParagraphs(kPspParagraphs, 0) : std::nullopt;
+  if (!psp) {
+    state.ReleaseArenaTo(child->arena_mark);
+    return DosError::kNotEnoughMemory;
+  }
+  child->psp = *psp;
+  child->environment = *environment;
+  Memory& memory = machine_.memory();
+  memory.Write16(static_cast<std::uint16_t>(*environment - 1), 1, *psp);  // the owners
+  memory.Write16(static_cast<std::uint16_t>(*psp - 1), 1, *psp);
+  WriteBlock(memory, *environment, *block, paragraphs);
+  child->tail = std::string(tail.substr(0, kLongestTail));
+  child->handles = parent.handles;  // inherited: the same files, the same positions
+  child->saved_ctrl_c = machine_.vectors().Get(0x23);
+  child->saved_critical_error = machine_.vectors().Get(0x24);
+  state.BuildPsp(*child, parent.psp);
+  state.processes.push_back(std::move(child));
+
+  std::uint16_t termination = 0;
+  {
+    // Puts DOS back as it was before the child started, however the child ends.
+    const AtScopeEnd finish([&state, on = machine_.InterruptsEnabled()] { state.FinishChild(on); });
+    try {
+      machine_.Spend(cost::kDosExec);
+      entry(machine_);
+      state.EndProgram(0, 0);  // a program whose entry returns ends with code 0
+    } catch (const ProgramExit& end) {
+      termination = Regs::Join(end.kind, end.code);
+    }
+  }
+  state.child_status = termination;
+  return DosError::kNone;
+}
+
+std::uint16_t Dos::ChildStatus() {
+  machine_.Spend(cost::kDosService);
+  return std::exchange(state_->child_status, 0);
+}
+
+[[noreturn]] void Dos::Terminate(std::uint8_t code) {
+  machine_.Spend(cost::kDosService);
+  state_->EndProgram(code, 0);
+}
+
+void Dos::AddExitProcedure(std::function<void()> procedure) {
+  state_->current().exit_procedures.push_back(std::move(procedure));
+}
+
+std::uint16_t Dos::PspSegment() const {
+  return state_->current().psp;
+}
+
+std::string_view Dos::CommandTail() const {
+  return state_->current().tail;
+}
+
+std::string Dos::GetEnvironment(std::string_view name) const {
+  // Read as a program's run time reads it: through PSP:2Ch, within the block's size.
+  const Memory& memory = machine_.memory();
+  const std::uint16_t segment = memory.Read16(PspSegment(), kPspEnvironment);
+  const auto strings = EnvironmentStrings(memory, segment);
+  if (!strings) return "";
+  const std::string wanted = UpperCase(std::string(name)) + "=";
+  std::size_t start = 0;
+  while (start < strings->size() && (*strings)[start] != 0) {
+    std::size_t end = start;
+    while ((*strings)[end] != 0) ++end;
+    const std::string entry(strings->begin() + static_cast<std::ptrdiff_t>(start),
+                            strings->begin() + static_cast<std::ptrdiff_t>(end));
+    if (UpperCase(entry.substr(0, wanted.size())) == wanted) return entry.substr(wanted.size());
+    start = end + 1;
+  }
+  return "";
+}
+
+}  // namespace platform

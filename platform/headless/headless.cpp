@@ -1,0 +1,142 @@
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+
+#include "platform/bios/mouse_driver.h"
+#include "platform/core/machine.h"
+#include "platform/devices/keyboard_controller.h"
+
+namespace platform {
+
+namespace {
+struct Deliver {
+  Machine& machine;
+  void operator()(const KeyStroke& key) const { machine.keyboard().Type(key); }
+  void operator()(const MouseEvent& event) const { machine.mouse().HandleEvent(event); }
+};
+
+// Thrown through a program to end it when its session is torn down.
+struct SessionAbandoned {};
+}  // namespace
+
+void HeadlessFrontend::KeyAt(Time when, KeyStroke key) {
+  auto at = std::upper_bound(script_.begin(), script_.end(), when,
+                             [](Time t, const Scripted& s) { return t < s.when; });
+  script_.insert(at, Scripted{when, key});
+}
+
+void HeadlessFrontend::MouseAt(Time when, MouseEvent event) {
+  auto at = std::upper_bound(script_.begin(), script_.end(), when,
+                             [](Time t, const Scripted& s) { return t < s.when; });
+  script_.insert(at, Scripted{when, event});
+}
+
+void HeadlessFrontend::PollInput(Machine& machine) {
+  while (!script_.empty() && script_.front().when <= machine.Now()) {
+    Scripted next = std::move(script_.front());
+    script_.pop_front();
+    std::visit(Deliver{machine}, next.event);
+    starved_since_ = -1;
+  }
+}
+
+Time HeadlessFrontend::Wait(Machine& machine, Time deadline, WaitReason reason) {
+  // Input already due goes in now, as a keystroke's interrupt wakes a halted processor;
+  // otherwise a halt with a due event nobody reads would never let time move on.
+  PollInput(machine);
+  if (!script_.empty()) {
+    starved_since_ = -1;
+    return std::min(deadline, script_.front().when);  // the next input is still to come
+  }
+  if (reason != WaitReason::kInput) return deadline;
+  if (on_starved_) {
+    on_starved_();  // the test takes its turn; it may script more input
+    return machine.Now();
+  }
+  if (starved_since_ < 0) starved_since_ = machine.Now();
+  if (machine.Now() - starved_since_ > stall_limit_) throw HeadlessStall();
+  return deadline;
+}
+
+HeadlessSession::HeadlessSession(Machine& machine, HeadlessFrontend& frontend, Entry entry)
+    : machine_(machine), frontend_(frontend), entry_(std::move(entry)) {
+  machine_.SetFrontend(&frontend_);
+  frontend_.on_starved_ = [this] { Starved(); };
+}
+
+HeadlessSession::~HeadlessSession() {
+  if (started_ && !finished_) {
+    {
+      std::lock_guard lock(mutex_);
+      abandoning_ = true;
+    }
+    GiveTurn(Turn::kProgram);
+    AwaitTurn(Turn::kTest);
+  }
+  if (thread_.joinable()) thread_.join();
+  frontend_.on_starved_ = nullptr;
+  machine_.SetFrontend(nullptr);
+}
+
+void HeadlessSession::Starved() {
+  if (to_end_) throw HeadlessStall();
+  GiveTurn(Turn::kTest);
+  AwaitTurn(Turn::kProgram);
+  if (abandoning_) throw SessionAbandoned{};
+  // Resumed: the test may have scripted input, so the program polls again. RunToEnd stops
+  // it at the next wait for input nobody gives.
+}
+
+void HeadlessSession::GiveTurn(Turn to) {
+  {
+    std::lock_guard lock(mutex_);
+    turn_ = to;
+  }
+  changed_.notify_all();
+}
+
+void HeadlessSession::AwaitTurn(Turn mine) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return turn_ == mine; });
+}
+
+void HeadlessSession::ProgramThread() {
+  AwaitTurn(Turn::kProgram);
+  try {
+    entry_(machine_);
+    exit_code_ = 0;
+  } catch (const ProgramExit& exit) {
+    exit_code_ = exit.code;
+  } catch (const SessionAbandoned&) {
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  GiveTurn(Turn::kTest);
+}
+
+void HeadlessSession::RunUntilWaiting() {
+  if (finished_) return;
+  if (!started_) {
+    started_ = true;
+    thread_ = std::thread([this] { ProgramThread(); });
+  }
+  GiveTurn(Turn::kProgram);
+  AwaitTurn(Turn::kTest);
+  if (failure_) {
+    std::exception_ptr failure = failure_;
+    failure_ = nullptr;
+    std::rethrow_exception(failure);
+  }
+}
+
+void HeadlessSession::RunToEnd() {
+  to_end_ = true;
+  RunUntilWaiting();
+  to_end_ = false;
+}
+
+}  // namespace platform

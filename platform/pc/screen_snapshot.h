@@ -1,0 +1,46 @@
+// What a frontend shows: the 80 x 25 cells of the active text memory as they are (the mouse
+// driver's software pointer included, since it is drawn into text memory), the hardware
+// cursor, and the colours of the 16 text attributes as the DAC gives them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/devices/vga.h"
+
+namespace platform {
+
+class Machine;
+
+struct ScreenSnapshot {
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+  // Character in the low byte, attribute in the high byte, row by row.
+  std::array<std::uint16_t, kColumns * kRows> cells{};
+  int video_mode = 3;
+  bool monochrome = false;  // mode 7: text memory at B000h
+  bool cursor_visible = true;
+  int cursor_row = 0, cursor_column = 0;  // 0-based
+  int cursor_start = 6, cursor_end = 7;   // scan lines as the program set them
+  bool pointer_visible = false;
+  int pointer_row = 0, pointer_column = 0;
+  bool blink_enabled = true;  // attribute bit 7 blinks rather than brightening the background
+  std::array<Rgb6, 16> palette{};
+
+  std::uint8_t Character(int row, int column) const {
+    return static_cast<std::uint8_t>(cells[row * kColumns + column]);
+  }
+  std::uint8_t Attribute(int row, int column) const {
+    return static_cast<std::uint8_t>(cells[row * kColumns + column] >> 8);
+  }
+};
+
+// Reads the machine's display state without charging emulated time.
+ScreenSnapshot TakeScreenSnapshot(Machine& machine);
+
+// The screen as 25 lines of 80 glyphs in UTF-8, each ended by '\n' (the dump golden files
+// compare); with `attributes`, each line is followed by a line of 80 hex-digit pairs.
+std::string ScreenToText(const ScreenSnapshot& screen, bool attributes = false);
+
+}  // namespace platform
