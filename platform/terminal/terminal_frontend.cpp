@@ -15,6 +15,7 @@
 #include "platform/devices/keyboard_controller.h"
 #include "platform/devices/system_control_port.h"
 #include "platform/pc/screen_snapshot.h"
+#include "platform/terminal/host_locale.h"
 #include "platform/terminal/terminal_restore.h"
 
 namespace platform::terminal {
@@ -33,28 +34,22 @@ constexpr auto kMaxLag = milliseconds(100);
 constexpr auto kFrameInterval = milliseconds(16);
 // Input is read at most this often while the program runs; a waiting program reads at once.
 constexpr auto kReadInterval = milliseconds(1);
+// Pointer motion reaches the machine at most once a frame: a hand moving across the screen
+// sends a report per cell, and the driver redraws its pointer for each one it gets.
+constexpr auto kMoveInterval = kFrameInterval;
 
 // Our output modes: the alternate screen, no automatic margins (the last cell must not
-// scroll), button-event mouse tracking in SGR form, the terminal's cursor hidden until the
-// first frame says otherwise.
+// scroll), mouse reports in SGR form, the terminal's cursor hidden until the first frame says
+// otherwise. The mouse is tracked with every motion (1003), so the driver's pointer follows
+// the hand; 1002 (motion only with a button held) comes first, so a terminal that lacks 1003
+// still reports drags. The last tracking mode set is the one a terminal uses.
 constexpr std::string_view kTakeOver =
-    "\x1b[?1049h\x1b[?7l\x1b[?1002h\x1b[?1006h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-constexpr std::string_view kGiveBackModes = "\x1b[?1006l\x1b[?1002l\x1b[?7h";
+    "\x1b[?1049h\x1b[?7l\x1b[?1002h\x1b[?1006h\x1b[?1003h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view kGiveBackModes = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?7h";
 constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
 
 constexpr int kColumns = ScreenSnapshot::kColumns;
 constexpr int kRows = ScreenSnapshot::kRows;
-
-bool LocaleIsUtf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == 0) continue;
-    std::string v(value);
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
-    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-  }
-  return false;
-}
 
 termios RawModes(termios modes) {
   // Every key reaches the program as typed: no echo, no line editing, no signals from
@@ -78,14 +73,17 @@ TerminalOptions TerminalOptions::FromEnvironment(int input_fd, int output_fd) {
   TerminalOptions options;
   options.input_fd = input_fd;
   options.output_fd = output_fd;
-  options.glyphs = LocaleIsUtf8() ? GlyphSet::kUtf8 : GlyphSet::kAsciiLineArt;
+  options.glyphs = HostLocaleIsUtf8() ? GlyphSet::kUtf8 : GlyphSet::kAsciiLineArt;
   const char* term = std::getenv("TERM");
   options.kind = TerminalKindFromTerm(term != nullptr ? term : "");
   return options;
 }
 
 TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
-    : options_(options), decoder_(options.kind), renderer_(options.glyphs) {
+    : options_(options),
+      decoder_(options.kind, WheelTurns::kArrowKeys),
+      renderer_(options.glyphs),
+      motion_(kMoveInterval) {
   if (tcgetattr(options_.input_fd, &saved_modes_) != 0) {
     throw std::runtime_error("l'entrée n'est pas un terminal");
   }
@@ -210,6 +208,7 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
     auto wake = deadline_at;
     if (frame_held_) wake = std::min(wake, last_frame_ + kFrameInterval);
     if (decoder_.HasPending()) wake = std::min(wake, last_byte_ + InputDecoder::kEscapeTimeout);
+    if (const auto move_at = motion_.DueAt()) wake = std::min(wake, *move_at);
     SleepUntil(std::max(wake, now));
   }
   in_frontend_ = false;
@@ -239,19 +238,37 @@ bool TerminalFrontend::ReadInput(Machine& machine) {
     const auto quiet = std::chrono::duration_cast<milliseconds>(now - last_byte_);
     delivered |= Deliver(machine, decoder_.Expire(quiet));
   }
+  delivered |= DeliverDueMove(machine);
   return delivered;
 }
 
 bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& events) {
+  bool delivered = false;
   if (!events.empty()) input_since_frame_ = true;
   for (const InputEvent& event : events) {
     if (const auto* key = std::get_if<KeyStroke>(&event)) {
       machine.keyboard().Type(*key);
-    } else {
-      machine.mouse().HandleEvent(std::get<MouseEvent>(event));
+      delivered = true;
+      continue;
     }
+    const MouseEvent& mouse = std::get<MouseEvent>(event);
+    if (mouse.kind == MouseEvent::Kind::kMove) {
+      motion_.Moved(mouse);
+      continue;
+    }
+    motion_.Superseded();
+    machine.mouse().HandleEvent(mouse);
+    delivered = true;
   }
-  return !events.empty();
+  return DeliverDueMove(machine) || delivered;
+}
+
+bool TerminalFrontend::DeliverDueMove(Machine& machine) {
+  const std::optional<MouseEvent> move = motion_.Due(HostClock::now());
+  if (!move) return false;
+  machine.mouse().HandleEvent(*move);
+  input_since_frame_ = true;
+  return true;
 }
 
 void TerminalFrontend::SleepUntil(HostClock::time_point until) {
@@ -323,8 +340,7 @@ void TerminalFrontend::HandleResize() {
 void TerminalFrontend::ShowTooSmallMessage() {
   const bool utf8 = options_.glyphs == GlyphSet::kUtf8;
   std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
-  out += utf8 ? "Agrandissez le terminal \xc3\xa0 80 \xc3\x97 25 au moins"
-              : "Agrandissez le terminal a 80 x 25 au moins";
+  out += TextForLocale("Agrandissez le terminal \xc3\xa0 80 \xc3\x97 25 au moins", utf8);
   Write(out);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/core/frontend.h"
 #include "platform/core/settings.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/motion_coalescer.h"
 #include "platform/terminal/renderer.h"
 
 namespace platform::terminal {
@@ -30,7 +31,7 @@ struct TerminalOptions {
   GlyphSet glyphs = GlyphSet::kUtf8;
   TerminalKind kind = TerminalKind::kXterm;
 
-  // The glyph set from the locale (LC_ALL, LC_CTYPE, LANG) and the kind from TERM.
+  // The glyph set from the C library's locale and the kind from TERM.
   static TerminalOptions FromEnvironment(int input_fd, int output_fd);
 };
 
@@ -58,11 +59,15 @@ class TerminalFrontend final : public Frontend {
   // Reads what the terminal sent, without waiting, and hands the machine the events it
   // completes (and a lone ESC whose time is up). True when an event was handed over.
   bool ReadInput(Machine& machine);
+  // Hands the machine keys, presses and releases at once, and keeps back the last motion
+  // until DeliverDueMove lets it through. True when something reached the machine.
   bool Deliver(Machine& machine, const std::vector<InputEvent>& events);
   // Emulated time at the machine's present is taken as real time now, when it is ahead.
   void ForgiveLead(Machine& machine, HostClock::time_point now);
   // Notes the running program's pacing; a change forgives the lead of the one before.
   Pacing FollowPacing(Machine& machine, HostClock::time_point now);
+  // Hands the machine the motion kept back, once a frame's time has passed since the last.
+  bool DeliverDueMove(Machine& machine);
   // Sleeps in poll() until `until`, input or a resize, whichever comes first.
   void SleepUntil(HostClock::time_point until);
   // Sends what changed on the screen since the last frame; true when a frame went out.
@@ -80,6 +85,7 @@ class TerminalFrontend final : public Frontend {
   TerminalOptions options_;
   InputDecoder decoder_;
   Renderer renderer_;
+  MotionCoalescer motion_;
   termios saved_modes_{};
   std::string restore_bytes_, restore_bytes_after_palette_;
   bool active_ = false;

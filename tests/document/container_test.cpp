@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "tests/support/param_names.h"
 
 namespace viewer::container {
 namespace {
@@ -41,7 +42,13 @@ INSTANTIATE_TEST_SUITE_P(Headers, MzStart,
                                            MzCase{0, 0, 0}, MzCase{0, 0xFFFF, 512u * 0xFFFF},
                                            // no pages but a partial one: 32-bit wrap, a
                                            // position past any file
-                                           MzCase{16, 0, 0xFFFFFE10u}));
+                                           MzCase{16, 0, 0xFFFFFE10u}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return marqelot_test::RowName(
+                               info.index, "last page " + std::to_string(c.last_page) + " pages " +
+                                               std::to_string(c.pages));
+                         });
 
 TEST(MzStart, ShortFileReadsMissingBytesAsZero) {
   Bytes file = {'M', 'Z', 0x10};  // L = 0010h, P missing = 0
@@ -117,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{1, 64, 900}, {8, 1000, 100000}},
                 1128},
         ElfCase{"32-bit, table last", false, 2000, {{1, 52, 1900}, {3, 1952, 40}}, 2080},
-        ElfCase{"32-bit, no sections", false, 0, {}, 0}));
+        ElfCase{"32-bit, no sections", false, 0, {}, 0}),
+    marqelot_test::RowNamedBy<&ElfCase::what>());
 
 TEST(ElfStart, DamagedSectionTableFallsBackToTheMzRule) {
   Bytes file = MakeElf(true, 100, {{1, 64, 10}}, 512);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/document/document_fixture.h"
+#include "tests/support/param_names.h"
 
 namespace viewer::testing {
 namespace {
@@ -79,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{kTag + "AL1 A  ==B", "alias1",
                               "A  " + std::string(17, ' ') + "->B" + std::string(19, ' ')},
                       TagCase{kTag + "TIT \xFF\x05-ok", "title", "-----ok"},
-                      TagCase{kTag + "XYZ whatever", "title", ""}));
+                      TagCase{kTag + "XYZ whatever", "title", ""}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index, c.field);
+    });
 
 TEST(HeaderTags, ALineOfThreeBytesIsText) {
   Loaded l({MakeChapter("P", {kTag + "BR", "text"})}, "P");

@@ -507,6 +507,72 @@ TEST(RunOnTerminal, HandsBackTheProgramsExitCode) {
   EXPECT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
 }
 
+// On a terminal that cannot place the cursor the program never starts: one line on standard
+// error, exit code 1, and not a byte nor a mode change for the terminal.
+TEST(RunOnTerminal, RefusesATerminalThatCannotPlaceTheCursor) {
+  Pty pty(Reading::kLater);
+  int error_pipe[2];
+  ASSERT_EQ(pipe(error_pipe), 0);
+  const termios before = pty.Modes();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    dup2(pty.slave(), STDIN_FILENO);
+    dup2(pty.slave(), STDOUT_FILENO);
+    dup2(error_pipe[1], STDERR_FILENO);
+    setenv("TERM", "dumb", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    Machine machine;
+    bool started = false;
+    const int code = RunOnTerminal(machine, [&](Machine&) { started = true; });
+    _exit(started ? 99 : code);
+  }
+  close(error_pipe[1]);
+  pty.StartReading();
+  std::string error;
+  char buffer[256];
+  for (ssize_t n; (n = read(error_pipe[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
+  close(error_pipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  EXPECT_EQ(error,
+            "Terminal indisponible : le terminal \u00ab dumb \u00bb ne sait pas placer le "
+            "curseur\n");
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(pty.Output(), "");
+  const termios after = pty.Modes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+// Motion without a button moves the driver's pointer: int 33h reports the new cell with no
+// button down.
+TEST(TerminalFrontend, MotionWithoutAButtonMovesThePointer) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  Regs reset;
+  machine.Int(0x33, reset);
+  ASSERT_EQ(reset.ax, 0xFFFF);
+  // ESC [ < 35 ; 11 ; 6 M: motion (32) with no button (3), column 11, row 6 (1-based).
+  pty.Type("\x1b[<35;11;6M");
+  Regs r;
+  for (int i = 0; i < 200; ++i) {
+    r = Regs{};
+    r.ax = 0x0003;
+    machine.Int(0x33, r);
+    if (r.cx == 10 * 8) break;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  EXPECT_EQ(r.bx, 0);
+  EXPECT_EQ(r.cx, 10 * 8);
+  EXPECT_EQ(r.dx, 5 * 8);
+  machine.SetFrontend(nullptr);
+}
+
 }  // namespace
 }  // namespace platform::terminal
 
