@@ -1,6 +1,6 @@
 // The document's costs on the host: look-ups in an index of 10,000 chapters (entries read and
-// time per look-up), loading a chapter of 100,000 lines (MB/s) and the heap a stored line
-// takes.
+// time per look-up), loading a chapter of 100,000 lines (MB/s), and the emulated heap and the
+// host memory a stored line takes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -90,7 +90,7 @@ void BM_LoadChapter100000Lines(benchmark::State& state) {
   v.document.OpenDocument(path);
   std::uint32_t position = 0;
   v.document.FindChapter("Long", false, position);
-  double heapPerLine = 0;
+  double heapPerLine = 0, hostPerLine = 0;
   for (auto _ : state) {
     v.lectmr3.FreeText();
     v.lectmr3.ResetText();
@@ -98,10 +98,14 @@ void BM_LoadChapter100000Lines(benchmark::State& state) {
     v.document.LoadChapter(position);
     heapPerLine = static_cast<double>(v.machine.dos().heap().Used() - heapBefore) /
                   static_cast<double>(v.vars.TextView.lineCount);
+    hostPerLine = static_cast<double>(v.lectmr3.TextHostBytes()) /
+                  static_cast<double>(v.vars.TextView.lineCount);
     if (v.vars.TextView.lineCount != 100000) state.SkipWithError("lines missing");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bodyBytes));
   state.counters["heap_bytes_per_line"] = heapPerLine;
+  // The host memory the stored lines hold, nodes and unused block ends included.
+  state.counters["host_bytes_per_line"] = hostPerLine;
   state.counters["text_bytes_per_line"] = static_cast<double>(bodyBytes) / 100000.0;
   std::filesystem::remove(path);
 }

@@ -70,7 +70,9 @@ void Machine::Idle() {
   Wait(WaitReason::kHalt);
 }
 
-void Machine::Work(Time duration) { Spend(duration); }
+void Machine::Work(Time duration) {
+  Spend(duration);
+}
 
 std::uint8_t Machine::PeekByte(std::uint16_t segment, std::uint16_t offset) {
   Spend(cost::kMemoryAccess);

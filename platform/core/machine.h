@@ -98,6 +98,10 @@ class Machine final : public Pc, public InstructionBoundary {
   // (terminal) or hand over to the test (headless).
   void InputPolled(bool found);
 
+  // The pacing of the program that runs now (DOS's exec changes it for a child's run).
+  Pacing pacing() const { return pacing_; }
+  void SetPacing(Pacing pacing) { pacing_ = pacing; }
+
   void SetFrontend(Frontend* frontend) { frontend_ = frontend ? frontend : &null_frontend_; }
   Frontend& frontend() { return *frontend_; }
 
@@ -111,6 +115,7 @@ class Machine final : public Pc, public InstructionBoundary {
   PortBus ports_;
   VectorTable vectors_;
   bool interrupt_flag_ = true;
+  Pacing pacing_;
   int empty_polls_ = 0;
   std::uint32_t calls_since_pace_ = 0;
   NullFrontend null_frontend_;

@@ -44,6 +44,17 @@ struct DeviceConnection {
   }
 };
 
+// How an interactive frontend keeps emulated time in step with real time while a program runs.
+enum class Pacing {
+  // Emulated time never runs more than a few milliseconds ahead of real time: every
+  // measurement and every pause lasts its real time. For programs whose subject is time.
+  kExact,
+  // While the program computes, emulated time runs ahead freely, so the cost of its work
+  // never turns into real waiting; at every wait the lead is forgiven and time goes on at the
+  // real rate from where it stands, so that waits counted in ticks last their real time.
+  kResponsive,
+};
+
 // The processor the machine identifies as. kHost reports what the host processor reports.
 enum class CpuModel { k8086, k80286, k80386, k80486, k80486WithCpuid, kPentium, kP6, kHost };
 
@@ -55,6 +66,9 @@ struct MachineSettings {
   CpuModel cpu = CpuModel::kHost;
   // Real mode unless a memory manager runs DOS in virtual-8086 mode (MSW bit 0 set).
   bool protected_mode = false;
+  // The pacing of the program the machine starts with; a program started through DOS runs
+  // with the pacing of its registration.
+  Pacing pacing = Pacing::kExact;
   // Bytes the program may allocate from DOS memory.
   std::size_t heap_limit = 400 * 1024;
   // Clock chip and DOS time at switch-on; unset: the host's local time, read once.

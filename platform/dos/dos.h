@@ -65,6 +65,25 @@ class HeapBlock {
   std::size_t size_ = 0;
 };
 
+// Heap bytes charged without a host block of their own: a program that carves its records
+// from larger blocks it holds charges each record's DOS size here, so that the limit and the
+// bytes used come out as if every record were a block of its own. What was charged goes
+// back all at once when the charge ends.
+class HeapCharge {
+ public:
+  explicit HeapCharge(Heap& heap) : heap_(&heap) {}
+  HeapCharge(HeapCharge&& other) noexcept;
+  HeapCharge& operator=(HeapCharge&& other) noexcept;
+  ~HeapCharge();
+  // Charges `size` bytes more; false, and nothing charged, when the limit would be passed.
+  bool Add(std::size_t size);
+  std::size_t size() const { return size_; }
+
+ private:
+  Heap* heap_;
+  std::size_t size_ = 0;
+};
+
 class Heap {
  public:
   explicit Heap(std::size_t limit) : limit_(limit) {}
@@ -76,6 +95,7 @@ class Heap {
 
  private:
   friend class HeapBlock;
+  friend class HeapCharge;
   void Release(std::size_t size) { used_ -= size; }
   std::size_t limit_;
   std::size_t used_ = 0;
@@ -153,9 +173,11 @@ class Dos {
   DosError Exec(std::string_view path, std::string_view tail);
   std::uint16_t ChildStatus();
   // Programs the emulated DOS can start, by the file name (no directory) of their path, letter
-  // case ignored. Starting one takes `image_bytes` from the heap while it runs.
+  // case ignored. Starting one takes `image_bytes` from the heap while it runs; it runs with
+  // its own `pacing`, and its parent's comes back when it ends.
   void RegisterProgram(std::string file_name, ProgramEntry entry,
-                       std::size_t image_bytes = kDefaultImageBytes);
+                       std::size_t image_bytes = kDefaultImageBytes,
+                       Pacing pacing = Pacing::kExact);
 
   // 4Ch: runs the exit procedures the program's run time registered (last first) and ends the
   // program; unwinds to the program's entry with ProgramExit.

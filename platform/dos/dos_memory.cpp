@@ -48,6 +48,29 @@ std::optional<HeapBlock> Heap::Allocate(std::size_t size) {
   return HeapBlock(this, size);
 }
 
+HeapCharge::HeapCharge(HeapCharge&& other) noexcept
+    : heap_(other.heap_), size_(std::exchange(other.size_, 0)) {}
+
+HeapCharge& HeapCharge::operator=(HeapCharge&& other) noexcept {
+  if (this != &other) {
+    heap_->Release(size_);
+    heap_ = other.heap_;
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+HeapCharge::~HeapCharge() {
+  heap_->Release(size_);
+}
+
+bool HeapCharge::Add(std::size_t size) {
+  if (size > heap_->Available()) return false;
+  heap_->used_ += size;
+  size_ += size;
+  return true;
+}
+
 Heap& Dos::heap() {
   return state_->heap;
 }

@@ -202,8 +202,9 @@ Vector Dos::GetVector(std::uint8_t number) {
   return machine_.vectors().Get(number);
 }
 
-void Dos::RegisterProgram(std::string file_name, ProgramEntry entry, std::size_t image_bytes) {
-  state_->programs[UpperCase(std::move(file_name))] = {std::move(entry), image_bytes};
+void Dos::RegisterProgram(std::string file_name, ProgramEntry entry, std::size_t image_bytes,
+                          Pacing pacing) {
+  state_->programs[UpperCase(std::move(file_name))] = {std::move(entry), image_bytes, pacing};
 }
 
 void Dos::State::FinishChild(bool interrupts_enabled) {
@@ -244,6 +245,7 @@ DosError Dos::Exec(std::string_view path, std::string_view tail) {
   const auto program = state.programs.find(UpperCase(host.filename().string()));
   if (program == state.programs.end()) return DosError::kBadFormat;
   const ProgramEntry entry = program->second.entry;
+  const Pacing pacing = program->second.pacing;
 
   auto child = std::make_unique<Process>();
   child->image = state.heap.Allocate(program->second.image_bytes);
@@ -279,9 +281,14 @@ DosError Dos::Exec(std::string_view path, std::string_view tail) {
   std::uint16_t termination = 0;
   {
     // Puts DOS back as it was before the child started, however the child ends.
-    const AtScopeEnd finish([&state, on = machine_.InterruptsEnabled()] { state.FinishChild(on); });
+    const AtScopeEnd finish(
+        [&state, on = machine_.InterruptsEnabled(), parent_pacing = machine_.pacing()] {
+          state.FinishChild(on);
+          state.machine.SetPacing(parent_pacing);
+        });
     try {
       machine_.Spend(cost::kDosExec);
+      machine_.SetPacing(pacing);
       entry(machine_);
       state.EndProgram(0, 0);  // a program whose entry returns ends with code 0
     } catch (const ProgramExit& end) {

@@ -65,6 +65,7 @@ struct Process {
 struct RegisteredProgram {
   ProgramEntry entry;
   std::size_t image_bytes = 0;
+  Pacing pacing = Pacing::kExact;
 };
 
 struct Dos::State {

@@ -17,7 +17,8 @@ namespace platform {
 
 Machine::Machine(MachineSettings settings)
     : settings_(std::move(settings)),
-      host_state_(settings_.state_file, settings_.state_subject) {
+      host_state_(settings_.state_file, settings_.state_subject),
+      pacing_(settings_.pacing) {
   pic_ = std::make_unique<PicPair>();
   interrupt_controller_ = pic_.get();
   ports_.Map(0x20, 0x21, pic_.get());

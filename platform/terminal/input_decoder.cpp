@@ -391,8 +391,16 @@ std::vector<InputEvent> InputDecoder::Decode(bool timed_out) {
 
 void InputDecoder::HandleMouseReport(int code, int x, int y, bool release,
                                      std::vector<InputEvent>& events) {
-  constexpr int kMotion = 32, kWheel = 64, kShift = 4;
-  if (code >= kWheel) return;  // the wheel and extra buttons mean nothing to the PC's driver
+  constexpr int kMotion = 32, kWheel = 64, kShift = 4, kAlt = 8, kCtrl = 16;
+  if (code >= kWheel) {
+    // The wheel and the extra buttons mean nothing to the PC's driver. A notch is a press
+    // alone (no release follows); the modifiers held with it are the terminal's business.
+    const int wheel_button = code & ~(kShift | kAlt | kCtrl);
+    if (wheel_ != WheelTurns::kArrowKeys || release || wheel_button > kWheel + 1) return;
+    const Key arrow{wheel_button == kWheel ? KeyName::kUp : KeyName::kDown, 0, {}};
+    for (int i = 0; i < kKeysPerWheelNotch; ++i) events.emplace_back(ToKeyStroke(arrow));
+    return;
+  }
   MouseEvent event;
   event.column = x - 1;
   event.row = y - 1;

@@ -27,11 +27,19 @@ using InputEvent = std::variant<KeyStroke, MouseEvent>;
 enum class TerminalKind { kXterm, kTmux, kLinuxConsole, kRxvt };
 TerminalKind TerminalKindFromTerm(std::string_view term);
 
+// The PC's mouse has no wheel. A terminal reports its turns as buttons 4 and 5, which are
+// either left out or, as terminals do on their alternate screen ("alternate scroll"), turned
+// into presses of the arrow keys: each notch up three Up keys, each notch down three Down.
+enum class WheelTurns { kIgnored, kArrowKeys };
+
 class InputDecoder {
  public:
   static constexpr std::chrono::milliseconds kEscapeTimeout{30};
+  static constexpr int kKeysPerWheelNotch = 3;
 
-  explicit InputDecoder(TerminalKind kind = TerminalKind::kXterm) : kind_(kind) {}
+  explicit InputDecoder(TerminalKind kind = TerminalKind::kXterm,
+                        WheelTurns wheel = WheelTurns::kIgnored)
+      : kind_(kind), wheel_(wheel) {}
 
   // Takes bytes read from the terminal; returns the events they complete. Bytes that may
   // still start a longer sequence stay pending.
@@ -45,6 +53,7 @@ class InputDecoder {
   void HandleMouseReport(int code, int x, int y, bool release, std::vector<InputEvent>& events);
 
   TerminalKind kind_;
+  WheelTurns wheel_;
   std::string pending_;
   std::uint8_t buttons_held_ = 0;  // mouse buttons the terminal reported pressed
 };

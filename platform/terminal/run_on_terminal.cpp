@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
+#include "platform/terminal/host_locale.h"
+#include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_frontend.h"
 
 namespace platform::terminal {
@@ -85,9 +88,14 @@ int RunOnTerminal(Machine& machine, const std::function<void(Machine&)>& entry,
   std::optional<TerminalFrontend> frontend;
   try {
     if (!files.ok()) throw std::runtime_error("aucun terminal");
+    // Asked before anything is sent: a terminal that cannot show the screen is left as it is.
+    if (auto unfit = TerminalUnfitReason(std::getenv("TERM"), files.output())) {
+      throw std::runtime_error(*unfit);
+    }
     frontend.emplace(TerminalOptions::FromEnvironment(files.input(), files.output()));
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "Terminal indisponible : %s\n", error.what());
+    const std::string message = std::string("Terminal indisponible : ") + error.what() + "\n";
+    std::fputs(TextForLocale(message, HostLocaleIsUtf8()).c_str(), stderr);
     return 1;
   }
   int code = 0;

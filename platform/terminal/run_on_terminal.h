@@ -17,8 +17,9 @@ enum class AfterExit { kNothing, kLeaveScreenText };
 
 // Runs `entry` on `machine` on the process's terminal (standard input and output when they
 // are one, else /dev/tty). Returns the program's exit code: what DOS's terminate service
-// was given, or 0 when the entry returns. Without a terminal it says so on standard error
-// and returns 1. Exceptions other than the program's end pass through, the terminal restored.
+// was given, or 0 when the entry returns. Without a terminal, or on one that terminfo says
+// cannot address the cursor, it says so in one line on standard error and returns 1, the
+// terminal untouched. Exceptions other than the program's end pass through, the terminal restored.
 int RunOnTerminal(Machine& machine, const std::function<void(Machine&)>& entry,
                   AfterExit after_exit = AfterExit::kNothing);
 

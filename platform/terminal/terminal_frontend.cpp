@@ -15,6 +15,7 @@
 #include "platform/devices/keyboard_controller.h"
 #include "platform/devices/system_control_port.h"
 #include "platform/pc/screen_snapshot.h"
+#include "platform/terminal/host_locale.h"
 #include "platform/terminal/terminal_restore.h"
 
 namespace platform::terminal {
@@ -28,32 +29,27 @@ constexpr auto kLead = milliseconds(4);
 // Emulated time that falls further behind than this (a slow host, a stopped process) is not
 // made up by running flat out: real time is taken as the new reference.
 constexpr auto kMaxLag = milliseconds(100);
-// At most about 60 frames a second.
+// At most about 60 frames a second while a program draws without pause; the first frame after
+// input, and any frame after a quiet interval, goes out at once.
 constexpr auto kFrameInterval = milliseconds(16);
 // Input is read at most this often while the program runs; a waiting program reads at once.
 constexpr auto kReadInterval = milliseconds(1);
+// Pointer motion reaches the machine at most once a frame: a hand moving across the screen
+// sends a report per cell, and the driver redraws its pointer for each one it gets.
+constexpr auto kMoveInterval = kFrameInterval;
 
 // Our output modes: the alternate screen, no automatic margins (the last cell must not
-// scroll), button-event mouse tracking in SGR form, the terminal's cursor hidden until the
-// first frame says otherwise.
+// scroll), mouse reports in SGR form, the terminal's cursor hidden until the first frame says
+// otherwise. The mouse is tracked with every motion (1003), so the driver's pointer follows
+// the hand; 1002 (motion only with a button held) comes first, so a terminal that lacks 1003
+// still reports drags. The last tracking mode set is the one a terminal uses.
 constexpr std::string_view kTakeOver =
-    "\x1b[?1049h\x1b[?7l\x1b[?1002h\x1b[?1006h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-constexpr std::string_view kGiveBackModes = "\x1b[?1006l\x1b[?1002l\x1b[?7h";
+    "\x1b[?1049h\x1b[?7l\x1b[?1002h\x1b[?1006h\x1b[?1003h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view kGiveBackModes = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?7h";
 constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
 
 constexpr int kColumns = ScreenSnapshot::kColumns;
 constexpr int kRows = ScreenSnapshot::kRows;
-
-bool LocaleIsUtf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == 0) continue;
-    std::string v(value);
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
-    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-  }
-  return false;
-}
 
 termios RawModes(termios modes) {
   // Every key reaches the program as typed: no echo, no line editing, no signals from
@@ -77,14 +73,17 @@ TerminalOptions TerminalOptions::FromEnvironment(int input_fd, int output_fd) {
   TerminalOptions options;
   options.input_fd = input_fd;
   options.output_fd = output_fd;
-  options.glyphs = LocaleIsUtf8() ? GlyphSet::kUtf8 : GlyphSet::kAsciiLineArt;
+  options.glyphs = HostLocaleIsUtf8() ? GlyphSet::kUtf8 : GlyphSet::kAsciiLineArt;
   const char* term = std::getenv("TERM");
   options.kind = TerminalKindFromTerm(term != nullptr ? term : "");
   return options;
 }
 
 TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
-    : options_(options), decoder_(options.kind), renderer_(options.glyphs) {
+    : options_(options),
+      decoder_(options.kind, WheelTurns::kArrowKeys),
+      renderer_(options.glyphs),
+      motion_(kMoveInterval) {
   if (tcgetattr(options_.input_fd, &saved_modes_) != 0) {
     throw std::runtime_error("l'entrée n'est pas un terminal");
   }
@@ -139,12 +138,26 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   return emulated_origin_ + elapsed.count() * kNanosecond;
 }
 
+void TerminalFrontend::ForgiveLead(Machine& machine, HostClock::time_point now) {
+  if (RealTimeOf(machine.Now()) <= now) return;
+  real_origin_ = now;
+  emulated_origin_ = machine.Now();
+}
+
+Pacing TerminalFrontend::FollowPacing(Machine& machine, HostClock::time_point now) {
+  if (machine.pacing() != pacing_) {
+    // A program started by another (or the parent, back) keeps no lead of the other's work.
+    pacing_ = machine.pacing();
+    ForgiveLead(machine, now);
+  }
+  return pacing_;
+}
+
 void TerminalFrontend::PollInput(Machine& machine) {
   if (!active_ || in_frontend_) return;
   in_frontend_ = true;
   StartTime(machine);
   const auto now = HostClock::now();
-  screen_may_have_changed_ = true;
   if (now - last_read_ >= kReadInterval) ReadInput(machine);
   in_frontend_ = false;
 }
@@ -153,11 +166,10 @@ void TerminalFrontend::Pace(Machine& machine) {
   if (!active_ || in_frontend_) return;
   in_frontend_ = true;
   StartTime(machine);
-  screen_may_have_changed_ = true;
   auto now = HostClock::now();
   if (now - last_read_ >= kReadInterval) ReadInput(machine);
   const auto emulated_at = RealTimeOf(machine.Now());
-  if (emulated_at > now + kLead) {
+  if (FollowPacing(machine, now) == Pacing::kExact && emulated_at > now + kLead) {
     SleepUntil(emulated_at);
     ReadInput(machine);
     now = HostClock::now();
@@ -165,7 +177,7 @@ void TerminalFrontend::Pace(Machine& machine) {
     real_origin_ += now - emulated_at;
   }
   RingBellForNewBeeps(machine);
-  RefreshIfDue(machine, now);
+  RefreshWhileRunning(machine, now);
   in_frontend_ = false;
 }
 
@@ -173,10 +185,15 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   if (!active_ || in_frontend_) return deadline;
   in_frontend_ = true;
   StartTime(machine);
+  const auto start = HostClock::now();
+  // Responsive: the work done since the last wait took host time only; from here the clock
+  // goes on at the real rate. Exact: the program may run a few milliseconds ahead.
+  const bool exact = FollowPacing(machine, start) == Pacing::kExact;
+  if (!exact) ForgiveLead(machine, start);
   RingBellForNewBeeps(machine);
   // The program stops here: let the user see what it drew before it waits.
-  RefreshIfDue(machine, HostClock::now());
-  const auto deadline_at = RealTimeOf(deadline) - kLead;
+  RefreshAtWait(machine, start);
+  const auto deadline_at = RealTimeOf(deadline) - (exact ? kLead : HostClock::duration::zero());
   Time result = deadline;
   for (;;) {
     if (ReadInput(machine)) {
@@ -186,15 +203,14 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
       break;
     }
     const auto now = HostClock::now();
-    RefreshIfDue(machine, now);
+    if (frame_held_ && now >= last_frame_ + kFrameInterval) Refresh(machine, now);
     if (now >= deadline_at) break;
     auto wake = deadline_at;
-    if (screen_may_have_changed_) wake = std::min(wake, last_refresh_ + kFrameInterval);
+    if (frame_held_) wake = std::min(wake, last_frame_ + kFrameInterval);
     if (decoder_.HasPending()) wake = std::min(wake, last_byte_ + InputDecoder::kEscapeTimeout);
+    if (const auto move_at = motion_.DueAt()) wake = std::min(wake, *move_at);
     SleepUntil(std::max(wake, now));
   }
-  // The program runs again from here and may draw.
-  screen_may_have_changed_ = true;
   in_frontend_ = false;
   return result;
 }
@@ -222,18 +238,37 @@ bool TerminalFrontend::ReadInput(Machine& machine) {
     const auto quiet = std::chrono::duration_cast<milliseconds>(now - last_byte_);
     delivered |= Deliver(machine, decoder_.Expire(quiet));
   }
+  delivered |= DeliverDueMove(machine);
   return delivered;
 }
 
 bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& events) {
+  bool delivered = false;
+  if (!events.empty()) input_since_frame_ = true;
   for (const InputEvent& event : events) {
     if (const auto* key = std::get_if<KeyStroke>(&event)) {
       machine.keyboard().Type(*key);
-    } else {
-      machine.mouse().HandleEvent(std::get<MouseEvent>(event));
+      delivered = true;
+      continue;
     }
+    const MouseEvent& mouse = std::get<MouseEvent>(event);
+    if (mouse.kind == MouseEvent::Kind::kMove) {
+      motion_.Moved(mouse);
+      continue;
+    }
+    motion_.Superseded();
+    machine.mouse().HandleEvent(mouse);
+    delivered = true;
   }
-  return !events.empty();
+  return DeliverDueMove(machine) || delivered;
+}
+
+bool TerminalFrontend::DeliverDueMove(Machine& machine) {
+  const std::optional<MouseEvent> move = motion_.Due(HostClock::now());
+  if (!move) return false;
+  machine.mouse().HandleEvent(*move);
+  input_since_frame_ = true;
+  return true;
 }
 
 void TerminalFrontend::SleepUntil(HostClock::time_point until) {
@@ -259,18 +294,33 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
   }
 }
 
-void TerminalFrontend::RefreshIfDue(Machine& machine, HostClock::time_point now) {
-  if (!screen_may_have_changed_ || now - last_refresh_ < kFrameInterval) return;
-  last_refresh_ = now;
-  screen_may_have_changed_ = false;
-  Refresh(machine);
+void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
+  if (input_since_frame_ || now - last_frame_ >= kFrameInterval) {
+    Refresh(machine, now);
+    return;
+  }
+  // A frame went out moments ago: whatever changed since goes out at the next interval, so
+  // that a program that draws and waits in quick turns still sends a frame interval apart.
+  frame_held_ = true;
 }
 
-void TerminalFrontend::Refresh(Machine& machine) {
-  if (too_small_) return;
+void TerminalFrontend::RefreshWhileRunning(Machine& machine, HostClock::time_point now) {
+  if (now - last_look_ < kFrameInterval || now - last_frame_ < kFrameInterval) return;
+  last_look_ = now;
+  Refresh(machine, now);
+}
+
+bool TerminalFrontend::Refresh(Machine& machine, HostClock::time_point now) {
+  frame_held_ = false;
+  if (too_small_) return false;
   const std::string frame = renderer_.Render(TakeScreenSnapshot(machine));
+  // A frame that sends nothing starts no frame interval: the next change goes out at once.
+  if (frame.empty()) return false;
   if (renderer_.PaletteSent()) NoteTerminalPaletteChanged();
   Write(frame);
+  last_frame_ = now;
+  input_since_frame_ = false;
+  return true;
 }
 
 void TerminalFrontend::HandleResize() {
@@ -281,16 +331,16 @@ void TerminalFrontend::HandleResize() {
   }
   too_small_ = size.ws_col < kColumns || size.ws_row < kRows;
   renderer_.Invalidate();
-  screen_may_have_changed_ = true;
-  last_refresh_ = {};
+  // The whole frame goes out at the next look, without waiting for a frame interval.
+  last_frame_ = last_look_ = {};
+  frame_held_ = true;
   if (too_small_) ShowTooSmallMessage();
 }
 
 void TerminalFrontend::ShowTooSmallMessage() {
   const bool utf8 = options_.glyphs == GlyphSet::kUtf8;
   std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
-  out += utf8 ? "Agrandissez le terminal \xc3\xa0 80 \xc3\x97 25 au moins"
-              : "Agrandissez le terminal a 80 x 25 au moins";
+  out += TextForLocale("Agrandissez le terminal \xc3\xa0 80 \xc3\x97 25 au moins", utf8);
   Write(out);
 }
 

@@ -1,8 +1,11 @@
 // The frontend for people: the machine on a real terminal. It takes the terminal over (raw
 // modes, alternate screen, mouse reports), shows the PC's screen through the renderer, feeds
-// keys and clicks through the decoder, and keeps emulated time in step with real time:
-// never more than a few milliseconds ahead, sleeping in poll() on the terminal whenever the
-// program is ahead or waits, so that a program waiting for a key uses no CPU.
+// keys and clicks through the decoder, and keeps emulated time in step with real time by the
+// running program's pacing: exact (never more than a few milliseconds ahead) or responsive
+// (ahead freely while the program computes, the lead forgiven at every wait). It sleeps in
+// poll() on the terminal whenever the program waits, so that a program waiting for a key uses
+// no CPU. A frame goes out as soon as the program waits and only when something visible
+// changed; a program that draws for long without waiting is shown every frame interval.
 //
 // Host time enters the model here only: steady_clock, mapped to emulated time when the
 // frontend first sees the machine.
@@ -15,7 +18,9 @@
 #include <string_view>
 
 #include "platform/core/frontend.h"
+#include "platform/core/settings.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/motion_coalescer.h"
 #include "platform/terminal/renderer.h"
 
 namespace platform::terminal {
@@ -26,7 +31,7 @@ struct TerminalOptions {
   GlyphSet glyphs = GlyphSet::kUtf8;
   TerminalKind kind = TerminalKind::kXterm;
 
-  // The glyph set from the locale (LC_ALL, LC_CTYPE, LANG) and the kind from TERM.
+  // The glyph set from the C library's locale and the kind from TERM.
   static TerminalOptions FromEnvironment(int input_fd, int output_fd);
 };
 
@@ -54,11 +59,24 @@ class TerminalFrontend final : public Frontend {
   // Reads what the terminal sent, without waiting, and hands the machine the events it
   // completes (and a lone ESC whose time is up). True when an event was handed over.
   bool ReadInput(Machine& machine);
+  // Hands the machine keys, presses and releases at once, and keeps back the last motion
+  // until DeliverDueMove lets it through. True when something reached the machine.
   bool Deliver(Machine& machine, const std::vector<InputEvent>& events);
+  // Emulated time at the machine's present is taken as real time now, when it is ahead.
+  void ForgiveLead(Machine& machine, HostClock::time_point now);
+  // Notes the running program's pacing; a change forgives the lead of the one before.
+  Pacing FollowPacing(Machine& machine, HostClock::time_point now);
+  // Hands the machine the motion kept back, once a frame's time has passed since the last.
+  bool DeliverDueMove(Machine& machine);
   // Sleeps in poll() until `until`, input or a resize, whichever comes first.
   void SleepUntil(HostClock::time_point until);
-  void Refresh(Machine& machine);
-  void RefreshIfDue(Machine& machine, HostClock::time_point now);
+  // Sends what changed on the screen since the last frame; true when a frame went out.
+  bool Refresh(Machine& machine, HostClock::time_point now);
+  // The program waits: a frame goes out now unless one went out less than a frame interval
+  // ago and no input came since, in which case it is left for FrameDue.
+  void RefreshAtWait(Machine& machine, HostClock::time_point now);
+  // The program runs on without waiting: what it drew is shown once a frame interval.
+  void RefreshWhileRunning(Machine& machine, HostClock::time_point now);
   void HandleResize();
   void ShowTooSmallMessage();
   void RingBellForNewBeeps(Machine& machine);
@@ -67,6 +85,7 @@ class TerminalFrontend final : public Frontend {
   TerminalOptions options_;
   InputDecoder decoder_;
   Renderer renderer_;
+  MotionCoalescer motion_;
   termios saved_modes_{};
   std::string restore_bytes_, restore_bytes_after_palette_;
   bool active_ = false;
@@ -80,8 +99,14 @@ class TerminalFrontend final : public Frontend {
   Time emulated_origin_ = 0;
   HostClock::time_point last_read_{};
   HostClock::time_point last_byte_{};
-  HostClock::time_point last_refresh_{};
-  bool screen_may_have_changed_ = true;
+  Pacing pacing_ = Pacing::kExact;
+  // The last frame that sent something, and the last look at a running program's screen.
+  HostClock::time_point last_frame_{};
+  HostClock::time_point last_look_{};
+  // Input came since the last frame: the frame that answers it is never held back.
+  bool input_since_frame_ = true;
+  // A frame held back at a wait, to go out at last_frame_ + the frame interval.
+  bool frame_held_ = false;
   std::uint64_t bells_rung_ = 0;
 };
 

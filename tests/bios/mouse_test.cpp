@@ -3,6 +3,7 @@
 #include "platform/bios/mouse_driver.h"
 #include "platform/headless/headless.h"
 #include "tests/bios/pc.h"
+#include "tests/support/param_names.h"
 
 namespace platform {
 namespace {
@@ -48,7 +49,12 @@ TEST_P(ResetTest, ReportsTheMouseAndItsButtons) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ResetTest,
-                         ::testing::Values(ResetCase{2, 0xFFFF}, ResetCase{3, 0x0003}));
+                         ::testing::Values(ResetCase{2, 0xFFFF}, ResetCase{3, 0x0003}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return marqelot_test::RowName(info.index,
+                                                         std::to_string(c.buttons) + " buttons");
+                         });
 
 TEST(MouseReset, HidesCentresAndRestoresTheDefaults) {
   MousePc pc;

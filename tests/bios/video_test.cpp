@@ -8,6 +8,7 @@
 #include "platform/devices/vga.h"
 #include "platform/pc/screen_snapshot.h"
 #include "tests/bios/pc.h"
+#include "tests/support/param_names.h"
 
 namespace platform {
 namespace {
@@ -55,11 +56,14 @@ TEST_P(SetModeTest, ClearsTextMemoryAndSetsTheDataArea) {
   EXPECT_EQ(r.bh(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SetModeTest,
-                         ::testing::Values(ModeCase{3, 0xB800, 0x0607, 0x3D4},
-                                           ModeCase{2, 0xB800, 0x0607, 0x3D4},
-                                           ModeCase{7, 0xB000, 0x0B0C, 0x3B4},
-                                           ModeCase{0x13, 0xB800, 0x0607, 0x3D4}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SetModeTest,
+    ::testing::Values(ModeCase{3, 0xB800, 0x0607, 0x3D4}, ModeCase{2, 0xB800, 0x0607, 0x3D4},
+                      ModeCase{7, 0xB000, 0x0B0C, 0x3B4}, ModeCase{0x13, 0xB800, 0x0607, 0x3D4}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index, "mode " + marqelot_test::Hex(c.mode));
+    });
 
 TEST(SetMode, Bit7KeepsTextMemory) {
   Pc pc;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/param_names.h"
 #include "tools/book/book.h"
 
 namespace book {
@@ -165,7 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{kStart + "|x\n@chapter B\nshares: A\xe2\x80\x94\n",
                   "t.book:5:10: error: character not in code page 437"},
         ErrorCase{kStart + "bonjour\n", "t.book:3:1: error: not a line of a book source"},
-        ErrorCase{kStart + "|\xff\n", "t.book:3:2: error: not UTF-8"}));
+        ErrorCase{kStart + "|\xff\n", "t.book:3:2: error: not UTF-8"}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(
+          info.index, c.message.substr(c.message.find(": ", c.message.find("error")) + 2));
+    });
 
 TEST(Source, WarnsAboutNamesThatNameNoChapter) {
   const ParseResult r = Parse(

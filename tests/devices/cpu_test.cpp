@@ -11,6 +11,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+#include "tests/support/param_names.h"
 #endif
 
 namespace platform {
@@ -95,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModelCase{CpuModel::k8086, 0, false}, ModelCase{CpuModel::k80286, 2, false},
                       ModelCase{CpuModel::k80386, 3, false}, ModelCase{CpuModel::k80486, 4, false},
                       ModelCase{CpuModel::k80486WithCpuid, 4, true},
-                      ModelCase{CpuModel::kPentium, 5, true}, ModelCase{CpuModel::kP6, 6, true}));
+                      ModelCase{CpuModel::kPentium, 5, true}, ModelCase{CpuModel::kP6, 6, true}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(
+          info.index, "generation " + std::to_string(c.code) + (c.has_cpuid ? " with cpuid" : ""));
+    });
 
 TEST(Cpu, CpuidGivesVendorAndSignature) {
   Machine m(FixedSettings(CpuModel::kPentium));

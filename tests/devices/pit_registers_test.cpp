@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/devices/pit.h"
 
 namespace platform {
@@ -44,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlCase{0x3E, PitSelect::kCounter0, PitAccess::kLowThenHigh,
                                   PitMode::kSquareWave, false},  // 111b is mode 3
                       ControlCase{0x80, PitSelect::kCounter2, PitAccess::kLatchCount,
-                                  PitMode::kInterruptOnTerminalCount, false}));  // latch counter 2
+                                  PitMode::kInterruptOnTerminalCount, false}),  // latch counter 2
+    [](const ::testing::TestParamInfo<ControlCase>& info) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      return std::string("Byte") + kHex[info.param.byte >> 4] + kHex[info.param.byte & 0xF];
+    });
 
 TEST(PitReadBack, ClearBitsLatchAndSetBitsSelect) {
   const PitReadBack all_status = PitReadBack::Decode(0xEE);

@@ -8,6 +8,7 @@
 #include "platform/core/costs.h"
 #include "platform/core/machine.h"
 #include "tests/devices/device_fixture.h"
+#include "tests/support/param_names.h"
 
 namespace platform {
 namespace {
@@ -66,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UipCase{Seconds(1) - Microseconds(2228) - 1, false, 0x56},
                       UipCase{Seconds(1) - Microseconds(2228), true, 0x56},  // 244 + 1984 us
                       UipCase{Seconds(1) - 1, true, 0x56}, UipCase{Seconds(1), false, 0x57},
-                      UipCase{Seconds(4), false, 0x00}));
+                      UipCase{Seconds(4), false, 0x00}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index, "at " + std::to_string(c.at / 1000000) + " us");
+    });
 
 TEST_F(RtcFixture, RegisterCReportsAndClearsTheFlagsOnRead) {
   At(Seconds(1) + Milliseconds(1));
@@ -133,7 +138,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, RtcRates,
                                            RateCase{0x23, 122'070'313},    // 8192 Hz
                                            RateCase{0x26, 976'562'500},    // 1024 Hz
                                            RateCase{0x29, 7'812'500'000},  // 128 Hz
-                                           RateCase{0x2F, 500'000'000'000}));
+                                           RateCase{0x2F, 500'000'000'000}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return marqelot_test::RowName(info.index,
+                                                         "register A " + marqelot_test::Hex(c.a));
+                         });
 
 TEST_F(RtcInterrupts, RateZeroAndTheResetDividerGiveNoPeriodicInterrupt) {
   SetReg(0x0A, 0x20);

@@ -4,6 +4,7 @@
 
 #include "platform/core/machine.h"
 #include "tests/devices/device_fixture.h"
+#include "tests/support/param_names.h"
 
 namespace platform {
 namespace {
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, VgaStatus,
                                            StatusCase{"sync, second line",
                                                       LineStart(413) + Dot(100), 0x09},
                                            StatusCase{"after sync", LineStart(414), 0x01},
-                                           StatusCase{"next frame", LineStart(449), 0x00}));
+                                           StatusCase{"next frame", LineStart(449), 0x00}),
+                         marqelot_test::RowNamedBy<&StatusCase::what>());
 
 class VgaFixture : public ::testing::Test {
  protected:

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+#include "tests/support/param_names.h"
 
 namespace viewer::container {
 namespace {
@@ -41,7 +43,13 @@ INSTANTIATE_TEST_SUITE_P(Headers, MzStart,
                                            MzCase{0, 0, 0}, MzCase{0, 0xFFFF, 512u * 0xFFFF},
                                            // no pages but a partial one: 32-bit wrap, a
                                            // position past any file
-                                           MzCase{16, 0, 0xFFFFFE10u}));
+                                           MzCase{16, 0, 0xFFFFFE10u}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return marqelot_test::RowName(
+                               info.index, "last page " + std::to_string(c.last_page) + " pages " +
+                                               std::to_string(c.pages));
+                         });
 
 TEST(MzStart, ShortFileReadsMissingBytesAsZero) {
   Bytes file = {'M', 'Z', 0x10};  // L = 0010h, P missing = 0
@@ -117,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{1, 64, 900}, {8, 1000, 100000}},
                 1128},
         ElfCase{"32-bit, table last", false, 2000, {{1, 52, 1900}, {3, 1952, 40}}, 2080},
-        ElfCase{"32-bit, no sections", false, 0, {}, 0}));
+        ElfCase{"32-bit, no sections", false, 0, {}, 0}),
+    marqelot_test::RowNamedBy<&ElfCase::what>());
 
 TEST(ElfStart, DamagedSectionTableFallsBackToTheMzRule) {
   Bytes file = MakeElf(true, 100, {{1, 64, 10}}, 512);
@@ -378,6 +387,54 @@ TEST(TakeLine, TwoHundredTwentyBytesWithoutTerminatorAreOneLine) {
   // 219 bytes and a terminator: the usual longest line.
   const Bytes longest = Scrambled(std::string(219, 'y') + std::string(1, '\0'));
   EXPECT_EQ(TakeLine(longest, line.data()).length, 220u);
+}
+
+// The reader's rule byte by byte, as the description gives it: the word-wide search must
+// find the same end.
+TakenLine LineEndByteByByte(std::span<const std::uint8_t> from) {
+  std::uint8_t previous = 0;
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    const std::uint8_t byte = Scramble(from[k]);
+    if (byte == 0 && !(k > 0 && previous == kAttributeByte)) return {k + 1, true};
+    if (k + 1 == kLineCut) return {kLineCut, true};
+    previous = byte;
+  }
+  return {from.size(), false};
+}
+
+TEST(FindLineEnd, FindsTheEndTheByteByByteRuleFinds) {
+  // Bodies rich in the bytes that matter (00h, 0Dh), of every length around the cut.
+  std::mt19937 random(12);
+  const std::uint8_t alphabet[] = {0x00, 0x0D, 0x0D, 'a', 0xFF, 0x5A};
+  std::uniform_int_distribution<int> pick(0, 5);
+  std::uniform_int_distribution<int> plainRun(0, 250);
+  for (int trial = 0; trial < 3000; ++trial) {
+    Bytes body;
+    const int size = trial % 240;
+    const int plain = plainRun(random);  // a plain stretch first, as text lines have
+    for (int k = 0; k < size; ++k)
+      body.push_back(Scramble(k < plain ? 'x' : alphabet[pick(random)]));
+    const TakenLine expected = LineEndByteByByte(body);
+    const TakenLine found = FindLineEnd(body);
+    ASSERT_EQ(found.length, expected.length) << "trial " << trial;
+    ASSERT_EQ(found.complete, expected.complete) << "trial " << trial;
+  }
+}
+
+TEST(Unscramble, GivesEveryByteOfAnyLengthAndAlignment) {
+  Bytes plain;
+  for (int k = 0; k < 40; ++k) plain.push_back(static_cast<std::uint8_t>(k * 37));
+  const Bytes scrambled = Scrambled(std::string(plain.begin(), plain.end()));
+  for (std::size_t start = 0; start < 8; ++start) {
+    for (std::size_t n = 0; n + start <= scrambled.size(); ++n) {
+      Bytes out(n + 1, 0xEE);
+      Unscramble(std::span<const std::uint8_t>(scrambled).subspan(start, n), out.data());
+      ASSERT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n),
+                             plain.begin() + static_cast<std::ptrdiff_t>(start)))
+          << start << " " << n;
+      ASSERT_EQ(out[n], 0xEE) << "nothing written past the end";
+    }
+  }
 }
 
 TEST(LineFault, NamesWhatTheReaderWouldMisread) {

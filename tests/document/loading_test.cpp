@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/document/document_fixture.h"
+#include "tests/support/param_names.h"
 
 namespace viewer::testing {
 namespace {
@@ -79,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{kTag + "AL1 A  ==B", "alias1",
                               "A  " + std::string(17, ' ') + "->B" + std::string(19, ' ')},
                       TagCase{kTag + "TIT \xFF\x05-ok", "title", "-----ok"},
-                      TagCase{kTag + "XYZ whatever", "title", ""}));
+                      TagCase{kTag + "XYZ whatever", "title", ""}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index, c.field);
+    });
 
 TEST(HeaderTags, ALineOfThreeBytesIsText) {
   Loaded l({MakeChapter("P", {kTag + "BR", "text"})}, "P");
@@ -194,6 +199,50 @@ TEST(ReadChapterText, AFullHeapGivesTheMessageAndAnEmptyChain) {
   EXPECT_EQ(l.m.vars.TextView.tail, nullptr);
   EXPECT_EQ(l.m.vars.TextView.topNode, nullptr);
   EXPECT_EQ(l.m.vars.TextView.lineCount, 0u);
+}
+
+TEST(ReadChapterText, AFullHeapTakesBackEveryByteOfTheChainAtTheLineThatDoesNotFit) {
+  std::vector<std::string> lines(200, std::string(100, 'z'));  // 128 bytes of heap a line
+  Loaded l({MakeChapter("P", lines)});
+  platform::Heap& heap = l.m.machine.dos().heap();
+  const std::size_t before = heap.Used();
+  // Room for 50 lines and a little: the 51st does not fit.
+  heap.SetLimit(before + 50 * 128 + LineNodeSize(78) - 1);
+  platform::HeadlessSession session(l.m.machine, l.m.frontend,
+                                    [&](platform::Machine&) { l.m.Load("P"); });
+  session.RunUntilWaiting();
+  ASSERT_FALSE(session.Finished()) << "the message waits for a key";
+  EXPECT_EQ(heap.Used(), before + 50 * 128) << "the lines read so far, until the key";
+  l.m.TypeAt(l.m.machine.Now() + platform::Milliseconds(200), 0x0D, 0x1C);
+  session.RunUntilWaiting();
+  ASSERT_TRUE(session.Finished());
+  EXPECT_EQ(heap.Used(), before);
+  EXPECT_EQ(l.m.lectmr3.TextHostBytes(), 0u) << "no store is left behind";
+  // Exactly enough room: every line and the end line.
+  std::vector<std::string> fitting(50, std::string(100, 'z'));
+  Loaded fit({MakeChapter("P", fitting)});
+  platform::Heap& exact = fit.m.machine.dos().heap();
+  exact.SetLimit(exact.Used() + 50 * 128 + LineNodeSize(78));
+  ASSERT_TRUE(fit.m.Load("P"));
+  EXPECT_EQ(fit.m.vars.TextView.lineCount, 50u);
+  EXPECT_EQ(exact.Available(), 0u);
+}
+
+TEST(ReadChapterText, AStoredLineKeepsItsBytesAndATerminatorAndLittleElse) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5000; ++i) lines.push_back(std::string(60 + i % 50, 'a' + i % 26));
+  platform::MachineSettings roomy;
+  roomy.heap_limit = 4 * 1024 * 1024;
+  Loaded l({MakeChapter("P", lines)}, "", roomy);
+  std::size_t text = 0;
+  for (const auto& line : lines) text += line.size() + 1;
+  ASSERT_TRUE(l.m.Load("P"));
+  EXPECT_EQ(l.m.Lines(), lines);
+  for (const LineNode* n = l.m.vars.TextView.head; n->next != nullptr; n = n->next)
+    ASSERT_EQ(n->text()[n->length - 1], 0);
+  // The host keeps the text and a node header of a few words a line, in blocks of which only
+  // the last has room left.
+  EXPECT_LE(l.m.lectmr3.TextHostBytes(), text + 32 * lines.size() + LineStore::kLargestBlock);
 }
 
 TEST(LoadChapter, TakesTheWindowFromTheFrameAndEmptiesTheOldTags) {

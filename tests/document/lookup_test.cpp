@@ -7,6 +7,7 @@
 
 #include "platform/core/host_program.h"
 #include "tests/document/document_fixture.h"
+#include "tests/support/param_names.h"
 
 namespace viewer::testing {
 namespace {
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, DamagedSignature,
                          ::testing::Values(DamageCase{"one character changed", 3, 'x'},
                                            DamageCase{"an extra character before the NUL",
                                                       container::ExpectedSignature().size(), 'x'},
-                                           DamageCase{"the text cut short", 5, 0}));
+                                           DamageCase{"the text cut short", 5, 0}),
+                         marqelot_test::RowNamedBy<&DamageCase::what>());
 
 TEST(OpenDocument, TheFatalScreenShowsTheAlteredFileText) {
   std::vector<std::uint8_t> bytes = BookBytes(BookOf(1));
@@ -138,7 +140,12 @@ TEST_P(IndexSizes, EveryNameIsFoundAndNoAbsentOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, IndexSizes, ::testing::Values(0u, 1u, 2u, 3u, 300u));
+INSTANTIATE_TEST_SUITE_P(Sizes, IndexSizes, ::testing::Values(0u, 1u, 2u, 3u, 300u),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return marqelot_test::RowName(info.index,
+                                                         std::to_string(c) + " entries");
+                         });
 
 TEST(FindChapter, NamesAreCutToTwentyAndBlankPadded) {
   book::Book b;

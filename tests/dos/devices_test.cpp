@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos_names.h"
 #include "tests/dos/dos_test_support.h"
+#include "tests/support/param_names.h"
 
 namespace platform {
 namespace {
@@ -34,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"COM5", std::nullopt}, NameCase{"LPT", std::nullopt},
                       NameCase{"LPT4", std::nullopt}, NameCase{"PRNX", std::nullopt},
                       NameCase{"PRINTER.TXT", std::nullopt}, NameCase{"PRN\\FILE", std::nullopt},
-                      NameCase{"", std::nullopt}));
+                      NameCase{"", std::nullopt}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index, std::string(c.path));
+    });
 
 struct AnswerCase {
   std::uint8_t answer;
@@ -59,7 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{0, critical::kRetryAllowed, CriticalAnswer::kAbort},
         AnswerCase{1, critical::kIgnoreAllowed | critical::kFailAllowed, CriticalAnswer::kFail},
         AnswerCase{3, critical::kIgnoreAllowed | critical::kRetryAllowed, CriticalAnswer::kAbort},
-        AnswerCase{9, kAll, CriticalAnswer::kAbort}));
+        AnswerCase{9, kAll, CriticalAnswer::kAbort}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index, "answer " + std::to_string(c.answer) + " allowed " +
+                                                    marqelot_test::Hex(c.allowed));
+    });
 
 class DosDevices : public DosTest {};
 

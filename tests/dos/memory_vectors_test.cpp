@@ -24,6 +24,26 @@ TEST(DosHeap, GivesBlocksUpToItsLimitAndTakesThemBackWhenTheyGo) {
   EXPECT_EQ(heap.Used(), 400u);
 }
 
+TEST(DosHeap, AChargeCountsAsBlocksWouldAndGoesBackWholeWhenItEnds) {
+  MachineSettings settings;
+  settings.heap_limit = 1000;
+  Machine m(settings);
+  Heap& heap = m.dos().heap();
+  auto block = heap.Allocate(300);
+  {
+    HeapCharge charge(heap);
+    EXPECT_TRUE(charge.Add(400));
+    EXPECT_TRUE(charge.Add(300));
+    EXPECT_FALSE(charge.Add(1)) << "the limit would be passed";
+    EXPECT_EQ(charge.size(), 700u);
+    EXPECT_EQ(heap.Used(), 1000u);
+    HeapCharge moved = std::move(charge);
+    EXPECT_EQ(heap.Used(), 1000u) << "a moved charge is counted once";
+    EXPECT_FALSE(heap.Allocate(1));
+  }
+  EXPECT_EQ(heap.Used(), 300u);
+}
+
 TEST(DosHeap, ALimitLoweredBelowWhatIsUsedLeavesNothingAvailable) {
   Machine m;
   Heap& heap = m.dos().heap();

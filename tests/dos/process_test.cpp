@@ -87,6 +87,35 @@ TEST_F(DosExec, TheChildFindsItsOwnFileByThePathDosGaveIt) {
   EXPECT_EQ(m.dos().ChildStatus(), 0x0000) << "an entry that returns ends with code 0";
 }
 
+TEST_F(DosExec, AChildRunsWithItsOwnPacingAndItsParentsComesBackHoweverItEnds) {
+  WriteHostFile("BIN/TIMER.EXE", "image");
+  WriteHostFile("BIN/VIEW.EXE", "image");
+  MachineSettings settings = ExecSettings();
+  settings.pacing = Pacing::kResponsive;
+  Machine m(settings);
+  std::vector<Pacing> seen;
+  m.dos().RegisterProgram(
+      "TIMER.EXE", [&seen](Machine& child) { seen.push_back(child.pacing()); }, kDefaultImageBytes,
+      Pacing::kExact);
+  m.dos().RegisterProgram(
+      "VIEW.EXE",
+      [&seen](Machine& child) {
+        seen.push_back(child.pacing());
+        child.dos().Exec("BIN\\TIMER.EXE", "");
+        seen.push_back(child.pacing());
+        child.dos().Terminate(2);
+      },
+      kDefaultImageBytes, Pacing::kResponsive);
+  EXPECT_EQ(m.pacing(), Pacing::kResponsive);
+  ASSERT_EQ(m.dos().Exec("BIN\\TIMER.EXE", ""), DosError::kNone);
+  EXPECT_EQ(m.pacing(), Pacing::kResponsive);
+  m.SetPacing(Pacing::kExact);
+  ASSERT_EQ(m.dos().Exec("BIN\\VIEW.EXE", ""), DosError::kNone);
+  EXPECT_EQ(m.pacing(), Pacing::kExact) << "back after a child that ended by Terminate";
+  EXPECT_EQ(seen, (std::vector<Pacing>{Pacing::kExact, Pacing::kResponsive, Pacing::kExact,
+                                       Pacing::kResponsive}));
+}
+
 struct ExecErrorCase {
   const char* name;
   const char* path;

@@ -3,6 +3,7 @@
 
 #include "platform/core/port_bus.h"
 #include "tests/dos/dos_test_support.h"
+#include "tests/support/param_names.h"
 
 namespace platform {
 namespace {
@@ -94,7 +95,13 @@ INSTANTIATE_TEST_SUITE_P(Table, DosMidnight,
                                            MidnightCase{2024, 2, 28, 2024, 2, 29},
                                            MidnightCase{2000, 2, 29, 2000, 3, 1},
                                            MidnightCase{2025, 4, 30, 2025, 5, 1},
-                                           MidnightCase{1999, 12, 31, 2000, 1, 1}));
+                                           MidnightCase{1999, 12, 31, 2000, 1, 1}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return marqelot_test::RowName(
+                               info.index, std::to_string(c.year) + " " + std::to_string(c.month) +
+                                               " " + std::to_string(c.day));
+                         });
 
 struct DateCase {
   int year, month, day;
@@ -121,7 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{2100, 1, 1, false}, DateCase{2023, 2, 29, false},
                       DateCase{2024, 2, 30, false}, DateCase{2025, 4, 31, false},
                       DateCase{2025, 13, 1, false}, DateCase{2025, 0, 10, false},
-                      DateCase{2025, 1, 0, false}));
+                      DateCase{2025, 1, 0, false}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(
+          info.index,
+          std::to_string(c.year) + " " + std::to_string(c.month) + " " + std::to_string(c.day));
+    });
 
 struct TimeCase {
   int hour, minute, second, hundredths;
@@ -145,7 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TimeCase{0, 0, 0, 0, true}, TimeCase{23, 59, 59, 99, true},
                       TimeCase{24, 0, 0, 0, false}, TimeCase{12, 60, 0, 0, false},
                       TimeCase{12, 0, 60, 0, false}, TimeCase{12, 0, 0, 100, false},
-                      TimeCase{-1, 0, 0, 0, false}));
+                      TimeCase{-1, 0, 0, 0, false}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(
+          info.index, std::to_string(c.hour) + " " + std::to_string(c.minute) + " " +
+                          std::to_string(c.second) + " " + std::to_string(c.hundredths));
+    });
 
 TEST(DosTime, FromDos330OnSettingTheDateAndTimeSetsTheClockChipWithUpdatesHeld) {
   MachineSettings settings;

@@ -1,6 +1,7 @@
 #include "platform/devices/pic.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/param_names.h"
 
 namespace platform {
 namespace {
@@ -19,15 +20,21 @@ TEST_P(PicChoose, GrantsTheHighestUnmaskedRequestAboveEveryLevelInService) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PicChoose,
-    ::testing::Values(ChooseCase{0x00, 0x00, 0x00, -1},   // nothing requested
-                      ChooseCase{0x01, 0x00, 0x00, 0},    // the timer
-                      ChooseCase{0x06, 0x00, 0x00, 1},    // 1 outranks 2
-                      ChooseCase{0x03, 0x01, 0x00, 1},    // masked timer waits, keyboard goes
-                      ChooseCase{0x02, 0x00, 0x01, -1},   // timer in service holds off 1
-                      ChooseCase{0x01, 0x00, 0x02, 0},    // timer nests over keyboard
-                      ChooseCase{0x02, 0x00, 0x02, -1},   // the same level does not nest
-                      ChooseCase{0x80, 0x00, 0x10, -1},   // 7 below 4 in service
-                      ChooseCase{0xFF, 0xFF, 0x00, -1}));  // all masked
+    ::testing::Values(ChooseCase{0x00, 0x00, 0x00, -1},  // nothing requested
+                      ChooseCase{0x01, 0x00, 0x00, 0},   // the timer
+                      ChooseCase{0x06, 0x00, 0x00, 1},   // 1 outranks 2
+                      ChooseCase{0x03, 0x01, 0x00, 1},   // masked timer waits, keyboard goes
+                      ChooseCase{0x02, 0x00, 0x01, -1},  // timer in service holds off 1
+                      ChooseCase{0x01, 0x00, 0x02, 0},   // timer nests over keyboard
+                      ChooseCase{0x02, 0x00, 0x02, -1},  // the same level does not nest
+                      ChooseCase{0x80, 0x00, 0x10, -1},  // 7 below 4 in service
+                      ChooseCase{0xFF, 0xFF, 0x00, -1}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index, "irr " + marqelot_test::Hex(c.irr) + " imr " +
+                                                    marqelot_test::Hex(c.imr) + " isr " +
+                                                    marqelot_test::Hex(c.isr));
+    });  // all masked
 
 TEST(PicPair, BiosInitialisationMapsTheVectorsAndMasks) {
   PicPair pic;
@@ -62,7 +69,7 @@ TEST(PicPair, Ocw3SelectsWhatTheCommandPortReadsUntilChanged) {
   PicPair pic;
   pic.PulseIrq(0);
   pic.PulseIrq(1);
-  pic.Acknowledge();               // 0 in service, 1 still requested
+  pic.Acknowledge();                    // 0 in service, 1 still requested
   EXPECT_EQ(pic.ReadPort(0x20), 0x02);  // IRR after initialisation
   pic.WritePort(0x20, 0x0B);
   EXPECT_EQ(pic.ReadPort(0x20), 0x01);  // ISR

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "tests/support/param_names.h"
 
 namespace viewer {
 namespace {
@@ -50,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{1, "", 99, {}, ""}, ParseCase{1, "65535", 1, {65535}, ""},
                       ParseCase{1, "65536", 99, {}, ""}, ParseCase{2, "123456", 2, {12345, 6}, ""},
                       ParseCase{1, "5 6 7", 1, {5}, "6 7"}, ParseCase{1, "007", 1, {7}, ""},
-                      ParseCase{2, "1 x", 99, {}, ""}));
+                      ParseCase{2, "1 x", 99, {}, ""}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index, std::to_string(c.count) + " in " + c.text);
+    });
 
 TEST(ReadUnsigned, KeepsThePartialNumberOnOverflow) {
   ANALLEXI lex;

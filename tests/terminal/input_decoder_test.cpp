@@ -271,6 +271,57 @@ TEST(InputDecoderMouse, WheelIsIgnored) {
   EXPECT_TRUE(MouseEvents(decoder, "\x1b[<64;5;5M\x1b[<65;5;5M").empty());
 }
 
+// The frontend's decoder turns a wheel notch into three arrow keys, whatever is held with it.
+struct WheelCase {
+  const char* name;
+  std::string bytes;
+  std::vector<KeyStroke> expected;
+};
+
+void PrintTo(const WheelCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WheelTable : public testing::TestWithParam<WheelCase> {};
+
+TEST_P(WheelTable, GivesArrowKeys) {
+  InputDecoder decoder(TerminalKind::kXterm, WheelTurns::kArrowKeys);
+  std::vector<KeyStroke> keys;
+  for (const InputEvent& e : decoder.Feed(GetParam().bytes)) {
+    ASSERT_TRUE(std::holds_alternative<KeyStroke>(e));
+    keys.push_back(std::get<KeyStroke>(e));
+  }
+  EXPECT_EQ(keys, GetParam().expected);
+}
+
+const std::vector<KeyStroke> kThreeUp(3, Pair(0x4800));
+const std::vector<KeyStroke> kThreeDown(3, Pair(0x5000));
+
+INSTANTIATE_TEST_SUITE_P(
+    Wheel, WheelTable,
+    testing::Values(WheelCase{"Up", "\x1b[<64;5;5M", kThreeUp},
+                    WheelCase{"Down", "\x1b[<65;5;5M", kThreeDown},
+                    WheelCase{"ShiftAltCtrlUp", "\x1b[<92;5;5M", kThreeUp},
+                    WheelCase{"CtrlDown", "\x1b[<81;5;5M", kThreeDown},
+                    WheelCase{"BeyondThePcScreen", "\x1b[<65;120;40M", kThreeDown},
+                    WheelCase{"TwoNotches",
+                              "\x1b[<65;1;1M\x1b[<64;1;1M",
+                              {Pair(0x5000), Pair(0x5000), Pair(0x5000), Pair(0x4800), Pair(0x4800),
+                               Pair(0x4800)}},
+                    WheelCase{"ReleaseFormIsNothing", "\x1b[<64;5;5m", {}},
+                    WheelCase{"SidewaysIsNothing", "\x1b[<66;5;5M\x1b[<67;5;5M", {}},
+                    WheelCase{"ExtraButtonsAreNothing", "\x1b[<128;5;5M\x1b[<129;5;5M", {}}),
+    [](const testing::TestParamInfo<WheelCase>& info) { return std::string(info.param.name); });
+
+TEST(InputDecoderMouse, WheelBetweenClicksLeavesTheButtonsAlone) {
+  InputDecoder decoder(TerminalKind::kXterm, WheelTurns::kArrowKeys);
+  const std::vector<InputEvent> events = decoder.Feed("\x1b[<0;4;4M\x1b[<65;4;4M\x1b[<0;4;4m");
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(std::get<MouseEvent>(events[0]), Mouse(Kind::kPress, 3, 3, button::kLeft));
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(std::get<KeyStroke>(events[i]), Pair(0x5000));
+  EXPECT_EQ(std::get<MouseEvent>(events[4]), Mouse(Kind::kRelease, 3, 3, button::kLeft));
+}
+
 TEST(InputDecoderMouse, ReleaseLetsGoOfEveryHeldButton) {
   InputDecoder decoder;
   MouseEvents(decoder, "\x1b[<0;4;4M\x1b[<2;4;4M");

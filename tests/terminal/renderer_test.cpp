@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include "tests/support/param_names.h"
 
 namespace platform::terminal {
 namespace {
@@ -99,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourCase{0x7C, true, "\x1b[0;91;47m"},    // dialog message text
                     ColourCase{0x9F, true, "\x1b[0;97;44;5m"},  // bit 7 blinks
                     ColourCase{0x9F, false, "\x1b[0;97;104m"},  // or brightens the background
-                    ColourCase{0xF0, false, "\x1b[0;30;107m"}));
+                    ColourCase{0xF0, false, "\x1b[0;30;107m"}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index, "attribute " + marqelot_test::Hex(c.attribute) +
+                                                    (c.blink_enabled ? " blinking" : " bright"));
+    });
 
 TEST(AttributeSgrMonochrome, UnderlineIntensityReverseInvisible) {
   EXPECT_EQ(AttributeSgr(0x01, true, true), "\x1b[0;4m");

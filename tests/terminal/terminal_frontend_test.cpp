@@ -211,6 +211,98 @@ TEST(TerminalFrontend, InputEndsAWaitEarly) {
   machine.SetFrontend(nullptr);
 }
 
+std::size_t Count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The frontend's output once it has stopped growing for a while.
+std::string SettledOutput(Pty& pty) {
+  std::string before = pty.Output();
+  for (;;) {
+    std::this_thread::sleep_for(milliseconds(60));
+    std::string now = pty.Output();
+    if (now == before) return now;
+    before = std::move(now);
+  }
+}
+
+TEST(TerminalFrontend, AWaitSendsAFrameOnlyWhenTheScreenChanged) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  machine.PokeWord(0xB800, (3 * 80 + 5) * 2, 0x1E41);
+  frontend.Wait(machine, machine.Now() + Milliseconds(5), WaitReason::kHalt);
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[0;93;44mA"));
+  const std::string shown = SettledOutput(pty);
+  // Waits at an unchanged screen send nothing, however many there are.
+  for (int i = 0; i < 5; ++i)
+    frontend.Wait(machine, machine.Now() + Milliseconds(5), WaitReason::kInput);
+  EXPECT_EQ(SettledOutput(pty), shown);
+  // A change goes out at the next wait, within the frame interval of the last frame sent
+  // when input came in between: the answer to a key is never held back.
+  pty.Type("k");
+  frontend.Wait(machine, machine.Now() + Seconds(5), WaitReason::kInput);
+  machine.PokeWord(0xB800, (3 * 80 + 5) * 2, 0x1E42);
+  frontend.Wait(machine, machine.Now() + Milliseconds(2), WaitReason::kHalt);
+  EXPECT_TRUE(pty.WaitForOutput("\x1b[0;93;44mB", shown.size()));
+  EXPECT_EQ(ReadKey(machine), 0x256B);
+  machine.SetFrontend(nullptr);
+}
+
+TEST(TerminalFrontend, DrawingWithoutWaitingIsShownAFewTimesASecondNotAtEveryChange) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  const std::size_t before = SettledOutput(pty).size();
+  const auto end = steady_clock::now() + milliseconds(300);
+  int changes = 0;
+  while (steady_clock::now() < end) {
+    machine.PokeWord(0xB800, (3 * 80 + 5) * 2, static_cast<std::uint16_t>(0x1E41 + changes % 26));
+    frontend.Pace(machine);
+    ++changes;
+  }
+  const std::size_t frames = Count(SettledOutput(pty).substr(before), "\x1b[0;93;44m");
+  // About 60 frames a second (fewer when the host is busy), and nothing like one per change.
+  EXPECT_GE(frames, 5u);
+  EXPECT_LE(frames, 30u);
+  EXPECT_GT(changes, 1000);
+  machine.SetFrontend(nullptr);
+}
+
+TEST(TerminalFrontend, ResponsivePacingForgivesTheLeadAtAWaitAndKeepsTheWaitsRealLength) {
+  Pty pty;
+  MachineSettings settings;
+  settings.pacing = Pacing::kResponsive;
+  Machine machine(settings);
+  TerminalFrontend frontend(OptionsFor(pty));
+  frontend.Wait(machine, machine.Now(), WaitReason::kHalt);  // real time starts here
+  // Half a second of work: under exact pacing the program would be made to wait it out.
+  machine.clock().AdvanceTo(machine.Now() + Milliseconds(500));
+  for (int i = 0; i < 3; ++i) frontend.Pace(machine);
+  const auto start = steady_clock::now();
+  const Time deadline = machine.Now() + Milliseconds(60);
+  EXPECT_EQ(frontend.Wait(machine, deadline, WaitReason::kHalt), deadline);
+  const auto waited = steady_clock::now() - start;
+  EXPECT_GE(waited, milliseconds(59)) << "a wait lasts its real time, from where the clock stands";
+  EXPECT_LT(waited, milliseconds(400)) << "the work's lead is not waited out";
+}
+
+TEST(TerminalFrontend, ExactPacingWaitsOutTheLead) {
+  Pty pty;
+  Machine machine;  // exact by default
+  TerminalFrontend frontend(OptionsFor(pty));
+  const auto start = steady_clock::now();
+  frontend.Wait(machine, machine.Now(), WaitReason::kHalt);  // real time starts here
+  machine.clock().AdvanceTo(machine.Now() + Milliseconds(200));
+  const Time deadline = machine.Now() + Milliseconds(60);
+  frontend.Wait(machine, deadline, WaitReason::kHalt);
+  EXPECT_GE(steady_clock::now() - start, milliseconds(250));
+}
+
 TEST(TerminalFrontend, TooSmallTerminalGetsAMessageUntilResized) {
   Pty pty(Reading::kNow, 60, 20);
   Machine machine;
@@ -413,6 +505,72 @@ TEST(RunOnTerminal, HandsBackTheProgramsExitCode) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << "status " << status;
   EXPECT_FALSE(Raw(pty.Modes()));
   EXPECT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
+}
+
+// On a terminal that cannot place the cursor the program never starts: one line on standard
+// error, exit code 1, and not a byte nor a mode change for the terminal.
+TEST(RunOnTerminal, RefusesATerminalThatCannotPlaceTheCursor) {
+  Pty pty(Reading::kLater);
+  int error_pipe[2];
+  ASSERT_EQ(pipe(error_pipe), 0);
+  const termios before = pty.Modes();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    dup2(pty.slave(), STDIN_FILENO);
+    dup2(pty.slave(), STDOUT_FILENO);
+    dup2(error_pipe[1], STDERR_FILENO);
+    setenv("TERM", "dumb", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    Machine machine;
+    bool started = false;
+    const int code = RunOnTerminal(machine, [&](Machine&) { started = true; });
+    _exit(started ? 99 : code);
+  }
+  close(error_pipe[1]);
+  pty.StartReading();
+  std::string error;
+  char buffer[256];
+  for (ssize_t n; (n = read(error_pipe[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
+  close(error_pipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  EXPECT_EQ(error,
+            "Terminal indisponible : le terminal \u00ab dumb \u00bb ne sait pas placer le "
+            "curseur\n");
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(pty.Output(), "");
+  const termios after = pty.Modes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+// Motion without a button moves the driver's pointer: int 33h reports the new cell with no
+// button down.
+TEST(TerminalFrontend, MotionWithoutAButtonMovesThePointer) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  Regs reset;
+  machine.Int(0x33, reset);
+  ASSERT_EQ(reset.ax, 0xFFFF);
+  // ESC [ < 35 ; 11 ; 6 M: motion (32) with no button (3), column 11, row 6 (1-based).
+  pty.Type("\x1b[<35;11;6M");
+  Regs r;
+  for (int i = 0; i < 200; ++i) {
+    r = Regs{};
+    r.ax = 0x0003;
+    machine.Int(0x33, r);
+    if (r.cx == 10 * 8) break;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  EXPECT_EQ(r.bx, 0);
+  EXPECT_EQ(r.cx, 10 * 8);
+  EXPECT_EQ(r.dx, 5 * 8);
+  machine.SetFrontend(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/core/machine.h"
 #include "platform/devices/cpu.h"
 #include "platform/devices/pit.h"
+#include "tests/support/param_names.h"
 #include "tests/timer/console_capture.h"
 #include "tests/timer/port_trace.h"
 #include "timer/timer.h"
@@ -69,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CounterCase{3, 65530, 65535 - 3},          // reloaded between the reads
                       CounterCase{5, 5, 65535 - 5},              // about to reload
                       CounterCase{100, 200, 65535 - 200 - 4},    // a late second reading
-                      CounterCase{6, 6, 65535 - 6 - 4}));
+                      CounterCase{6, 6, 65535 - 6 - 4}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index,
+                                    std::to_string(c.first) + " then " + std::to_string(c.second));
+    });
 
 TEST(LitTimer0Trace, LatchesAndReadsTwice) {
   Machine machine;
@@ -185,7 +191,11 @@ TEST_P(Pause, LastsWhatWasAskedWithinAFewMicroseconds) {
   EXPECT_NEAR(platform::ToSeconds(end - start), asked, 3e-6);
 }
 INSTANTIATE_TEST_SUITE_P(Delays, Pause,
-                         ::testing::Values(0.00002, 0.0001, 0.0005, 0.0009, 0.0011, 0.002, 0.02));
+                         ::testing::Values(0.00002, 0.0001, 0.0005, 0.0009, 0.0011, 0.002, 0.02),
+                         [](const auto& info) {
+                           const auto us = static_cast<long>(info.param * 1e6 + 0.5);
+                           return marqelot_test::RowName(info.index, std::to_string(us) + " us");
+                         });
 
 TEST_F(Initialised, ShortPausesAreBusyLoopsAndLongerOnesPollTheTimer) {
   PortLog log;
@@ -227,7 +237,12 @@ INSTANTIATE_TEST_SUITE_P(Models, CpuIdentification,
                                            CpuCase{platform::CpuModel::k80486, 4},
                                            CpuCase{platform::CpuModel::k80486WithCpuid, 4},
                                            CpuCase{platform::CpuModel::kPentium, 5},
-                                           CpuCase{platform::CpuModel::kP6, 6}));
+                                           CpuCase{platform::CpuModel::kP6, 6}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return marqelot_test::RowName(info.index,
+                                                         "generation " + std::to_string(c.code));
+                         });
 
 TEST(LitTimerPentium, GivesTheTimeStampCounterAsANumber) {
   platform::MachineSettings settings;
@@ -369,7 +384,11 @@ INSTANTIATE_TEST_SUITE_P(
         AnalysisCase{0xAB,
                      "Etat du compteur n°2\n********************\n"
                      "Le compteur est en mode BCD\nLe compteur est programmé en mode 5\n"
-                     "Le dernier mode d'accés programmé est le poids fort seulement\n"}));
+                     "Le dernier mode d'accés programmé est le poids fort seulement\n"}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index, "control " + marqelot_test::Hex(c.control));
+    });
 
 TEST(TimerAnalyseModeGuarded, SaysWhenCounter0CannotChangeMode) {
   Machine machine;

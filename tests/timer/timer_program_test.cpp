@@ -21,6 +21,7 @@
 #include "platform/dos/dos.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/screen_snapshot.h"
+#include "tests/support/param_names.h"
 #include "tests/timer/console_capture.h"
 #include "timer/timer.h"
 
@@ -331,7 +332,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "l'environnement ne permet pas d'utiliser le timer du Pentium\n"},
         ProcessorCase{platform::CpuModel::kP6, false,
                       "\nCe programme est executé sur un processeur inconnu\n"
-                      "On ne pourra pas utiliser le timer du Pentium (bien sûr !!)\n"}));
+                      "On ne pourra pas utiliser le timer du Pentium (bien sûr !!)\n"}),
+    [](const auto& info) {
+      // The processor as the first line names it: "... sur un 8086".
+      const std::string lines = info.param.lines;
+      const std::size_t named = lines.find("sur un");
+      const std::string processor = lines.substr(named, lines.find('\n', named) - named);
+      return marqelot_test::RowName(info.index, (info.param.v86 ? "v86 " : "") + processor);
+    });
 
 // A page script starts the program through DOS by its file name.
 TEST(TimerExec, RunsAsADosChildAndHandsBackExitCode1) {

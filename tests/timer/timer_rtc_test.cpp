@@ -12,6 +12,7 @@
 #include "platform/devices/rtc.h"
 #include "platform/devices/system_control_port.h"
 #include "platform/dos/dos.h"
+#include "tests/support/param_names.h"
 #include "tests/timer/port_trace.h"
 #include "timer/timer.h"
 
@@ -113,7 +114,12 @@ TEST_P(AlarmSeconds, AreBcdSecondsPlus20Modulo60) {
 INSTANTIATE_TEST_SUITE_P(Bcd, AlarmSeconds,
                          ::testing::Values(AlarmCase{0x45, 0x05}, AlarmCase{0x40, 0x00},
                                            AlarmCase{0x39, 0x59}, AlarmCase{0x00, 0x20},
-                                           AlarmCase{0x59, 0x19}));
+                                           AlarmCase{0x59, 0x19}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return marqelot_test::RowName(
+                               info.index, "seconds " + marqelot_test::Hex(c.seconds));
+                         });
 
 TEST(ItPF, WritesXAtScatteredEvenOffsetsLeavingTheAttributes) {
   platform::Machine machine;

@@ -1,6 +1,7 @@
 #include "viewer/app/command_line.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/param_names.h"
 
 namespace viewer {
 namespace {
@@ -29,7 +30,11 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{" /CGAXYZ", false, false}, OptionCase{" /CGAX", false, false},
                       OptionCase{" \"/nb\"", false, true}, OptionCase{" '/CGA' x", true, false},
                       OptionCase{" \"/NB", false, true}, OptionCase{" NB", false, false},
-                      OptionCase{" x/NB", false, false}, OptionCase{" //NB", false, false}));
+                      OptionCase{" x/NB", false, false}, OptionCase{" //NB", false, false}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(info.index, std::string("tail ") + c.tail);
+    });
 
 TEST(ReadFirstArgument, KeepsSixPlacesWithoutTerminatorWhenFull) {
   const FixedString<6> argument = ReadFirstArgument(" /cgaxyz");

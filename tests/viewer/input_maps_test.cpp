@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "tests/support/param_names.h"
 #include "viewer/input/key_codes.h"
 #include "viewer/page/mouse_maps.h"
 #include "viewer/page/page_keys.h"
@@ -40,7 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{false, 'A', 'A', false}, KeyCase{false, 166, 166, false},
         KeyCase{false, 167, 0, false}, KeyCase{false, key::kSpace, 0, false},
         KeyCase{false, '!', '!', false}, KeyCase{false, key::kCtrlC, 0, false},
-        KeyCase{true, 0, 0, false}));
+        KeyCase{true, 0, 0, false}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return marqelot_test::RowName(
+          info.index, (c.extended ? "scan " : "character ") + marqelot_test::Hex(c.code));
+    });
 
 // The page codes keep the values the page's dispatch and its callers were written for.
 TEST(PageKeyCodes, KeepTheirValues) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/support/param_names.h"
 
 namespace viewer {
 namespace {
@@ -165,7 +166,12 @@ INSTANTIATE_TEST_SUITE_P(Links, FindLinkTargetTest,
                                            TargetCase{"\x01v\xF0"
                                                       "a\x0D\x0D\x4F"
                                                       "b\x02",
-                                                      1, true, true, "ab"}));
+                                                      1, true, true, "ab"}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return marqelot_test::RowName(
+                               info.index, "column " + std::to_string(c.linkColumn) + " " + c.name);
+                         });
 
 }  // namespace
 }  // namespace viewer

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/dos/dos_names.h"
+#include "tests/support/param_names.h"
 #include "viewer_run.h"
 
 namespace viewer::testing {
@@ -147,7 +148,11 @@ TEST_P(ViewerOptions, MonochromeOnlyWithNB) {
 INSTANTIATE_TEST_SUITE_P(CommandLine, ViewerOptions,
                          ::testing::Values(OptionCase{"", 0x1E}, OptionCase{" /nb", 0x07},
                                            OptionCase{" /NB /CGA", 0x07}, OptionCase{" /CGA", 0x1E},
-                                           OptionCase{" /NBXYZW", 0x1E}));
+                                           OptionCase{" /NBXYZW", 0x1E}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return marqelot_test::RowName(info.index, std::string("tail ") + c.tail);
+                         });
 
 TEST(ViewerStart, VideoModeIsRestoredAtTheEnd) {
   platform::MachineSettings settings;

@@ -94,4 +94,7 @@ wait_for "Attention !!!  Ce fichier a" 20
 t send-keys -t v Enter
 wait_for "EXIT=" 10
 t capture-pane -p -t v | grep -qF "EXIT=102" || fail "exit code of the bare viewer on a text file"
+# The book is one static executable: no program interpreter, no shared library needed.
+readelf -lW "$build/livre" | grep -q "program interpreter" && fail "the book needs a dynamic loader"
+readelf -dW "$build/livre" | grep -q "(NEEDED)" && fail "the book needs shared libraries"
 echo "1 passed, 0 failed"

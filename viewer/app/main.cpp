@@ -1,10 +1,12 @@
 // marqelot: the viewer on the terminal. The book is the document appended to this very
 // executable, or, for the bare viewer given a file, the document appended to that file (see
 // book_launch.h); the emulated DOS gives the program the book's path as its own.
+//
+// Only "--help" and "--version", as the first argument, are the host's: they are answered
+// before any emulated PC exists. Every other command line is the book's DOS command tail.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,12 +17,58 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/pc/host_ports.h"
+#include "platform/terminal/host_locale.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "timer/timer.h"
 #include "viewer/app/book_launch.h"
 #include "viewer/app/marqelot_program.h"
+#include "viewer/document/container/container.h"
+
+namespace {
+
+static_assert(viewer::container::kVersionText == MARQELOT_VERSION,
+              "the viewer's version is the project's");
+
+constexpr std::string_view kHelp =
+    "Usage : LIVRE [/NB | /CGA]\n"
+    "        marqelot LIVRE [/NB | /CGA]\n"
+    "        marqelot --help | --version\n"
+    "\n"
+    "Un livre est ce programme, le lecteur marqelot, avec le texte du livre ajouté au\n"
+    "bout (marqelot-book le fabrique) : on le lance comme une commande. Le lecteur seul\n"
+    "lit le livre qu'on lui donne sans l'exécuter. Il s'ouvre dans le terminal, sur un\n"
+    "écran de 80 × 25 au moins.\n"
+    "\n"
+    "  Lire          les flèches ↑ ↓, PgUp PgDn, Home Fin, ou la molette de la souris\n"
+    "  Se déplacer   Tab et Maj+Tab vont d'un lien à l'autre\n"
+    "  Suivre        Entrée, ou un clic sur le lien\n"
+    "  Revenir       Échap, ou un clic droit\n"
+    "  Quitter       Alt+X, puis O\n"
+    "  Aide          F1 ; Ctrl+Home ouvre le sommaire\n"
+    "\n"
+    "  /NB           la page en noir et blanc\n"
+    "  /CGA          attendre le balayage de l'écran avant chaque caractère\n"
+    "  --help        afficher cette aide\n"
+    "  --version     afficher la version\n"
+    "\n"
+    "Les textes du livre sont ceux de son auteur.\n";
+
+// Writes `text` to standard output in the host's encoding. 0, or 1 when it could not be
+// written (a closed pipe, a full disk).
+int Answer(std::string_view text) {
+  const std::string out =
+      platform::terminal::TextForLocale(text, platform::terminal::HostLocaleIsUtf8());
+  const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  return written && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--help") return Answer(kHelp);
+  if (argc > 1 && std::string_view(argv[1]) == "--version") {
+    return Answer("marqelot " + std::string(viewer::container::kVersionText) + "\n");
+  }
   std::error_code error;
   std::filesystem::path self = platform::HostExecutablePath();
   if (self.empty()) self = std::filesystem::absolute(argv[0], error);
@@ -44,10 +92,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   settings.devices = std::move(ports.devices);
+  // A reader's key is answered at host speed; the viewer's tick waits keep their real time.
+  settings.pacing = platform::Pacing::kResponsive;
   platform::Machine machine(settings);
-  // The PC's own programs: a script line naming a TIMER.EXE file starts the timing
-  // demonstration on this machine, as a DOS child of the viewer.
-  machine.dos().RegisterProgram("TIMER.EXE", TimerMain);
   // The PC's own programs: a script line naming a TIMER.EXE file starts the timing
   // demonstration on this machine, as a DOS child of the viewer.
   machine.dos().RegisterProgram("TIMER.EXE", TimerMain);

@@ -26,7 +26,7 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
   size = std::min(size, buffer.size());
   const auto here = dos.Seek(file, 0, 1);
   std::uint32_t bodyPosition = here.ok() ? here.value : 0;
-  std::array<std::uint8_t, container::kLineCut + 1> line{};
+  std::array<std::uint8_t, container::kLineCut + 1> line;  // a tag line, unscrambled
   bool more = true;
   while (more) {
     dos.Seek(file, static_cast<std::int32_t>(bodyPosition), 0);
@@ -35,8 +35,8 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
     if (n == 0) return;
     std::size_t i = 0;
     while (true) {
-      const container::TakenLine taken =
-          container::TakeLine(std::span<const std::uint8_t>(buffer.data() + i, n - i), line.data());
+      const std::span<const std::uint8_t> rest(buffer.data() + i, n - i);
+      const container::TakenLine taken = container::FindLineEnd(rest);
       if (!taken.complete) {
         // A line that crosses the block's end is read again from its start with the next
         // block; when this block was already short there is no next one.
@@ -48,44 +48,58 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
       }
       i += taken.length;
       const std::size_t length = taken.length;
-      if (line[0] == container::kTagByte && length > 4) {
+      const std::uint8_t first = container::Scramble(rest[0]);
+      if (first == container::kTagByte && length > 4) {
+        container::Unscramble(rest.first(length), line.data());
         LineBuffer tagLine(std::string_view(reinterpret_cast<const char*>(line.data()), length));
         ApplyTag(tagLine);
         continue;
       }
-      const bool endLine = line[0] == container::kEndLineByte;
+      const bool endLine = first == container::kEndLineByte;
       if (endLine && vars_.TextView.lineCount == 0) continue;
-      if (!StoreLine(line.data(), length, endLine)) return;
+      if (!StoreLine(rest.data(), length, endLine)) return;
       if (endLine) return;
     }
   }
 }
 
+LineStore& LECTMR3::StoreOfTheChain() {
+  const LineNode* head = vars_.TextView.head;
+  if (head != nullptr) {
+    if (filling_ != nullptr && filling_->first() == head) return *filling_;
+    for (const auto& store : stores_) {
+      if (store->first() == head) return *(filling_ = store.get());
+    }
+  }
+  stores_.push_back(std::make_unique<LineStore>(machine_.dos().heap()));
+  return *(filling_ = stores_.back().get());
+}
+
 bool LECTMR3::StoreLine(const std::uint8_t* line, std::size_t length, bool endLine) {
   TextViewRecord& view = vars_.TextView;
-  // The end line is stored at the width of the text area; its node only has to say FEh.
+  // The end line is charged at the width of the text area; its node only has to say FEh.
   // A frame narrower than its edges would give a width past any line: it is kept within the
   // line buffer.
-  std::size_t stored = endLine ? container::EndLineStoredBytes(vars_.TextWidth) : length;
-  const std::uint16_t nodeSize = LineNodeSize(static_cast<std::uint32_t>(stored));
-  std::optional<platform::HeapBlock> block = machine_.dos().heap().Allocate(nodeSize);
-  if (!block) {
+  const std::size_t charged = endLine ? container::EndLineStoredBytes(vars_.TextWidth) : length;
+  const std::uint16_t nodeSize = LineNodeSize(static_cast<std::uint32_t>(charged));
+  // A line cut at 220 bytes has no terminator of its own: it gets one.
+  const bool cut = !endLine && length == container::kLineCut;
+  const std::size_t kept = endLine ? 2 : length + (cut ? 1 : 0);
+  LineNode* node = StoreOfTheChain().Add(nodeSize, static_cast<std::uint16_t>(kept));
+  if (node == nullptr) {
     memvMore_.MessageBox('E', "Pas assez de m\x82moire !");
     FreeText();
     view.head = view.tail = view.topNode = view.currentNode = nullptr;
     view.lineCount = 0;
     return false;
   }
-  auto* node = new LineNode;
-  node->size = nodeSize;
-  node->block = std::move(*block);
-  std::uint8_t* text = node->block.data();
-  std::fill_n(text, nodeSize, 0);
+  std::uint8_t* text = node->text();
   if (endLine) {
     text[0] = container::kEndLineByte;
+    text[1] = 0;
   } else {
-    // A line cut at 220 bytes has no terminator of its own; the node's zero fill gives it one.
-    std::copy_n(line, length, text);
+    container::Unscramble(std::span<const std::uint8_t>(line, length), text);
+    if (cut) text[length] = 0;
   }
   node->previous = view.tail;
   node->next = nullptr;
@@ -158,12 +172,19 @@ void LECTMR3::ReadAlias(std::uint8_t digit, std::string_view rest) {
 }
 
 void LECTMR3::FreeText() {
-  LineNode* node = vars_.TextView.head;
-  while (node != nullptr) {
-    LineNode* next = node->next;
-    delete node;  // its heap block goes back with it
-    node = next;
-  }
+  // The chain's nodes all live in its store: they go, and their heap bytes with them, at once.
+  // A store whose first node the heap refused holds nothing: it goes too.
+  const LineNode* head = vars_.TextView.head;
+  filling_ = nullptr;
+  std::erase_if(stores_, [head](const std::unique_ptr<LineStore>& store) {
+    return store->first() == head || store->first() == nullptr;
+  });
+}
+
+std::size_t LECTMR3::TextHostBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& store : stores_) bytes += store->HostBytes();
+  return bytes;
 }
 
 void LECTMR3::ResetText() {

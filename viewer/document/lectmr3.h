@@ -1,15 +1,18 @@
 // LECTMR3: reading a chapter's body into the TextChain. The body is unscrambled line by line
 // from blocks of the work buffer; header tag lines fill CurrentChapter's tag fields and text
-// lines become LineNodes in DOS memory.
+// lines become LineNodes, charged to DOS memory.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/pc.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/document/anallexi.h"
+#include "viewer/document/line_store.h"
 #include "viewer/document/page_display.h"
 #include "viewer/state/memv_vars.h"
 
@@ -35,17 +38,25 @@ class LECTMR3 {
   void FreeText();
   // An empty chain, the cursor at the window's top-left, no target.
   void ResetText();
+  // Host memory held for the stored lines of every chain still allocated.
+  std::size_t TextHostBytes() const;
 
  private:
   void ApplyTag(LineBuffer& line);
   // False when the heap had no room: the chain is then released and empty.
+  // `line` is the line's bytes as the book holds them, scrambled.
   bool StoreLine(const std::uint8_t* line, std::size_t length, bool endLine);
+  // The store of the chain that TextView holds, made when the chain is still empty.
+  LineStore& StoreOfTheChain();
 
   platform::Pc& machine_;
   MemvVars& vars_;
   ANALLEXI& anallexi_;
   MemvMore& memvMore_;
   PageDisplay* display_ = nullptr;
+  // One store per chain allocated: the chapter on screen, and the page below an open note.
+  std::vector<std::unique_ptr<LineStore>> stores_;
+  LineStore* filling_ = nullptr;  // the store the last line went to
 };
 
 }  // namespace viewer

@@ -71,8 +71,7 @@ std::uint8_t WalkMarkup(std::span<const std::uint8_t> source, const MarkupStyle&
 }  // namespace
 
 std::span<const std::uint8_t> LineBytes(const LineNode& node) {
-  if (node.block.data() == nullptr) return {};
-  return std::span<const std::uint8_t>(node.block.data(), node.block.size());
+  return std::span<const std::uint8_t>(node.text(), node.length);
 }
 
 void RenderMarkup(std::span<const std::uint8_t> source, const MarkupStyle& style,

@@ -54,18 +54,21 @@ struct ChapterDescriptor {
   std::uint16_t pageLength = 0;
 };
 
-// One stored line of the chapter on screen. Its bytes live in a block of DOS memory sized in
-// whole 16-byte paragraphs, so the heap limit of the machine bounds what a chapter may hold.
+// One stored line of the chapter on screen. The viewer carves its nodes from blocks of its
+// own (LineStore) and charges each node's DOS size to the heap, so that the heap limit of the
+// machine bounds what a chapter may hold as if every node were a block of DOS memory; the
+// host keeps only the line's bytes behind the node.
 struct LineNode {
-  std::uint16_t size = 0;  // bytes of the block, as allocated
   LineNode* previous = nullptr;
   LineNode* next = nullptr;
-  platform::HeapBlock block;
-  const std::uint8_t* text() const { return block.data(); }
+  std::uint16_t size = 0;    // bytes of DOS memory the node takes, as charged
+  std::uint16_t length = 0;  // bytes kept behind the node, the terminator included
+  std::uint8_t* text() { return reinterpret_cast<std::uint8_t*>(this + 1); }
+  const std::uint8_t* text() const { return reinterpret_cast<const std::uint8_t*>(this + 1); }
   std::string_view Text() const {
-    const auto* p = reinterpret_cast<const char*>(block.data());
+    const auto* p = reinterpret_cast<const char*>(text());
     std::size_t n = 0;
-    while (n < block.size() && p[n] != '\0') ++n;
+    while (n < length && p[n] != '\0') ++n;
     return {p, n};
   }
 };

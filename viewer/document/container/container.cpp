@@ -267,17 +267,50 @@ std::uint32_t DocumentStart(ByteSource& file) {
   return MzImageEnd(Word(words, 0), Word(words, 2));
 }
 
-TakenLine TakeLine(std::span<const std::uint8_t> from, std::uint8_t* line) {
-  for (std::size_t k = 0; k < from.size(); ++k) {
-    const std::uint8_t byte = Scramble(from[k]);
-    line[k] = byte;
-    if (byte == 0 && !(k > 0 && line[k - 1] == kAttributeByte)) return {k + 1, true};
-    if (k + 1 == kLineCut) {
-      line[kLineCut] = 0;
-      return {kLineCut, true};
-    }
+TakenLine FindLineEnd(std::span<const std::uint8_t> from) {
+  constexpr std::uint8_t kScrambledEnd = kScrambleKey;  // 00h
+  const std::uint8_t scrambledAttribute = Scramble(kAttributeByte);
+  const std::size_t limit = std::min(from.size(), kLineCut);
+  const std::uint8_t* const bytes = from.data();
+  std::size_t k = 0;
+  while (k < limit) {
+    const void* hit = std::memchr(bytes + k, kScrambledEnd, limit - k);
+    if (hit == nullptr) break;
+    k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes);
+    // A 00h right after 0Dh is the attribute byte of an attribute change, not the end.
+    if (k == 0 || bytes[k - 1] != scrambledAttribute) return {k + 1, true};
+    ++k;
   }
+  if (limit == kLineCut) return {kLineCut, true};
   return {from.size(), false};
+}
+
+void Unscramble(std::span<const std::uint8_t> from, std::uint8_t* to) {
+  // Four machine words a pass, then one, then the last bytes.
+  constexpr std::uint64_t kKeyWord = 0x0101010101010101ull * kScrambleKey;
+  const std::uint8_t* const in = from.data();
+  const std::size_t n = from.size();
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, in + i, 32);
+    for (std::uint64_t& word : w) word ^= kKeyWord;
+    std::memcpy(to + i, w, 32);
+  }
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    word ^= kKeyWord;
+    std::memcpy(to + i, &word, 8);
+  }
+  for (; i < n; ++i) to[i] = Scramble(in[i]);
+}
+
+TakenLine TakeLine(std::span<const std::uint8_t> from, std::uint8_t* line) {
+  const TakenLine taken = FindLineEnd(from);
+  Unscramble(from.first(taken.length), line);
+  if (taken.complete && taken.length == kLineCut) line[kLineCut] = 0;
+  return taken;
 }
 
 std::string_view LineFault(std::span<const std::uint8_t> line) {

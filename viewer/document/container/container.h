@@ -357,6 +357,11 @@ struct TakenLine {
   bool complete = false;
 };
 TakenLine TakeLine(std::span<const std::uint8_t> from, std::uint8_t* line);
+// Where the stored line at the start of the scrambled bytes `from` ends, as TakeLine takes it,
+// without unscrambling anything: the terminator is looked for as its scrambled byte.
+TakenLine FindLineEnd(std::span<const std::uint8_t> from);
+// Unscrambles `from` into `to` (as many bytes), a machine word at a time.
+void Unscramble(std::span<const std::uint8_t> from, std::uint8_t* to);
 
 // Why a line cannot be stored as it is (empty when it can): the reader would split or
 // misread it.

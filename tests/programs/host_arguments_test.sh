@@ -1,0 +1,65 @@
+#!/bin/sh
+# --help and --version as the first argument are the host's; anything else is the book's.
+#   host_arguments_test.sh MARQELOT TIMER VERSION
+set -u
+marqelot=$1
+timer=$2
+version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+# run NAME COMMAND...: runs it without a controlling terminal, its output in $work/NAME.out
+# and .err, its exit code in $code.
+run() {
+  name=$1
+  shift
+  setsid "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
+  code=$?
+}
+has() { grep -qF -- "$2" "$work/$1"; }
+
+export LC_ALL=C.UTF-8
+run help "$marqelot" --help
+[ "$code" = 0 ] || fail "marqelot --help: exit $code"
+for text in "marqelot LIVRE [/NB | /CGA]" "Lire " "Se déplacer " "Suivre " "Revenir " \
+  "Quitter       Alt+X, puis O" "Les textes du livre sont ceux de son auteur."; do
+  has help.out "$text" || fail "marqelot --help lacks \"$text\""
+done
+[ -s "$work/help.err" ] && fail "marqelot --help wrote to standard error"
+
+run version "$marqelot" --version
+[ "$code" = 0 ] && [ "$(cat "$work/version.out")" = "marqelot $version" ] ||
+  fail "marqelot --version: exit $code, \"$(cat "$work/version.out")\""
+
+# In a locale that is not UTF-8 the help is plain ASCII.
+LC_ALL=C run help_c "$marqelot" --help
+LC_ALL=C grep -q '[^ -~]' "$work/help_c.out" && fail "marqelot --help in the C locale is not ASCII"
+has help_c.out "Se deplacer " || fail "marqelot --help in the C locale: no \"Se deplacer\""
+
+# Not first, --help is the book's DOS argument: the viewer starts, and here finds no terminal
+# it can use.
+TERM=dumb run tail "$marqelot" /NB --help
+[ "$code" = 1 ] || fail "marqelot /NB --help: exit $code"
+[ -s "$work/tail.out" ] && fail "marqelot /NB --help wrote to standard output"
+has tail.err "Terminal indisponible" || fail "marqelot /NB --help: \"$(cat "$work/tail.err")\""
+
+# Help that cannot be written is a failure.
+setsid "$marqelot" --help >/dev/full 2>/dev/null </dev/null && fail "marqelot --help >/dev/full: exit 0"
+
+run timer_help "$timer" --help
+[ "$code" = 0 ] || fail "timer --help: exit $code"
+has timer_help.out "Usage : timer [--help | --version]" || fail "timer --help: no usage"
+run timer_version "$timer" --version
+[ "$code" = 0 ] && [ "$(cat "$work/timer_version.out")" = "timer $version" ] ||
+  fail "timer --version: exit $code, \"$(cat "$work/timer_version.out")\""
+run timer_bad "$timer" /x
+[ "$code" = 2 ] || fail "timer /x: exit $code"
+has timer_bad.err "timer : argument inconnu « /x »" || fail "timer /x: \"$(cat "$work/timer_bad.err")\""
+[ -s "$work/timer_bad.out" ] && fail "timer /x wrote to standard output"
+
+[ "$failures" = 0 ] || exit 1
+echo "passed"

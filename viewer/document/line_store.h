@@ -1,0 +1,47 @@
+// The memory of one TextChain: its nodes carved one after the other from a few large blocks
+// of host memory, each node followed by its line's bytes, and each node's DOS size charged to
+// the emulated heap. A chapter of many lines then costs the host a handful of allocations and
+// little more than its text; the heap accounting is the one a block per node would give.
+// The whole chain goes at once, as FreeText releases it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "viewer/state/memv_vars.h"
+
+namespace viewer {
+
+class LineStore {
+ public:
+  // Blocks grow from a few pages for a short chapter to this size, whose unused end is small
+  // beside a long chapter's text.
+  static constexpr std::size_t kFirstBlock = 4 * 1024;
+  static constexpr std::size_t kLargestBlock = 64 * 1024;
+
+  explicit LineStore(platform::Heap& heap) : charge_(heap) {}
+  LineStore(const LineStore&) = delete;
+  LineStore& operator=(const LineStore&) = delete;
+
+  // A node whose `length` bytes of text the caller fills, charged `size` bytes of the heap;
+  // null, with nothing charged, when the heap has no room. Its links are null.
+  LineNode* Add(std::uint16_t size, std::uint16_t length);
+  // The first node given out: the chain's head.
+  const LineNode* first() const { return first_; }
+  // Host memory held for the nodes and their text.
+  std::size_t HostBytes() const { return host_bytes_; }
+
+ private:
+  platform::HeapCharge charge_;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* free_ = nullptr;  // the rest of the last block
+  std::size_t room_ = 0;
+  std::size_t next_block_ = 0;
+  std::size_t host_bytes_ = 0;
+  const LineNode* first_ = nullptr;
+};
+
+}  // namespace viewer
