@@ -1,6 +1,7 @@
 // The sample book on the terminal frontend in a private tmux server: Ctrl+PgDn opens its
-// keyword index, Down and Enter open the marked chapter, Alt+I shows the information box,
-// and the terminal is given back as it was. Skips when tmux is missing.
+// keyword index, Down and Enter open the marked chapter, the wheel moves its marker, Alt+I
+// shows the information box, and the terminal is given back as it was. Skips when tmux is
+// missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,6 +68,32 @@ class SampleBookLists : public testing::Test {
   fs::path work_;
   std::unique_ptr<TmuxServer> server_;
 };
+
+// A wheel notch over the index moves its marker as three presses of Down or Up would; the
+// index's own pointer position does not matter.
+TEST_F(SampleBookLists, TheWheelMovesTheIndexMarkerThreeEntriesANotch) {
+  const auto wheel = [this](int code) {
+    server_->Tmux("send-keys -l '\033[<" + std::to_string(code) + ";40;10M'");
+  };
+  const auto marked_on = [this](int row, const std::string& entry) {
+    for (int i = 0; i < 50; ++i) {
+      if (server_->Row(row).find("\u25ba" + entry + " ") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  server_->Tmux("send-keys C-NPage");
+  ASSERT_TRUE(server_->WaitForText("Mots-Cl\u00e9s r\u00e9pertori\u00e9s"));
+  ASSERT_TRUE(marked_on(5, "?")) << server_->Row(5);
+  wheel(65);
+  EXPECT_TRUE(marked_on(8, "B")) << server_->Row(8);
+  wheel(65);
+  EXPECT_TRUE(marked_on(11, "Cadre 2")) << server_->Row(11);
+  wheel(64);
+  EXPECT_TRUE(marked_on(8, "B")) << server_->Row(8);
+  server_->Tmux("send-keys Escape");
+  EXPECT_TRUE(server_->WaitForText("Bienvenue dans le livre d'exemple"));
+}
 
 TEST_F(SampleBookLists, KeywordIndexInformationBoxAndTheTerminalAfterwards) {
   const std::vector<std::string> page = server_->Screen();
