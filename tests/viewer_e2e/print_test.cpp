@@ -144,6 +144,16 @@ TEST(Print, DialogCancelledByAnyOtherKeyPrintsNothing) {
   EXPECT_EQ(run.machine().dos().DeviceOutput("LPT1"), "");
 }
 
+TEST(Print, AChapterMarkedNotPrintableIgnoresAltP) {
+  ViewerRun run(
+      "@chapter Sommaire\n|Le sommaire.\n@chapter Introduction\nprint: 0\n|Pas pour "
+      "l'imprimante.\n");
+  const std::string page = run.Screen();
+  run.Press(keys::kAltP);
+  EXPECT_EQ(run.Screen(), page);
+  EXPECT_FALSE(Shows(run, "Choix du p\u00e9riph\u00e9rique de sortie"));
+}
+
 TEST(Print, HundredLinesMakeTwoPagesOfTheDefaultLength) {
   const ChapterTags tags{"Avant", "Apres", 0};
   ViewerRun run(PrintBook(NumberedLines(100), tags));
