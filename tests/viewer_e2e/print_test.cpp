@@ -246,6 +246,8 @@ TEST(Print, ThePrinterChoiceWritesToPrn) {
 
 TEST(Print, AKeyStopsTheJobAfterTheLineBeingWritten) {
   ViewerRun run(PrintBook(NumberedLines(2000)));
+  const std::string before = "Un travail d'avant.\r\n\f\r\n";
+  WriteFile(run.directory() / "SORTIE.TXT", before);
   const std::string page = run.Screen();
   run.Press(keys::kAltP);
   run.Press(keys::Char('D'));
@@ -260,7 +262,9 @@ TEST(Print, AKeyStopsTheJobAfterTheLineBeingWritten) {
   run.Press(keys::kEnter);
   EXPECT_EQ(run.Screen(), page);
 
-  const std::string printed = ReadFile(run.directory() / "SORTIE.TXT");
+  const std::string file = ReadFile(run.directory() / "SORTIE.TXT");
+  ASSERT_EQ(file.substr(0, before.size()), before) << "the stopped job keeps what was there";
+  const std::string printed = file.substr(before.size());
   const std::string whole = Job(NumberedLines(2000), {}, 59);
   ASSERT_GT(printed.size(), Header().size() + 3);
   ASSERT_LT(printed.size(), whole.size());
