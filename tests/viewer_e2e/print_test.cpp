@@ -303,5 +303,30 @@ TEST(Print, AFullDeviceIsAWriteErrorNeverASuccess) {
   EXPECT_EQ(run.Screen(), page);
 }
 
+// A script that sets the destination and prints "Annexe", then writes "suite" and pauses.
+std::string ScriptPrintBook(std::string_view destination) {
+  return "@chapter Sommaire\n|Ceci est Sommaire.\n"
+         "@chapter Annexe\n\u2261TIT Essai\n\u2261AUT Moi\n\u2261DAT 01/02/93\n|Ligne 001\n"
+         "@chapter Introduction\ntype: E\n|CLS 7\n|DESTPRN " +
+         std::string(destination) + "\n|IMPRIME Annexe\n|ECRIT 1 1 7 suite\n|PAUSE\n";
+}
+
+TEST(Print, AScriptPrintsToItsDestinationWithoutTheDialogAndGoesOn) {
+  ViewerRun run(ScriptPrintBook("SORTIE.TXT"));
+  FinishJob(run);
+  EXPECT_EQ(ReadFile(run.directory() / "SORTIE.TXT"), Job({"Ligne 001"}, {}, 59));
+  EXPECT_EQ(run.Row(1).substr(0, 5), "suite") << run.Screen();
+}
+
+TEST(Print, AFailedScriptJobStopsTheScript) {
+  ViewerRun run(ScriptPrintBook("PASLA\\\\SORTIE.TXT"));
+  FinishJob(run);
+  ASSERT_TRUE(Shows(run, "Imprimante non pr\u00eate ou nom de fichier incorrect.")) << run.Screen();
+  run.Press(keys::kEnter);
+  // The rest of the script, its pause included, does not run: the viewer is back at once.
+  EXPECT_FALSE(Shows(run, "suite")) << run.Screen();
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+}
+
 }  // namespace
 }  // namespace viewer::testing
