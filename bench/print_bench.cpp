@@ -1,7 +1,9 @@
 // Printing a chapter of 10,000 lines to a file: host time and emulated time per job, the
 // bytes written, and how often the job's key test let the machine wait for input. Each
 // piece sent is followed by a key test; a run of tests that find nothing counts as a wait
-// for input, which the headless frontend answers by moving the clock to its next event.
+// for input, which the headless frontend answers by moving the clock to its next event (the
+// terminal frontend sleeps until then: bench/print_real_binary.sh shows what that costs). The
+// DOS heap is enlarged: the viewer's 400 KB do not hold 10,000 stored lines.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
