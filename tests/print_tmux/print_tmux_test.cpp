@@ -83,15 +83,17 @@ class SampleBookPrint : public testing::Test {
   // A stand-in spooler that keeps its arguments and its input, one pair of files per job.
   void WriteStandInSpooler() {
     const fs::path lp = work_ / "bin" / "lp";
+    const std::string w = work_.string();
+    // The job's text appears under its name only once it is whole.
     std::ofstream(lp) << "#!/bin/sh\n"
-                         "n=$(ls "
-                      << work_.string()
-                      << "/job-*.args 2>/dev/null | wc -l)\n"
-                         "echo \"$@\" > "
-                      << work_.string()
-                      << "/job-$n.args\n"
-                         "cat > "
-                      << work_.string() << "/job-$n.text\n";
+                         "n=$(ls " +
+                             w +
+                             "/job-*.args 2>/dev/null | wc -l)\n"
+                             "echo \"$@\" > " +
+                             w +
+                             "/job-$n.args\n"
+                             "cat > " +
+                             w + "/job-$n.part && mv " + w + "/job-$n.part " + w + "/job-$n.text\n";
     ::chmod(lp.c_str(), 0755);
   }
 
@@ -108,8 +110,11 @@ TEST_F(SampleBookPrint, AltPDiskAndAFileNameWriteTheChapterIntoAFile) {
   server_->Tmux("send-keys d");
   ASSERT_TRUE(server_->WaitForText("Fichier \u00e0 Cr\u00e9er ?"));
   server_->Tmux("send-keys sortie.txt Enter");
-  EXPECT_TRUE(PageBack()) << "the page comes back after the job";
+  // The introduction fits on one page: its only form feed is the one that ends the job.
   const fs::path printed = work_ / "SORTIE.TXT";
+  for (int i = 0; i < 200 && ReadFile(printed).find('\f') == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(PageBack()) << "the page comes back after the job";
   ASSERT_TRUE(fs::exists(printed));
   const std::string bytes = ReadFile(printed);
   EXPECT_EQ(bytes.substr(0, FirstLine().size()), FirstLine());
