@@ -647,9 +647,30 @@ int TIMER::main() {
   getch();
 
   TimerInit();
+  MeasureTimerInterrupt();
+  MeasureFrameRate();
+  MeasureLineRate();
+  MeasurePause();
+  MeasurePrintf();
+  TimerRestore();
 
-  // Duration of the timer interrupt: with only IRQ 0 allowed, wait for a timer request with
-  // interrupts off, take the start stamp, and let the interrupt run.
+  ReportProcessor();
+  getch();
+
+  AnnounceDemo();
+  getch();
+
+  StartDemo();
+  RunDemo();
+  EndDemo();
+
+  printf("\nEt c'est fini ....\n");
+  return 1;
+}
+
+void TIMER::MeasureTimerInterrupt() {
+  // With only IRQ 0 allowed, wait for a timer request with interrupts off, take the start
+  // stamp, and let the interrupt run.
   const std::uint8_t mask = machine_.In(kPicMasterMask);
   machine_.Out(kPicMasterMask, 0xFE);
   Critical([&] {
@@ -659,15 +680,19 @@ int TIMER::main() {
     TimerDeb();
   });
   io_delay();
-  double t = TimerFin(0);
+  const double t = TimerFin(0);
   machine_.Out(kPicMasterMask, mask);
   printf(
       "\nDur\x82"
       "e de l'it timer (IRQ0) : %ld\xE6"
       "s\n",
       static_cast<long>(t * 1e6));
+}
 
-  // Frame frequency over 16 frames.
+void TIMER::MeasureFrameRate() {
+  // Over 16 frames; the frame's length also sets the one-shot count of the demonstration's
+  // retrace interrupt.
+  double t = 0;
   WaitVerticalRetrace();
   TimerDeb();
   for (int i = 0; i < 15; ++i) {
@@ -684,8 +709,11 @@ int TIMER::main() {
       16 / t);
   DureeVbl = static_cast<std::uint16_t>(static_cast<std::int32_t>(t / (16 * kPitTick) - 119));
   IncVBL = static_cast<std::int32_t>(16 * t / kPitTick);
+}
 
-  // Line frequency over 10 lines, starting at the first line of a frame.
+void TIMER::MeasureLineRate() {
+  // Over 10 lines, starting at the first line of a frame.
+  double t = 0;
   WaitVerticalRetrace();
   Critical([&] {
     WaitLine();
@@ -697,7 +725,10 @@ int TIMER::main() {
     t = TimerFin(0);
   });
   printf("Fr\x82quence ligne de la carte vid\x82o : %.1f kHz\n", 0.01 / t);
+}
 
+void TIMER::MeasurePause() {
+  double t = 0;
   Critical([&] {
     TimerDeb();
     Pdelay(0.0005f);
@@ -708,17 +739,19 @@ int TIMER::main() {
       "s, on a mesur\x82 : %ld\xE6"
       "s\n",
       static_cast<long>(t * 1e6));
+}
 
+void TIMER::MeasurePrintf() {
   TimerDeb();
   printf("L'affichage de ce texte a pris ");
-  t = TimerFin(1);
+  const double t = TimerFin(1);
   printf(
       "%ld\xE6"
       "s\n",
       static_cast<long>(t * 1e6));
+}
 
-  TimerRestore();
-
+void TIMER::ReportProcessor() {
   static constexpr const char* kProcessors[7] = {
       "Ce programme est execut\x82 sur un 8086\n",
       nullptr,
@@ -737,8 +770,9 @@ int TIMER::main() {
   } else {
     printf("l'environnement ne permet pas d'utiliser le timer du Pentium\n");
   }
-  getch();
+}
 
+void TIMER::AnnounceDemo() {
   printf("\nVous allez voir les 5 sources d'interruptions travailler en m\x88me temps\n");
   printf(
       "1- Alarme RTC : fixe la dur\x82"
@@ -761,9 +795,9 @@ int TIMER::main() {
       "che d'avant-plan on affiche la dur\x82"
       "e de la nano-d\x82mo\n");
   printf("\nTapez sur une touche pour commencer\n");
-  getch();
+}
 
-  // Start of the demonstration.
+void TIMER::StartDemo() {
   DemoFlag = 0;
   CptSound = 0;
   AccVBL = 0;
@@ -800,22 +834,24 @@ int TIMER::main() {
   machine_.Out(kPitControl, kCounter0OneShot);
   machine_.Out(kPitCounter0, static_cast<std::uint8_t>(DureeVbl));
   machine_.Out(kPitCounter0, static_cast<std::uint8_t>(DureeVbl >> 8));
+}
+
+void TIMER::RunDemo() {
   SetCursorShape(kNoCursor);
-
   while (DemoFlag == 0) printf("Il reste %d secondes ...\r", 20 - DureeDemo);
-
   SetCursorShape(kNormalCursor);
   // The last beep ends at a user tick; the loop is the program's own instructions.
   while (CptSound != 0) machine_.Work(platform::cost::kPollPass);
+}
 
-  // End of the demonstration.
+void TIMER::EndDemo() {
   EcritRTC(kRegisterB, LitRTC(kRegisterB) & 0x8F);
   LitRTC(kRegisterC);
   EcritRTC(kRegisterA, 0x26);  // the standard 1024 Hz rate
   Critical([&] { setvect(kRtcVector, OldRTC); });
   Critical([&] { setvect(kUserTickVector, OldUserTick); });
   Critical([&] { setvect(kTimerVector, OldTick); });
-  wait_flags = machine_.PeekByte(platform::bda::kSegment, platform::bda::kWaitStatus);
+  std::uint8_t wait_flags = machine_.PeekByte(platform::bda::kSegment, platform::bda::kWaitStatus);
   machine_.PokeByte(platform::bda::kSegment, platform::bda::kWaitStatus, wait_flags & 0xFE);
   wait_flags = machine_.PeekByte(platform::bda::kSegment, platform::bda::kWaitStatus);
   machine_.PokeByte(platform::bda::kSegment, platform::bda::kWaitStatus, wait_flags | 0x80);
@@ -828,9 +864,6 @@ int TIMER::main() {
   machine_.Out(kDacData, 0);
   machine_.Out(kDacData, 0);
   machine_.Out(kSystemControl, machine_.In(kSystemControl) & ~kSpeakerBits);
-
-  printf("\nEt c'est fini ....\n");
-  return 1;
 }
 
 }  // namespace timer

@@ -108,6 +108,19 @@ class TIMER {
   void WaitVerticalRetrace();
   void WaitLine();
 
+  // The steps of main: the measurements printed before the first pause, the processor's
+  // report, the demonstration's announcement, and the demonstration set up, run and undone.
+  void MeasureTimerInterrupt();
+  void MeasureFrameRate();
+  void MeasureLineRate();
+  void MeasurePause();
+  void MeasurePrintf();
+  void ReportProcessor();
+  void AnnounceDemo();
+  void StartDemo();
+  void RunDemo();
+  void EndDemo();
+
   // The C run time: formatted console output ("\n" becomes CR LF), a key without echo, the
   // text cursor's shape, the interrupt vectors through DOS.
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,332 @@
+// Printing the chapter on screen in the real viewer (Alt+P): the destination dialog, the file
+// name's input box, the bytes that reach a file or a port, the error boxes, and the screen
+// given back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "tests/support/param_names.h"
+#include "viewer_run.h"
+
+namespace viewer::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kCrLf = "\r\n";
+const std::string kRule = std::string(78, '\xC4') + "\r\n";
+
+struct ChapterTags {
+  std::string previous;  // ≡PDT
+  std::string next;      // ≡SVT
+  int pageLength = 0;    // ≡NBL, 0 for none
+};
+
+// "Sommaire" and "Introduction", the chapter the viewer opens, whose text is `lines`.
+std::string PrintBook(const std::vector<std::string>& lines, const ChapterTags& tags = {}) {
+  std::string source = "@chapter Sommaire\n|Le sommaire.\n@chapter Introduction\n";
+  source += "≡TIT Essai\n≡AUT Moi\n≡DAT 01/02/93\n";
+  if (!tags.previous.empty()) source += "≡PDT " + tags.previous + "\n";
+  if (!tags.next.empty()) source += "≡SVT " + tags.next + "\n";
+  if (tags.pageLength != 0) source += "≡NBL " + std::to_string(tags.pageLength) + "\n";
+  for (const std::string& line : lines) source += "|" + line + "\n";
+  return source;
+}
+
+std::vector<std::string> NumberedLines(int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) {
+    char text[24];
+    std::snprintf(text, sizeof text, "Ligne %03d", i);
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+// The page header of the book's "Introduction", as printed.
+std::string Header() {
+  std::string title = " Titre  : Essai";
+  title.resize(80, ' ');
+  std::string author = " Auteur : Moi";
+  author.resize(59, ' ');
+  return title + "\r\n" + author + " Date : 01/02/93\r\n" + kRule + "\r\n";
+}
+
+std::string Footer(const ChapterTags& tags, int page) {
+  std::string names;
+  // Chapter names are kept blank-padded to their 20 places.
+  const auto padded = [](std::string name) { return name.resize(20, ' '), name; };
+  if (!tags.previous.empty()) names += "Chp - : " + padded(tags.previous);
+  if (!tags.next.empty()) names += " Chp + : " + padded(tags.next);
+  char number[16];
+  std::snprintf(number, sizeof number, "%6d", page);
+  return "\r\n" + kRule + names + "      Page : " + number + "\r\n\f\r\n";
+}
+
+// The whole job for `printed` lines (as they are printed) with `perPage` chapter lines a page.
+std::string Job(const std::vector<std::string>& printed, const ChapterTags& tags, int perPage) {
+  std::string job;
+  int page = 1;
+  for (std::size_t i = 0; i < printed.size(); ++i) {
+    if (i % perPage == 0) {
+      if (i != 0) job += Footer(tags, page++);
+      job += Header();
+    }
+    job += printed[i] + std::string(kCrLf);
+  }
+  return job + "\f\r\n";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Shows(ViewerRun& run, std::string_view text) {
+  return run.Screen().find(text) != std::string::npos;
+}
+
+constexpr std::string_view kProgressTitle = "Appuyez sur une touche pour interrompre";
+
+// The job tests the keyboard after every piece it sends, and a run of tests that find nothing
+// hands the turn to the test as a wait for input would: let it go on until the progress
+// window has gone.
+void FinishJob(ViewerRun& run) {
+  for (int turns = 0; turns < 10000 && Shows(run, kProgressTitle) && !Shows(run, "<\u2518");
+       ++turns) {
+    run.Run();
+  }
+}
+
+// Alt+P, "[D]isque", the name typed, Enter: the job runs to its end or to its error box.
+void PrintToFile(ViewerRun& run, std::string_view name) {
+  run.Press(keys::kAltP);
+  run.Press(keys::Char('D'));
+  run.Type(name);
+  run.Press(keys::kEnter);
+  FinishJob(run);
+}
+
+TEST(Print, DestinationDialogAndInputBoxAsLaidOut) {
+  ViewerRun run(PrintBook(NumberedLines(3)));
+  const std::string page = run.Screen();
+  run.Press(keys::kAltP);
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(11, 17), "print_destination"));
+  run.Press(keys::Char('D'));
+  run.Type("SORTIE.TXT");
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(11, 21), "print_file_name"));
+  run.Press(keys::kEsc);
+  EXPECT_EQ(run.Screen(), page) << "Esc in the input box prints nothing and gives the page back";
+  EXPECT_FALSE(fs::exists(run.directory() / "SORTIE.TXT"));
+}
+
+TEST(Print, DialogCancelledByAnyOtherKeyPrintsNothing) {
+  platform::MachineSettings settings;
+  settings.devices["LPT1"] = platform::DeviceConnection{};
+  ViewerRun run(std::string_view(PrintBook(NumberedLines(3))), settings);
+  const std::string page = run.Screen();
+  run.Press(keys::kAltP);
+  run.Press(keys::Char('X'));
+  EXPECT_EQ(run.Screen(), page);
+  EXPECT_EQ(run.machine().dos().DeviceOutput("LPT1"), "");
+}
+
+TEST(Print, AChapterMarkedNotPrintableIgnoresAltP) {
+  ViewerRun run(
+      "@chapter Sommaire\n|Le sommaire.\n@chapter Introduction\nprint: 0\n|Pas pour "
+      "l'imprimante.\n");
+  const std::string page = run.Screen();
+  run.Press(keys::kAltP);
+  EXPECT_EQ(run.Screen(), page);
+  EXPECT_FALSE(Shows(run, "Choix du p\u00e9riph\u00e9rique de sortie"));
+}
+
+TEST(Print, HundredLinesMakeTwoPagesOfTheDefaultLength) {
+  const ChapterTags tags{"Avant", "Apres", 0};
+  ViewerRun run(PrintBook(NumberedLines(100), tags));
+  const std::string page = run.Screen();
+  PrintToFile(run, "SORTIE.TXT");
+  const std::string printed = ReadFile(run.directory() / "SORTIE.TXT");
+  const std::string expected = Job(NumberedLines(100), tags, 59);
+  EXPECT_EQ(printed, expected);
+  // Page 2 starts with the empty line behind the form feed, then the header.
+  EXPECT_NE(printed.find("Chp - : Avant                Chp + : Apres                     Page :"
+                         "      1\r\n\f\r\n" +
+                         Header() + "Ligne 060\r\n"),
+            std::string::npos);
+  EXPECT_EQ(run.Screen(), page) << "the page comes back after the job";
+}
+
+struct PageLengthCase {
+  std::string name;
+  int pageLength;
+  int linesPerPage;  // chapter lines between header and footer
+};
+
+class PrintPageLength : public ::testing::TestWithParam<PageLengthCase> {};
+
+TEST_P(PrintPageLength, SetsTheChapterLinesOfAPage) {
+  const PageLengthCase& c = GetParam();
+  const ChapterTags tags{"", "", c.pageLength};
+  ViewerRun run(PrintBook(NumberedLines(70), tags));
+  PrintToFile(run, "SORTIE.TXT");
+  EXPECT_EQ(ReadFile(run.directory() / "SORTIE.TXT"), Job(NumberedLines(70), tags, c.linesPerPage));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PrintPageLength,
+                         ::testing::Values(PageLengthCase{"twenty gives seventeen", 20, 13},
+                                           PageLengthCase{"eleven is the shortest", 11, 4},
+                                           PageLengthCase{"ten falls back to 66", 10, 59},
+                                           PageLengthCase{"254 is the longest", 254, 247},
+                                           PageLengthCase{"255 falls back to 66", 255, 59}),
+                         marqelot_test::RowNamedBy<&PageLengthCase::name>());
+
+TEST(Print, LinesLoseTheirMarkupAndKeepTheirLength) {
+  const std::string longLine(150, 'x');
+  ViewerRun run(PrintBook({"Rouge \\a{4F}ici\\a{1E} fin", "Voir \\(Sommaire\\) ou \\(Index\\).",
+                           "a\\tb", "\\r{5}- \\r{3}\\(", "\u00e9t\u00e9 \u2500", longLine}));
+  PrintToFile(run, "SORTIE.TXT");
+  const std::vector<std::string> printed = {
+      "Rouge ici fin", "Voir {Sommaire} ou {Index}.", "a b", "----- {{{", "\x82t\x82 \xC4",
+      longLine};
+  EXPECT_EQ(ReadFile(run.directory() / "SORTIE.TXT"), Job(printed, {}, 59));
+}
+
+TEST(Print, FooterNamesOnlyTheChaptersThatAreSet) {
+  for (const ChapterTags& tags :
+       {ChapterTags{"", "", 14}, ChapterTags{"Avant", "", 14}, ChapterTags{"", "Apres", 14}}) {
+    ViewerRun run(PrintBook(NumberedLines(12), tags));
+    PrintToFile(run, "SORTIE.TXT");
+    EXPECT_EQ(ReadFile(run.directory() / "SORTIE.TXT"), Job(NumberedLines(12), tags, 7))
+        << tags.previous << "/" << tags.next;
+  }
+}
+
+TEST(Print, JobsAreAppendedToWhatTheFileHolds) {
+  ViewerRun run(PrintBook(NumberedLines(5)));
+  WriteFile(run.directory() / "SORTIE.TXT", "D\x82j\x85 l\x85\r\n");
+  PrintToFile(run, "SORTIE.TXT");
+  PrintToFile(run, "sortie.txt");
+  const std::string job = Job(NumberedLines(5), {}, 59);
+  EXPECT_EQ(ReadFile(run.directory() / "SORTIE.TXT"), "D\x82j\x85 l\x85\r\n" + job + job);
+}
+
+TEST(Print, PortsGetTheJobFromTheirStart) {
+  for (const std::string_view port : {"COM1", "LPT2"}) {
+    platform::MachineSettings settings;
+    settings.devices[std::string(port)] = platform::DeviceConnection{};
+    ViewerRun run(std::string_view(PrintBook(NumberedLines(5))), settings);
+    PrintToFile(run, port);
+    EXPECT_EQ(run.machine().dos().DeviceOutput(port), Job(NumberedLines(5), {}, 59)) << port;
+  }
+}
+
+TEST(Print, ThePrinterChoiceWritesToPrn) {
+  platform::MachineSettings settings;
+  settings.devices["LPT1"] = platform::DeviceConnection{};
+  ViewerRun run(std::string_view(PrintBook(NumberedLines(5))), settings);
+  run.Press(keys::kAltP);
+  run.Press(keys::Char('i'));
+  FinishJob(run);
+  EXPECT_EQ(run.machine().dos().DeviceOutput("LPT1"), Job(NumberedLines(5), {}, 59));
+}
+
+TEST(Print, AKeyStopsTheJobAfterTheLineBeingWritten) {
+  ViewerRun run(PrintBook(NumberedLines(2000)));
+  const std::string before = "Un travail d'avant.\r\n\f\r\n";
+  WriteFile(run.directory() / "SORTIE.TXT", before);
+  const std::string page = run.Screen();
+  run.Press(keys::kAltP);
+  run.Press(keys::Char('D'));
+  run.Type("SORTIE.TXT");
+  // Late enough to come after the keyboard is emptied at the job's start.
+  run.PressLater(keys::Char('q'), 500);
+  run.Press(keys::kEnter);
+  FinishJob(run);
+  ASSERT_TRUE(Shows(run, "Abandon Utilisateur."))
+      << run.Screen() << ReadFile(run.directory() / "SORTIE.TXT").size();
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(9, 18), "print_stopped"));
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.Screen(), page);
+
+  const std::string file = ReadFile(run.directory() / "SORTIE.TXT");
+  ASSERT_EQ(file.substr(0, before.size()), before) << "the stopped job keeps what was there";
+  const std::string printed = file.substr(before.size());
+  const std::string whole = Job(NumberedLines(2000), {}, 59);
+  ASSERT_GT(printed.size(), Header().size() + 3);
+  ASSERT_LT(printed.size(), whole.size());
+  // What went out is the start of the whole job up to the end of a piece, then the form feed.
+  const std::string sent = printed.substr(0, printed.size() - 3);
+  EXPECT_EQ(printed.substr(sent.size()), "\f\r\n");
+  EXPECT_EQ(whole.compare(0, sent.size(), sent), 0);
+  EXPECT_EQ(sent.substr(sent.size() - 2), "\r\n");
+}
+
+TEST(Print, AMissingDirectoryGivesTheOpeningErrorAndWritesNothing) {
+  ViewerRun run(PrintBook(NumberedLines(5)));
+  const std::string page = run.Screen();
+  PrintToFile(run, "PASLA\\SORTIE.TXT");
+  ASSERT_TRUE(Shows(run, "Imprimante non pr\u00eate ou nom de fichier incorrect.")) << run.Screen();
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(10, 14), "print_cannot_open"));
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.Screen(), page);
+  EXPECT_FALSE(fs::exists(run.directory() / "PASLA"));
+}
+
+TEST(Print, AFullDeviceIsAWriteErrorNeverASuccess) {
+  platform::MachineSettings settings;
+  settings.devices["LPT1"] = platform::DeviceConnection::DeviceFile("/dev/full");
+  ViewerRun run(std::string_view(PrintBook(NumberedLines(5))), settings);
+  const std::string page = run.Screen();
+  run.Press(keys::kAltP);
+  run.Press(keys::Char('I'));
+  FinishJob(run);
+  // The device's critical error comes first; whatever it is answered, the job is a failure.
+  for (int i = 0; i < 4 && !Shows(run, "Probl\u00e8me en impression - abandon."); ++i)
+    run.Press(keys::kEnter);
+  ASSERT_TRUE(Shows(run, "Probl\u00e8me en impression - abandon.")) << run.Screen();
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(10, 14), "print_write_failed"));
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.Screen(), page);
+}
+
+// A script that sets the destination and prints "Annexe", then writes "suite" and pauses.
+std::string ScriptPrintBook(std::string_view destination) {
+  return "@chapter Sommaire\n|Ceci est Sommaire.\n"
+         "@chapter Annexe\n\u2261TIT Essai\n\u2261AUT Moi\n\u2261DAT 01/02/93\n|Ligne 001\n"
+         "@chapter Introduction\ntype: E\n|CLS 7\n|DESTPRN " +
+         std::string(destination) + "\n|IMPRIME Annexe\n|ECRIT 1 1 7 suite\n|PAUSE\n";
+}
+
+TEST(Print, AScriptPrintsToItsDestinationWithoutTheDialogAndGoesOn) {
+  ViewerRun run(ScriptPrintBook("SORTIE.TXT"));
+  FinishJob(run);
+  EXPECT_EQ(ReadFile(run.directory() / "SORTIE.TXT"), Job({"Ligne 001"}, {}, 59));
+  EXPECT_EQ(run.Row(1).substr(0, 5), "suite") << run.Screen();
+}
+
+TEST(Print, AFailedScriptJobStopsTheScript) {
+  ViewerRun run(ScriptPrintBook("PASLA\\\\SORTIE.TXT"));
+  FinishJob(run);
+  ASSERT_TRUE(Shows(run, "Imprimante non pr\u00eate ou nom de fichier incorrect.")) << run.Screen();
+  run.Press(keys::kEnter);
+  // The rest of the script, its pause included, does not run: the viewer is back at once.
+  EXPECT_FALSE(Shows(run, "suite")) << run.Screen();
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+}
+
+}  // namespace
+}  // namespace viewer::testing

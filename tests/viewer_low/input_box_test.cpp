@@ -1,0 +1,87 @@
+// The input box: its endings, the editing keys it lends the field for the call only, and the
+// caller's own optional keys, which it puts back. Its layout on the screen is pinned by the
+// printing dialog's golden screen.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "low_fixture.h"
+#include "viewer/input/key_codes.h"
+
+namespace viewer::testing {
+namespace {
+
+struct Key {
+  bool extended;
+  std::uint16_t code;
+};
+
+class InputBoxTest : public ::testing::Test {
+ protected:
+  // Runs the printing dialog's box over `keys`; a read past the last key fails the test.
+  std::uint16_t Ask(FixedString<65>& text, std::vector<Key> keys) {
+    std::size_t next = 0;
+    s.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
+      if (next >= keys.size()) throw std::runtime_error("the box read past the last key");
+      code = keys[next].code;
+      return keys[next++].extended ? 1 : 0;
+    });
+    std::uint16_t result = 0;
+    s.inputBox.InputBox(
+        "Fichier \x85 Cr\x82"
+        "er ?",
+        74, 17, 40, text, result);
+    EXPECT_EQ(next, keys.size()) << "keys left unread";
+    return result;
+  }
+
+  std::vector<bool> EnabledKeys() {
+    std::vector<bool> keys;
+    for (std::size_t k = 0; k < kEditKeyCount; ++k)
+      keys.push_back(s.saisie.KeyEnabled(static_cast<EditKey>(k)));
+    return keys;
+  }
+
+  LowModules s;
+};
+
+const Key kEnter{false, 13};
+const Key kEsc{false, 27};
+
+TEST_F(InputBoxTest, EnterGivesTheEditedTextWithTheBoxsOwnKeys) {
+  FixedString<65> text;
+  text.Assign("ABC");
+  // Home, Del and End work inside although the caller enabled none of them.
+  s.saisie.ClearEditKeys();
+  const std::uint16_t result =
+      Ask(text, {{true, key::kHome}, {true, key::kDel}, {true, key::kEnd}, {false, 'x'}, kEnter});
+  EXPECT_EQ(result, 13);
+  EXPECT_EQ(text.View(), "BCX");
+}
+
+TEST_F(InputBoxTest, EscGivesBackTheTextAsItWas) {
+  FixedString<65> text;
+  text.Assign("AVANT.TXT");
+  const std::uint16_t result = Ask(text, {{false, '\b'}, {false, 'Z'}, kEsc});
+  EXPECT_EQ(result, 27);
+  EXPECT_EQ(text.View(), "AVANT.TXT");
+}
+
+TEST_F(InputBoxTest, TheCallersKeysAreOffInsideAndBackAfterwards) {
+  s.saisie.ClearEditKeys();
+  s.saisie.EnableEditKey("F1");
+  s.saisie.EnableEditKey("PGUP");
+  const std::vector<bool> before = EnabledKeys();
+  FixedString<65> text;
+  // F1 would end a field of the caller's; inside the box it does nothing.
+  const std::uint16_t result =
+      Ask(text, {{true, key::kF1}, {true, key::kPgUp}, {false, 'a'}, kEnter});
+  EXPECT_EQ(result, 13);
+  EXPECT_EQ(text.View(), "A");
+  EXPECT_EQ(EnabledKeys(), before);
+}
+
+}  // namespace
+}  // namespace viewer::testing
