@@ -7,6 +7,10 @@ namespace platform {
 namespace {
 // Polls in a row that find no input before the machine treats the program as waiting.
 constexpr int kEmptyPollsBeforeWait = 32;
+// The most emulated time that one pass of a loop waiting for input spends between two polls:
+// the viewer's loops (a keyboard and a mouse service call and a little of its own work) take
+// up to ~35 us, a print job's line sent through DOS ~70-100 us.
+constexpr Time kPollLoopPass = Microseconds(50);
 // Platform calls between two calls of the frontend's pacing.
 constexpr std::uint32_t kCallsPerPace = 256;
 }  // namespace
@@ -99,6 +103,11 @@ void Machine::InputPolled(bool found) {
     empty_polls_ = 0;
     return;
   }
+  // More emulated time between two polls than a loop that only polls spends: the program is
+  // working, and the run of empty polls starts again.
+  const Time now = clock_.Now();
+  if (now - last_empty_poll_ > kPollLoopPass) empty_polls_ = 0;
+  last_empty_poll_ = now;
   if (++empty_polls_ >= kEmptyPollsBeforeWait) {
     empty_polls_ = 0;
     Wait(WaitReason::kInput);

@@ -15,13 +15,13 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
+#include "platform/core/host_state.h"
 #include "platform/core/instruction_boundary.h"
 #include "platform/core/interrupt_controller.h"
 #include "platform/core/memory.h"
 #include "platform/core/pc.h"
 #include "platform/core/port_bus.h"
 #include "platform/core/regs.h"
-#include "platform/core/host_state.h"
 #include "platform/core/settings.h"
 #include "platform/core/time.h"
 #include "platform/core/vectors.h"
@@ -93,9 +93,10 @@ class Machine final : public Pc, public InstructionBoundary {
   // Delivers granted interrupt requests while IF is set.
   void DeliverInterrupts();
 
-  // Keyboard and mouse services report each poll here. A run of polls that find nothing is a
-  // program waiting for input: the machine then waits as at HLT, letting the frontend sleep
-  // (terminal) or hand over to the test (headless).
+  // Keyboard and mouse services report each poll here. A run of polls that find nothing, close
+  // together, is a program waiting for input: the machine then waits as at HLT, letting the
+  // frontend sleep (terminal) or hand over to the test (headless). Polls with real work between
+  // them (a print job that checks for a key after each line it sends) are not a wait.
   void InputPolled(bool found);
 
   // The pacing of the program that runs now (DOS's exec changes it for a child's run).
@@ -117,6 +118,7 @@ class Machine final : public Pc, public InstructionBoundary {
   bool interrupt_flag_ = true;
   Pacing pacing_;
   int empty_polls_ = 0;
+  Time last_empty_poll_ = 0;
   std::uint32_t calls_since_pace_ = 0;
   NullFrontend null_frontend_;
   Frontend* frontend_ = &null_frontend_;

@@ -252,8 +252,9 @@ TEST(Print, AKeyStopsTheJobAfterTheLineBeingWritten) {
   run.Press(keys::kAltP);
   run.Press(keys::Char('D'));
   run.Type("SORTIE.TXT");
-  // Late enough to come after the keyboard is emptied at the job's start.
-  run.PressLater(keys::Char('q'), 500);
+  // Late enough to come after the keyboard is emptied at the job's start (the dialog's screen
+  // copies take ~180 ms of emulated time), early enough for the 2,000-line job (~200 ms more).
+  run.PressLater(keys::Char('q'), 250);
   run.Press(keys::kEnter);
   FinishJob(run);
   ASSERT_TRUE(Shows(run, "Abandon Utilisateur."))
