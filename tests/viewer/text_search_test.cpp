@@ -82,7 +82,7 @@ std::vector<std::uint8_t> Body(const std::vector<std::string>& lines) {
 
 TEST(ScanScrambledBody, LooksAtTextLinesUpToTheEndLine) {
   const SearchStyle style{0x11, 0x10, true};
-  const std::string folded = FoldText("zebre");
+  const BodyQuery folded = MakeBodyQuery(FoldText("zebre"));
   const auto tagOnly = Body({"\xF0TIT Le z\x8A" "bre", "Rien.", "\xFE", "Un z\x8A" "bre."});
   const BodyScan none = ScanScrambledBody(tagOnly, style, folded);
   EXPECT_FALSE(none.found) << "neither a tag line nor a line after the end line counts";
@@ -96,17 +96,33 @@ TEST(ScanScrambledBody, LooksAtTextLinesUpToTheEndLine) {
   EXPECT_EQ(scan.lines, 2u);
 }
 
+TEST(ScanScrambledBody, LinesWithMarkupAreFoundAsShown) {
+  // The letters passed over are looked for in the stored bytes: a colour change inside the
+  // word, a run and a tab must not hide a line that shows the text.
+  const SearchStyle style{0x11, 0x10, true};
+  struct Case {
+    std::string line, text;
+  };
+  for (const Case& c : {Case{"cou\x0D\x1Eleur", "couleur"}, Case{"ja\xFF\x03zz", "jazzzz"},
+                        Case{"x\ty", "x    y"}, Case{"\xFF\x02W", "ww"}}) {
+    const auto body = Body({"Rien.", c.line, "\xFE"});
+    EXPECT_TRUE(ScanScrambledBody(body, style, MakeBodyQuery(FoldText(c.text))).found) << c.text;
+    const auto without = Body({"Rien.", "\xFE"});
+    EXPECT_FALSE(ScanScrambledBody(without, style, MakeBodyQuery(FoldText(c.text))).found);
+  }
+}
+
 TEST(ScanScrambledBody, ABodyCutInTheMiddleOfALineSaysWhereToGoOn) {
   const SearchStyle style{0x11, 0x10, true};
   const auto body = Body({"Une ligne.", "Un z\x8A" "bre.", "\xFE"});
   const std::size_t firstLine = 11;
   const BodyScan part =
-      ScanScrambledBody(std::span(body).first(firstLine + 4), style, FoldText("zebre"));
+      ScanScrambledBody(std::span(body).first(firstLine + 4), style, MakeBodyQuery(FoldText("zebre")));
   EXPECT_FALSE(part.complete);
   EXPECT_FALSE(part.found);
   EXPECT_EQ(part.used, firstLine);
   const BodyScan rest = ScanScrambledBody(std::span(body).subspan(part.used), style,
-                                          FoldText("zebre"), part.lines);
+                                          MakeBodyQuery(FoldText("zebre")), part.lines);
   EXPECT_TRUE(rest.found);
   EXPECT_EQ(rest.lines, 2u);
 }

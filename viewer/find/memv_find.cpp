@@ -174,6 +174,7 @@ BookMatches MemvFind::FindInBook() {
   const std::uint16_t start = ticker_.TickCount;
   bool progressShown = false;
   std::vector<bool> found(names.size(), false);
+  const BodyQuery query = MakeBodyQuery(folded_);
   std::uint32_t blockStart = 0;
   std::size_t blockLength = 0;
   auto load = [&](std::uint32_t at) {
@@ -213,7 +214,7 @@ BookMatches MemvFind::FindInBook() {
       const std::size_t offset = at - blockStart;
       const BodyScan scan = ScanScrambledBody(
           std::span<const std::uint8_t>(block.data() + offset, blockLength - offset), body.style,
-          folded_, lines);
+          query, lines);
       matches.bytesScanned += scan.used;
       if (scan.complete) {
         found[body.entry] = scan.found;

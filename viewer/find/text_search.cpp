@@ -1,6 +1,7 @@
 #include "viewer/find/text_search.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "viewer/document/container/container.h"
 #include "viewer/document/line_markup.h"
@@ -26,6 +27,14 @@ constexpr std::array<std::uint8_t, 256> MakeFoldTable() {
 }
 constexpr std::array<std::uint8_t, 256> kFold = MakeFoldTable();
 
+// The same for a byte as the document stores it, scrambled.
+constexpr std::array<std::uint8_t, 256> MakeScrambledFoldTable() {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = kFold[static_cast<std::size_t>(b ^ container::kScrambleKey)];
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kScrambledFold = MakeScrambledFoldTable();
+
 constexpr std::size_t kColumns = static_cast<std::size_t>(kRenderColumns);
 
 // The bytes that make a line's cells differ from its bytes.
@@ -48,6 +57,35 @@ int FindFolded(std::span<const std::uint8_t> folded, std::size_t length, std::st
   if (from < 1) from = 1;
   const std::size_t at = text.find(query, static_cast<std::size_t>(from - 1));
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// Whether the scrambled stored line `scrambled` (terminator included, or cut at 220 bytes)
+// shows `folded`. A line without markup is folded straight from its scrambled bytes; one
+// with markup is unscrambled into `line` and rendered.
+bool LineShows(std::span<const std::uint8_t> scrambled, const SearchStyle& style,
+               std::string_view folded,
+               std::array<std::uint8_t, container::kLineCut + 1>& line) {
+  const std::size_t length =
+      scrambled.size() == container::kLineCut ? container::kLineCut : scrambled.size() - 1;
+  if (length <= kColumns) {
+    std::array<std::uint8_t, kColumns> cells;
+    const std::uint8_t open = container::Scramble(style.linkOpen);
+    const std::uint8_t close = container::Scramble(style.linkClose);
+    bool plain = true;
+    for (std::size_t k = 0; k < length; ++k) {
+      const std::uint8_t b = scrambled[k];
+      const std::uint8_t u = container::Scramble(b);
+      if (IsMarkup(u) || (!style.showLinkMarkers && (b == open || b == close))) {
+        plain = false;
+        break;
+      }
+      cells[k] = kScrambledFold[b];
+    }
+    if (plain) return FindFolded(cells, length, folded, 1) != 0;
+  }
+  container::Unscramble(scrambled.first(length), line.data());
+  line[length] = 0;
+  return FindInLine(std::span<const std::uint8_t>(line.data(), length + 1), style, folded) != 0;
 }
 
 }  // namespace
@@ -92,17 +130,65 @@ int FindInLine(std::span<const std::uint8_t> line, const SearchStyle& style,
   return FindFolded(cells, kColumns, folded, from);
 }
 
+BodyQuery MakeBodyQuery(std::string_view folded) {
+  // Letters from the most to the least frequent in French; anything else (digits,
+  // punctuation, line art) is rarer still.
+  constexpr std::string_view kByFrequency = "esaitnrulodcmpvqfbghjxyzkw";
+  BodyQuery query;
+  query.folded = std::string(folded);
+  int best = -1;
+  std::uint8_t rarest = 0;
+  for (const char ch : folded) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    if (c == ' ') continue;
+    const std::size_t at = kByFrequency.find(static_cast<char>(c));
+    const int rank = at == std::string_view::npos ? 100 : static_cast<int>(at);
+    if (rank > best) {
+      best = rank;
+      rarest = c;
+    }
+  }
+  if (best < 0) return query;
+  for (int b = 0; b < 256; ++b) {
+    if (kFold[static_cast<std::size_t>(b)] == rarest)
+      query.scrambledVariants.push_back(container::Scramble(static_cast<std::uint8_t>(b)));
+  }
+  return query;
+}
+
 BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
-                           std::string_view folded, std::uint32_t linesBefore) {
+                           const BodyQuery& query, std::uint32_t linesBefore) {
   BodyScan scan;
   scan.lines = linesBefore;
   std::array<std::uint8_t, container::kLineCut + 1> line;
+  const std::uint8_t* const bytes = body.data();
+  const std::size_t size = body.size();
+  // Where each byte of the rarest letter next stands, looked for a window at a time so that
+  // a short body does not look through the whole block behind it: `hit` false means none
+  // before `position`.
+  struct Next {
+    std::size_t position = 0;
+    bool hit = false;
+  };
+  constexpr std::size_t kWindow = 4096;
+  std::array<Next, 256> next{};
+  const std::size_t variants = query.scrambledVariants.size();
+  auto advance = [&](std::size_t k, std::size_t from) {
+    const std::size_t end = std::min(size, from + kWindow);
+    const void* hit =
+        from < end ? std::memchr(bytes + from, query.scrambledVariants[k], end - from) : nullptr;
+    next[k] = hit == nullptr
+                  ? Next{end, false}
+                  : Next{static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes),
+                         true};
+  };
   std::size_t at = 0;
-  while (at < body.size()) {
+  while (at < size) {
     const std::span<const std::uint8_t> rest = body.subspan(at);
     const container::TakenLine taken = container::FindLineEnd(rest);
     if (!taken.complete) break;
     const std::uint8_t first = container::Scramble(rest[0]);
+    const std::size_t lineStart = at;
     at += taken.length;
     // Header tag lines are no text; an end line before any text line is skipped as the
     // chapter reader skips it.
@@ -113,11 +199,17 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
       break;
     }
     ++scan.lines;
-    container::Unscramble(rest.first(taken.length), line.data());
-    const std::size_t length =
-        taken.length == container::kLineCut ? container::kLineCut : taken.length;
-    line[length] = 0;
-    if (FindInLine(std::span<const std::uint8_t>(line.data(), length + 1), style, folded) != 0) {
+    if (variants > 0) {
+      bool candidate = false;
+      for (std::size_t k = 0; k < variants; ++k) {
+        while (next[k].position < lineStart || (!next[k].hit && next[k].position < at)) {
+          advance(k, std::max(next[k].position, lineStart));
+        }
+        if (next[k].hit && next[k].position < at) candidate = true;
+      }
+      if (!candidate) continue;
+    }
+    if (LineShows(rest.first(taken.length), style, query.folded, line)) {
       scan.found = true;
       scan.complete = true;
       break;

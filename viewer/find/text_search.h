@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace viewer {
 
@@ -37,6 +38,16 @@ struct SearchStyle {
 int FindInLine(std::span<const std::uint8_t> line, const SearchStyle& style,
                std::string_view folded, int from = 1);
 
+// A text prepared for looking through scrambled bodies: folded, and the scrambled bytes of
+// one of its letters, the rarest in French text. Every character a line shows (blanks aside)
+// is one of its own bytes, so a line that holds none of these bytes cannot show the text and
+// is passed over without being unscrambled.
+struct BodyQuery {
+  std::string folded;
+  std::vector<std::uint8_t> scrambledVariants;  // empty: a text of blanks, every line looked at
+};
+BodyQuery MakeBodyQuery(std::string_view folded);
+
 // One chapter body looked through in its scrambled form, as the document stores it: the
 // lines from `body` on up to the end line.
 struct BodyScan {
@@ -47,6 +58,6 @@ struct BodyScan {
   std::uint32_t lines = 0;  // text lines looked at (the count goes on from `linesBefore`)
 };
 BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
-                           std::string_view folded, std::uint32_t linesBefore = 0);
+                           const BodyQuery& query, std::uint32_t linesBefore = 0);
 
 }  // namespace viewer
