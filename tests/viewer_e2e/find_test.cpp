@@ -225,3 +225,52 @@ TEST_F(FindTest, LinesAreLookedThroughAsTheyAreShown) {
 
 }  // namespace
 }  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// 3,000 chapters of 30 lines; only the last one in the index holds the word.
+std::string LargeBook() {
+  std::string source = "@chapter Sommaire\n|Ceci est Sommaire.\n";
+  for (int i = 1; i <= 3000; ++i) {
+    source += "@chapter Chapitre " + std::to_string(10000 + i) + "\n";
+    for (int l = 1; l <= 30; ++l) source += "|Ligne " + std::to_string(l) + " d'un chapitre.\n";
+  }
+  source += "@chapter Zz\n|Une girafe.\n";
+  return source;
+}
+
+TEST(FindInALargeBook, EscStopsTheFindAndThePageStays) {
+  const std::string source = LargeBook();
+  platform::Time whole = 0;
+  {
+    // Left alone, the find lists the last chapter. Four whole-screen copies of about 71 ms
+    // each come with it (the input box's screen back, the find's own save and restore, the
+    // list's save); the rest is the find itself, which runs past the 200 ms at which the Esc
+    // below comes: that Esc arrives while it runs, not at the list.
+    ViewerRun run(source);
+    run.Press(kCtrlB);
+    TypeText(run, "girafe");
+    const platform::Time start = run.machine().Now();
+    run.Press(keys::kEnter);
+    whole = run.machine().Now() - start;
+    ASSERT_GT(whole, platform::Milliseconds(380));
+    EXPECT_TRUE(Shows(run, "Recherche")) << run.Screen();
+    EXPECT_TRUE(Shows(run, "Zz")) << run.Screen();
+  }
+  ViewerRun run(source);
+  const std::string page = run.RowsWithAttributes(1, 25);
+  run.Press(kCtrlB);
+  TypeText(run, "girafe");
+  // Esc arrives while the find goes through the chapters.
+  run.PressLater(keys::kEsc, 200);
+  const platform::Time start = run.machine().Now();
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.RowsWithAttributes(1, 25), page);
+  // Stopped, not listed and then closed by the Esc: the list's screen copies never came.
+  EXPECT_LT(run.machine().Now() - start, whole - platform::Milliseconds(100));
+  EXPECT_FALSE(run.Finished());
+}
+
+}  // namespace
+}  // namespace viewer::testing
