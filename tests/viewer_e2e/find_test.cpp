@@ -82,6 +82,21 @@ TEST_F(FindTest, CtrlFPlacesTheLineAtTheTopAndColoursTheMatchUntilTheNextKey) {
   EXPECT_NE(TopRow().find("Ligne 30 : un \u00c9l\u00e9phant rose."), std::string::npos);
 }
 
+TEST_F(FindTest, AltF1RightAfterAMatchDrawsThePageWithoutIt) {
+  OpenLong();
+  Ask(run_, kCtrlF, "elephant");
+  run_.Press(platform::KeyStroke{0x00, 0x68});  // Alt+F1: black and white
+  run_.Press(keys::kLeft);  // the next key, at which a match's colour would go
+  const std::string toggled = run_.RowsWithAttributes(1, 25);
+  ViewerRun other(FindBook());
+  other.Press(keys::kEnter);
+  Ask(other, kCtrlF, "elephant");
+  other.Press(keys::kLeft);
+  other.Press(platform::KeyStroke{0x00, 0x68});
+  other.Press(keys::kLeft);
+  EXPECT_EQ(toggled, other.RowsWithAttributes(1, 25));
+}
+
 struct QueryCase {
   std::string name;
   std::string typed;  // code page 437

@@ -60,7 +60,11 @@ void MEMV::ReadPageKey(std::uint32_t& key) {
     std::uint16_t code = 0;
     page_.WaitInputEvent(extended, code);
     const PageKeyTranslation t = TranslatePageInput(extended != 0, code);
-    if (t.toggleMonochrome) page_.ToggleMonochrome();
+    if (t.toggleMonochrome) {
+      // The page is drawn again in the other colours: a match's colour goes first.
+      ClearFindMarks();
+      page_.ToggleMonochrome();
+    }
     key = t.key;
     qvideo_.HideCursor();
   }
