@@ -112,6 +112,26 @@ TEST(ScanScrambledBody, LinesWithMarkupAreFoundAsShown) {
   }
 }
 
+TEST(ScanScrambledBody, PlainLinesCompareCellForCell) {
+  // Lines without markup are compared where the text's rarest letter stands: at the line's
+  // start and end, twice in a line, and across hidden link marks, which show as blanks.
+  struct Case {
+    std::string line, text;
+    bool showMarks, found;
+  };
+  for (const Case& c : {Case{"kayak", "KAYAK", true, true}, Case{"un kayak", "kayak", true, true},
+                        Case{"kayo kayak", "kayak", true, true},
+                        Case{"kaya", "kayak", true, false},
+                        Case{"voir\x11ici\x10", "voir ici", false, true},
+                        Case{"voir\x11ici\x10", "voir ici", true, false},
+                        Case{"voir\x11ici\x10", "voir\x11ici", true, true}}) {
+    const SearchStyle style{0x11, 0x10, c.showMarks};
+    const auto body = Body({"Rien.", c.line, "\xFE"});
+    EXPECT_EQ(ScanScrambledBody(body, style, MakeBodyQuery(FoldText(c.text))).found, c.found)
+        << c.line << " / " << c.text;
+  }
+}
+
 TEST(ScanScrambledBody, ABodyCutInTheMiddleOfALineSaysWhereToGoOn) {
   const SearchStyle style{0x11, 0x10, true};
   const auto body = Body({"Une ligne.", "Un z\x8A" "bre.", "\xFE"});

@@ -149,12 +149,56 @@ BodyQuery MakeBodyQuery(std::string_view folded) {
     }
   }
   if (best < 0) return query;
+  query.rarestAt = query.folded.find(static_cast<char>(rarest));
   for (int b = 0; b < 256; ++b) {
     if (kFold[static_cast<std::size_t>(b)] == rarest)
       query.scrambledVariants.push_back(container::Scramble(static_cast<std::uint8_t>(b)));
   }
   return query;
 }
+
+namespace {
+
+// For a scrambled line without markup, shown cell for cell as it is stored (hidden link marks
+// as blanks): whether the text could start where one of its rarest letter's bytes stands at
+// its place in the text. FALSE means it cannot show the text; TRUE is checked again as the
+// line is shown. `markup` tells that the line has bytes that make its cells differ from its
+// bytes (or is wider than the row), and nothing was decided.
+bool PlainLineMayShow(std::span<const std::uint8_t> line, const SearchStyle& style,
+                      const BodyQuery& query, bool& markup) {
+  const std::uint8_t* const l = line.data();
+  const std::size_t n = line.size();
+  const std::size_t length = n == container::kLineCut ? n : n - 1;
+  markup = length > kColumns;
+  for (const std::uint8_t b : {kAttributeEscape, kTabByte, kRunByte, kHiddenTargetByte}) {
+    if (markup) break;
+    markup = std::memchr(l, container::Scramble(b), length) != nullptr;
+  }
+  if (markup) return true;
+  // Hidden link marks show as blanks and compare so.
+  const bool blankMarks = !style.showLinkMarkers;
+  const std::uint8_t open = container::Scramble(style.linkOpen);
+  const std::uint8_t close = container::Scramble(style.linkClose);
+  auto shown = [&](std::uint8_t b) {
+    return blankMarks && (b == open || b == close) ? std::uint8_t{' '} : kScrambledFold[b];
+  };
+  const std::string_view q = query.folded;
+  for (const std::uint8_t v : query.scrambledVariants) {
+    for (const void* hit = std::memchr(l, v, length); hit != nullptr;) {
+      const auto p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - l);
+      if (p >= query.rarestAt && p - query.rarestAt + q.size() <= length) {
+        const std::size_t start = p - query.rarestAt;
+        std::size_t j = 0;
+        while (j < q.size() && shown(l[start + j]) == static_cast<std::uint8_t>(q[j])) ++j;
+        if (j == q.size()) return true;
+      }
+      hit = p + 1 < length ? std::memchr(l + p + 1, v, length - p - 1) : nullptr;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
                            const BodyQuery& query, std::uint32_t linesBefore) {
@@ -208,6 +252,8 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
         if (next[k].hit && next[k].position < at) candidate = true;
       }
       if (!candidate) continue;
+      bool markup = false;
+      if (!PlainLineMayShow(rest.first(taken.length), style, query, markup)) continue;
     }
     if (LineShows(rest.first(taken.length), style, query.folded, line)) {
       scan.found = true;

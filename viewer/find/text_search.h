@@ -45,6 +45,7 @@ int FindInLine(std::span<const std::uint8_t> line, const SearchStyle& style,
 struct BodyQuery {
   std::string folded;
   std::vector<std::uint8_t> scrambledVariants;  // empty: a text of blanks, every line looked at
+  std::size_t rarestAt = 0;                      // where that letter first stands in the text
 };
 BodyQuery MakeBodyQuery(std::string_view folded);
 
