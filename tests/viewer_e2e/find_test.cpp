@@ -97,6 +97,16 @@ TEST_F(FindTest, AltF1RightAfterAMatchDrawsThePageWithoutIt) {
   EXPECT_EQ(toggled, other.RowsWithAttributes(1, 25));
 }
 
+TEST_F(FindTest, AMatchPastTheWindowsRightEdgeIsScrolledIntoView) {
+  // The word stands at virtual column 97; the window shows 78 columns and scrolls sideways
+  // as far as the 132-column row allows, 54.
+  ViewerRun run("@chapter Sommaire\n|Ceci est Sommaire.\n|" + std::string(95, '-') + " girafe\n");
+  Ask(run, kCtrlF, "girafe");
+  EXPECT_NE(run.Row(kWindowTop).find("girafe"), std::string::npos) << run.Screen();
+  for (int c = 44; c < 44 + 6; ++c) EXPECT_EQ(run.AttributeAt(kWindowTop, c), kMatch) << c;
+  EXPECT_EQ(run.CharacterAt(kWindowTop, 44), 'g');
+}
+
 struct QueryCase {
   std::string name;
   std::string typed;  // code page 437
