@@ -46,14 +46,17 @@ book::Chapter TextChapter(const std::string& name, int lines) {
   c.entry.linkClose = 0x10;
   // Ordinary French prose, a link now and then.
   static const char* const kProse[] = {
-      "Le lecteur fait d\x82" "filer la page et suit les liens du livre.",
+      "Le lecteur fait d\x82"
+      "filer la page et suit les liens du livre.",
       "Chaque chapitre a son cadre, ses couleurs et sa ligne d'\x82tat.",
-      "On revient au chapitre d'avant par \x11" "Echap\x10 ou par l'historique.",
+      "On revient au chapitre d'avant par \x11"
+      "Echap\x10 ou par l'historique.",
       "Une note s'ouvre par-dessus la page et se referme de m\x88me.",
       "Le sommaire donne la liste des chapitres, l'index tous leurs noms.",
       "Les pages d'un script dessinent, attendent et lancent des programmes.",
       "On imprime un chapitre sur l'imprimante ou dans un fichier.",
-      "La souris suit les liens, fait d\x82" "filer la page et revient.",
+      "La souris suit les liens, fait d\x82"
+      "filer la page et revient.",
   };
   for (int i = 1; i <= lines; ++i) {
     c.lines.push_back("Ligne " + std::to_string(i) + " : " + kProse[i % 8]);
@@ -125,8 +128,8 @@ void BM_FindInChapter4000(benchmark::State& state) {
     benchmark::DoNotOptimize(line);
   }
   state.counters["line_found"] = line;
-  state.counters["lines_per_second"] =
-      benchmark::Counter(4000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["lines_per_second"] = benchmark::Counter(
+      4000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_FindInChapter4000)->Unit(benchmark::kMicrosecond);

@@ -18,8 +18,9 @@ std::vector<std::uint8_t> Bytes(std::string_view s) {
 
 TEST(FoldLetter, AccentsAndCaseGoAway) {
   // é è ê ë É, à â ä Ä, ç Ç, ù û ü Ü, ô ö Ö, ï î, ñ Ñ, A Z.
-  const std::string_view accented = "\x82\x8A\x88\x89\x90\x85\x83\x84\x8E\x87\x80\x97\x96\x81\x9A"
-                                    "\x93\x94\x99\x8B\x8C\xA4\xA5\x41\x5A";
+  const std::string_view accented =
+      "\x82\x8A\x88\x89\x90\x85\x83\x84\x8E\x87\x80\x97\x96\x81\x9A"
+      "\x93\x94\x99\x8B\x8C\xA4\xA5\x41\x5A";
   EXPECT_EQ(FoldText(accented), "eeeeeaaaaccuuuuoooiinnaz");
   // Other bytes stay as they are: digits, punctuation, line art, æ/Æ fold together.
   EXPECT_EQ(FoldText("09 .,\xC4\xB3"), "09 .,\xC4\xB3");
@@ -50,14 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"from a later column", "abc abc", "abc", 2, 5},
         LineCase{"nothing from past the last match", "abc abc", "abc", 6, 0},
         LineCase{"colour change inside the word", "cou\x0D\x1Eleur", "couleur", 1, 1},
-        LineCase{"attribute byte 00h does not end the line", std::string("a\x0D\0bc", 5), "abc",
-                 1, 1},
+        LineCase{"attribute byte 00h does not end the line", std::string("a\x0D\0bc", 5), "abc", 1,
+                 1},
         LineCase{"run of a character", "a\xFF\x03lb", "alllb", 1, 1},
         LineCase{"tab as blanks", "a\tb", "a    b", 1, 1},
-        LineCase{"hidden target not seen", "voir \x11ici\xF0" "Cachette\x10.", "cachette", 1,
-                 0},
+        LineCase{"hidden target not seen",
+                 "voir \x11ici\xF0"
+                 "Cachette\x10.",
+                 "cachette", 1, 0},
         LineCase{"link text seen after its hidden mark", "voir \x11ici\xF0X\x10.", "ici", 1, 7},
-        LineCase{"hidden link marks compare as blanks", "a\x11" "b\x10", "a b ", 1, 0},
+        LineCase{"hidden link marks compare as blanks",
+                 "a\x11"
+                 "b\x10",
+                 "a b ", 1, 0},
         LineCase{"hidden link mark between words", "voir\x11ici\x10", "voir ici", 1, 1},
         LineCase{"trailing blanks of the row are no text", "abc", "c ", 1, 0},
         LineCase{"past column 132 is not shown", std::string(131, '-') + "abc", "abc", 1, 0},
@@ -83,13 +89,21 @@ std::vector<std::uint8_t> Body(const std::vector<std::string>& lines) {
 TEST(ScanScrambledBody, LooksAtTextLinesUpToTheEndLine) {
   const SearchStyle style{0x11, 0x10, true};
   const BodyQuery folded = MakeBodyQuery(FoldText("zebre"));
-  const auto tagOnly = Body({"\xF0TIT Le z\x8A" "bre", "Rien.", "\xFE", "Un z\x8A" "bre."});
+  const auto tagOnly =
+      Body({"\xF0TIT Le z\x8A"
+            "bre",
+            "Rien.", "\xFE",
+            "Un z\x8A"
+            "bre."});
   const BodyScan none = ScanScrambledBody(tagOnly, style, folded);
   EXPECT_FALSE(none.found) << "neither a tag line nor a line after the end line counts";
   EXPECT_TRUE(none.complete);
   EXPECT_EQ(none.lines, 1u);
 
-  const auto found = Body({"\xFE", "Rien.", "Un Z\x90" "BRE.", "\xFE"});
+  const auto found = Body({"\xFE", "Rien.",
+                           "Un Z\x90"
+                           "BRE.",
+                           "\xFE"});
   const BodyScan scan = ScanScrambledBody(found, style, folded);
   EXPECT_TRUE(scan.found) << "an end line before any text line is skipped";
   EXPECT_TRUE(scan.complete);
@@ -120,8 +134,7 @@ TEST(ScanScrambledBody, PlainLinesCompareCellForCell) {
     bool showMarks, found;
   };
   for (const Case& c : {Case{"kayak", "KAYAK", true, true}, Case{"un kayak", "kayak", true, true},
-                        Case{"kayo kayak", "kayak", true, true},
-                        Case{"kaya", "kayak", true, false},
+                        Case{"kayo kayak", "kayak", true, true}, Case{"kaya", "kayak", true, false},
                         Case{"voir\x11ici\x10", "voir ici", false, true},
                         Case{"voir\x11ici\x10", "voir ici", true, false},
                         Case{"voir\x11ici\x10", "voir\x11ici", true, true}}) {
@@ -134,10 +147,13 @@ TEST(ScanScrambledBody, PlainLinesCompareCellForCell) {
 
 TEST(ScanScrambledBody, ABodyCutInTheMiddleOfALineSaysWhereToGoOn) {
   const SearchStyle style{0x11, 0x10, true};
-  const auto body = Body({"Une ligne.", "Un z\x8A" "bre.", "\xFE"});
+  const auto body = Body({"Une ligne.",
+                          "Un z\x8A"
+                          "bre.",
+                          "\xFE"});
   const std::size_t firstLine = 11;
-  const BodyScan part =
-      ScanScrambledBody(std::span(body).first(firstLine + 4), style, MakeBodyQuery(FoldText("zebre")));
+  const BodyScan part = ScanScrambledBody(std::span(body).first(firstLine + 4), style,
+                                          MakeBodyQuery(FoldText("zebre")));
   EXPECT_FALSE(part.complete);
   EXPECT_FALSE(part.found);
   EXPECT_EQ(part.used, firstLine);

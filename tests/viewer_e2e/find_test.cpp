@@ -86,7 +86,7 @@ TEST_F(FindTest, AltF1RightAfterAMatchDrawsThePageWithoutIt) {
   OpenLong();
   Ask(run_, kCtrlF, "elephant");
   run_.Press(platform::KeyStroke{0x00, 0x68});  // Alt+F1: black and white
-  run_.Press(keys::kLeft);  // the next key, at which a match's colour would go
+  run_.Press(keys::kLeft);                      // the next key, at which a match's colour would go
   const std::string toggled = run_.RowsWithAttributes(1, 25);
   ViewerRun other(FindBook());
   other.Press(keys::kEnter);
@@ -125,14 +125,13 @@ TEST_P(FindQueryTest, LettersCompareWithoutCaseOrAccents) {
   EXPECT_NE(run.AttributeAt(kWindowTop, 24), kMatch);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Queries, FindQueryTest,
-    ::testing::Values(QueryCase{"accented_as_written", "\x82l\x82phant"},
-                      QueryCase{"without_accents", "elephant"},
-                      QueryCase{"capitals_without_accents", "ELEPHANT"},
-                      QueryCase{"capital_accent", "\x90L\x90PHANT"},
-                      QueryCase{"other_accents_on_e", "\x8Al\x88ph\x85nt"}),
-    marqelot_test::RowNamedBy<&QueryCase::name>{});
+INSTANTIATE_TEST_SUITE_P(Queries, FindQueryTest,
+                         ::testing::Values(QueryCase{"accented_as_written", "\x82l\x82phant"},
+                                           QueryCase{"without_accents", "elephant"},
+                                           QueryCase{"capitals_without_accents", "ELEPHANT"},
+                                           QueryCase{"capital_accent", "\x90L\x90PHANT"},
+                                           QueryCase{"other_accents_on_e", "\x8Al\x88ph\x85nt"}),
+                         marqelot_test::RowNamedBy<&QueryCase::name>{});
 
 TEST_F(FindTest, CtrlGGoesToTheNextMatchThenRoundToTheStart) {
   OpenLong();

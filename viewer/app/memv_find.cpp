@@ -10,7 +10,9 @@
 namespace viewer {
 namespace {
 
-constexpr std::string_view kWrapNotice = "Retour au d\x82" "but du chapitre";
+constexpr std::string_view kWrapNotice =
+    "Retour au d\x82"
+    "but du chapitre";
 constexpr std::uint8_t kMatchAttribute = 0x4E;
 constexpr std::uint8_t kMatchAttributeOtherwise = 0x70;
 
@@ -105,9 +107,11 @@ void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
   page_.SelectLink(false);
   mark_.column = m.column;
   mark_.length = length;
-  const std::uint8_t plain = vars_.MonochromeOption ? 0x07 : static_cast<std::uint8_t>(c.textAttribute);
-  const std::uint8_t attribute =
-      vars_.MonochromeOption || plain == kMatchAttribute ? kMatchAttributeOtherwise : kMatchAttribute;
+  const std::uint8_t plain =
+      vars_.MonochromeOption ? 0x07 : static_cast<std::uint8_t>(c.textAttribute);
+  const std::uint8_t attribute = vars_.MonochromeOption || plain == kMatchAttribute
+                                     ? kMatchAttributeOtherwise
+                                     : kMatchAttribute;
   for (int k = 0; k < length; ++k) {
     std::uint8_t& cell = vars_.VirtualScreen.Attribute(1, m.column + k);
     mark_.saved[static_cast<std::size_t>(k)] = cell;

@@ -117,8 +117,8 @@ bool MemvFind::ReportNotInChapter(bool offerBook) {
     grafik_.WriteAt(kBookQuestion, kQuestionRow, kQuestionColumn, 0x70);
     grafik_.WriteAt("N", kQuestionRow, kNoColumn, 0x7F);
     fonction_.FlushKeyboard();
-    const char answer =
-        fonction_.AskChoice(kQuestionRow, kYesColumn, kQuestionRow, kNoColumn, 0x7F, 0x70, 'O', 'N');
+    const char answer = fonction_.AskChoice(kQuestionRow, kYesColumn, kQuestionRow, kNoColumn, 0x7F,
+                                            0x70, 'O', 'N');
     yes = Fonction::UpperCase(answer) == 'O';
   }
   RestoreScreen();
@@ -153,8 +153,8 @@ BookMatches MemvFind::FindInBook() {
     const auto got = dos.Read(file, std::span(block.data(), entries * container::kEntrySize));
     const std::size_t read = got.ok() ? got.value / container::kEntrySize : 0;
     for (std::size_t k = 0; k < read; ++k) {
-      const container::ChapterEntry e = container::DecodeEntry(
-          std::span<const std::uint8_t, container::kEntrySize>(
+      const container::ChapterEntry e =
+          container::DecodeEntry(std::span<const std::uint8_t, container::kEntrySize>(
               block.data() + k * container::kEntrySize, container::kEntrySize));
       names.push_back(e.name);
       if (e.type == 'T' || e.type == 'N') {

@@ -63,8 +63,7 @@ int FindFolded(std::span<const std::uint8_t> folded, std::size_t length, std::st
 // shows `folded`. A line without markup is folded straight from its scrambled bytes; one
 // with markup is unscrambled into `line` and rendered.
 bool LineShows(std::span<const std::uint8_t> scrambled, const SearchStyle& style,
-               std::string_view folded,
-               std::array<std::uint8_t, container::kLineCut + 1>& line) {
+               std::string_view folded, std::array<std::uint8_t, container::kLineCut + 1>& line) {
   const std::size_t length =
       scrambled.size() == container::kLineCut ? container::kLineCut : scrambled.size() - 1;
   if (length <= kColumns) {
@@ -221,10 +220,10 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
     const std::size_t end = std::min(size, from + kWindow);
     const void* hit =
         from < end ? std::memchr(bytes + from, query.scrambledVariants[k], end - from) : nullptr;
-    next[k] = hit == nullptr
-                  ? Next{end, false}
-                  : Next{static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes),
-                         true};
+    next[k] =
+        hit == nullptr
+            ? Next{end, false}
+            : Next{static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes), true};
   };
   std::size_t at = 0;
   while (at < size) {

@@ -45,17 +45,17 @@ int FindInLine(std::span<const std::uint8_t> line, const SearchStyle& style,
 struct BodyQuery {
   std::string folded;
   std::vector<std::uint8_t> scrambledVariants;  // empty: a text of blanks, every line looked at
-  std::size_t rarestAt = 0;                      // where that letter first stands in the text
+  std::size_t rarestAt = 0;                     // where that letter first stands in the text
 };
 BodyQuery MakeBodyQuery(std::string_view folded);
 
 // One chapter body looked through in its scrambled form, as the document stores it: the
 // lines from `body` on up to the end line.
 struct BodyScan {
-  bool found = false;     // a line shows the text
-  bool complete = false;  // the end line, or the text, was reached within `body`
-  std::size_t used = 0;   // bytes of whole lines looked at; a caller that must read more
-                          // starts again from body + used
+  bool found = false;       // a line shows the text
+  bool complete = false;    // the end line, or the text, was reached within `body`
+  std::size_t used = 0;     // bytes of whole lines looked at; a caller that must read more
+                            // starts again from body + used
   std::uint32_t lines = 0;  // text lines looked at (the count goes on from `linesBefore`)
 };
 BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
