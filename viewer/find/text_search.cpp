@@ -161,19 +161,14 @@ namespace {
 // For a scrambled line without markup, shown cell for cell as it is stored (hidden link marks
 // as blanks): whether the text could start where one of its rarest letter's bytes stands at
 // its place in the text. FALSE means it cannot show the text; TRUE is checked again as the
-// line is shown. `markup` tells that the line has bytes that make its cells differ from its
-// bytes (or is wider than the row), and nothing was decided.
+// line is shown. With `markup` (the line has bytes that make its cells differ from its
+// bytes), or a line wider than the row, nothing is decided here.
 bool PlainLineMayShow(std::span<const std::uint8_t> line, const SearchStyle& style,
-                      const BodyQuery& query, bool& markup) {
+                      const BodyQuery& query, bool markup) {
   const std::uint8_t* const l = line.data();
   const std::size_t n = line.size();
   const std::size_t length = n == container::kLineCut ? n : n - 1;
-  markup = length > kColumns;
-  for (const std::uint8_t b : {kAttributeEscape, kTabByte, kRunByte, kHiddenTargetByte}) {
-    if (markup) break;
-    markup = std::memchr(l, container::Scramble(b), length) != nullptr;
-  }
-  if (markup) return true;
+  if (markup || length > kColumns) return true;
   // Hidden link marks show as blanks and compare so.
   const bool blankMarks = !style.showLinkMarkers;
   const std::uint8_t open = container::Scramble(style.linkOpen);
@@ -206,20 +201,25 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
   std::array<std::uint8_t, container::kLineCut + 1> line;
   const std::uint8_t* const bytes = body.data();
   const std::size_t size = body.size();
-  // Where each byte of the rarest letter next stands, looked for a window at a time so that
-  // a short body does not look through the whole block behind it: `hit` false means none
-  // before `position`.
+  // Where each byte of the rarest letter, and each markup byte, next stands, looked for a
+  // window at a time so that a short body does not look through the whole block behind it:
+  // `hit` false means none before `position`. Markup is looked for only in the lines that
+  // hold the letter.
   struct Next {
     std::size_t position = 0;
     bool hit = false;
   };
   constexpr std::size_t kWindow = 4096;
-  std::array<Next, 256> next{};
   const std::size_t variants = query.scrambledVariants.size();
+  std::array<std::uint8_t, 256 + 4> watched{};
+  std::copy(query.scrambledVariants.begin(), query.scrambledVariants.end(), watched.begin());
+  std::size_t watchedCount = variants;
+  for (const std::uint8_t b : {kAttributeEscape, kTabByte, kRunByte, kHiddenTargetByte})
+    watched[watchedCount++] = container::Scramble(b);
+  std::array<Next, 256 + 4> next{};
   auto advance = [&](std::size_t k, std::size_t from) {
     const std::size_t end = std::min(size, from + kWindow);
-    const void* hit =
-        from < end ? std::memchr(bytes + from, query.scrambledVariants[k], end - from) : nullptr;
+    const void* hit = from < end ? std::memchr(bytes + from, watched[k], end - from) : nullptr;
     next[k] =
         hit == nullptr
             ? Next{end, false}
@@ -243,15 +243,19 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
     }
     ++scan.lines;
     if (variants > 0) {
-      bool candidate = false;
-      for (std::size_t k = 0; k < variants; ++k) {
-        while (next[k].position < lineStart || (!next[k].hit && next[k].position < at)) {
-          advance(k, std::max(next[k].position, lineStart));
+      // Whether a watched byte stands in this line: k from `first` up to `last`.
+      auto inLine = [&](std::size_t firstK, std::size_t lastK) {
+        bool any = false;
+        for (std::size_t k = firstK; k < lastK; ++k) {
+          while (next[k].position < lineStart || (!next[k].hit && next[k].position < at)) {
+            advance(k, std::max(next[k].position, lineStart));
+          }
+          if (next[k].hit && next[k].position < at) any = true;
         }
-        if (next[k].hit && next[k].position < at) candidate = true;
-      }
-      if (!candidate) continue;
-      bool markup = false;
+        return any;
+      };
+      if (!inLine(0, variants)) continue;
+      const bool markup = inLine(variants, watchedCount);
       if (!PlainLineMayShow(rest.first(taken.length), style, query, markup)) continue;
     }
     if (LineShows(rest.first(taken.length), style, query.folded, line)) {
