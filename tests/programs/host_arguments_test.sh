@@ -26,7 +26,8 @@ export LC_ALL=C.UTF-8
 run help "$marqelot" --help
 [ "$code" = 0 ] || fail "marqelot --help: exit $code"
 for text in "marqelot LIVRE [/NB | /CGA]" "Lire " "Se déplacer " "Suivre " "Revenir " \
-  "Quitter       Alt+X, puis O" "Les textes du livre sont ceux de son auteur."; do
+  "Quitter       Alt+X, puis O" "Chercher      Ctrl+F dans le chapitre" "Reprendre     F12" \
+  "Les textes du livre sont ceux de son auteur."; do
   has help.out "$text" || fail "marqelot --help lacks \"$text\""
 done
 [ -s "$work/help.err" ] && fail "marqelot --help wrote to standard error"

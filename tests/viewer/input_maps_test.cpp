@@ -41,6 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{false, 'A', 'A', false}, KeyCase{false, 166, 166, false},
         KeyCase{false, 167, 0, false}, KeyCase{false, key::kSpace, 0, false},
         KeyCase{false, '!', '!', false}, KeyCase{false, key::kCtrlC, 0, false},
+        KeyCase{false, key::kCtrlF, pk::kFindInChapter, false},
+        KeyCase{false, key::kCtrlG, pk::kFindNext, false},
+        KeyCase{false, key::kCtrlB, pk::kFindInBook, false}, KeyCase{false, 0x01, 0, false},
         KeyCase{true, 0, 0, false}),
     [](const auto& info) {
       const auto& c = info.param;

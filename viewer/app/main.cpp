@@ -45,6 +45,8 @@ constexpr std::string_view kHelp =
     "  Revenir       Échap, ou un clic droit\n"
     "  Quitter       Alt+X, puis O\n"
     "  Aide          F1 ; Ctrl+Home ouvre le sommaire\n"
+    "  Chercher      Ctrl+F dans le chapitre, Ctrl+G plus loin, Ctrl+B dans le livre\n"
+    "  Reprendre     F12 revient où l'on était à la dernière lecture\n"
     "\n"
     "  /NB           la page en noir et blanc\n"
     "  /CGA          attendre le balayage de l'écran avant chaque caractère\n"

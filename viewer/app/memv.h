@@ -4,6 +4,7 @@
 // (MemvPage), the book look-up and loading its document procedures (MemvDocument).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
 #include "viewer/document/virtual.h"
+#include "viewer/find/memv_find.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
 #include "viewer/lists/memv_lists.h"
@@ -93,6 +95,23 @@ class MEMV {
   void RememberReadingPlace();
   void ReturnToLastReading();
 
+  // Finding text (memv_find.cpp).
+  // Ctrl+F, Ctrl+G and Ctrl+B on a text or note page; FALSE for any other key.
+  bool DispatchFindKey(std::uint32_t key);
+  void FindNext();
+  // The first match from (line, column) on, wrapping to the chapter's start; the message and
+  // the book question when there is none.
+  void FindFrom(std::uint32_t line, int column);
+  void FindInBook();
+  // A chapter opened from the book-wide list: its first match at the top of the window.
+  void FindOnOpenedPage();
+  // The page placed with the match's line at the top, the match in its own colour.
+  void ShowMatch(const ChapterMatch& m, bool wrapped);
+  // The wrap notice over the page, while the page waits for its next key.
+  void ShowFindNotice();
+  // What ShowMatch and ShowFindNotice put over the page goes at the next key.
+  void ClearFindMarks();
+
   // The document's services, in one place.
   bool FindChapter(std::string_view name, bool showError, std::uint32_t& position);
   void ShowChapter(std::uint32_t position);
@@ -118,6 +137,7 @@ class MEMV {
   MemvDocument& document_;
   MemvPrint& print_;
   Language& language_;
+  MemvFind& finder_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
   // The place the last run left (loaded once, before this run first saves), and the encoding
   // of the place last saved or, before any move, of the place the run started at.
@@ -125,6 +145,25 @@ class MEMV {
   std::optional<ReadingState> resumePoint_;
   bool rememberedAny_ = false;
   std::vector<std::uint8_t> remembered_;
+  // The last match shown, where Ctrl+G goes on from; its colour on the page's first row until
+  // the next key, with the cells' own attributes kept; the wrap notice and the screen under
+  // it; a chapter opened from the book-wide list that is to show its first match.
+  struct LastMatch {
+    bool found = false;
+    ChapterName chapter;
+    std::uint32_t line = 0;
+    int column = 0;
+  } match_;
+  struct MatchMark {
+    bool shown = false;
+    int column = 0;
+    int length = 0;
+    std::array<std::uint8_t, VirtualScreenRecord::kColumns> saved{};
+  } mark_;
+  bool noticePending_ = false;
+  bool noticeShown_ = false;
+  ScreenImage noticeScreen_{};
+  bool findOnOpen_ = false;
 };
 
 }  // namespace viewer

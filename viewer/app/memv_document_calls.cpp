@@ -21,7 +21,8 @@ MEMV::MEMV(ViewerModules& modules)
       fndisque_(modules.fndisque),
       document_(modules.document),
       print_(modules.print),
-      language_(modules.language) {}
+      language_(modules.language),
+      finder_(modules.finder) {}
 
 bool MEMV::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
   return document_.FindChapter(name, showError, position);

@@ -1,5 +1,7 @@
 // The page's command loop: one key at a time, moving keys acted on here, and an action code
 // for the main loop when the reader leaves the page.
+#include <utility>
+
 #include "viewer/app/memv.h"
 #include "viewer/document/line_markup.h"
 #include "viewer/page/page_keys.h"
@@ -58,7 +60,11 @@ void MEMV::ReadPageKey(std::uint32_t& key) {
     std::uint16_t code = 0;
     page_.WaitInputEvent(extended, code);
     const PageKeyTranslation t = TranslatePageInput(extended != 0, code);
-    if (t.toggleMonochrome) page_.ToggleMonochrome();
+    if (t.toggleMonochrome) {
+      // The page is drawn again in the other colours: a match's colour goes first.
+      ClearFindMarks();
+      page_.ToggleMonochrome();
+    }
     key = t.key;
     qvideo_.HideCursor();
   }
@@ -177,6 +183,9 @@ std::uint16_t MEMV::RunPage() {
     return page_action::kBack;
   }
   std::uint32_t key = 0;
+  // A chapter chosen from the book-wide find's list opens on its first match.
+  const bool findOnOpen = std::exchange(findOnOpen_, false);
+  if (findOnOpen && (c.type == 'T' || c.type == 'N')) FindOnOpenedPage();
   switch (c.type) {
     case 'T':
       for (;;) {
@@ -184,13 +193,15 @@ std::uint16_t MEMV::RunPage() {
         memvMore_.PushCursor();
         virtual_.ShowVirtualScreen();
         memvMore_.PopCursor();
+        ShowFindNotice();
         RememberReadingPlace();
         ReadPageKey(key);
+        ClearFindMarks();
         if (vars_.ShiftHeld) {
           if (key == page_key::kUp) key = page_key::kPreviousChapter;
           if (key == page_key::kDown) key = page_key::kNextChapter;
         }
-        DispatchTextPageKey(key);
+        if (!DispatchFindKey(key)) DispatchTextPageKey(key);
         if (pageResult_ != page_action::kNone) return pageResult_;
         qvideo_.HideCursor();
       }
@@ -201,8 +212,10 @@ std::uint16_t MEMV::RunPage() {
         memvMore_.PushCursor();
         virtual_.ShowVirtualScreen();
         memvMore_.PopCursor();
+        ShowFindNotice();
         ReadPageKey(key);
-        HandleMoveKey(key);
+        ClearFindMarks();
+        if (!DispatchFindKey(key)) HandleMoveKey(key);
       } while (pageResult_ == page_action::kNone);
       return pageResult_;
     case 'E':

@@ -22,6 +22,7 @@ ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
       document(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, lectmr3),
       page(machine, vars, qvideo, grafik, souris, fonction, memvMore, virtualScreen),
       lists(machine, vars, qvideo, grafik, fonction, memvMore, document, page),
+      finder(machine, vars, qvideo, grafik, fonction, ticker, memvMore, inputBox, lists),
       print(machine, vars, qvideo, grafik, souris, fonction, error, memvMore, inputBox),
       language(machine, vars, anallexi, qvideo, grafik, souris, fonction, memvMore, fndisque,
                document),

@@ -20,6 +20,7 @@
 #include "viewer/document/virtual.h"
 #include "viewer/edit/input_box.h"
 #include "viewer/edit/saisie.h"
+#include "viewer/find/memv_find.h"
 #include "viewer/input/convert.h"
 #include "viewer/input/error.h"
 #include "viewer/input/fonction.h"
@@ -72,6 +73,8 @@ struct ViewerModules {
   MemvPage page;
   // Pick lists and the information box.
   MemvLists lists;
+  // Finding text in the chapter and in the book.
+  MemvFind finder;
   // Printing.
   MemvPrint print;
   // Page scripts.

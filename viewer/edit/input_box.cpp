@@ -12,7 +12,6 @@ constexpr std::uint8_t kTitleRowAttr = 0x00;
 constexpr std::uint8_t kTitleAttr = 0x0F;
 constexpr std::uint8_t kEmptyFieldAttr = 0x0E;
 constexpr std::uint8_t kTextAttr = 0x0F;
-constexpr char kTextKind = 'A';
 constexpr std::string_view kBoxKeys[] = {"HOME", "FIN", "GAUCHE", "DROIT", "DEL", "BKS"};
 }  // namespace
 
@@ -20,7 +19,8 @@ MemvInputBox::MemvInputBox(Grafik& grafik, SOURIS& souris, Saisie& saisie)
     : grafik_(grafik), souris_(souris), saisie_(saisie) {}
 
 void MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
-                            std::uint16_t centre, std::span<char> text, std::uint16_t& result) {
+                            std::uint16_t centre, std::span<char> text, std::uint16_t& result,
+                            char kind) {
   title = title.substr(0, title.find('\0'));
   souris_.SetPointerVisible(false);
   saisie_.SaveEditKeys();
@@ -39,7 +39,7 @@ void MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::ui
   const std::string initial(text.begin(), std::find(text.begin(), text.end(), '\0'));
   std::uint16_t field = 0;
   saisie_.EditField(1, 1, width, static_cast<std::uint16_t>(row + 2), fieldColumn, kTextAttr,
-                    initial, kTextKind, text, field, result);
+                    initial, kind, text, field, result);
   saisie_.RestoreEditKeys();
   souris_.SetPointerVisible(true);
 }

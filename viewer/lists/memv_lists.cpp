@@ -89,6 +89,10 @@ void MemvLists::ShowEntry(Kind kind, std::uint32_t i, std::uint16_t row, bool se
     grafik_.WriteAt(vars_.History[i].name.View(), row, kNameColumn, kEntryAttribute);
     return;
   }
+  if (kind == Kind::kFound) {
+    grafik_.WriteAt(found_[i - 1].View(), row, kNameColumn, kEntryAttribute);
+    return;
+  }
   if (seek) SeekEntry(i);
   ReadRecordIntoWorkText(container::kEntrySize);
   grafik_.WriteAt(vars_.WorkText.View(), row, kNameColumn, kEntryAttribute);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/core/pc.h"
@@ -37,13 +38,16 @@ class MemvLists {
   // The information box of CurrentChapter. TRUE when the chapter names a note chapter and
   // the reader answered "O"; the answer is also left in LastLookupFound.
   bool ChapterInfo();
+  // The chapters a book-wide find found, in index order, under the title "Recherche". Enter:
+  // `chosen` := the 1-based entry, TRUE. Esc: FALSE. Called with at least one name.
+  bool FoundList(std::span<const ChapterName> names, std::uint32_t& chosen);
 
   // Bytes the keyword index has read from the document so far (measured by the benchmarks
   // and the tests that check it reads only what it shows).
   std::uint64_t DocumentBytesRead() const { return bytesRead_; }
 
  private:
-  enum class Kind { kKeywords, kHistory };
+  enum class Kind { kKeywords, kHistory, kFound };
 
   // Frame, title bar and bottom bar of a list.
   void ListFrame(std::string_view title);
@@ -74,6 +78,7 @@ class MemvLists {
   MemvDocument& document_;
   MemvPage& page_;
   ListPosition position_;
+  std::span<const ChapterName> found_;  // the found list's names while it is open
   std::uint64_t bytesRead_ = 0;
 };
 

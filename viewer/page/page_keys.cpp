@@ -35,6 +35,12 @@ PageKeyTranslation TranslateCharacter(std::uint16_t character) {
       return Key(page_key::kBackTab);
     case key::kEsc:
       return Key(page_key::kEsc);
+    case key::kCtrlF:
+      return Key(page_key::kFindInChapter);
+    case key::kCtrlG:
+      return Key(page_key::kFindNext);
+    case key::kCtrlB:
+      return Key(page_key::kFindInBook);
     default:
       if (character >= page_key::kFirstChapterCharacter &&
           character <= page_key::kLastChapterCharacter)

@@ -1,0 +1,139 @@
+// Finding text. The book-wide find over a book of 10,000 text chapters of 40 lines (about
+// 26 MB of scrambled bodies), for a text no chapter holds (every body read to its end line)
+// (with a rare letter, and with letters every line has) and for one every chapter holds on
+// its second line; host time, document bytes looked
+// through per second, and the emulated time. The chapter find over a chapter of 4,000
+// lines, for a text on its last line.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/document_stack.h"
+#include "tools/book/book.h"
+
+namespace {
+
+namespace container = viewer::container;
+
+std::string WriteBook(const book::Book& b, const std::string& tag) {
+  std::vector<std::uint8_t> file(512, 0);
+  file[0] = 'M';
+  file[1] = 'Z';
+  file[4] = 1;
+  const book::Bytes doc = book::EncodeDocument(b, 512);
+  file.insert(file.end(), doc.begin(), doc.end());
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("marqelot-bench-find-" + tag + "-" + std::to_string(::getpid())))
+                               .string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return path;
+}
+
+book::Chapter TextChapter(const std::string& name, int lines) {
+  book::Chapter c;
+  c.entry.name = container::PadName(name);
+  c.entry.frameTop = 2;
+  c.entry.frameLeft = 1;
+  c.entry.frameBottom = 24;
+  c.entry.frameRight = 80;
+  c.entry.linkOpen = 0x11;
+  c.entry.linkClose = 0x10;
+  // Ordinary French prose, a link now and then.
+  static const char* const kProse[] = {
+      "Le lecteur fait d\x82"
+      "filer la page et suit les liens du livre.",
+      "Chaque chapitre a son cadre, ses couleurs et sa ligne d'\x82tat.",
+      "On revient au chapitre d'avant par \x11"
+      "Echap\x10 ou par l'historique.",
+      "Une note s'ouvre par-dessus la page et se referme de m\x88me.",
+      "Le sommaire donne la liste des chapitres, l'index tous leurs noms.",
+      "Les pages d'un script dessinent, attendent et lancent des programmes.",
+      "On imprime un chapitre sur l'imprimante ou dans un fichier.",
+      "La souris suit les liens, fait d\x82"
+      "filer la page et revient.",
+  };
+  for (int i = 1; i <= lines; ++i) {
+    c.lines.push_back("Ligne " + std::to_string(i) + " : " + kProse[i % 8]);
+  }
+  return c;
+}
+
+void FindInBook(benchmark::State& state, std::string_view text) {
+  book::Book b;
+  for (int i = 1; i <= 10000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Chapitre%05d", i);
+    b.chapters.push_back(TextChapter(name, 40));
+  }
+  const std::string path = WriteBook(b, "book");
+  marqelot_test::DocumentStack v(400 * 1024);
+  v.document.OpenDocument(path);
+  v.finder.SetText(text);
+  std::uint64_t bytes = 0;
+  std::size_t found = 0;
+  const platform::Time emulatedBefore = v.machine.Now();
+  for (auto _ : state) {
+    const viewer::BookMatches matches = v.finder.FindInBook();
+    bytes += matches.bytesScanned;
+    found = matches.names.size();
+    benchmark::DoNotOptimize(found);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["chapters_found"] = static_cast<double>(found);
+  state.counters["document_MB"] = static_cast<double>(bytes) / n / 1e6;
+  state.counters["emulated_ms"] =
+      static_cast<double>(v.machine.Now() - emulatedBefore) / n / platform::Milliseconds(1);
+  std::filesystem::remove(path);
+}
+
+void BM_FindInBookNowhere10000(benchmark::State& state) {
+  FindInBook(state, "girafe");
+}
+BENCHMARK(BM_FindInBookNowhere10000)->Unit(benchmark::kMillisecond);
+
+void BM_FindInBookNowhereRareLetter10000(benchmark::State& state) {
+  FindInBook(state, "kangourou");
+}
+BENCHMARK(BM_FindInBookNowhereRareLetter10000)->Unit(benchmark::kMillisecond);
+
+void BM_FindInBookEverywhere10000(benchmark::State& state) {
+  FindInBook(state, "CHAPITRE");
+}
+BENCHMARK(BM_FindInBookEverywhere10000)->Unit(benchmark::kMillisecond);
+
+void BM_FindInChapter4000(benchmark::State& state) {
+  book::Book b;
+  b.chapters.push_back(TextChapter("Long", 4000));
+  const std::string path = WriteBook(b, "chapter");
+  marqelot_test::DocumentStack v(4 * 1024 * 1024);
+  v.document.OpenDocument(path);
+  std::uint32_t position = 0;
+  if (!v.document.FindChapter("Long", false, position)) {
+    state.SkipWithError("no chapter Long");
+    return;
+  }
+  v.document.LoadChapter(position);
+  v.finder.SetText("Ligne 4000 ");
+  std::uint32_t line = 0;
+  for (auto _ : state) {
+    const viewer::ChapterMatch m = v.finder.FindInChapter(1, 1);
+    line = m.lineNumber;
+    benchmark::DoNotOptimize(line);
+  }
+  state.counters["line_found"] = line;
+  state.counters["lines_per_second"] = benchmark::Counter(
+      4000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_FindInChapter4000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,167 @@
+// Finding a text in stored lines as the reader sees them, and in scrambled chapter bodies.
+#include "viewer/find/text_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/param_names.h"
+#include "viewer/document/container/container.h"
+
+namespace viewer {
+namespace {
+
+std::vector<std::uint8_t> Bytes(std::string_view s) {
+  return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+TEST(FoldLetter, AccentsAndCaseGoAway) {
+  // é è ê ë É, à â ä Ä, ç Ç, ù û ü Ü, ô ö Ö, ï î, ñ Ñ, A Z.
+  const std::string_view accented =
+      "\x82\x8A\x88\x89\x90\x85\x83\x84\x8E\x87\x80\x97\x96\x81\x9A"
+      "\x93\x94\x99\x8B\x8C\xA4\xA5\x41\x5A";
+  EXPECT_EQ(FoldText(accented), "eeeeeaaaaccuuuuoooiinnaz");
+  // Other bytes stay as they are: digits, punctuation, line art, æ/Æ fold together.
+  EXPECT_EQ(FoldText("09 .,\xC4\xB3"), "09 .,\xC4\xB3");
+  EXPECT_EQ(FoldLetter(0x92), FoldLetter(0x91));
+}
+
+struct LineCase {
+  std::string name;
+  std::string line;  // stored bytes
+  std::string query;
+  int from;
+  int column;  // 0: not found
+};
+
+class FindInLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(FindInLineTest, FindsTheColumnAsShown) {
+  const LineCase& c = GetParam();
+  const SearchStyle style{0x11, 0x10, false};
+  const std::vector<std::uint8_t> line = Bytes(c.line);
+  EXPECT_EQ(FindInLine(line, style, FoldText(c.query), c.from), c.column);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FindInLineTest,
+    ::testing::Values(
+        LineCase{"plain text", std::string("Un \x90l\x82phant rose.\0", 19), "elephant", 1, 4},
+        LineCase{"from a later column", "abc abc", "abc", 2, 5},
+        LineCase{"nothing from past the last match", "abc abc", "abc", 6, 0},
+        LineCase{"colour change inside the word", "cou\x0D\x1Eleur", "couleur", 1, 1},
+        LineCase{"attribute byte 00h does not end the line", std::string("a\x0D\0bc", 5), "abc", 1,
+                 1},
+        LineCase{"run of a character", "a\xFF\x03lb", "alllb", 1, 1},
+        LineCase{"tab as blanks", "a\tb", "a    b", 1, 1},
+        LineCase{"hidden target not seen",
+                 "voir \x11ici\xF0"
+                 "Cachette\x10.",
+                 "cachette", 1, 0},
+        LineCase{"link text seen after its hidden mark", "voir \x11ici\xF0X\x10.", "ici", 1, 7},
+        LineCase{"hidden link marks compare as blanks",
+                 "a\x11"
+                 "b\x10",
+                 "a b ", 1, 0},
+        LineCase{"hidden link mark between words", "voir\x11ici\x10", "voir ici", 1, 1},
+        LineCase{"trailing blanks of the row are no text", "abc", "c ", 1, 0},
+        LineCase{"past column 132 is not shown", std::string(131, '-') + "abc", "abc", 1, 0},
+        LineCase{"up to column 132", std::string(129, '-') + "abc", "abc", 1, 130}),
+    marqelot_test::RowNamedBy<&LineCase::name>{});
+
+TEST(FindInLine, ShownLinkMarksAreCharacters) {
+  const std::vector<std::uint8_t> line = Bytes("voir\x11ici\x10");
+  EXPECT_EQ(FindInLine(line, SearchStyle{0x11, 0x10, true}, FoldText("voir ici")), 0);
+  EXPECT_EQ(FindInLine(line, SearchStyle{0x11, 0x10, true}, FoldText("voir\x11ici")), 1);
+}
+
+// A body as the document stores it: lines ended by 00h, the end line FEh, all scrambled.
+std::vector<std::uint8_t> Body(const std::vector<std::string>& lines) {
+  std::vector<std::uint8_t> body;
+  for (const std::string& l : lines) {
+    for (const char c : l) body.push_back(container::Scramble(static_cast<std::uint8_t>(c)));
+    body.push_back(container::Scramble(0));
+  }
+  return body;
+}
+
+TEST(ScanScrambledBody, LooksAtTextLinesUpToTheEndLine) {
+  const SearchStyle style{0x11, 0x10, true};
+  const BodyQuery folded = MakeBodyQuery(FoldText("zebre"));
+  const auto tagOnly =
+      Body({"\xF0TIT Le z\x8A"
+            "bre",
+            "Rien.", "\xFE",
+            "Un z\x8A"
+            "bre."});
+  const BodyScan none = ScanScrambledBody(tagOnly, style, folded);
+  EXPECT_FALSE(none.found) << "neither a tag line nor a line after the end line counts";
+  EXPECT_TRUE(none.complete);
+  EXPECT_EQ(none.lines, 1u);
+
+  const auto found = Body({"\xFE", "Rien.",
+                           "Un Z\x90"
+                           "BRE.",
+                           "\xFE"});
+  const BodyScan scan = ScanScrambledBody(found, style, folded);
+  EXPECT_TRUE(scan.found) << "an end line before any text line is skipped";
+  EXPECT_TRUE(scan.complete);
+  EXPECT_EQ(scan.lines, 2u);
+}
+
+TEST(ScanScrambledBody, LinesWithMarkupAreFoundAsShown) {
+  // The letters passed over are looked for in the stored bytes: a colour change inside the
+  // word, a run and a tab must not hide a line that shows the text.
+  const SearchStyle style{0x11, 0x10, true};
+  struct Case {
+    std::string line, text;
+  };
+  for (const Case& c : {Case{"cou\x0D\x1Eleur", "couleur"}, Case{"ja\xFF\x03zz", "jazzzz"},
+                        Case{"x\ty", "x    y"}, Case{"\xFF\x02W", "ww"}}) {
+    const auto body = Body({"Rien.", c.line, "\xFE"});
+    EXPECT_TRUE(ScanScrambledBody(body, style, MakeBodyQuery(FoldText(c.text))).found) << c.text;
+    const auto without = Body({"Rien.", "\xFE"});
+    EXPECT_FALSE(ScanScrambledBody(without, style, MakeBodyQuery(FoldText(c.text))).found);
+  }
+}
+
+TEST(ScanScrambledBody, PlainLinesCompareCellForCell) {
+  // Lines without markup are compared where the text's rarest letter stands: at the line's
+  // start and end, twice in a line, and across hidden link marks, which show as blanks.
+  struct Case {
+    std::string line, text;
+    bool showMarks, found;
+  };
+  for (const Case& c : {Case{"kayak", "KAYAK", true, true}, Case{"un kayak", "kayak", true, true},
+                        Case{"kayo kayak", "kayak", true, true}, Case{"kaya", "kayak", true, false},
+                        Case{"voir\x11ici\x10", "voir ici", false, true},
+                        Case{"voir\x11ici\x10", "voir ici", true, false},
+                        Case{"voir\x11ici\x10", "voir\x11ici", true, true}}) {
+    const SearchStyle style{0x11, 0x10, c.showMarks};
+    const auto body = Body({"Rien.", c.line, "\xFE"});
+    EXPECT_EQ(ScanScrambledBody(body, style, MakeBodyQuery(FoldText(c.text))).found, c.found)
+        << c.line << " / " << c.text;
+  }
+}
+
+TEST(ScanScrambledBody, ABodyCutInTheMiddleOfALineSaysWhereToGoOn) {
+  const SearchStyle style{0x11, 0x10, true};
+  const auto body = Body({"Une ligne.",
+                          "Un z\x8A"
+                          "bre.",
+                          "\xFE"});
+  const std::size_t firstLine = 11;
+  const BodyScan part = ScanScrambledBody(std::span(body).first(firstLine + 4), style,
+                                          MakeBodyQuery(FoldText("zebre")));
+  EXPECT_FALSE(part.complete);
+  EXPECT_FALSE(part.found);
+  EXPECT_EQ(part.used, firstLine);
+  const BodyScan rest = ScanScrambledBody(std::span(body).subspan(part.used), style,
+                                          MakeBodyQuery(FoldText("zebre")), part.lines);
+  EXPECT_TRUE(rest.found);
+  EXPECT_EQ(rest.lines, 2u);
+}
+
+}  // namespace
+}  // namespace viewer

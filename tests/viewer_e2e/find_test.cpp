@@ -1,0 +1,300 @@
+// Finding text from the page in the real viewer: Ctrl+F in the chapter (the page placed on
+// the match, which shows in its own colour until the next key), Ctrl+G to the next match and
+// round to the chapter's start, and the book-wide find (Ctrl+B, or "O" at the question when
+// the chapter does not hold the text) with its pick list. Esc at every step leaves the page
+// as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/param_names.h"
+#include "viewer_run.h"
+
+namespace viewer::testing {
+namespace {
+
+constexpr platform::KeyStroke kCtrlF{0x06, 0x21};
+constexpr platform::KeyStroke kCtrlG{0x07, 0x22};
+constexpr platform::KeyStroke kCtrlB{0x02, 0x30};
+constexpr std::uint8_t kMatch = 0x4E;
+constexpr int kWindowTop = 3;  // the page window's first row in these chapters
+
+// Sommaire links to Long; Long holds 80 lines, two of them with the word, differently
+// written; a text chapter, a note and a scripted chapter hold it too, one chapter does not.
+std::string FindBook() {
+  std::string source =
+      "@book\nlink-chars: 0x11 0x10\n@chapter Sommaire\n|Ceci est Sommaire.\n|\\(Long\\)\n"
+      "@chapter Long\n";
+  for (int i = 1; i <= 80; ++i) {
+    if (i == 30) {
+      source += "|Ligne 30 : un \xC3\x89l\xC3\xA9phant rose.\n";
+    } else if (i == 50) {
+      source += "|Ligne 50 : un \xC3\xA9l\xC3\xA9phant gris.\n";
+    } else {
+      source += "|Ligne " + std::to_string(i) + " du long.\n";
+    }
+  }
+  source +=
+      "@chapter Autre\n|Un ELEPHANT ici aussi.\n"
+      "@chapter Remarque\ntype: N\n|Une remarque sur l'\xC3\xA9l\xC3\xA9phant.\n"
+      "@chapter Script\ntype: E\n|elephant\n"
+      "@chapter Zebre\n|Rien ici.\n";
+  return source;
+}
+
+bool Shows(ViewerRun& run, std::string_view text) {
+  return run.Screen().find(text) != std::string::npos;
+}
+
+// Types a text in the code page the viewer reads ('\x82' is é).
+void TypeText(ViewerRun& run, std::string_view text) {
+  for (const char c : text) run.Press(platform::KeyStroke{static_cast<std::uint8_t>(c), 0});
+}
+
+void Ask(ViewerRun& run, platform::KeyStroke key, std::string_view text) {
+  run.Press(key);
+  TypeText(run, text);
+  run.Press(keys::kEnter);
+}
+
+class FindTest : public ::testing::Test {
+ protected:
+  FindTest() : run_(FindBook()) {}
+  void OpenLong() {
+    run_.Press(keys::kEnter);
+    ASSERT_TRUE(Shows(run_, "Ligne 1 du long.")) << run_.Screen();
+  }
+  std::string TopRow() { return run_.Row(kWindowTop); }
+  ViewerRun run_;
+};
+
+TEST_F(FindTest, CtrlFPlacesTheLineAtTheTopAndColoursTheMatchUntilTheNextKey) {
+  OpenLong();
+  run_.Press(kCtrlF);
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(9, 15), "find_input_box"));
+  TypeText(run_, "\x82l\x82phant");
+  run_.Press(keys::kEnter);
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(1, 25), "find_match_line_30"));
+  // The next key takes the colour away; Left at the first column changes nothing else.
+  run_.Press(keys::kLeft);
+  for (int c = 2; c <= 79; ++c) EXPECT_NE(run_.AttributeAt(kWindowTop, c), kMatch) << c;
+  EXPECT_NE(TopRow().find("Ligne 30 : un \u00c9l\u00e9phant rose."), std::string::npos);
+}
+
+TEST_F(FindTest, AltF1RightAfterAMatchDrawsThePageWithoutIt) {
+  OpenLong();
+  Ask(run_, kCtrlF, "elephant");
+  run_.Press(platform::KeyStroke{0x00, 0x68});  // Alt+F1: black and white
+  run_.Press(keys::kLeft);                      // the next key, at which a match's colour would go
+  const std::string toggled = run_.RowsWithAttributes(1, 25);
+  ViewerRun other(FindBook());
+  other.Press(keys::kEnter);
+  Ask(other, kCtrlF, "elephant");
+  other.Press(keys::kLeft);
+  other.Press(platform::KeyStroke{0x00, 0x68});
+  other.Press(keys::kLeft);
+  EXPECT_EQ(toggled, other.RowsWithAttributes(1, 25));
+}
+
+TEST_F(FindTest, AMatchPastTheWindowsRightEdgeIsScrolledIntoView) {
+  // The word stands at virtual column 97; the window shows 78 columns and scrolls sideways
+  // as far as the 132-column row allows, 54.
+  ViewerRun run("@chapter Sommaire\n|Ceci est Sommaire.\n|" + std::string(95, '-') + " girafe\n");
+  Ask(run, kCtrlF, "girafe");
+  EXPECT_NE(run.Row(kWindowTop).find("girafe"), std::string::npos) << run.Screen();
+  for (int c = 44; c < 44 + 6; ++c) EXPECT_EQ(run.AttributeAt(kWindowTop, c), kMatch) << c;
+  EXPECT_EQ(run.CharacterAt(kWindowTop, 44), 'g');
+}
+
+struct QueryCase {
+  std::string name;
+  std::string typed;  // code page 437
+};
+
+class FindQueryTest : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(FindQueryTest, LettersCompareWithoutCaseOrAccents) {
+  ViewerRun run(FindBook());
+  run.Press(keys::kEnter);
+  Ask(run, kCtrlF, GetParam().typed);
+  EXPECT_NE(run.Row(kWindowTop).find("Ligne 30 :"), std::string::npos) << run.Screen();
+  // "un Éléphant": the match starts on É, in window column 15.
+  for (int c = 16; c < 16 + 8; ++c) EXPECT_EQ(run.AttributeAt(kWindowTop, c), kMatch) << c;
+  EXPECT_NE(run.AttributeAt(kWindowTop, 15), kMatch);
+  EXPECT_NE(run.AttributeAt(kWindowTop, 24), kMatch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, FindQueryTest,
+                         ::testing::Values(QueryCase{"accented_as_written", "\x82l\x82phant"},
+                                           QueryCase{"without_accents", "elephant"},
+                                           QueryCase{"capitals_without_accents", "ELEPHANT"},
+                                           QueryCase{"capital_accent", "\x90L\x90PHANT"},
+                                           QueryCase{"other_accents_on_e", "\x8Al\x88ph\x85nt"}),
+                         marqelot_test::RowNamedBy<&QueryCase::name>{});
+
+TEST_F(FindTest, CtrlGGoesToTheNextMatchThenRoundToTheStart) {
+  OpenLong();
+  Ask(run_, kCtrlF, "elephant");
+  ASSERT_NE(TopRow().find("Ligne 30 :"), std::string::npos);
+  run_.Press(kCtrlG);
+  EXPECT_NE(TopRow().find("Ligne 50 :"), std::string::npos) << run_.Screen();
+  EXPECT_FALSE(Shows(run_, "Retour au d\u00e9but du chapitre"));
+  run_.Press(kCtrlG);
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(1, 25), "find_wrapped"));
+  // The notice goes with the next key.
+  run_.Press(keys::kLeft);
+  EXPECT_FALSE(Shows(run_, "Retour au d\u00e9but du chapitre")) << run_.Screen();
+  EXPECT_NE(TopRow().find("Ligne 30 :"), std::string::npos);
+}
+
+TEST_F(FindTest, CtrlGAfterScrollingLooksFromTheTopOfTheWindow) {
+  OpenLong();
+  Ask(run_, kCtrlF, "elephant");
+  run_.Press(keys::kEnd);  // line 80 at the bottom, 60 at the top
+  run_.Press(kCtrlG);
+  EXPECT_NE(TopRow().find("Ligne 30 :"), std::string::npos) << run_.Screen();
+  EXPECT_TRUE(Shows(run_, "Retour au d\u00e9but du chapitre"));
+}
+
+TEST_F(FindTest, CtrlGWithoutATextAsksForOne) {
+  OpenLong();
+  run_.Press(kCtrlG);
+  EXPECT_TRUE(Shows(run_, "Rechercher ?")) << run_.Screen();
+  TypeText(run_, "gris");
+  run_.Press(keys::kEnter);
+  EXPECT_NE(TopRow().find("Ligne 50 :"), std::string::npos) << run_.Screen();
+}
+
+TEST_F(FindTest, EscAtEachStepLeavesThePageAsItWas) {
+  OpenLong();
+  run_.Press(keys::kPgDn);
+  const std::string page = run_.RowsWithAttributes(1, 25);
+  // In the input box.
+  run_.Press(kCtrlF);
+  TypeText(run_, "elephant");
+  run_.Press(keys::kEsc);
+  EXPECT_EQ(run_.RowsWithAttributes(1, 25), page);
+  run_.Press(kCtrlB);
+  run_.Press(keys::kEsc);
+  EXPECT_EQ(run_.RowsWithAttributes(1, 25), page);
+  // At the question after a text the chapter does not hold.
+  Ask(run_, kCtrlF, "ici");
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(10, 16), "find_not_in_chapter"));
+  run_.Press(keys::kEsc);
+  EXPECT_EQ(run_.RowsWithAttributes(1, 25), page);
+  Ask(run_, kCtrlF, "ici");
+  run_.Press(keys::Char('n'));
+  EXPECT_EQ(run_.RowsWithAttributes(1, 25), page);
+  // In the book-wide list.
+  Ask(run_, kCtrlF, "ici");
+  run_.Press(keys::Char('o'));
+  ASSERT_TRUE(Shows(run_, "Recherche")) << run_.Screen();
+  run_.Press(keys::kEsc);
+  EXPECT_EQ(run_.RowsWithAttributes(1, 25), page);
+}
+
+TEST_F(FindTest, TheBookWideListOpensTheChosenChapterOnItsFirstMatch) {
+  Ask(run_, kCtrlF, "ELEPHANT");  // not in Sommaire
+  run_.Press(keys::Char('O'));
+  // Text and note chapters, in index order; the scripted chapter is not looked through.
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(1, 25), "find_book_list"));
+  run_.Press(keys::kDown);
+  run_.Press(keys::kEnter);
+  EXPECT_NE(run_.Row(kWindowTop).find("Ligne 30 :"), std::string::npos) << run_.Screen();
+  EXPECT_EQ(run_.AttributeAt(kWindowTop, 16), kMatch);
+  run_.Press(kCtrlG);
+  EXPECT_NE(run_.Row(kWindowTop).find("Ligne 50 :"), std::string::npos) << run_.Screen();
+  // Opened like a link: Esc goes back to Sommaire.
+  run_.Press(keys::kEsc);
+  EXPECT_TRUE(Shows(run_, "Ceci est Sommaire.")) << run_.Screen();
+}
+
+TEST_F(FindTest, CtrlBListsDirectlyAndANoteOpensOverThePage) {
+  Ask(run_, kCtrlB, "elephant");
+  ASSERT_TRUE(Shows(run_, "Recherche")) << run_.Screen();
+  run_.Press(keys::kDown);
+  run_.Press(keys::kDown);
+  run_.Press(keys::kEnter);
+  EXPECT_TRUE(Shows(run_, "Une remarque sur l'\u00e9l\u00e9phant.")) << run_.Screen();
+  run_.Press(keys::kEsc);
+  EXPECT_TRUE(Shows(run_, "Ceci est Sommaire.")) << run_.Screen();
+  EXPECT_FALSE(Shows(run_, "Une remarque"));
+}
+
+TEST_F(FindTest, ATextNoChapterHoldsIsToldAndThePageStays) {
+  const std::string page = run_.RowsWithAttributes(1, 25);
+  Ask(run_, kCtrlB, "girafe");
+  EXPECT_TRUE(Shows(run_, "girafe introuvable dans le livre")) << run_.Screen();
+  run_.Press(keys::kEnter);
+  EXPECT_EQ(run_.RowsWithAttributes(1, 25), page);
+}
+
+TEST_F(FindTest, LinesAreLookedThroughAsTheyAreShown) {
+  // A link's hidden target is not seen, so it is not found; a colour change inside a word
+  // does not split it.
+  ViewerRun run(
+      "@book\nlink-chars: 0x11 0x10\n@chapter Sommaire\n|Voir \\(ici\\|Cachette\\).\n"
+      "|Une cou\\a{1E}leur.\n@chapter Cachette\n|Rien.\n");
+  Ask(run, kCtrlF, "cachette");
+  EXPECT_TRUE(Shows(run, "cachette introuvable dans ce chapitre")) << run.Screen();
+  run.Press(keys::kEsc);
+  Ask(run, kCtrlF, "voir");
+  EXPECT_EQ(run.AttributeAt(kWindowTop, 2), kMatch) << run.RowsWithAttributes(3, 3);
+  run.Press(keys::kLeft);
+  Ask(run, kCtrlF, "couleur");
+  EXPECT_NE(run.Row(kWindowTop).find("Une couleur."), std::string::npos) << run.Screen();
+  for (int c = 6; c < 6 + 7; ++c) EXPECT_EQ(run.AttributeAt(kWindowTop, c), kMatch) << c;
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// 3,000 chapters of 30 lines; only the last one in the index holds the word.
+std::string LargeBook() {
+  std::string source = "@chapter Sommaire\n|Ceci est Sommaire.\n";
+  for (int i = 1; i <= 3000; ++i) {
+    source += "@chapter Chapitre " + std::to_string(10000 + i) + "\n";
+    for (int l = 1; l <= 30; ++l) source += "|Ligne " + std::to_string(l) + " d'un chapitre.\n";
+  }
+  source += "@chapter Zz\n|Une girafe.\n";
+  return source;
+}
+
+TEST(FindInALargeBook, EscStopsTheFindAndThePageStays) {
+  const std::string source = LargeBook();
+  platform::Time whole = 0;
+  {
+    // Left alone, the find lists the last chapter. Four whole-screen copies of about 71 ms
+    // each come with it (the input box's screen back, the find's own save and restore, the
+    // list's save); the rest is the find itself, which runs past the 200 ms at which the Esc
+    // below comes: that Esc arrives while it runs, not at the list.
+    ViewerRun run(source);
+    run.Press(kCtrlB);
+    TypeText(run, "girafe");
+    const platform::Time start = run.machine().Now();
+    run.Press(keys::kEnter);
+    whole = run.machine().Now() - start;
+    ASSERT_GT(whole, platform::Milliseconds(380));
+    EXPECT_TRUE(Shows(run, "Recherche")) << run.Screen();
+    EXPECT_TRUE(Shows(run, "Zz")) << run.Screen();
+  }
+  ViewerRun run(source);
+  const std::string page = run.RowsWithAttributes(1, 25);
+  run.Press(kCtrlB);
+  TypeText(run, "girafe");
+  // Esc arrives while the find goes through the chapters.
+  run.PressLater(keys::kEsc, 200);
+  const platform::Time start = run.machine().Now();
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.RowsWithAttributes(1, 25), page);
+  // Stopped, not listed and then closed by the Esc: the list's screen copies never came.
+  EXPECT_LT(run.machine().Now() - start, whole - platform::Milliseconds(100));
+  EXPECT_FALSE(run.Finished());
+}
+
+}  // namespace
+}  // namespace viewer::testing

@@ -1,0 +1,252 @@
+#include "viewer/find/memv_find.h"
+
+#include <algorithm>
+#include <span>
+
+#include "viewer/document/container/container.h"
+#include "viewer/document/line_markup.h"
+#include "viewer/input/key_codes.h"
+
+namespace viewer {
+namespace {
+
+constexpr std::string_view kAskTitle = "Rechercher ?";
+constexpr std::uint16_t kFieldWidth = static_cast<std::uint16_t>(kLongestQuery);
+constexpr std::uint16_t kFieldRow = 11;
+constexpr std::uint16_t kCentre = 40;
+constexpr std::string_view kNotInChapter = " introuvable dans ce chapitre";
+constexpr std::string_view kNotInBook = " introuvable dans le livre";
+// The question under the message box, its two letters where the reader answers.
+constexpr std::string_view kBookQuestion = "Chercher dans tout le livre ? [O]/[N]";
+constexpr std::uint16_t kQuestionRow = 15;
+constexpr std::uint16_t kQuestionColumn = 22;
+constexpr std::uint16_t kYesColumn = kQuestionColumn + 31;
+constexpr std::uint16_t kNoColumn = kQuestionColumn + 35;
+constexpr std::string_view kProgressTitle = "Recherche dans le livre - Esc pour interrompre";
+// The index and the bodies are read in blocks of this size (a DOS read moves at most 64 KB).
+constexpr std::size_t kBlockBytes = 60 * 1024;
+constexpr std::size_t kIndexBlockEntries = kBlockBytes / container::kEntrySize;
+// Every so many chapters the find looks for Esc and moves the progress bar; the window comes
+// up once the find has run this many timer ticks (about half a second).
+constexpr std::uint32_t kChaptersBetweenChecks = 64;
+constexpr std::uint16_t kTicksBeforeProgress = 9;
+
+SearchStyle StyleOf(const container::ChapterEntry& e) {
+  return SearchStyle{static_cast<std::uint8_t>(e.linkOpen), static_cast<std::uint8_t>(e.linkClose),
+                     e.showLinkMarkers != 0};
+}
+
+struct BodyToScan {
+  std::uint32_t entry = 0;  // 0-based place in the index
+  std::uint32_t position = 0;
+  SearchStyle style;
+};
+
+}  // namespace
+
+MemvFind::MemvFind(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
+                   Fonction& fonction, Ticker& ticker, MemvMore& memvMore, MemvInputBox& inputBox,
+                   MemvLists& lists)
+    : machine_(machine),
+      vars_(vars),
+      qvideo_(qvideo),
+      grafik_(grafik),
+      fonction_(fonction),
+      ticker_(ticker),
+      memvMore_(memvMore),
+      inputBox_(inputBox),
+      lists_(lists) {}
+
+void MemvFind::SaveScreen() {
+  memvMore_.PushCursor();
+  qvideo_.CopyScreen(savedScreen_, 0);
+}
+
+void MemvFind::RestoreScreen() {
+  qvideo_.CopyScreen(savedScreen_, 1);
+  memvMore_.PopCursor();
+}
+
+void MemvFind::SetText(std::string_view text) {
+  text_.Assign(text);
+  folded_ = FoldText(text_.View());
+}
+
+bool MemvFind::AskText() {
+  FindText edited;
+  std::uint16_t result = 0;
+  SaveScreen();
+  inputBox_.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, result, 'a');
+  RestoreScreen();
+  if (result != key::kEnter || edited.Empty()) return false;
+  SetText(edited.View());
+  return true;
+}
+
+ChapterMatch MemvFind::FindInChapter(std::uint32_t line, int column) const {
+  const TextViewRecord& view = vars_.TextView;
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const SearchStyle style{static_cast<std::uint8_t>(c.linkOpen),
+                          static_cast<std::uint8_t>(c.linkClose), c.showLinkMarkers != 0};
+  if (folded_.empty()) return {};
+  std::uint32_t number = 1;
+  LineNode* node = view.head;
+  for (; node != nullptr && node != view.tail && number < line; node = node->next) ++number;
+  for (; node != nullptr && node != view.tail; node = node->next, ++number, column = 1) {
+    const int at = FindInLine(LineBytes(*node), style, folded_, column);
+    if (at != 0) return ChapterMatch{true, node, number, at};
+  }
+  return {};
+}
+
+FixedString<76> MemvFind::MessageText(std::string_view behind) const {
+  std::string text(text_.View());
+  text += behind;
+  return FixedString<76>(std::string_view(text).substr(0, 73));
+}
+
+bool MemvFind::ReportNotInChapter(bool offerBook) {
+  SaveScreen();
+  bool yes = false;
+  if (!offerBook) {
+    memvMore_.MessageBox('E', MessageText(kNotInChapter).View());
+  } else {
+    memvMore_.MessageBox('H', MessageText(kNotInChapter).View());
+    grafik_.DrawBox(kQuestionRow - 1, kQuestionColumn - 2, 3,
+                    static_cast<std::uint16_t>(kBookQuestion.size() + 4), 0x7F, 0x70, 0x70, 1, 1);
+    grafik_.WriteAt(kBookQuestion, kQuestionRow, kQuestionColumn, 0x70);
+    grafik_.WriteAt("N", kQuestionRow, kNoColumn, 0x7F);
+    fonction_.FlushKeyboard();
+    const char answer = fonction_.AskChoice(kQuestionRow, kYesColumn, kQuestionRow, kNoColumn, 0x7F,
+                                            0x70, 'O', 'N');
+    yes = Fonction::UpperCase(answer) == 'O';
+  }
+  RestoreScreen();
+  return yes;
+}
+
+bool MemvFind::EscPressed() {
+  bool esc = false;
+  while (fonction_.KeyAvailable()) {
+    std::uint16_t code = 0;
+    const std::uint16_t extended = qvideo_.ReadKeyCode(code);
+    if (extended == 0 && code == key::kEsc) esc = true;
+  }
+  return esc;
+}
+
+BookMatches MemvFind::FindInBook() {
+  BookMatches matches;
+  if (!vars_.DocumentFile || folded_.empty()) return matches;
+  platform::Dos& dos = machine_.dos();
+  const std::uint16_t file = *vars_.DocumentFile;
+  const std::uint32_t count = (vars_.IndexEnd - vars_.IndexStart) / container::kEntrySize;
+  std::vector<std::uint8_t> block(kBlockBytes);
+
+  // The text and note chapters of the index, with where their bodies start.
+  std::vector<BodyToScan> bodies;
+  std::vector<container::Name> names;
+  names.reserve(count);
+  dos.Seek(file, static_cast<std::int32_t>(vars_.IndexStart), 0);
+  for (std::uint32_t first = 0; first < count; first += kIndexBlockEntries) {
+    const std::size_t entries = std::min<std::size_t>(kIndexBlockEntries, count - first);
+    const auto got = dos.Read(file, std::span(block.data(), entries * container::kEntrySize));
+    const std::size_t read = got.ok() ? got.value / container::kEntrySize : 0;
+    for (std::size_t k = 0; k < read; ++k) {
+      const container::ChapterEntry e =
+          container::DecodeEntry(std::span<const std::uint8_t, container::kEntrySize>(
+              block.data() + k * container::kEntrySize, container::kEntrySize));
+      names.push_back(e.name);
+      if (e.type == 'T' || e.type == 'N') {
+        bodies.push_back(
+            BodyToScan{static_cast<std::uint32_t>(first + k), e.bodyPosition, StyleOf(e)});
+      }
+    }
+    if (read < entries) break;
+  }
+  // Bodies are read in the order they stand in the file, so that one block serves the
+  // bodies that follow one another there.
+  std::stable_sort(bodies.begin(), bodies.end(), [](const BodyToScan& a, const BodyToScan& b) {
+    return a.position < b.position;
+  });
+
+  SaveScreen();
+  const std::uint16_t start = ticker_.TickCount;
+  bool progressShown = false;
+  std::vector<bool> found(names.size(), false);
+  const BodyQuery query = MakeBodyQuery(folded_);
+  std::uint32_t blockStart = 0;
+  std::size_t blockLength = 0;
+  auto load = [&](std::uint32_t at) {
+    dos.Seek(file, static_cast<std::int32_t>(at), 0);
+    const auto got = dos.Read(file, std::span(block.data(), block.size()));
+    blockStart = at;
+    blockLength = got.ok() ? got.value : 0;
+  };
+  for (std::size_t b = 0; b < bodies.size(); ++b) {
+    if (b % kChaptersBetweenChecks == 0 && b > 0) {
+      if (EscPressed()) {
+        matches.stopped = true;
+        break;
+      }
+      const std::uint16_t elapsed = static_cast<std::uint16_t>(ticker_.TickCount - start);
+      if (!progressShown && elapsed >= kTicksBeforeProgress) {
+        memvMore_.OpenProgressWindow(kProgressTitle);
+        progressShown = true;
+      }
+      if (progressShown) {
+        memvMore_.UpdateProgress(static_cast<std::uint32_t>(b),
+                                 static_cast<std::uint32_t>(bodies.size()));
+      }
+    }
+    const BodyToScan& body = bodies[b];
+    std::uint32_t at = body.position;
+    std::uint32_t lines = 0;
+    for (;;) {
+      const bool inBlock = at >= blockStart && at < blockStart + blockLength;
+      // A line may cross the block's end: a body is taken from a block only while a whole
+      // line fits in what is left of it, or the block is the file's last.
+      if (!inBlock ||
+          (blockStart + blockLength - at <= container::kLineCut && blockLength == block.size())) {
+        load(at);
+      }
+      if (blockLength == 0 || at < blockStart) break;
+      const std::size_t offset = at - blockStart;
+      const BodyScan scan = ScanScrambledBody(
+          std::span<const std::uint8_t>(block.data() + offset, blockLength - offset), body.style,
+          query, lines);
+      matches.bytesScanned += scan.used;
+      if (scan.complete) {
+        found[body.entry] = scan.found;
+        break;
+      }
+      // The body goes on past this block; a short block was the file's end.
+      if (blockLength < block.size()) break;
+      if (scan.used == 0 && offset == 0) break;
+      at += static_cast<std::uint32_t>(scan.used);
+      lines = scan.lines;
+      load(at);
+    }
+  }
+  RestoreScreen();
+  if (matches.stopped) return matches;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (found[i]) {
+      matches.names.emplace_back(
+          std::string_view(reinterpret_cast<const char*>(names[i].data()), names[i].size()));
+    }
+  }
+  return matches;
+}
+
+bool MemvFind::ChooseFound(const BookMatches& matches, std::uint32_t& chosen) {
+  if (matches.names.empty()) {
+    SaveScreen();
+    memvMore_.MessageBox('E', MessageText(kNotInBook).View());
+    RestoreScreen();
+    return false;
+  }
+  return lists_.FoundList(matches.names, chosen);
+}
+
+}  // namespace viewer

@@ -1,0 +1,93 @@
+// Finding text: in the chapter on screen (its stored lines, from a given line on) and in the
+// whole book (every text and note chapter's body, read from the open document through DOS
+// and looked through in its scrambled form). The module keeps the text last looked for; the
+// page's command loop in MEMV places the page on what it finds.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/pc.h"
+#include "viewer/dialog/memv_more.h"
+#include "viewer/edit/input_box.h"
+#include "viewer/find/text_search.h"
+#include "viewer/input/fonction.h"
+#include "viewer/input/ticker.h"
+#include "viewer/lists/memv_lists.h"
+#include "viewer/screen/grafik.h"
+#include "viewer/screen/qvideo.h"
+#include "viewer/state/memv_vars.h"
+
+namespace viewer {
+
+using FindText = FixedString<kLongestQuery + 1>;
+
+// A match in the chapter on screen: its line (and the line's number) and the 1-based virtual
+// column where it starts.
+struct ChapterMatch {
+  bool found = false;
+  LineNode* node = nullptr;
+  std::uint32_t lineNumber = 0;
+  int column = 0;
+};
+
+// What a book-wide find gives: the chapters that show the text, in index order, unless the
+// reader stopped it.
+struct BookMatches {
+  bool stopped = false;
+  std::vector<ChapterName> names;
+  std::uint64_t bytesScanned = 0;
+};
+
+class MemvFind {
+ public:
+  MemvFind(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
+           Fonction& fonction, Ticker& ticker, MemvMore& memvMore, MemvInputBox& inputBox,
+           MemvLists& lists);
+  MemvFind(const MemvFind&) = delete;
+  MemvFind& operator=(const MemvFind&) = delete;
+
+  // Asks for the text in the input box "Rechercher ?", in an empty field; TRUE when
+  // the reader ended it with Enter on a text that is not empty, which becomes the text.
+  // The screen comes back as it was.
+  bool AskText();
+  const FindText& Text() const { return text_; }
+  bool HasText() const { return !text_.Empty(); }
+  void SetText(std::string_view text);
+
+  // The first match at or after (line, column) of the chapter on screen, to its end.
+  ChapterMatch FindInChapter(std::uint32_t line, int column) const;
+
+  // The message that the text is not in this chapter; with `offerBook`, the question whether
+  // to look through the whole book, TRUE for "O". The screen comes back as it was.
+  bool ReportNotInChapter(bool offerBook);
+  // Every text and note chapter of the index that shows the text. The progress window comes
+  // up once the find has taken a moment; Esc stops it.
+  BookMatches FindInBook();
+  // The found chapters' pick list; Enter gives the 1-based entry. Without any chapter it
+  // tells that the book does not hold the text and gives FALSE.
+  bool ChooseFound(const BookMatches& matches, std::uint32_t& chosen);
+
+ private:
+  // The text with the message behind it, cut to what a message box can show.
+  FixedString<76> MessageText(std::string_view behind) const;
+  bool EscPressed();
+  void SaveScreen();
+  void RestoreScreen();
+
+  platform::Pc& machine_;
+  MemvVars& vars_;
+  Qvideo& qvideo_;
+  Grafik& grafik_;
+  Fonction& fonction_;
+  Ticker& ticker_;
+  MemvMore& memvMore_;
+  MemvInputBox& inputBox_;
+  MemvLists& lists_;
+  FindText text_;
+  std::string folded_;
+  ScreenImage savedScreen_{};
+};
+
+}  // namespace viewer
