@@ -246,3 +246,85 @@ TEST(ViewerScriptPrograms, TimerRunsAsAChildAndTheScriptGoesOnAfterIt) {
 
 }  // namespace
 }  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// Rapport prints on two pages of 17 counted lines (its page length is 20): the header, lines
+// 1-13 and the footer, then the header and lines 14-15. Its lines carry a colour change, a
+// link and a run.
+std::string PrintBook(const std::vector<std::string>& script) {
+  std::string source = ScriptBook(script);
+  source += R"(@chapter Rapport
+type: T
+≡TIT Rapport annuel
+≡AUT Marie
+≡DAT 23/12/2026
+≡PDT Sommaire
+≡SVT Annexe
+≡NBL 20
+|Ligne 1 \a{4F}rouge\a{1E} normal
+|Ligne 2 \(Annexe\) lien
+|Ligne 3 été \r{10}-
+)";
+  for (int i = 4; i <= 15; ++i) source += "|Ligne " + std::to_string(i) + "\n";
+  return source;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// DESTPRN presets the file: IMPRIME prints Rapport there without asking, without drawing it,
+// and the script goes on with its next line.
+TEST(ViewerScriptPrint, ImprimePrintsTheChapterToThePresetFileAndComesBack) {
+  ViewerRun run(
+      PrintBook({"CLS 7", "DESTPRN rapport.prn", "IMPRIME Rapport", "ECRIT 2 1 7 deux", "PAUSE"}));
+  EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
+  EXPECT_FALSE(Shows(run, "Ligne 1")) << run.Screen();
+  EXPECT_FALSE(Shows(run, "Choix du p")) << run.Screen();
+  EXPECT_TRUE(MatchesGolden(FileBytes(run.directory() / "RAPPORT.PRN"), "script_print_rapport"));
+}
+
+// Without a destination the job asks for one; the file typed there (the input box upper-cases
+// it) receives the chapter, and a second IMPRIME to the same destination appends to it.
+TEST(ViewerScriptPrint, ImprimeWithoutDestinationAsksAndKeepsTheAnswer) {
+  ViewerRun run(
+      PrintBook({"CLS 7", "IMPRIME Rapport", "IMPRIME Rapport", "ECRIT 2 1 7 deux", "PAUSE"}));
+  ASSERT_TRUE(Shows(run, "Choix du périphérique de sortie")) << run.Screen();
+  run.Press(keys::Char('D'));
+  run.Type("copie.txt");
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
+  const std::string once = FileBytes(run.directory() / "COPIE.TXT");
+  ASSERT_FALSE(once.empty());
+  EXPECT_EQ(once.size() % 2, 0u);
+  EXPECT_EQ(once.substr(0, once.size() / 2), once.substr(once.size() / 2));
+  EXPECT_TRUE(MatchesGolden(once.substr(0, once.size() / 2), "script_print_rapport"));
+}
+
+// The destination keeps the first 65 characters of the upper-cased rest of the line.
+TEST(ViewerScriptPrint, DestprnIsCutTo65Characters) {
+  const std::string name = std::string(61, 'p') + ".txt";  // 65 characters
+  ViewerRun run(PrintBook(
+      {"CLS 7", "DESTPRN " + name + "trop", "IMPRIME Rapport", "ECRIT 2 1 7 deux", "PAUSE"}));
+  EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
+  EXPECT_TRUE(MatchesGolden(FileBytes(run.directory() / (std::string(61, 'P') + ".TXT")),
+                            "script_print_rapport"));
+  EXPECT_FALSE(std::filesystem::exists(run.directory() / (std::string(61, 'P') + ".TXTTROP")));
+}
+
+// A job that cannot open its destination sets PrintAborted: back on the scripted page the
+// script runs nothing more and the page is left.
+TEST(ViewerScriptPrint, AFailedJobEndsTheScript) {
+  ViewerRun run(PrintBook({"CLS 7", "DESTPRN NULLEPART\\\\RAPPORT.PRN", "IMPRIME Rapport",
+                           "ECRIT 2 1 7 deux", "PAUSE"}));
+  EXPECT_TRUE(Shows(run, "Imprimante non prête ou nom de fichier incorrect.")) << run.Screen();
+  run.Press(keys::kEnter);
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+  EXPECT_FALSE(Shows(run, "deux")) << run.Screen();
+}
+
+}  // namespace
+}  // namespace viewer::testing
