@@ -35,6 +35,7 @@ constexpr std::uint8_t kBreakVector = 0x1B;
 // then does the emulated keyboard get polled (a poll that finds nothing lets the machine wait).
 constexpr int kQuietMilliseconds = 40;
 constexpr int kReadSlice = 10;      // milliseconds of one wait for the child's output
+constexpr int kPollsPerTurn = 64;   // more than the machine's run of empty polls before a wait
 constexpr int kPatienceTurns = 30;  // turns of kReadSlice between SIGTERM and SIGKILL
 
 // The 16 colours of the PC text attribute, as RGB, in attribute order.
@@ -397,60 +398,73 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
   machine.vectors().Set(
       kBreakVector, Vector("dos.host_child.int1b", [&break_seen](Regs&) { break_seen = true; }));
 
-  ChildScreen screen(machine, master);
-  std::array<char, 4096> buffer{};
-  int quiet = 0;
   int status = 0;
-  bool ended = false;
-  int stopping = 0;
-  while (!ended) {
-    pollfd output{master, POLLIN, 0};
-    const int ready = poll(&output, 1, kReadSlice);
-    bool read_something = false;
-    if (ready > 0 && (output.revents & POLLIN) != 0) {
-      const ssize_t count = read(master, buffer.data(), buffer.size());
-      if (count > 0) {
-        screen.Feed(buffer.data(), static_cast<std::size_t>(count));
-        read_something = true;
+  try {
+    ChildScreen screen(machine, master);
+    std::array<char, 4096> buffer{};
+    int quiet = 0;
+    bool ended = false;
+    int stopping = 0;
+    while (!ended) {
+      pollfd output{master, POLLIN, 0};
+      const int ready = poll(&output, 1, kReadSlice);
+      bool read_something = false;
+      if (ready > 0 && (output.revents & POLLIN) != 0) {
+        const ssize_t count = read(master, buffer.data(), buffer.size());
+        if (count > 0) {
+          screen.Feed(buffer.data(), static_cast<std::size_t>(count));
+          read_something = true;
+        }
       }
-    }
-    quiet = read_something ? 0 : quiet + kReadSlice;
-    machine.Spend(Milliseconds(kReadSlice));
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) {
-      ended = true;
-      break;
-    }
-    if (break_seen) {
-      // Asked to end first; a child that does not within a moment is killed.
-      if (stopping == 0) kill(child, SIGTERM);
-      if (++stopping == kPatienceTurns) kill(child, SIGKILL);
-      continue;
-    }
-    if (quiet >= kQuietMilliseconds) {
-      Regs check;
-      check.set_ah(0x01);
-      machine.Int(0x16, check);
-      if (!check.zero) {
-        Regs key;
-        key.set_ah(0x00);
-        machine.Int(0x16, key);
-        const std::string bytes = KeyBytes(key.ax);
-        if (!bytes.empty() && write(master, bytes.data(), bytes.size()) < 0) {
-          // The child has gone: its end is seen on the next turn.
+      quiet = read_something ? 0 : quiet + kReadSlice;
+      machine.Spend(Milliseconds(kReadSlice));
+      const pid_t done = waitpid(child, &status, WNOHANG);
+      if (done == child) {
+        ended = true;
+        break;
+      }
+      if (break_seen) {
+        // Asked to end first; a child that does not within a moment is killed.
+        if (stopping == 0) kill(child, SIGTERM);
+        if (++stopping == kPatienceTurns) kill(child, SIGKILL);
+        continue;
+      }
+      if (quiet >= kQuietMilliseconds) {
+        // Polls in a row, as a program waiting for a key makes them: a run that finds nothing
+        // lets the machine wait for input (the frontend sleeps, or a test takes its turn).
+        for (int poll_count = 0; poll_count < kPollsPerTurn; ++poll_count) {
+          Regs check;
+          check.set_ah(0x01);
+          machine.Int(0x16, check);
+          if (check.zero) continue;
+          Regs key;
+          key.set_ah(0x00);
+          machine.Int(0x16, key);
+          const std::string bytes = KeyBytes(key.ax);
+          if (!bytes.empty() && write(master, bytes.data(), bytes.size()) < 0) {
+            // The child has gone: its end is seen on the next turn.
+          }
+          break;
         }
       }
     }
+    // What the child wrote just before it ended.
+    for (;;) {
+      pollfd output{master, POLLIN, 0};
+      if (poll(&output, 1, 0) <= 0 || (output.revents & POLLIN) == 0) break;
+      const ssize_t count = read(master, buffer.data(), buffer.size());
+      if (count <= 0) break;
+      screen.Feed(buffer.data(), static_cast<std::size_t>(count));
+    }
+    screen.PlaceBiosCursor();
+  } catch (...) {
+    // The program is being unwound (the machine is shut down): the child goes with it.
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    close(master);
+    machine.vectors().Set(kBreakVector, saved_break);
+    throw;
   }
-  // What the child wrote just before it ended.
-  for (;;) {
-    pollfd output{master, POLLIN, 0};
-    if (poll(&output, 1, 0) <= 0 || (output.revents & POLLIN) == 0) break;
-    const ssize_t count = read(master, buffer.data(), buffer.size());
-    if (count <= 0) break;
-    screen.Feed(buffer.data(), static_cast<std::size_t>(count));
-  }
-  screen.PlaceBiosCursor();
   close(master);
   machine.vectors().Set(kBreakVector, saved_break);
   result.termination = break_seen ? static_cast<std::uint16_t>(0x0100) : TerminationOf(status);

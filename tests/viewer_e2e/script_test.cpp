@@ -1,12 +1,14 @@
 // Scripted chapters through the real viewer: the commands, their reports and the chapters
 // that a script opens, loads and comes back from.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "timer/timer.h"
 #include "viewer_run.h"
 
@@ -324,6 +326,125 @@ TEST(ViewerScriptPrint, AFailedJobEndsTheScript) {
   run.Press(keys::kEnter);
   EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
   EXPECT_FALSE(Shows(run, "deux")) << run.Screen();
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// Host programs started from script lines: shell scripts in the book's directory and in a
+// directory that only the emulated PATH names, and the host's shell through COMSPEC.
+class ViewerScriptHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "marqelot_path_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    pathDir_ = pattern;
+    WriteScript(pathDir_ / "OUTIL.SH", "echo dans le PATH");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(pathDir_, ignored);
+  }
+  static void WriteScript(const std::filesystem::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  platform::MachineSettings Settings(bool comspec = true) const {
+    platform::MachineSettings settings;
+    settings.environment = {"PATH=C:\\DOS;" + platform::DosPathFor(pathDir_)};
+    if (comspec) settings.environment.push_back("COMSPEC=C:\\COMMAND.COM");
+    return settings;
+  }
+  // Files of the book's directory.
+  static void BookFiles(platform::Machine&, const std::filesystem::path& dir) {
+    WriteScript(dir / "PROG.SH", "echo dans le dossier");
+    WriteScript(dir / "ARGS.SH", "for a; do printf '[%s]' \"$a\"; done");
+    std::ofstream(dir / "SANS.SH") << "#!/nulle/part/sh\necho x\n";
+    std::filesystem::permissions(dir / "SANS.SH", std::filesystem::perms::owner_all);
+    std::ofstream(dir / "DONNEES.TXT") << "du texte";
+  }
+  static std::vector<std::string> Around(const std::string& line) {
+    return {"CLS 7", line, "ECRIT 25 1 112 suite", "PAUSE"};
+  }
+
+  std::filesystem::path pathDir_;
+};
+
+// What each program prints stays on the screen, from where the cursor stood (row 1 after
+// CLS), and the script goes on after it without a report.
+TEST_F(ViewerScriptHost, ProgramsRunAndTheirOutputStays) {
+  struct Case {
+    std::string line;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"*echo Bonjour", "Bonjour"},
+      {"PROG.SH", "dans le dossier"},
+      {"OUTIL.SH", "dans le PATH"},  // only in a PATH directory
+      {"ARGS.SH un deux", "[un][deux]"},
+      // The tail is cut to 65 characters: "/C ", " echo " and 56 of the 70 A.
+      {"*echo " + std::string(70, 'A'), std::string(56, 'A')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ViewerRun run(ScriptBook(Around(c.line)), Settings(), BookFiles);
+    EXPECT_EQ(run.Row(1).substr(0, c.printed.size() + 1), c.printed + " ") << run.Screen();
+    EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+    EXPECT_FALSE(Shows(run, "Erreur")) << run.Screen();
+  }
+}
+
+TEST_F(ViewerScriptHost, ProgramsThatCannotStartGiveTheDosErrorReport) {
+  struct Case {
+    const char* line;
+    bool comspec;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"DONNEES.TXT", true, "    5"},     // exists, not executable
+      {"SANS.SH", true, "    2"},         // its interpreter is missing
+      {"*echo Bonjour", false, "    2"},  // COMSPEC unset
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ViewerRun run(ScriptBook(Around(c.line)), Settings(c.comspec), BookFiles);
+    const std::string expected =
+        std::string("Erreur Dos ") + c.code + " en ligne      2 du script de cet page.";
+    EXPECT_NE(run.Row(12).find(expected), std::string::npos) << run.Screen();
+    run.Press(keys::kEnter);
+    EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+  }
+}
+
+TEST_F(ViewerScriptHost, ColoursBecomeAttributes) {
+  ViewerRun run(ScriptBook(Around("*printf '\\\\033[1;31mrouge\\\\033[42;34mvert'")), Settings(),
+                BookFiles);
+  EXPECT_EQ(run.Row(1).substr(0, 9), "rougevert") << run.Screen();
+  EXPECT_EQ(run.AttributeAt(1, 1), 0x0C);  // bright red on black
+  EXPECT_EQ(run.AttributeAt(1, 6), 0x29);  // still bold: bright blue on green
+}
+
+TEST_F(ViewerScriptHost, TheKeysTypedReachTheProgram) {
+  ViewerRun run(ScriptBook(Around("*read k; echo lu:$k")), Settings(), BookFiles);
+  run.Press(keys::Char('x'));
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.Row(1).substr(0, 2), "x ") << run.Screen();  // the terminal's echo
+  EXPECT_EQ(run.Row(2).substr(0, 5), "lu:x ") << run.Screen();
+  EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+}
+
+// A program that never ends is stopped with Ctrl+Break; it has run, so nothing is reported.
+TEST_F(ViewerScriptHost, CtrlBreakEndsAProgramAndTheScriptGoesOn) {
+  ViewerRun run(ScriptBook(Around("*echo attend; sleep 600")), Settings(), BookFiles);
+  EXPECT_EQ(run.Row(1).substr(0, 7), "attend ") << run.Screen();
+  EXPECT_NE(run.Row(25).substr(0, 5), "suite");
+  run.Press(platform::kCtrlBreak);
+  EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+  EXPECT_FALSE(Shows(run, "Erreur")) << run.Screen();
 }
 
 }  // namespace
