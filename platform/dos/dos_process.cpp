@@ -28,7 +28,8 @@ constexpr std::uint16_t kPspParagraphs = 0x10;
 constexpr std::uint16_t kTopOfMemory = 0xA000;
 constexpr std::size_t kLargestEnvironment = 32 * 1024;
 constexpr std::size_t kLongestTail = 126;
-constexpr const char* kInterpreterName = "COMMAND.COM";  // the count byte and the CR take the rest of 80h-FFh
+constexpr const char* kInterpreterName =
+    "COMMAND.COM";  // the count byte and the CR take the rest of 80h-FFh
 
 // PSP fields.
 constexpr std::uint16_t kPspTopOfMemory = 0x02;
@@ -108,7 +109,7 @@ Dos::Dos(Machine& machine) : machine_(machine), state_(std::make_unique<State>(m
         std::vector<std::string> argv = {"/bin/sh"};
         if (command) {
           argv.emplace_back("-c");
-          argv.push_back(*command);
+          argv.push_back(HostText(*command));
         }
         const HostChildResult run = RunHostChild(m, argv);
         if (run.error != DosError::kNone) state->EndProgram(1, 0);
@@ -331,10 +332,10 @@ DosError Dos::ExecHostFile(const std::filesystem::path& host, std::string_view t
     char signature[2] = {};
     std::ifstream(host, std::ios::binary).read(signature, 2);
     return signature[0] == 'M' && signature[1] == 'Z' ? DosError::kBadFormat
-                                                       : DosError::kAccessDenied;
+                                                      : DosError::kAccessDenied;
   }
   std::vector<std::string> argv = {host.string()};
-  for (std::string& word : TailWords(tail)) argv.push_back(std::move(word));
+  for (const std::string& word : TailWords(tail)) argv.push_back(HostText(word));
   machine_.Spend(cost::kDosExec);
   const HostChildResult run = RunHostChild(machine_, argv);
   if (run.error != DosError::kNone) return run.error;

@@ -318,6 +318,19 @@ std::vector<std::string> TailWords(std::string_view tail) {
   return words;
 }
 
+std::string HostText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      cp437::AppendUtf8(out, cp437::ToUnicode(byte));
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> InterpreterCommand(std::string_view tail) {
   std::size_t i = 0;
   while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;

@@ -141,6 +141,7 @@ TEST(HostChildTail, WordsAndInterpreterCommand) {
   EXPECT_EQ(InterpreterCommand("/C"), std::optional<std::string>(""));
   EXPECT_EQ(InterpreterCommand(""), std::nullopt);
   EXPECT_EQ(InterpreterCommand("/K ls"), std::nullopt);
+  EXPECT_EQ(HostText("a\tb \x82t\x82"), "a\tb \u00e9t\u00e9");
 }
 
 }  // namespace

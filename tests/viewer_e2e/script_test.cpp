@@ -449,3 +449,22 @@ TEST_F(ViewerScriptHost, CtrlBreakEndsAProgramAndTheScriptGoesOn) {
 
 }  // namespace
 }  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// A note that a script loads is drawn over the script's screen and stays there when the viewer
+// comes back: the scripted page is not redrawn as a page of its lines.
+TEST(ViewerScript, ANoteLoadedStaysOverTheScriptsScreen) {
+  std::string source = ScriptBook({"CLS 7", "ECRIT 1 1 7 dessous", "ECRAN ON", "CHARGE Remarque",
+                                   "ECRIT 2 1 7 apres", "PAUSE"});
+  source += "@chapter Remarque\ntype: N\nframe: 8 20 16 60\n|Une note.\n";
+  ViewerRun run(source);
+  EXPECT_TRUE(Shows(run, "Une note.")) << run.Screen();
+  EXPECT_EQ(run.Row(1).substr(0, 7), "dessous") << run.Screen();
+  EXPECT_EQ(run.Row(2).substr(0, 5), "apres") << run.Screen();
+  EXPECT_FALSE(Shows(run, "ECRIT")) << run.Screen();
+}
+
+}  // namespace
+}  // namespace viewer::testing
