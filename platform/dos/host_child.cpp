@@ -431,6 +431,8 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
       }
       quiet = read_something ? 0 : quiet + kReadSlice;
       machine.Spend(Milliseconds(kReadSlice));
+      // The frontend shows what the child drew while it runs, not only when it waits.
+      machine.frontend().Pace(machine);
       const pid_t done = waitpid(child, &status, WNOHANG);
       if (done == child) {
         ended = true;
