@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -170,6 +171,9 @@ class Dos {
   // file, 3 for a missing directory, 0Bh for a file that is no program, 8 without memory).
   // The child inherits the open handles and a copy of the environment. 4Dh: the child's
   // status (AH kind, AL exit code), cleared once read.
+  // A file that no program is registered for runs on the host when the host may execute it,
+  // with the tail's words as its arguments; otherwise it fails with 0Bh (a DOS image) or 5.
+  // COMSPEC's COMMAND.COM needs no file: it runs the tail after "/C" with /bin/sh -c.
   DosError Exec(std::string_view path, std::string_view tail);
   std::uint16_t ChildStatus();
   // Programs the emulated DOS can start, by the file name (no directory) of their path, letter
@@ -201,6 +205,7 @@ class Dos {
 
  private:
   struct State;
+  DosError ExecHostFile(const std::filesystem::path& host, std::string_view tail);
   Machine& machine_;
   std::unique_ptr<State> state_;
 };

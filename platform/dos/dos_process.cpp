@@ -1,7 +1,9 @@
 // Programs: the PSP and the environment block in memory, the version, the interrupt
 // vectors, exec (4Bh) and its status (4Dh), and the end of a program with its exit
-// procedures. The emulated PC runs only programs of its own: a program file is started by
-// the entry registered under its file name, on the same machine, as a child of the caller.
+// procedures. A program file is started by the entry registered under its file name, on the
+// same machine, as a child of the caller; any other file that the host can execute runs as a
+// host process on a pseudo-terminal drawn into the emulated screen. The command interpreter,
+// COMMAND.COM, is part of DOS: it hands the command after "/C" to the host's shell.
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -11,6 +13,12 @@
 #include "platform/core/costs.h"
 #include "platform/core/machine.h"
 #include "platform/dos/dos_state.h"
+#include "platform/dos/host_child.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace platform {
 
@@ -19,7 +27,9 @@ namespace {
 constexpr std::uint16_t kPspParagraphs = 0x10;
 constexpr std::uint16_t kTopOfMemory = 0xA000;
 constexpr std::size_t kLargestEnvironment = 32 * 1024;
-constexpr std::size_t kLongestTail = 126;  // the count byte and the CR take the rest of 80h-FFh
+constexpr std::size_t kLongestTail = 126;
+constexpr const char* kInterpreterName =
+    "COMMAND.COM";  // the count byte and the CR take the rest of 80h-FFh
 
 // PSP fields.
 constexpr std::uint16_t kPspTopOfMemory = 0x02;
@@ -93,6 +103,20 @@ Dos::Dos(Machine& machine) : machine_(machine), state_(std::make_unique<State>(m
   machine.vectors().Set(0x24, Vector("dos.int24", [](Regs& regs) {
                           regs.set_al(static_cast<std::uint8_t>(CriticalAnswer::kFail));
                         }));
+  state_->programs[kInterpreterName] = {
+      [state](Machine& m) {
+        const std::optional<std::string> command = InterpreterCommand(state->current().tail);
+        std::vector<std::string> argv = {"/bin/sh"};
+        if (command) {
+          argv.emplace_back("-c");
+          argv.push_back(HostText(*command));
+        }
+        const HostChildResult run = RunHostChild(m, argv);
+        if (run.error != DosError::kNone) state->EndProgram(1, 0);
+        state->EndProgram(static_cast<std::uint8_t>(run.termination & 0xFF),
+                          static_cast<std::uint8_t>(run.termination >> 8));
+      },
+      kDefaultImageBytes, Pacing::kExact, false};
   state_->WriteFreeArenaBlock();
   state_->StartCalendar();
   state_->StartRootProgram();
@@ -237,13 +261,15 @@ DosError Dos::Exec(std::string_view path, std::string_view tail) {
   State& state = *state_;
   const std::filesystem::path host = HostPathFor(path, state.CurrentDirectory());
   if (!host.has_filename()) return DosError::kFileNotFound;
+  const auto program = state.programs.find(UpperCase(host.filename().string()));
+  const bool built_in = program != state.programs.end() && !program->second.needs_file;
   std::error_code error;
   const auto status = std::filesystem::status(host, error);
-  if (!std::filesystem::exists(status)) return MissingFileError(host);
-  if (std::filesystem::is_directory(status)) return DosError::kAccessDenied;
-  // A file that exists but is none of the programs registered is no program this PC can run.
-  const auto program = state.programs.find(UpperCase(host.filename().string()));
-  if (program == state.programs.end()) return DosError::kBadFormat;
+  if (!built_in) {
+    if (!std::filesystem::exists(status)) return MissingFileError(host);
+    if (std::filesystem::is_directory(status)) return DosError::kAccessDenied;
+    if (program == state.programs.end()) return ExecHostFile(host, tail);
+  }
   const ProgramEntry entry = program->second.entry;
   const Pacing pacing = program->second.pacing;
 
@@ -296,6 +322,24 @@ DosError Dos::Exec(std::string_view path, std::string_view tail) {
     }
   }
   state.child_status = termination;
+  return DosError::kNone;
+}
+
+DosError Dos::ExecHostFile(const std::filesystem::path& host, std::string_view tail) {
+  if (access(host.c_str(), X_OK) != 0) {
+    // A DOS image this PC has no program for is of a format it cannot run; any other file
+    // that the host may not execute is refused.
+    char signature[2] = {};
+    std::ifstream(host, std::ios::binary).read(signature, 2);
+    return signature[0] == 'M' && signature[1] == 'Z' ? DosError::kBadFormat
+                                                      : DosError::kAccessDenied;
+  }
+  std::vector<std::string> argv = {host.string()};
+  for (const std::string& word : TailWords(tail)) argv.push_back(HostText(word));
+  machine_.Spend(cost::kDosExec);
+  const HostChildResult run = RunHostChild(machine_, argv);
+  if (run.error != DosError::kNone) return run.error;
+  state_->child_status = run.termination;
   return DosError::kNone;
 }
 

@@ -66,6 +66,7 @@ struct RegisteredProgram {
   ProgramEntry entry;
   std::size_t image_bytes = 0;
   Pacing pacing = Pacing::kExact;
+  bool needs_file = true;  // false: a part of DOS, started by its name alone
 };
 
 struct Dos::State {

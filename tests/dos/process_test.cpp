@@ -150,10 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
         ExecErrorCase{"ThroughAFile", "BIN\\CHILD.EXE\\X", DosError::kPathNotFound}),
     [](const ::testing::TestParamInfo<ExecErrorCase>& info) { return info.param.name; });
 
-TEST_F(DosExec, AFileFoundThatIsNoRegisteredProgramIsBadFormat) {
+// A file that is neither registered nor executable on the host: a DOS image is of a format
+// this PC cannot run, anything else may not be executed.
+TEST_F(DosExec, AFileFoundThatIsNoProgramIsRefused) {
   WriteHostFile("BIN/DATA.EXE", "not ours");
+  WriteHostFile("BIN/OTHER.EXE", "MZ and a DOS image");
   Machine m(ExecSettings());
-  EXPECT_EQ(m.dos().Exec("BIN\\DATA.EXE", ""), DosError::kBadFormat);
+  EXPECT_EQ(m.dos().Exec("BIN\\DATA.EXE", ""), DosError::kAccessDenied);
+  EXPECT_EQ(m.dos().Exec("BIN\\OTHER.EXE", ""), DosError::kBadFormat);
 }
 
 TEST_F(DosExec, AChildThatDoesNotFitTheHeapIsNotLoaded) {

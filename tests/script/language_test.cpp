@@ -186,8 +186,8 @@ TEST(Language, DosErrorsAreReportedWithTheirCodeAndLine) {
   const Case cases[] = {
       // COMSPEC unset: the interpreter's name is empty, which DOS does not find.
       {{}, "*echo Bonjour", "    2"},
-      // A file that exists but is no program this PC can start.
-      {{"COMSPEC={dir}\\COMMAND.COM"}, "DATA.TXT", "   11"},
+      // A file that exists but that the host may not execute: access denied.
+      {{"COMSPEC={dir}\\COMMAND.COM"}, "DATA.TXT", "    5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/machine.h"
 #include "tools/book/book.h"
 #include "viewer/document/container/container.h"
 
@@ -120,6 +121,36 @@ TEST_F(BookLaunchTest, ARelativeBookPathBecomesAbsolute) {
   const BookLaunch launch = ChooseBook(Path("viewer"), arguments);
   fs::current_path(before);
   EXPECT_EQ(launch.book, Path("livre"));
+}
+
+}  // namespace
+}  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The emulated DOS's environment: its own interpreter, the host's PATH in DOS form (blank
+// parts and directories holding ";" left out), the other variables as they are.
+TEST(DosEnvironment, NamesTheInterpreterAndTranslatesThePath) {
+  const std::vector<std::string_view> host = {"HOME=/home/lea", "PATH=/usr/bin::/opt/a;b:/bin",
+                                              "COMSPEC=/ailleurs", "LANG=fr_FR.UTF-8"};
+  EXPECT_EQ(DosEnvironment(host),
+            (std::vector<std::string>{"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\usr\\bin;C:\\bin",
+                                      "HOME=/home/lea", "LANG=fr_FR.UTF-8"}));
+}
+
+// Whatever the host holds, the block stays within the 32 KB that DOS allows.
+TEST(DosEnvironment, StaysWithinWhatDosAllows) {
+  const std::string big = "GROS=" + std::string(20 * 1024, 'x');
+  const std::vector<std::string_view> host = {big, big, "PATH=/bin", "PETIT=1"};
+  const std::vector<std::string> entries = DosEnvironment(host);
+  std::size_t size = 1;
+  for (const std::string& entry : entries) size += entry.size() + 1;
+  EXPECT_LE(size, 32u * 1024);
+  EXPECT_EQ(entries.back(), "PETIT=1");
+  platform::MachineSettings settings;
+  settings.environment = entries;
+  EXPECT_NO_THROW(platform::Machine{settings});
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Scripted chapters through the real viewer: the commands, their reports and the chapters
 // that a script opens, loads and comes back from.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "timer/timer.h"
 #include "viewer_run.h"
 
@@ -242,6 +244,226 @@ TEST(ViewerScriptPrograms, TimerRunsAsAChildAndTheScriptGoesOnAfterIt) {
   }
   EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
   EXPECT_EQ(run.Row(12).find("Erreur Dos"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// Rapport prints on two pages of 17 counted lines (its page length is 20): the header, lines
+// 1-13 and the footer, then the header and lines 14-15. Its lines carry a colour change, a
+// link and a run.
+std::string PrintBook(const std::vector<std::string>& script) {
+  std::string source = ScriptBook(script);
+  source += R"(@chapter Rapport
+type: T
+≡TIT Rapport annuel
+≡AUT Marie
+≡DAT 23/12/2026
+≡PDT Sommaire
+≡SVT Annexe
+≡NBL 20
+|Ligne 1 \a{4F}rouge\a{1E} normal
+|Ligne 2 \(Annexe\) lien
+|Ligne 3 été \r{10}-
+)";
+  for (int i = 4; i <= 15; ++i) source += "|Ligne " + std::to_string(i) + "\n";
+  return source;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// DESTPRN presets the file: IMPRIME prints Rapport there without asking, without drawing it,
+// and the script goes on with its next line.
+TEST(ViewerScriptPrint, ImprimePrintsTheChapterToThePresetFileAndComesBack) {
+  ViewerRun run(
+      PrintBook({"CLS 7", "DESTPRN rapport.prn", "IMPRIME Rapport", "ECRIT 2 1 7 deux", "PAUSE"}));
+  EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
+  EXPECT_FALSE(Shows(run, "Ligne 1")) << run.Screen();
+  EXPECT_FALSE(Shows(run, "Choix du p")) << run.Screen();
+  EXPECT_TRUE(MatchesGolden(FileBytes(run.directory() / "RAPPORT.PRN"), "script_print_rapport"));
+}
+
+// Without a destination the job asks for one; the file typed there (the input box upper-cases
+// it) receives the chapter, and a second IMPRIME to the same destination appends to it.
+TEST(ViewerScriptPrint, ImprimeWithoutDestinationAsksAndKeepsTheAnswer) {
+  ViewerRun run(
+      PrintBook({"CLS 7", "IMPRIME Rapport", "IMPRIME Rapport", "ECRIT 2 1 7 deux", "PAUSE"}));
+  ASSERT_TRUE(Shows(run, "Choix du périphérique de sortie")) << run.Screen();
+  run.Press(keys::Char('D'));
+  run.Type("copie.txt");
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
+  const std::string once = FileBytes(run.directory() / "COPIE.TXT");
+  ASSERT_FALSE(once.empty());
+  EXPECT_EQ(once.size() % 2, 0u);
+  EXPECT_EQ(once.substr(0, once.size() / 2), once.substr(once.size() / 2));
+  EXPECT_TRUE(MatchesGolden(once.substr(0, once.size() / 2), "script_print_rapport"));
+}
+
+// The destination keeps the first 65 characters of the upper-cased rest of the line.
+TEST(ViewerScriptPrint, DestprnIsCutTo65Characters) {
+  const std::string name = std::string(61, 'p') + ".txt";  // 65 characters
+  ViewerRun run(PrintBook(
+      {"CLS 7", "DESTPRN " + name + "trop", "IMPRIME Rapport", "ECRIT 2 1 7 deux", "PAUSE"}));
+  EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
+  EXPECT_TRUE(MatchesGolden(FileBytes(run.directory() / (std::string(61, 'P') + ".TXT")),
+                            "script_print_rapport"));
+  EXPECT_FALSE(std::filesystem::exists(run.directory() / (std::string(61, 'P') + ".TXTTROP")));
+}
+
+// A job that cannot open its destination sets PrintAborted: back on the scripted page the
+// script runs nothing more and the page is left.
+TEST(ViewerScriptPrint, AFailedJobEndsTheScript) {
+  ViewerRun run(PrintBook({"CLS 7", "DESTPRN NULLEPART\\\\RAPPORT.PRN", "IMPRIME Rapport",
+                           "ECRIT 2 1 7 deux", "PAUSE"}));
+  EXPECT_TRUE(Shows(run, "Imprimante non prête ou nom de fichier incorrect.")) << run.Screen();
+  run.Press(keys::kEnter);
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+  EXPECT_FALSE(Shows(run, "deux")) << run.Screen();
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// Host programs started from script lines: shell scripts in the book's directory and in a
+// directory that only the emulated PATH names, and the host's shell through COMSPEC.
+class ViewerScriptHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "marqelot_path_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    pathDir_ = pattern;
+    WriteScript(pathDir_ / "OUTIL.SH", "echo dans le PATH");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(pathDir_, ignored);
+  }
+  static void WriteScript(const std::filesystem::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  platform::MachineSettings Settings(bool comspec = true) const {
+    platform::MachineSettings settings;
+    settings.environment = {"PATH=C:\\DOS;" + platform::DosPathFor(pathDir_)};
+    if (comspec) settings.environment.push_back("COMSPEC=C:\\COMMAND.COM");
+    return settings;
+  }
+  // Files of the book's directory.
+  static void BookFiles(platform::Machine&, const std::filesystem::path& dir) {
+    WriteScript(dir / "PROG.SH", "echo dans le dossier");
+    WriteScript(dir / "ARGS.SH", "for a; do printf '[%s]' \"$a\"; done");
+    std::ofstream(dir / "SANS.SH") << "#!/nulle/part/sh\necho x\n";
+    std::filesystem::permissions(dir / "SANS.SH", std::filesystem::perms::owner_all);
+    std::ofstream(dir / "DONNEES.TXT") << "du texte";
+  }
+  static std::vector<std::string> Around(const std::string& line) {
+    return {"CLS 7", line, "ECRIT 25 1 112 suite", "PAUSE"};
+  }
+
+  std::filesystem::path pathDir_;
+};
+
+// What each program prints stays on the screen, from where the cursor stood (row 1 after
+// CLS), and the script goes on after it without a report.
+TEST_F(ViewerScriptHost, ProgramsRunAndTheirOutputStays) {
+  struct Case {
+    std::string line;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"*echo Bonjour", "Bonjour"},
+      {"PROG.SH", "dans le dossier"},
+      {"OUTIL.SH", "dans le PATH"},  // only in a PATH directory
+      {"ARGS.SH un deux", "[un][deux]"},
+      // The tail is cut to 65 characters: "/C ", " echo " and 56 of the 70 A.
+      {"*echo " + std::string(70, 'A'), std::string(56, 'A')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ViewerRun run(ScriptBook(Around(c.line)), Settings(), BookFiles);
+    EXPECT_EQ(run.Row(1).substr(0, c.printed.size() + 1), c.printed + " ") << run.Screen();
+    EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+    EXPECT_FALSE(Shows(run, "Erreur")) << run.Screen();
+  }
+}
+
+TEST_F(ViewerScriptHost, ProgramsThatCannotStartGiveTheDosErrorReport) {
+  struct Case {
+    const char* line;
+    bool comspec;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"DONNEES.TXT", true, "    5"},     // exists, not executable
+      {"SANS.SH", true, "    2"},         // its interpreter is missing
+      {"*echo Bonjour", false, "    2"},  // COMSPEC unset
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ViewerRun run(ScriptBook(Around(c.line)), Settings(c.comspec), BookFiles);
+    const std::string expected =
+        std::string("Erreur Dos ") + c.code + " en ligne      2 du script de cet page.";
+    EXPECT_NE(run.Row(12).find(expected), std::string::npos) << run.Screen();
+    run.Press(keys::kEnter);
+    EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+  }
+}
+
+TEST_F(ViewerScriptHost, ColoursBecomeAttributes) {
+  ViewerRun run(ScriptBook(Around("*printf '\\\\033[1;31mrouge\\\\033[42;34mvert'")), Settings(),
+                BookFiles);
+  EXPECT_EQ(run.Row(1).substr(0, 9), "rougevert") << run.Screen();
+  EXPECT_EQ(run.AttributeAt(1, 1), 0x0C);  // bright red on black
+  EXPECT_EQ(run.AttributeAt(1, 6), 0x29);  // still bold: bright blue on green
+}
+
+TEST_F(ViewerScriptHost, TheKeysTypedReachTheProgram) {
+  ViewerRun run(ScriptBook(Around("*read k; echo lu:$k")), Settings(), BookFiles);
+  run.Press(keys::Char('x'));
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.Row(1).substr(0, 2), "x ") << run.Screen();  // the terminal's echo
+  EXPECT_EQ(run.Row(2).substr(0, 5), "lu:x ") << run.Screen();
+  EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+}
+
+// A program that never ends is stopped with Ctrl+Break; it has run, so nothing is reported.
+TEST_F(ViewerScriptHost, CtrlBreakEndsAProgramAndTheScriptGoesOn) {
+  ViewerRun run(ScriptBook(Around("*echo attend; sleep 600")), Settings(), BookFiles);
+  EXPECT_EQ(run.Row(1).substr(0, 7), "attend ") << run.Screen();
+  EXPECT_NE(run.Row(25).substr(0, 5), "suite");
+  run.Press(platform::kCtrlBreak);
+  EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+  EXPECT_FALSE(Shows(run, "Erreur")) << run.Screen();
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// A note that a script loads is drawn over the script's screen and stays there when the viewer
+// comes back: the scripted page is not redrawn as a page of its lines.
+TEST(ViewerScript, ANoteLoadedStaysOverTheScriptsScreen) {
+  std::string source = ScriptBook({"CLS 7", "ECRIT 1 1 7 dessous", "ECRAN ON", "CHARGE Remarque",
+                                   "ECRIT 2 1 7 apres", "PAUSE"});
+  source += "@chapter Remarque\ntype: N\nframe: 8 20 16 60\n|Une note.\n";
+  ViewerRun run(source);
+  EXPECT_TRUE(Shows(run, "Une note.")) << run.Screen();
+  EXPECT_EQ(run.Row(1).substr(0, 7), "dessous") << run.Screen();
+  EXPECT_EQ(run.Row(2).substr(0, 5), "apres") << run.Screen();
+  EXPECT_FALSE(Shows(run, "ECRIT")) << run.Screen();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/dos/dos_names.h"
 #include "viewer/document/container/container.h"
 
 namespace viewer {
@@ -85,6 +86,48 @@ std::filesystem::path StateFileFor(const std::filesystem::path& book,
   char name[24];
   std::snprintf(name, sizeof name, "%016llx.state", static_cast<unsigned long long>(hash));
   return base / "marqelot" / name;
+}
+
+}  // namespace viewer
+
+namespace viewer {
+
+std::vector<std::string> DosEnvironment(std::span<const std::string_view> host) {
+  // DOS gives an environment block at most 32 KB; the program path behind it and the two
+  // variables made here need some of that.
+  constexpr std::size_t kRoom = 30 * 1024;
+  std::vector<std::string> entries = {"COMSPEC=C:\\COMMAND.COM"};
+  std::string path = "PATH=";
+  std::vector<std::string_view> others;
+  for (const std::string_view entry : host) {
+    if (entry.starts_with("PATH=")) {
+      std::string_view dirs = entry.substr(5);
+      bool first = true;
+      while (!dirs.empty() || first) {
+        const std::size_t colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        // A blank part means the current directory, which DOS searches first anyway; a
+        // directory whose name holds the DOS separator cannot be written in the list.
+        if (!dir.empty() && dir.find(';') == std::string_view::npos) {
+          if (path.size() > 5) path += ';';
+          path += platform::DosPathFor(std::filesystem::path(dir));
+        }
+        first = false;
+        if (colon == std::string_view::npos) break;
+        dirs.remove_prefix(colon + 1);
+      }
+    } else if (!entry.starts_with("COMSPEC=") && entry.find('=') != std::string_view::npos) {
+      others.push_back(entry);
+    }
+  }
+  entries.push_back(path);
+  std::size_t used = entries[0].size() + path.size() + 2;
+  for (const std::string_view entry : others) {
+    if (used + entry.size() + 1 > kRoom) continue;
+    used += entry.size() + 1;
+    entries.emplace_back(entry);
+  }
+  return entries;
 }
 
 }  // namespace viewer

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace viewer {
 
@@ -34,5 +35,11 @@ bool CarriesDocument(const std::filesystem::path& file);
 // `environment` reads a variable (null when unset).
 std::filesystem::path StateFileFor(const std::filesystem::path& book,
                                    const std::function<const char*(const char*)>& environment);
+
+// The environment of the emulated DOS, made from the host's ("NAME=value" strings):
+// COMSPEC names DOS's own command interpreter, PATH holds the host's PATH directories as DOS
+// names them, separated by ";", and the other host variables pass through as long as the
+// block stays within what DOS allows.
+std::vector<std::string> DosEnvironment(std::span<const std::string_view> host);
 
 }  // namespace viewer

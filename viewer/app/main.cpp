@@ -24,6 +24,8 @@
 #include "viewer/app/marqelot_program.h"
 #include "viewer/document/container/container.h"
 
+extern char** environ;
+
 namespace {
 
 static_assert(viewer::container::kVersionText == MARQELOT_VERSION,
@@ -84,6 +86,11 @@ int main(int argc, char** argv) {
                         }).string();
   settings.state_subject = launch.book.string();
   settings.current_directory = std::filesystem::current_path(error).string();
+  std::vector<std::string_view> host_environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    host_environment.emplace_back(*entry);
+  }
+  settings.environment = viewer::DosEnvironment(host_environment);
   // The printer and serial ports: the spooler and nothing, or what MARQELOT_LPT1 ...
   // MARQELOT_COM4 say. A value that cannot be used stops the start before the screen is taken.
   platform::HostPorts ports =

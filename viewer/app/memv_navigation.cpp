@@ -146,7 +146,9 @@ void MEMV::GoBack() {
     view = vars_.SavedTextView;
     vars_.PageWindow = vars_.SavedPageWindow;
     vars_.CurrentChapter = vars_.SavedChapter;
-    page_.RedrawPage();
+    // A scripted page's screen is what its script draws, not its lines: the script goes on
+    // over the note.
+    if (vars_.CurrentChapter.type != 'E') page_.RedrawPage();
   } else if (vars_.HistoryDepth == 0) {
     ResetReadingPlace(view);
     vars_.LastLookupFound =
