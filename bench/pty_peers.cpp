@@ -92,11 +92,20 @@ class PtyProgram {
       if (at != std::string::npos) return Clock::now();
       if (output_.size() > marker.size()) searched = std::max(from, output_.size() - marker.size());
       if (Clock::now() > limit || !ReadSome(static_cast<int>(timeout_ms))) {
-        std::fprintf(stderr, "no \"%.*s\" in the output of %s\n",
-                     static_cast<int>(marker.size()), marker.data(), name_.c_str());
+        std::fprintf(stderr, "no \"%.*s\" in the output of %s\n", static_cast<int>(marker.size()),
+                     marker.data(), name_.c_str());
         std::exit(1);
       }
     }
+  }
+  // Reads until the program has written something; the time it came.
+  Clock::time_point WaitForOutput() {
+    while (output_.empty())
+      if (!ReadSome(20000)) {
+        std::fprintf(stderr, "no output from %s\n", name_.c_str());
+        std::exit(1);
+      }
+    return Clock::now();
   }
   // Reads until nothing comes for `quiet_ms`.
   void Drain(int quiet_ms) {
@@ -134,12 +143,14 @@ constexpr int kQuietMs = 300;
 
 struct Figures {
   std::vector<double> start, link;
+  std::vector<double> firstOutput;  // the program's first byte on the terminal
   std::vector<double> pgdnBytes;
 };
 
 // Start, then PgDn's bytes, on a fresh program.
 void StartAndPage(const std::vector<std::string>& argv, Figures& f) {
   PtyProgram p(argv);
+  f.firstOutput.push_back(Ms(p.WaitForOutput() - p.started()));
   f.start.push_back(Ms(p.WaitFor(kFirstMarker, 0) - p.started()));
   p.Drain(kQuietMs);
   const std::size_t before = p.OutputSize();
@@ -152,6 +163,7 @@ void StartAndPage(const std::vector<std::string>& argv, Figures& f) {
 // Start, then Tab and Enter to the target.
 void StartAndLink(const std::vector<std::string>& argv, Figures& f) {
   PtyProgram p(argv);
+  f.firstOutput.push_back(Ms(p.WaitForOutput() - p.started()));
   f.start.push_back(Ms(p.WaitFor(kFirstMarker, 0) - p.started()));
   p.Drain(kQuietMs);
   p.Send(kTab);
@@ -178,8 +190,7 @@ double RoundTrip() {
   return Median(times);
 }
 
-int Compare(int runs, const std::string& book, const std::string& text,
-            const std::string& info) {
+int Compare(int runs, const std::string& book, const std::string& text, const std::string& info) {
   const std::vector<std::string> viewer{book}, less{"less", text},
       infoArgs{"info", "--init-file", "/dev/null", "-f", info};
   Figures v, l, n;
@@ -196,14 +207,17 @@ int Compare(int runs, const std::string& book, const std::string& text,
   const double vb = Median(v.pgdnBytes), lb = Median(l.pgdnBytes);
   std::printf("pseudo-terminal 80 x 25, TERM=xterm-256color; medians of %d interleaved runs\n",
               runs);
-  std::printf("  start to first screen:  marqelot %7.2f ms   less %7.2f ms   ratio %.2f"
-              "   (info %.2f ms)\n",
-              vs, ls, vs / ls, is);
-  std::printf("  follow a link:          marqelot %7.2f ms   info %7.2f ms   ratio %.2f\n", vl,
-              il, vl / il);
+  std::printf(
+      "  start to first screen:  marqelot %7.2f ms   less %7.2f ms   ratio %.2f"
+      "   (info %.2f ms)\n",
+      vs, ls, vs / ls, is);
+  std::printf("    first byte on the terminal: marqelot %.2f ms   less %.2f ms\n",
+              Median(v.firstOutput), Median(l.firstOutput));
+  std::printf("  follow a link:          marqelot %7.2f ms   info %7.2f ms   ratio %.2f\n", vl, il,
+              vl / il);
   std::printf("  pty round trip (cat):   %7.3f ms; link / round trip %.1f\n", r, vl / r);
-  std::printf("  bytes for one PgDn:     marqelot %7.0f      less %7.0f      ratio %.2f\n", vb,
-              lb, vb / lb);
+  std::printf("  bytes for one PgDn:     marqelot %7.0f      less %7.0f      ratio %.2f\n", vb, lb,
+              vb / lb);
   return 0;
 }
 
@@ -214,8 +228,8 @@ int Growth(int runs, const std::vector<std::string>& books) {
   std::printf("growth: medians of %d interleaved runs\n", runs);
   for (std::size_t b = 0; b < books.size(); ++b)
     std::printf("  %-12s start %7.2f ms   link %7.2f ms\n",
-                books[b].substr(books[b].rfind('/') + 1).c_str(),
-                Median(figures[b].start), Median(figures[b].link));
+                books[b].substr(books[b].rfind('/') + 1).c_str(), Median(figures[b].start),
+                Median(figures[b].link));
   return 0;
 }
 
