@@ -25,6 +25,10 @@ awk 'BEGIN {
 
 now_ms() { date +%s%3N; }
 
+# A session that stays for the whole run: without it the server exits with each measured
+# session, and the next one may reach a server that is going away.
+t -f /dev/null new-session -d -s keep sh
+
 measure() {  # book, title text, runs
   total=""
   for i in $(seq 1 "$3"); do

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 namespace platform {
 
@@ -14,7 +16,11 @@ class Memory {
  public:
   static constexpr std::uint32_t kSize = 0x100000;
 
-  Memory() : bytes_(kSize, 0) {}
+  // Zeroed by calloc: the host's fresh pages are zero already, so a megabyte the program
+  // never touches costs no writes and no page faults at start.
+  Memory() : bytes_(static_cast<std::uint8_t*>(std::calloc(kSize, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+  }
 
   static constexpr std::uint32_t Linear(std::uint16_t segment, std::uint16_t offset) {
     return (static_cast<std::uint32_t>(segment) << 4) + offset;
@@ -51,11 +57,14 @@ class Memory {
   }
 
   // Direct view for devices that scan large areas (the frontends read text memory).
-  const std::uint8_t* Data(std::uint32_t address) const { return bytes_.data() + address; }
-  std::uint8_t* Data(std::uint32_t address) { return bytes_.data() + address; }
+  const std::uint8_t* Data(std::uint32_t address) const { return bytes_.get() + address; }
+  std::uint8_t* Data(std::uint32_t address) { return bytes_.get() + address; }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t[], Free> bytes_;
 };
 
 // Fixed addresses of the BIOS data area (segment 0040h) that the model keeps up to date.

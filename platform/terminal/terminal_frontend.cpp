@@ -30,7 +30,8 @@ constexpr auto kLead = milliseconds(4);
 // made up by running flat out: real time is taken as the new reference.
 constexpr auto kMaxLag = milliseconds(100);
 // At most about 60 frames a second while a program draws without pause; the first frame after
-// input, and any frame after a quiet interval, goes out at once.
+// input, and any frame after a quiet interval, goes out at once. A program that waits again
+// within an interval is only looked at when it waits.
 constexpr auto kFrameInterval = milliseconds(16);
 // Input is read at most this often while the program runs; a waiting program reads at once.
 constexpr auto kReadInterval = milliseconds(1);
@@ -127,6 +128,7 @@ void TerminalFrontend::StartTime(Machine& machine) {
   time_started_ = true;
   real_origin_ = HostClock::now();
   emulated_origin_ = machine.Now();
+  running_since_ = real_origin_;
 }
 
 TerminalFrontend::HostClock::time_point TerminalFrontend::RealTimeOf(Time emulated) const {
@@ -211,6 +213,7 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
     if (const auto move_at = motion_.DueAt()) wake = std::min(wake, *move_at);
     SleepUntil(std::max(wake, now));
   }
+  running_since_ = HostClock::now();
   in_frontend_ = false;
   return result;
 }
@@ -305,6 +308,9 @@ void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now
 }
 
 void TerminalFrontend::RefreshWhileRunning(Machine& machine, HostClock::time_point now) {
+  // A program that answers within a frame interval is shown when it waits, whole and at once:
+  // a look in the middle would send half its drawing and hold back the rest for an interval.
+  if (now - running_since_ < kFrameInterval) return;
   if (now - last_look_ < kFrameInterval || now - last_frame_ < kFrameInterval) return;
   last_look_ = now;
   Refresh(machine, now);

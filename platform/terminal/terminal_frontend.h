@@ -103,6 +103,9 @@ class TerminalFrontend final : public Frontend {
   // The last frame that sent something, and the last look at a running program's screen.
   HostClock::time_point last_frame_{};
   HostClock::time_point last_look_{};
+  // When the program last went on from a wait (or started): a run shorter than a frame
+  // interval is shown once, when it waits, not half drawn.
+  HostClock::time_point running_since_{};
   // Input came since the last frame: the frame that answers it is never held back.
   bool input_since_frame_ = true;
   // A frame held back at a wait, to go out at last_frame_ + the frame interval.

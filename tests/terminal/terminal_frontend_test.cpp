@@ -252,6 +252,28 @@ TEST(TerminalFrontend, AWaitSendsAFrameOnlyWhenTheScreenChanged) {
   machine.SetFrontend(nullptr);
 }
 
+TEST(TerminalFrontend, AShortRunBetweenWaitsIsShownWholeWhenItWaits) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  frontend.Wait(machine, machine.Now() + Milliseconds(2), WaitReason::kInput);
+  const std::size_t before = SettledOutput(pty).size();
+  // A quiet wait longer than the frame interval: the last frame is old when the run starts.
+  frontend.Wait(machine, machine.Now() + Milliseconds(30), WaitReason::kInput);
+  // Two halves of a drawing, with the program running on between them, then a wait: one frame
+  // at the wait, nothing half drawn before it and nothing held back after it.
+  machine.PokeWord(0xB800, (3 * 80 + 5) * 2, 0x1E41);
+  frontend.Pace(machine);
+  machine.PokeWord(0xB800, (3 * 80 + 6) * 2, 0x1E42);
+  frontend.Pace(machine);
+  frontend.Wait(machine, machine.Now() + Milliseconds(2), WaitReason::kHalt);
+  ASSERT_TRUE(pty.WaitForOutput("AB", before)) << pty.Output().substr(before);
+  const std::string frames = SettledOutput(pty).substr(before);
+  EXPECT_EQ(Count(frames, "\x1b[4;6H"), 1u) << frames;
+  machine.SetFrontend(nullptr);
+}
+
 TEST(TerminalFrontend, DrawingWithoutWaitingIsShownAFewTimesASecondNotAtEveryChange) {
   Pty pty;
   Machine machine;

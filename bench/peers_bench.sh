@@ -1,0 +1,96 @@
+#!/bin/sh
+# The real book beside its peers on pseudo-terminals (bench/pty_peers.cpp): start against
+# `less` on the same text, following a link against `info` on the same text as a manual of
+# 10,000 nodes, the pseudo-terminal's own round trip, and the bytes of one PgDn; then start
+# and link for books of 10, 1,000, 10,000 and 100,000 chapters.
+#   bench/peers_bench.sh BUILD_DIR [RUNS]   (a build with -DMARQELOT_BENCH=ON)
+# Installs `less` and `info`/`texinfo` when missing (as root; otherwise says what to install).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$1
+runs=${2:-11}
+
+missing=""
+command -v less >/dev/null || missing="$missing less"
+command -v info >/dev/null || missing="$missing info"
+command -v makeinfo >/dev/null || missing="$missing texinfo"
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" = 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y $missing >/dev/null
+  else
+    echo "install these Debian packages first: apt-get install$missing" >&2
+    exit 1
+  fi
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The same text three ways, for CHAPTERS chapters of LINES lines each. The first chapter (the
+# book opens on its chapter Sommaire) is
+# 60 lines long, names the middle chapter on its first line (a link in the book, a
+# cross-reference in the manual) and is followed by the others in order. Its line 40 starts
+# "ZQZQZQ_PAGE" and the middle chapter's first line "ZQZQZQ_CIBLE": letters found nowhere else
+# on the screen, so that the book's frontend, which rewrites only the cells that change,
+# writes them out whole.
+#   generate FORMAT CHAPTERS LINES   (FORMAT: book, text or texinfo)
+generate() {
+  awk -v format="$1" -v chapters="$2" -v lines="$3" 'BEGIN {
+    target = sprintf("C%05d", int((chapters + 1) / 2))
+    if (format == "texinfo") {
+      print "\\input texinfo\n@setfilename grand.info\n@settitle Grand livre"
+      printf "@node Top, C00001, (dir), (dir)\n@top Grand livre\n"
+    } else if (format == "book") {
+      print "@chapter Sommaire"
+    }
+    head = "Introduction_du_grand_livre : voir "
+    if (format == "book") line(head "\\(" target "\\)")
+    else if (format == "texinfo") line(head "@ref{" target "}")
+    else line(head target)
+    for (k = 2; k <= 60; k++)
+      line(sprintf("%s_%d : texte de remplissage pour occuper la fenetre.",
+                   k == 40 ? "ZQZQZQ_PAGE" : "Intro_ligne", k))
+    close_node()
+    for (i = 1; i <= chapters; i++) {
+      name = sprintf("C%05d", i)
+      if (format == "book") print "@chapter " name
+      else if (format == "texinfo") {
+        previous = i == 1 ? "Top" : sprintf("C%05d", i - 1)
+        following = i == chapters ? "" : sprintf("C%05d", i + 1)
+        printf "@node %s, %s, %s, Top\n", name, following, previous
+      }
+      line(name == target ? "ZQZQZQ_CIBLE, texte de remplissage." \
+                          : "Chapitre_" name "_debut, texte de remplissage.")
+      for (k = 2; k <= lines; k++) line(sprintf("%s ligne %d : texte de remplissage pour occuper la fenetre.", name, k))
+      close_node()
+    }
+    if (format == "texinfo") print "@bye"
+  }
+  function line(text) {
+    if (format == "texinfo" && !open) { print "@format"; open = 1 }
+    print (format == "book" ? "|" : "") text
+  }
+  function close_node() {
+    if (format == "texinfo" && open) { print "@end format"; open = 0 }
+  }'
+}
+
+book() {  # CHAPTERS LINES OUTPUT
+  generate book "$1" "$2" > "$work/source.book"
+  "$build/tools/book/marqelot-book" build "$work/source.book" -o "$3" \
+    --viewer "$build/viewer/marqelot" >/dev/null
+  rm -f "$work/source.book"
+}
+
+book 10000 40 "$work/grand"
+generate text 10000 40 > "$work/grand.txt"
+generate texinfo 10000 40 > "$work/grand.texi"
+(cd "$work" && makeinfo --no-split --no-warn --force -o grand.info grand.texi)
+echo "book, text and manual of 10,000 chapters of 40 lines (text $(wc -c < "$work/grand.txt") bytes)"
+"$build/bench/pty_peers" compare "$runs" "$work/grand" "$work/grand.txt" "$work/grand.info"
+rm -f "$work/grand" "$work/grand.txt" "$work/grand.texi" "$work/grand.info"
+
+# Growth: chapters of 10 lines, so that the largest book stays near 50 MB.
+for n in 10 1000 10000 100000; do book "$n" 10 "$work/book-$n"; done
+"$build/bench/pty_peers" growth "$runs" "$work/book-10" "$work/book-1000" \
+  "$work/book-10000" "$work/book-100000"

@@ -1,0 +1,249 @@
+// The real book beside `less` and `info` on pseudo-terminals of 80 x 25, in one run and
+// interleaved (a viewer run, then a peer run, and so on), so that both see the same machine:
+//   - start: from fork until the first screen's marker text is in the program's output;
+//   - link: Tab, then (once its output is over) Enter, until the target's marker is out;
+//   - PgDn: the bytes written for one PgDn on the first screen, until the output stops;
+//   - the pseudo-terminal's own round trip: a key written to `cat` on a raw terminal until
+//     its echo is read back.
+// Figures are medians. bench/peers_bench.sh makes the texts and runs this.
+//   pty_peers compare RUNS BOOK TEXT INFO
+//   pty_peers growth RUNS BOOK...
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/pty_child.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The marker texts the generated book and its peers share (see peers_bench.sh).
+constexpr std::string_view kFirstMarker = "Introduction_du_grand_livre";
+constexpr std::string_view kTargetMarker = "ZQZQZQ_CIBLE";
+constexpr std::string_view kPageMarker = "ZQZQZQ_PAGE";
+constexpr std::string_view kTab = "\t", kEnter = "\r", kPgDn = "\x1b[6~";
+
+// One program on a terminal of its own: its output is gathered as it comes.
+class PtyProgram {
+ public:
+  // `raw` puts the terminal in raw mode without echo before the program starts.
+  explicit PtyProgram(const std::vector<std::string>& argv, bool raw = false) {
+    name_ = argv[0];
+    started_ = Clock::now();
+    pid_ = bench::ForkOnPty(master_);
+    if (pid_ == 0) {
+      if (raw) {
+        termios mode{};
+        tcgetattr(0, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(0, TCSANOW, &mode);
+      }
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    if (pid_ < 0) {
+      std::perror("forkpty");
+      std::exit(1);
+    }
+  }
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+  ~PtyProgram() {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    close(master_);
+  }
+
+  Clock::time_point started() const { return started_; }
+
+  // Reads until `marker` is in the output gathered since `from`; the time it was seen.
+  Clock::time_point WaitFor(std::string_view marker, std::size_t from, double timeout_ms = 20000) {
+    const auto limit = Clock::now() + std::chrono::milliseconds(static_cast<int>(timeout_ms));
+    std::size_t searched = from;
+    while (true) {
+      const std::size_t at = output_.find(marker, searched);
+      if (at != std::string::npos) return Clock::now();
+      if (output_.size() > marker.size()) searched = std::max(from, output_.size() - marker.size());
+      if (Clock::now() > limit || !ReadSome(static_cast<int>(timeout_ms))) {
+        std::fprintf(stderr, "no \"%.*s\" in the output of %s\n", static_cast<int>(marker.size()),
+                     marker.data(), name_.c_str());
+        std::exit(1);
+      }
+    }
+  }
+  // Reads until the program has written something; the time it came.
+  Clock::time_point WaitForOutput() {
+    while (output_.empty())
+      if (!ReadSome(20000)) {
+        std::fprintf(stderr, "no output from %s\n", name_.c_str());
+        std::exit(1);
+      }
+    return Clock::now();
+  }
+  // Reads until nothing comes for `quiet_ms`.
+  void Drain(int quiet_ms) {
+    while (ReadSome(quiet_ms)) {
+    }
+  }
+  void Send(std::string_view bytes) {
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      std::perror("write");
+      std::exit(1);
+    }
+  }
+  std::size_t OutputSize() const { return output_.size(); }
+
+ private:
+  // False when nothing came within `timeout_ms` or the terminal closed.
+  bool ReadSome(int timeout_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    char buffer[65536];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  std::string name_;
+  pid_t pid_ = -1;
+  int master_ = -1;
+  Clock::time_point started_;
+  std::string output_;
+};
+
+constexpr int kQuietMs = 300;
+
+struct Figures {
+  std::vector<double> start, link;
+  std::vector<double> firstOutput;  // the program's first byte on the terminal
+  std::vector<double> pgdnBytes;
+};
+
+// Start, then PgDn's bytes, on a fresh program.
+void StartAndPage(const std::vector<std::string>& argv, Figures& f) {
+  PtyProgram p(argv);
+  f.firstOutput.push_back(Ms(p.WaitForOutput() - p.started()));
+  f.start.push_back(Ms(p.WaitFor(kFirstMarker, 0) - p.started()));
+  p.Drain(kQuietMs);
+  const std::size_t before = p.OutputSize();
+  p.Send(kPgDn);
+  p.WaitFor(kPageMarker, before);
+  p.Drain(kQuietMs);
+  f.pgdnBytes.push_back(static_cast<double>(p.OutputSize() - before));
+}
+
+// Start, then Tab and Enter to the target.
+void StartAndLink(const std::vector<std::string>& argv, Figures& f) {
+  PtyProgram p(argv);
+  f.firstOutput.push_back(Ms(p.WaitForOutput() - p.started()));
+  f.start.push_back(Ms(p.WaitFor(kFirstMarker, 0) - p.started()));
+  p.Drain(kQuietMs);
+  p.Send(kTab);
+  p.Drain(kQuietMs);
+  const std::size_t before = p.OutputSize();
+  const auto sent = Clock::now();
+  p.Send(kEnter);
+  f.link.push_back(Ms(p.WaitFor(kTargetMarker, before) - sent));
+}
+
+// A key to `cat` on a raw terminal and its echo back.
+double RoundTrip() {
+  PtyProgram p({"cat"}, true);
+  // cat is up once a first key comes back.
+  p.Send("a");
+  p.WaitFor("a", 0);
+  std::vector<double> times;
+  for (int i = 0; i < 20; ++i) {
+    const std::size_t before = p.OutputSize();
+    const auto sent = Clock::now();
+    p.Send("x");
+    times.push_back(Ms(p.WaitFor("x", before) - sent));
+  }
+  return Median(times);
+}
+
+int Compare(int runs, const std::string& book, const std::string& text, const std::string& info) {
+  const std::vector<std::string> viewer{book}, less{"less", text},
+      infoArgs{"info", "--init-file", "/dev/null", "-f", info};
+  Figures v, l, n;
+  std::vector<double> rtt;
+  for (int i = 0; i < runs; ++i) {
+    StartAndPage(viewer, v);
+    StartAndPage(less, l);
+    StartAndLink(viewer, v);
+    StartAndLink(infoArgs, n);
+    rtt.push_back(RoundTrip());
+  }
+  const double vs = Median(v.start), ls = Median(l.start), is = Median(n.start);
+  const double vl = Median(v.link), il = Median(n.link), r = Median(rtt);
+  const double vb = Median(v.pgdnBytes), lb = Median(l.pgdnBytes);
+  std::printf("pseudo-terminal 80 x 25, TERM=xterm-256color; medians of %d interleaved runs\n",
+              runs);
+  std::printf(
+      "  start to first screen:  marqelot %7.2f ms   less %7.2f ms   ratio %.2f"
+      "   (info %.2f ms)\n",
+      vs, ls, vs / ls, is);
+  std::printf("    first byte on the terminal: marqelot %.2f ms   less %.2f ms\n",
+              Median(v.firstOutput), Median(l.firstOutput));
+  std::printf("  follow a link:          marqelot %7.2f ms   info %7.2f ms   ratio %.2f\n", vl, il,
+              vl / il);
+  std::printf("  pty round trip (cat):   %7.3f ms; link / round trip %.1f\n", r, vl / r);
+  std::printf("  bytes for one PgDn:     marqelot %7.0f      less %7.0f      ratio %.2f\n", vb, lb,
+              vb / lb);
+  return 0;
+}
+
+int Growth(int runs, const std::vector<std::string>& books) {
+  std::vector<Figures> figures(books.size());
+  for (int i = 0; i < runs; ++i)
+    for (std::size_t b = 0; b < books.size(); ++b) StartAndLink({books[b]}, figures[b]);
+  std::printf("growth: medians of %d interleaved runs\n", runs);
+  for (std::size_t b = 0; b < books.size(); ++b)
+    std::printf("  %-12s start %7.2f ms   link %7.2f ms\n",
+                books[b].substr(books[b].rfind('/') + 1).c_str(), Median(figures[b].start),
+                Median(figures[b].link));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 5 && args[0] == "compare")
+    return Compare(std::atoi(args[1].c_str()), args[2], args[3], args[4]);
+  if (args.size() >= 3 && args[0] == "growth")
+    return Growth(std::atoi(args[1].c_str()), {args.begin() + 2, args.end()});
+  std::fprintf(stderr,
+               "usage: pty_peers compare RUNS BOOK TEXT INFO\n"
+               "       pty_peers growth RUNS BOOK...\n");
+  return 2;
+}
