@@ -4,8 +4,10 @@
 // C++ objects; only what the PC puts at fixed addresses lives here.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -15,6 +17,19 @@ class Memory {
   static constexpr std::uint32_t kSize = 0x100000;
 
   Memory() : bytes_(kSize, 0) {}
+  // Every byte back to 00h, as at switch-on.
+  void Clear() { std::fill(bytes_.begin(), bytes_.end(), std::uint8_t{0}); }
+  // `bytes` bytes from `address` (all inside the megabyte) filled with the word `value`, low
+  // byte first: the first word is written, then what is filled so far is copied behind it,
+  // doubling each time, so a screen's worth is a few block copies.
+  void FillWords(std::uint32_t address, std::uint32_t bytes, std::uint16_t value) {
+    if (bytes < 2) return;
+    std::uint8_t* const at = bytes_.data() + address;
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+    for (std::uint32_t done = 2; done < bytes; done *= 2)
+      std::memcpy(at + done, at, std::min(done, bytes - done));
+  }
 
   static constexpr std::uint32_t Linear(std::uint16_t segment, std::uint16_t offset) {
     return (static_cast<std::uint32_t>(segment) << 4) + offset;
