@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The one machine of the fuzzing process, reset before every input.
-  static fuzz::DocumentRunner runner(fuzz::BookImage::kMz);
+  static fuzz::DocumentRunner runner(fuzz::BookImage::kMz, fuzz::AbsentNameBox::kLookUpOnly);
   runner.Run(data, size);
   return 0;
 }

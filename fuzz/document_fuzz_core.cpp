@@ -21,11 +21,6 @@ constexpr std::string_view kBookPath = "C:\\FUZZ\\BOOK.EXE";
 // Small enough a heap that long bodies run out of it.
 constexpr std::size_t kHeapLimit = 64 * 1024;
 
-// The absent name's message box draws the same screen whatever the book, and its copies of
-// the screen to and from text memory wait for a retrace at every cell, which costs more
-// than all the rest of a run. Only inputs that end in this byte show it.
-constexpr std::uint8_t kShowAbsentNameBox = 'E';
-
 void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value,
                      int width) {
   for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -81,7 +76,8 @@ std::vector<std::uint8_t> WrapDocument(BookImage kind, const std::uint8_t* docum
   return file;
 }
 
-DocumentRunner::DocumentRunner(BookImage kind) : kind_(kind), stack_(kHeapLimit) {}
+DocumentRunner::DocumentRunner(BookImage kind, AbsentNameBox box)
+    : kind_(kind), box_(box), stack_(kHeapLimit) {}
 
 void DocumentRunner::Run(const std::uint8_t* data, std::size_t size) {
   // The modules go first: they give their lines back to the heap of the machine they ran on.
@@ -125,7 +121,7 @@ void DocumentRunner::Run(const std::uint8_t* data, std::size_t size) {
     v.document.FindChapter(
         "\x01"
         "absent",
-        size > 0 && data[size - 1] == kShowAbsentNameBox, position);
+        box_ == AbsentNameBox::kShow, position);
   } catch (const platform::ProgramExit&) {
     // A fatal screen ends the program: a normal end for a damaged book.
   } catch (const platform::HeadlessStall&) {

@@ -26,9 +26,15 @@ enum class BookImage { kMz, kElf };
 std::vector<std::uint8_t> WrapDocument(BookImage kind, const std::uint8_t* document,
                                        std::size_t size);
 
+// Whether a run ends by looking up a name that is not there with its message box (kShow) or
+// without (kLookUpOnly). The box draws the same screen whatever the book, and its copies of
+// the screen to and from text memory wait for a retrace at every cell, which costs many times
+// the rest of a run: the fuzzers leave it out, the corpus replay in the tests shows it.
+enum class AbsentNameBox { kShow, kLookUpOnly };
+
 class DocumentRunner {
  public:
-  explicit DocumentRunner(BookImage kind);
+  DocumentRunner(BookImage kind, AbsentNameBox box);
   DocumentRunner(const DocumentRunner&) = delete;
   DocumentRunner& operator=(const DocumentRunner&) = delete;
 
@@ -36,6 +42,7 @@ class DocumentRunner {
 
  private:
   BookImage kind_;
+  AbsentNameBox box_;
   marqelot_test::DocumentStackBase stack_;
   std::optional<viewer::ViewerModules> modules_;
 };

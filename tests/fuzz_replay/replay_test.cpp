@@ -33,7 +33,7 @@ TEST(FuzzImages, PutTheDocumentWhereTheViewerFindsIt) {
 // Every seed through one runner, as a fuzzing process runs them: each run starts from a reset
 // machine, so an input that breaks what the next one finds fails here too.
 void ReplayDocuments(fuzz::BookImage kind) {
-  fuzz::DocumentRunner runner(kind);
+  fuzz::DocumentRunner runner(kind, fuzz::AbsentNameBox::kShow);
   std::size_t files = 0;
   for (const auto& item : std::filesystem::directory_iterator(MARQELOT_CORPUS)) {
     const std::vector<std::uint8_t> bytes = ReadFile(item.path());
