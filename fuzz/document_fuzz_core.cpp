@@ -1,58 +1,100 @@
 #include "fuzz/document_fuzz_core.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
+#include <array>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "platform/core/machine.h"
 #include "platform/bios/scan_codes.h"
-#include "tests/support/document_stack.h"
+#include "platform/core/machine.h"
+#include "platform/dos/dos.h"
 #include "viewer/document/container/container.h"
-#include "viewer/document/fndisque.h"
-#include "viewer/input/convert.h"
 
 namespace fuzz {
 namespace {
 
 namespace container = viewer::container;
 
+// Both images end at the same offset, so that one corpus serves both forms.
 constexpr std::size_t kImageSize = 600;
+constexpr std::string_view kBookPath = "C:\\FUZZ\\BOOK.EXE";
 
 // Small enough a heap that long bodies run out of it.
 constexpr std::size_t kHeapLimit = 64 * 1024;
 
-std::string BookPath() {
-  return (std::filesystem::temp_directory_path() /
-          ("marqelot-fuzz-" + std::to_string(::getpid()) + ".exe"))
-      .string();
+void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value,
+                     int width) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// An MZ header of a 600-byte image: two pages, 88 bytes in the last one.
+std::vector<std::uint8_t> MzImage() {
+  std::vector<std::uint8_t> image(kImageSize, 0);
+  image[0] = 'M';
+  image[1] = 'Z';
+  PutLittleEndian(image, 2, kImageSize - 512, 2);
+  PutLittleEndian(image, 4, 2, 2);
+  return image;
+}
+
+// A 64-bit little-endian ELF executable of 600 bytes: the header, a section table of three
+// entries (the null section, code up to byte 600, and a bss far larger than the file, which
+// holds no bytes and so must not count) and the code.
+std::vector<std::uint8_t> ElfImage() {
+  constexpr std::size_t kHeaderBytes = 64;
+  constexpr std::size_t kSectionBytes = 64;
+  constexpr std::size_t kSections = 3;
+  constexpr std::size_t kCodeStart = kHeaderBytes + kSections * kSectionBytes;
+  std::vector<std::uint8_t> image(kImageSize, 0x90);
+  std::fill(image.begin(), image.begin() + kCodeStart, std::uint8_t{0});
+  const std::array<std::uint8_t, 7> ident = {
+      0x7F, 'E', 'L', 'F', 2 /* 64-bit */, 1 /* little-endian */, 1 /* version */};
+  std::copy(ident.begin(), ident.end(), image.begin());
+  PutLittleEndian(image, 0x10, 2, 2);     // an executable
+  PutLittleEndian(image, 0x12, 0x3E, 2);  // for x86-64
+  PutLittleEndian(image, 0x14, 1, 4);
+  PutLittleEndian(image, 0x28, kHeaderBytes, 8);  // the section table right behind the header
+  PutLittleEndian(image, 0x34, kHeaderBytes, 2);
+  PutLittleEndian(image, 0x3A, kSectionBytes, 2);
+  PutLittleEndian(image, 0x3C, kSections, 2);
+  const std::size_t code = kHeaderBytes + kSectionBytes;
+  PutLittleEndian(image, code + 4, 1, 4);  // PROGBITS
+  PutLittleEndian(image, code + 0x18, kCodeStart, 8);
+  PutLittleEndian(image, code + 0x20, kImageSize - kCodeStart, 8);
+  const std::size_t bss = code + kSectionBytes;
+  PutLittleEndian(image, bss + 4, 8, 4);  // NOBITS
+  PutLittleEndian(image, bss + 0x18, kImageSize, 8);
+  PutLittleEndian(image, bss + 0x20, 0x100000, 8);
+  return image;
 }
 
 }  // namespace
 
-void RunDocument(const std::uint8_t* data, std::size_t size) {
-  // An MZ image of 600 bytes (pages 2, last page 88), then the input.
-  std::vector<std::uint8_t> file(kImageSize, 0);
-  file[0] = 'M';
-  file[1] = 'Z';
-  file[2] = kImageSize - 512;
-  file[4] = 2;
-  file.insert(file.end(), data, data + size);
-  const std::string path = BookPath();
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()),
-              static_cast<std::streamsize>(file.size()));
-  }
-  marqelot_test::DocumentStack v(kHeapLimit);
-  v.frontend.SetStallLimit(platform::Seconds(1));
+std::vector<std::uint8_t> WrapDocument(BookImage kind, const std::uint8_t* document,
+                                       std::size_t size) {
+  std::vector<std::uint8_t> file = kind == BookImage::kMz ? MzImage() : ElfImage();
+  file.insert(file.end(), document, document + size);
+  return file;
+}
+
+DocumentRunner::DocumentRunner(BookImage kind, AbsentNameBox box)
+    : kind_(kind), box_(box), stack_(kHeapLimit) {}
+
+void DocumentRunner::Run(const std::uint8_t* data, std::size_t size) {
+  // The modules go first: they give their lines back to the heap of the machine they ran on.
+  modules_.reset();
+  platform::Machine& machine = stack_.machine;
+  machine.Reset();
+  stack_.frontend = platform::HeadlessFrontend();
+  platform::HeadlessFrontend& frontend = stack_.frontend;
+  frontend.SetStallLimit(platform::Seconds(1));
   // Keys for whatever waits: the fatal screen, a full heap's message, the unknown-name box.
   for (int i = 1; i <= 40; ++i)
-    v.frontend.KeyAt(platform::Milliseconds(100 * i), platform::keys::kEnter);
+    frontend.KeyAt(platform::Milliseconds(100 * i), platform::keys::kEnter);
+  const std::vector<std::uint8_t> file = WrapDocument(kind_, data, size);
+  machine.dos().ServeFromMemory(kBookPath, file);
+  viewer::ViewerModules& v = modules_.emplace(machine, &stack_.display);
   try {
-    v.document.OpenDocument(path);
+    v.document.OpenDocument(kBookPath);
     // Every name the index holds (up to 64 of them), and names that are not there.
     std::vector<std::string> names = {"Sommaire", "Introduction", "", "\xff\xff"};
     const std::size_t index = kImageSize + container::kHeaderSize;
@@ -60,7 +102,7 @@ void RunDocument(const std::uint8_t* data, std::size_t size) {
          at += container::kEntrySize)
       names.emplace_back(reinterpret_cast<const char*>(file.data() + at), container::kNameSize);
     // The first chapter found is shown whole (background, frame, delays); the others are
-    // only loaded, which is where the bytes are read. One absent name gets its message box.
+    // only loaded, which is where the bytes are read.
     bool shown = false;
     for (const std::string& name : names) {
       std::uint32_t position = 0;
@@ -79,13 +121,12 @@ void RunDocument(const std::uint8_t* data, std::size_t size) {
     v.document.FindChapter(
         "\x01"
         "absent",
-        true, position);
+        box_ == AbsentNameBox::kShow, position);
   } catch (const platform::ProgramExit&) {
     // A fatal screen ends the program: a normal end for a damaged book.
   } catch (const platform::HeadlessStall&) {
     // More boxes than keys: the run is over.
   }
-  std::filesystem::remove(path);
 }
 
 }  // namespace fuzz

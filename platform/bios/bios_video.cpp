@@ -115,10 +115,7 @@ void Bios::SetMode(std::uint8_t mode_and_keep) {
 
   if (!keep_memory) {
     Memory& memory = machine_.memory();
-    const std::uint32_t base = Memory::Linear(TextSegment(), 0);
-    for (std::uint32_t offset = 0; offset < kTextMemoryBytes; offset += 2) {
-      memory.Write16(base + offset, kBlank);
-    }
+    memory.FillWords(Memory::Linear(TextSegment(), 0), kTextMemoryBytes, kBlank);
   }
   SetCursorShape(monochrome ? kMonochromeShape : kColourShape);
   SyncCrtcCursor();

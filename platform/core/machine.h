@@ -48,6 +48,13 @@ class Machine final : public Pc, public InstructionBoundary {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
+  // Brings the machine back to the state its constructor leaves: the clock at zero, memory,
+  // ports and vectors as at switch-on, every device, the BIOS and DOS built anew, IF set. The
+  // settings and the frontend stay, and so do the large buffers, which is what makes a reset
+  // cheaper than a new machine for a harness that runs many short programs. Anything that
+  // held on to the old devices (a program's modules) must be built again.
+  void Reset();
+
   // ---- What a program may do. Each call costs emulated time and may let interrupts in. ----
 
   // (The contracts are Pc's.)
@@ -108,6 +115,10 @@ class Machine final : public Pc, public InstructionBoundary {
 
  private:
   void Wait(WaitReason reason);
+  // Builds the devices, the BIOS and DOS on the clock, ports and memory, in wiring order;
+  // Unwire destroys them in the reverse order.
+  void Wire();
+  void Unwire();
 
   MachineSettings settings_;
   HostState host_state_;

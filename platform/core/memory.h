@@ -4,9 +4,12 @@
 // C++ objects; only what the PC puts at fixed addresses lives here.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -20,6 +23,19 @@ class Memory {
   // never touches costs no writes and no page faults at start.
   Memory() : bytes_(static_cast<std::uint8_t*>(std::calloc(kSize, 1))) {
     if (!bytes_) throw std::bad_alloc();
+  }
+  // Every byte back to 00h, as at switch-on.
+  void Clear() { std::memset(bytes_.get(), 0, kSize); }
+  // `bytes` bytes from `address` (all inside the megabyte) filled with the word `value`, low
+  // byte first: the first word is written, then what is filled so far is copied behind it,
+  // doubling each time, so a screen's worth is a few block copies.
+  void FillWords(std::uint32_t address, std::uint32_t bytes, std::uint16_t value) {
+    if (bytes < 2) return;
+    std::uint8_t* const at = bytes_.get() + address;
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+    for (std::uint32_t done = 2; done < bytes; done *= 2)
+      std::memcpy(at + done, at, std::min(done, bytes - done));
   }
 
   static constexpr std::uint32_t Linear(std::uint16_t segment, std::uint16_t offset) {

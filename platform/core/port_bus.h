@@ -2,7 +2,9 @@
 // decodes gives FFh (the floating bus), a write to it goes nowhere.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -17,10 +19,17 @@ class PortDevice {
 class PortBus {
  public:
   PortBus() : devices_(0x10000, nullptr) {}
+  // No port decoded by any device. Only the ports mapped so far are visited.
+  void Clear() {
+    for (const auto& [first, last] : mapped_)
+      std::fill(devices_.begin() + first, devices_.begin() + last + 1, nullptr);
+    mapped_.clear();
+  }
 
   // `device` decodes ports first..last; a later mapping of the same port replaces it.
   void Map(std::uint16_t first, std::uint16_t last, PortDevice* device) {
     for (std::uint32_t p = first; p <= last; ++p) devices_[p] = device;
+    mapped_.emplace_back(first, last);
   }
   std::uint8_t Read(std::uint16_t port) const {
     PortDevice* device = devices_[port];
@@ -32,6 +41,7 @@ class PortBus {
 
  private:
   std::vector<PortDevice*> devices_;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> mapped_;  // first, last
 };
 
 }  // namespace platform

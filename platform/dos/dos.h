@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/settings.h"
 #include "platform/core/vectors.h"
@@ -123,6 +124,12 @@ class Dos {
   DosResult<std::uint16_t> Create(std::string_view path);
   // 3Eh.
   DosError Close(std::uint16_t handle);
+  // Serves `bytes` as a read-only file at `path` (a DOS path, letter case ignored, relative
+  // to the current directory): opening that path reads these bytes instead of a host file,
+  // and opening it for writing or creating it is refused as for a read-only file. For
+  // harnesses and tests that run a program on a file without touching the disk; a machine
+  // reset forgets it.
+  void ServeFromMemory(std::string_view path, std::vector<std::uint8_t> bytes);
   // 3Fh: bytes read (0 at the end of the file).
   DosResult<std::uint16_t> Read(std::uint16_t handle, std::span<std::uint8_t> buffer);
   // 40h: bytes written. Handle 1 and 2 are the console.

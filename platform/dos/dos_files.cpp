@@ -1,10 +1,12 @@
-// Files: handles 3Ch-42h on host files. A DOS path names a host path; a name that is a
+// Files: handles 3Ch-42h on host files (or on bytes served from memory). A DOS path names a host path; a name that is a
 // character device opens the device instead. Each program has 20 handles; 0-4 are the
 // standard ones (console in, out, error, AUX, PRN) and may be closed and reused like others.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <limits>
 #include <system_error>
@@ -95,6 +97,29 @@ OpenFile* Dos::State::FileOf(std::uint16_t handle) {
   return current().handles[handle].get();
 }
 
+std::string Dos::State::MemoryFileKey(std::string_view dos_path) const {
+  std::string text(dos_path);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  if (text.size() >= 2 && text[1] == ':') text.erase(0, 2);
+  std::filesystem::path full(text);
+  if (full.is_relative()) full = CurrentDirectory() / full;
+  std::string key = full.lexically_normal().string();
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+const std::shared_ptr<const std::vector<std::uint8_t>>* Dos::State::MemoryFile(
+    std::string_view dos_path) const {
+  if (memory_files.empty()) return nullptr;
+  const auto found = memory_files.find(MemoryFileKey(dos_path));
+  return found == memory_files.end() ? nullptr : &found->second;
+}
+
+void Dos::ServeFromMemory(std::string_view path, std::vector<std::uint8_t> bytes) {
+  state_->memory_files[state_->MemoryFileKey(path)] =
+      std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
 DosResult<std::uint16_t> Dos::Open(std::string_view path, std::uint8_t access) {
   machine_.Spend(cost::kDosService);
   // The sharing-mode bits (4-6) mean nothing on a machine that runs one program at a time.
@@ -102,6 +127,13 @@ DosResult<std::uint16_t> Dos::Open(std::string_view path, std::uint8_t access) {
   if (access > 2) return {0, DosError::kInvalidAccess};
   if (const auto device = CharacterDeviceNamed(path)) {
     return state_->InstallHandle(state_->OpenDevice(*device, access));
+  }
+  if (const auto* memory = state_->MemoryFile(path)) {
+    if (access != 0) return {0, DosError::kAccessDenied};
+    auto file = std::make_shared<OpenFile>();
+    file->memory = *memory;
+    file->access = access;
+    return state_->InstallHandle(std::move(file));
   }
   const std::filesystem::path host = HostPathFor(path, state_->CurrentDirectory());
   if (const DosError error = CheckFileName(host); error != DosError::kNone) return {0, error};
@@ -118,6 +150,7 @@ DosResult<std::uint16_t> Dos::Create(std::string_view path) {
   if (const auto device = CharacterDeviceNamed(path)) {
     return state_->InstallHandle(state_->OpenDevice(*device, 2));
   }
+  if (state_->MemoryFile(path)) return {0, DosError::kAccessDenied};
   const std::filesystem::path host = HostPathFor(path, state_->CurrentDirectory());
   if (const DosError error = CheckFileName(host); error != DosError::kNone) return {0, error};
   const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -147,6 +180,17 @@ DosResult<std::uint16_t> Dos::Read(std::uint16_t handle, std::span<std::uint8_t>
   if (file->access == 1) return {0, DosError::kAccessDenied};
   buffer = buffer.first(std::min<std::size_t>(buffer.size(), 0xFFFF));
   if (file->device) return state_->DeviceRead(*file->device, buffer);
+  if (file->memory) {
+    const std::vector<std::uint8_t>& bytes = *file->memory;
+    const std::size_t got =
+        file->position < bytes.size()
+            ? std::min<std::size_t>(buffer.size(), bytes.size() - file->position)
+            : 0;
+    std::copy_n(bytes.begin() + file->position, got, buffer.begin());
+    file->position += static_cast<std::uint32_t>(got);
+    machine_.Spend(cost::kDosTransferPerByte * static_cast<std::int64_t>(got));
+    return {static_cast<std::uint16_t>(got)};
+  }
   const ssize_t got = ::pread(file->fd, buffer.data(), buffer.size(), file->position);
   if (got < 0) return {0, DosError::kAccessDenied};
   file->position += static_cast<std::uint32_t>(got);
@@ -186,7 +230,9 @@ DosResult<std::uint32_t> Dos::Seek(std::uint16_t handle, std::int32_t offset, st
   if (file->device) return {0};  // a device has no position
   std::uint32_t from = 0;
   if (origin == 1) from = file->position;
-  if (origin == 2) {
+  if (origin == 2 && file->memory) {
+    from = static_cast<std::uint32_t>(file->memory->size());
+  } else if (origin == 2) {
     struct stat info {};
     if (::fstat(file->fd, &info) != 0) return {0, DosError::kAccessDenied};
     from = static_cast<std::uint32_t>(info.st_size);

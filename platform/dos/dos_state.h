@@ -33,6 +33,8 @@ struct OpenFile {
   // The job on a port plugged into a host device, command or spooler, from its first write.
   std::unique_ptr<DeviceJob> job;
   int fd = -1;  // the host file, when no device
+  // The bytes of a file served from memory (Dos::ServeFromMemory), when no device or host file.
+  std::shared_ptr<const std::vector<std::uint8_t>> memory;
   std::uint32_t position = 0;
   std::uint8_t access = 2;  // 0 read, 1 write, 2 both
   std::uint8_t system_index =
@@ -78,6 +80,10 @@ struct Dos::State {
   // ---- files and devices (dos_files.cpp, dos_devices.cpp) ----
   std::vector<std::weak_ptr<OpenFile>> system_files;
   std::map<CharDevice, std::string> captured_output;
+  // Files served from memory, by MemoryFileKey of their DOS path.
+  std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> memory_files;
+  std::string MemoryFileKey(std::string_view dos_path) const;
+  const std::shared_ptr<const std::vector<std::uint8_t>>* MemoryFile(std::string_view dos_path) const;
   std::shared_ptr<OpenFile> OpenDevice(CharDevice device, std::uint8_t access);
   std::optional<std::uint8_t> FreeSystemIndex();
   DosResult<std::uint16_t> InstallHandle(std::shared_ptr<OpenFile> file);

@@ -19,6 +19,12 @@ Machine::Machine(MachineSettings settings)
     : settings_(std::move(settings)),
       host_state_(settings_.state_file, settings_.state_subject),
       pacing_(settings_.pacing) {
+  Wire();
+}
+
+Machine::~Machine() = default;
+
+void Machine::Wire() {
   pic_ = std::make_unique<PicPair>();
   interrupt_controller_ = pic_.get();
   ports_.Map(0x20, 0x21, pic_.get());
@@ -35,6 +41,34 @@ Machine::Machine(MachineSettings settings)
   dos_ = std::make_unique<Dos>(*this);
 }
 
-Machine::~Machine() = default;
+void Machine::Unwire() {
+  dos_.reset();
+  bios_time_.reset();
+  bios_.reset();
+  mouse_.reset();
+  keyboard_.reset();
+  system_control_.reset();
+  vga_.reset();
+  rtc_.reset();
+  pit_.reset();
+  cpu_.reset();
+  interrupt_controller_ = nullptr;
+  pic_.reset();
+}
+
+void Machine::Reset() {
+  Unwire();
+  // The devices are gone, so no event of theirs is left to run: a fresh clock forgets them.
+  clock_ = Clock();
+  memory_.Clear();
+  ports_.Clear();
+  vectors_ = VectorTable();
+  host_state_ = HostState(settings_.state_file, settings_.state_subject);
+  interrupt_flag_ = true;
+  pacing_ = settings_.pacing;
+  empty_polls_ = 0;
+  calls_since_pace_ = 0;
+  Wire();
+}
 
 }  // namespace platform

@@ -6,17 +6,58 @@
 #include <vector>
 
 #include "fuzz/document_fuzz_core.h"
+#include "fuzz/reading_state_check.h"
+#include "viewer/document/container/container.h"
 
 namespace {
 
-TEST(FuzzCorpus, EveryInputRunsToItsEnd) {
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Both images must put the document where the viewer looks for it, or every run would end at
+// the missing signature and fuzz nothing behind it.
+TEST(FuzzImages, PutTheDocumentWhereTheViewerFindsIt) {
+  const std::uint8_t document[] = {'O', 'R', 'P'};
+  for (const fuzz::BookImage kind : {fuzz::BookImage::kMz, fuzz::BookImage::kElf}) {
+    const std::vector<std::uint8_t> file = fuzz::WrapDocument(kind, document, sizeof document);
+    viewer::container::MemorySource source(file);
+    const std::uint32_t start = viewer::container::DocumentStart(source);
+    EXPECT_EQ(start, file.size() - sizeof document)
+        << (kind == fuzz::BookImage::kMz ? "MZ" : "ELF");
+    EXPECT_EQ(viewer::container::ElfImageEnd(source).valid, kind == fuzz::BookImage::kElf);
+  }
+}
+
+// Every seed through one runner, as a fuzzing process runs them: each run starts from a reset
+// machine, so an input that breaks what the next one finds fails here too.
+void ReplayDocuments(fuzz::BookImage kind) {
+  fuzz::DocumentRunner runner(kind, fuzz::AbsentNameBox::kShow);
   std::size_t files = 0;
   for (const auto& item : std::filesystem::directory_iterator(MARQELOT_CORPUS)) {
-    std::ifstream in(item.path(), std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes = ReadFile(item.path());
     SCOPED_TRACE(item.path().filename().string());
-    fuzz::RunDocument(bytes.data(), bytes.size());
+    runner.Run(bytes.data(), bytes.size());
+    ++files;
+  }
+  EXPECT_GT(files, 0u);
+}
+
+TEST(FuzzCorpus, EveryDocumentRunsToItsEndBehindTheDosImage) {
+  ReplayDocuments(fuzz::BookImage::kMz);
+}
+
+TEST(FuzzCorpus, EveryDocumentRunsToItsEndBehindTheNativeImage) {
+  ReplayDocuments(fuzz::BookImage::kElf);
+}
+
+TEST(FuzzCorpus, EveryReadingStateDecodesToNothingOrRoundTrips) {
+  std::size_t files = 0;
+  for (const auto& item : std::filesystem::directory_iterator(MARQELOT_STATE_CORPUS)) {
+    const std::vector<std::uint8_t> bytes = ReadFile(item.path());
+    EXPECT_TRUE(fuzz::ReadingStateRoundTrips(bytes.data(), bytes.size()))
+        << item.path().filename().string();
     ++files;
   }
   EXPECT_GT(files, 0u);
