@@ -477,6 +477,12 @@ void Pit8254::UpdateIrq0() {
   }
   clock_.Cancel(irq0_event_);
   irq0_event_ = 0;
+  const std::int64_t next = NextChangeTick(c, tick);
+  if (next < 0) return;
+  irq0_event_ = clock_.Schedule(PitTickTime(next), [this](Time) { UpdateIrq0(); });
+}
+
+std::int64_t Pit8254::NextChangeTick(const Counter& c, std::int64_t tick) {
   std::int64_t next = -1;
   if (c.running) {
     const std::int64_t j = tick - c.origin + c.phase;
@@ -484,8 +490,15 @@ void Pit8254::UpdateIrq0() {
     if (change >= 0) next = tick + (change - j);
   }
   if (c.load_tick >= 0 && (next < 0 || c.load_tick < next)) next = c.load_tick;
-  if (next < 0) return;
-  irq0_event_ = clock_.Schedule(PitTickTime(next), [this](Time) { UpdateIrq0(); });
+  return next;
+}
+
+Time Pit8254::OutStableUntil(int index, Time now) {
+  Counter& c = counters_[index];
+  const std::int64_t tick = PitTickAt(now);
+  Sync(c, tick);
+  const std::int64_t next = NextChangeTick(c, tick);
+  return next < 0 ? kNever : PitTickTime(next);
 }
 
 }  // namespace platform

@@ -116,6 +116,9 @@ class Pit8254 : public PortDevice {
 
   // What the rest of the board sees, without any bus cost.
   bool Out(int counter);
+  // The first time after `now` at which a counter's OUT (and so the refresh toggle) may
+  // change, with no port written in between; kNever when it holds its level.
+  Time OutStableUntil(int counter, Time now);
   // The refresh request flip-flop that port 61h bit 4 shows: it toggles at every rising edge
   // of counter 1's OUT.
   bool RefreshToggle();
@@ -203,6 +206,8 @@ class Pit8254 : public PortDevice {
   // Freezes the element where it is (count and OUT held).
   static void Stop(Counter& c, std::int64_t tick);
   static void StartAt(Counter& c, std::int64_t tick, std::uint32_t reload, std::int64_t phase);
+  // The input tick of the element's next OUT change or count transfer after `tick`; -1: none.
+  static std::int64_t NextChangeTick(const Counter& c, std::int64_t tick);
   std::int64_t Now() const;
 
   // Counter 0's OUT is IRQ 0: the line follows it, and one event waits for its next change.

@@ -120,6 +120,14 @@ std::uint8_t Rtc146818::ReadPort(std::uint16_t port) {
   return ReadRegister(index_);
 }
 
+Time Rtc146818::ReadStableUntil(std::uint16_t port, Time now) {
+  if (port != 0x71 || index_ != kA) return now;
+  if (!DividerRunning() || (ram_[kB] & kSet)) return kNever;
+  // UIP rises kUipLead + kUpdateCycle ahead of each update's end and falls at that end.
+  const Time end = NextUpdateEnd(now);
+  return UpdateInProgress(now) ? end : end - (kUipLead + kUpdateCycle);
+}
+
 void Rtc146818::WritePort(std::uint16_t port, std::uint8_t value) {
   if (port == 0x70) {
     nmi_disabled_ = (value & 0x80) != 0;

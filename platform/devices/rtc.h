@@ -38,6 +38,8 @@ class Rtc146818 : public PortDevice {
 
   std::uint8_t ReadPort(std::uint16_t port) override;
   void WritePort(std::uint16_t port, std::uint8_t value) override;
+  // Register A's UIP bit follows the divider chain alone; other registers are left unforeseen.
+  Time ReadStableUntil(std::uint16_t port, Time now) override;
 
   // The date and time the clock was set to at switch-on (the BIOS derives its tick count and
   // DOS its clock from it).
