@@ -57,7 +57,8 @@ class Machine final : public Pc, public InstructionBoundary {
   // next read at the time of the first poll that would see a change or reach the next
   // scheduled event: the reads skipped would have seen the same value, and the clock moves by
   // as many read costs as they would have taken, so time and results are those of the loop
-  // read by read. Pacing still runs every kCallsPerPace calls, skipped reads counted.
+  // read by read. Pacing still runs every kCallsPerPace calls, skipped reads counted. (A loop
+  // that counted its passes would count fewer; it is the one thing that can tell.)
   std::uint8_t In(std::uint16_t port) override;
   void Out(std::uint16_t port, std::uint8_t value) override;
   void Int(std::uint8_t number, Regs& regs) override;

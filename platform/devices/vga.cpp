@@ -36,12 +36,15 @@ Rgb6 EgaColour(int i) {
 }
 
 // The dot the raster is at, at time t, and the first picosecond of dot d: exact inverses.
+// Whole gigapicoseconds hold whole dots, so each splits into its whole part and a remainder
+// whose product stays within 64 bits (a status read is the hottest port of a polling loop).
+constexpr Time kGigaPs = 1'000'000'000;
 std::int64_t DotAt(Time t) {
-  return static_cast<std::int64_t>(static_cast<__int128>(t) * kDotsPerGigaPs / 1'000'000'000);
+  return t / kGigaPs * kDotsPerGigaPs + t % kGigaPs * kDotsPerGigaPs / kGigaPs;
 }
 Time DotTime(std::int64_t d) {
-  return static_cast<Time>((static_cast<__int128>(d) * 1'000'000'000 + kDotsPerGigaPs - 1) /
-                           kDotsPerGigaPs);
+  return d / kDotsPerGigaPs * kGigaPs +
+         (d % kDotsPerGigaPs * kGigaPs + kDotsPerGigaPs - 1) / kDotsPerGigaPs;
 }
 
 }  // namespace
