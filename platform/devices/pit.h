@@ -5,8 +5,8 @@
 //
 // Nothing is clocked tick by tick. Each counter remembers the input tick at which its counting
 // element was loaded and computes its count and OUT level from the ticks elapsed since, so
-// reads are exact at any time and the only events scheduled are counter 0's OUT edges, which
-// the 8259 needs to see.
+// reads are exact at any time and the only events scheduled are counter 0's rising OUT edges
+// (and count transfers), which the 8259 needs to see.
 #pragma once
 
 #include <array>
@@ -210,8 +210,12 @@ class Pit8254 : public PortDevice {
   static std::int64_t NextChangeTick(const Counter& c, std::int64_t tick);
   std::int64_t Now() const;
 
-  // Counter 0's OUT is IRQ 0: the line follows it, and one event waits for its next change.
+  // Counter 0's OUT is IRQ 0, which the 8259 takes on its rising edge: the line follows OUT
+  // at every port write and event, and one event waits for OUT's next rise or count transfer.
+  // Falls are no events; the line drops when a later write or event finds OUT low.
   void UpdateIrq0();
+  void DropIrq0IfLowAt(std::int64_t tick);
+  static std::int64_t NextIrq0EventTick(const Counter& c, std::int64_t tick);
   // Counter `index`'s tone divisor, 0 when it produces none.
   std::uint32_t ToneReload(int index);
 
