@@ -289,14 +289,20 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
     for (ssize_t n; (n = read(resize_pipe_[0], drain, sizeof drain)) > 0;) {
       continued |= std::find(drain, drain + n, notice::kContinued) != drain + n;
     }
-    if (continued) renderer_.TerminalWasReset();
+    if (continued) {
+      renderer_.TerminalWasReset();
+      shown_.reset();
+    }
     HandleResize();
   }
 }
 
 void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
+  // A screen the terminal already shows needs no frame, now or at a later wake-up.
+  const ScreenSnapshot screen = TakeScreenSnapshot(machine);
+  if (!frame_held_ && shown_ && *shown_ == screen) return;
   if (input_since_frame_ || now - last_frame_ >= kFrameInterval) {
-    Refresh(machine, now);
+    Refresh(screen, now);
     return;
   }
   // A frame went out moments ago: whatever changed since goes out at the next interval, so
@@ -311,9 +317,14 @@ void TerminalFrontend::RefreshWhileRunning(Machine& machine, HostClock::time_poi
 }
 
 bool TerminalFrontend::Refresh(Machine& machine, HostClock::time_point now) {
+  return Refresh(TakeScreenSnapshot(machine), now);
+}
+
+bool TerminalFrontend::Refresh(const ScreenSnapshot& screen, HostClock::time_point now) {
   frame_held_ = false;
   if (too_small_) return false;
-  const std::string frame = renderer_.Render(TakeScreenSnapshot(machine));
+  const std::string frame = renderer_.Render(screen);
+  shown_ = screen;
   // A frame that sends nothing starts no frame interval: the next change goes out at once.
   if (frame.empty()) return false;
   if (renderer_.PaletteSent()) NoteTerminalPaletteChanged();
@@ -331,6 +342,7 @@ void TerminalFrontend::HandleResize() {
   }
   too_small_ = size.ws_col < kColumns || size.ws_row < kRows;
   renderer_.Invalidate();
+  shown_.reset();
   // The whole frame goes out at the next look, without waiting for a frame interval.
   last_frame_ = last_look_ = {};
   frame_held_ = true;
