@@ -101,12 +101,14 @@ class TimerRun : public ::testing::Test {
   }
 
   struct Run {
-    platform::MachineSettings settings = [] {
+    static platform::MachineSettings Settings(bool skip_unchanged_polls) {
       platform::MachineSettings s;
       s.cpu = platform::CpuModel::kPentium;
       s.start_time = platform::DateTime{1994, 6, 15, 10, 20, 45, 0};
+      s.skip_unchanged_polls = skip_unchanged_polls;
       return s;
-    }();
+    }
+    platform::MachineSettings settings;
     Machine machine{settings};
     platform::HeadlessFrontend frontend;
     ConsoleCapture console{machine};
@@ -140,7 +142,7 @@ class TimerRun : public ::testing::Test {
                             }));
     }
 
-    Run() {
+    explicit Run(bool skip_unchanged_polls = true) : settings(Settings(skip_unchanged_polls)) {
       console.on_character = [this] {
         CountRtcInterrupts();
         const platform::Rgb6 colour = machine.vga().DacEntry(0);
@@ -217,6 +219,19 @@ TEST_F(TimerRun, PrintsItsWholeOutputAndEndsWithExitCode1) {
   const double printing = platform::ToSeconds(
       kDosService + 31 * (kSoftwareInterrupt + kBiosVideoService + kBiosWritePerCell));
   EXPECT_NEAR(std::stol(print) * 1e-6, printing, 5e-6);
+}
+
+// The program's measurements poll the VGA status, the timer and the clock chip in tight
+// loops: with every poll read one by one, it prints the same figures and ends at the same
+// emulated time.
+TEST_F(TimerRun, MeasuresTheSameWhenEveryPollIsRead) {
+  const Run every_read(false);
+  EXPECT_EQ(every_read.console.Text(), run_->console.Text());
+  EXPECT_EQ(every_read.demo_start, run_->demo_start);
+  EXPECT_EQ(every_read.demo_end, run_->demo_end);
+  EXPECT_EQ(every_read.rtc_interrupts, run_->rtc_interrupts);
+  EXPECT_EQ(every_read.program.DureeVbl, run_->program.DureeVbl);
+  EXPECT_EQ(every_read.program.IncVBL, run_->program.IncVBL);
 }
 
 TEST_F(TimerRun, WaitsForAKeyWithItsOutputOnTheScreen) {
