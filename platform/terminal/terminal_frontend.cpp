@@ -196,7 +196,11 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   const auto deadline_at = RealTimeOf(deadline) - (exact ? kLead : HostClock::duration::zero());
   Time result = deadline;
   for (;;) {
-    if (ReadInput(machine)) {
+    // A poll that timed out has just told that no input was there: no read is needed until
+    // poll() says otherwise or the read interval has passed.
+    const bool may_have_input = input_ready_ || HostClock::now() - last_read_ >= kReadInterval ||
+                                decoder_.HasPending() || motion_.DueAt().has_value();
+    if (may_have_input && ReadInput(machine)) {
       // The emulated time of this moment, within what the machine may advance to.
       result = std::clamp(EmulatedTimeOf(HostClock::now()), machine.Now(),
                           std::max(deadline, machine.Now()));
@@ -218,6 +222,7 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
 bool TerminalFrontend::ReadInput(Machine& machine) {
   const auto now = HostClock::now();
   last_read_ = now;
+  input_ready_ = false;
   bool delivered = false;
   char buffer[512];
   while (!input_closed_) {
@@ -279,7 +284,12 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
   pollfd fds[2] = {{options_.input_fd, POLLIN, 0}, {resize_pipe_[0], POLLIN, 0}};
   if (input_closed_) fds[0].fd = -1;
   const int ready = poll(fds, 2, static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000)));
-  if (ready <= 0) return;
+  if (ready == 0) {
+    last_read_ = HostClock::now();  // nothing came in: as good as a read that found nothing
+    return;
+  }
+  if (ready < 0) return;
+  if ((fds[0].revents & POLLIN) != 0) input_ready_ = true;
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0) {
     input_closed_ = true;
   }

@@ -109,6 +109,8 @@ class TerminalFrontend final : public Frontend {
   bool input_since_frame_ = true;
   // A frame held back at a wait, to go out at last_frame_ + the frame interval.
   bool frame_held_ = false;
+  // poll() reported input that no read has taken yet.
+  bool input_ready_ = false;
   // The screen the terminal shows since the last frame; empty when the terminal must be
   // redrawn whatever the screen holds.
   std::optional<ScreenSnapshot> shown_;
