@@ -2,7 +2,8 @@
 // runs, on a pseudo-terminal, the viewer's WaitKeyOrClick (which polls the mouse driver and
 // the keyboard in turn, with the pointer shown), or with --int16 a bare int 16h 01h loop;
 // after the measuring time the parent types "q" and reads the child's CPU time (user +
-// system) from wait4(). Goal: under 1 % of one core.
+// system) and its sleeps from wait4(): each voluntary context switch is one sleep that ended
+// in a wake-up. Goals: under 0.1 % of one core, at most 20 wake-ups a second.
 //
 //   terminal_idle_cpu [seconds] [--int16]     default 10 s, WaitKeyOrClick
 
@@ -93,5 +94,7 @@ int main(int argc, char** argv) {
               bare_int16 ? "key wait by int 16h 01h polling" : "WaitKeyOrClick", wall);
   std::printf("  CPU %.3f s (user %.3f s, system %.3f s) = %.2f %% of one core\n", user + system,
               user, system, 100.0 * (user + system) / wall);
+  std::printf("  wake-ups %ld voluntary + %ld involuntary = %.1f a second\n", usage.ru_nvcsw,
+              usage.ru_nivcsw, static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw) / wall);
   return 0;
 }

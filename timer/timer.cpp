@@ -102,6 +102,11 @@ std::uint8_t AlarmSecondsIn20(std::uint8_t seconds) {
   return s;
 }
 
+VblCalibration CalibrateVbl(double t) {
+  return {static_cast<std::uint16_t>(static_cast<std::int32_t>(t / (16 * kPitTick) - 119)),
+          static_cast<std::int32_t>(16 * t / kPitTick)};
+}
+
 TIMER::TIMER(platform::Pc& machine) : machine_(machine) {}
 
 // ---------------------------------------------------------------------------------------------
@@ -707,8 +712,9 @@ void TIMER::MeasureFrameRate() {
       "Fr\x82quence image de la carte vid\x82o : %.3f \xF1"
       "0.001Hz\n",
       16 / t);
-  DureeVbl = static_cast<std::uint16_t>(static_cast<std::int32_t>(t / (16 * kPitTick) - 119));
-  IncVBL = static_cast<std::int32_t>(16 * t / kPitTick);
+  const VblCalibration vbl = CalibrateVbl(t);
+  DureeVbl = vbl.duree_vbl;
+  IncVBL = vbl.inc_vbl;
 }
 
 void TIMER::MeasureLineRate() {

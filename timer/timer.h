@@ -26,6 +26,15 @@ struct CPT48B {
 // BCD seconds + 20 modulo 60, computed on the BCD byte as the program does.
 std::uint8_t AlarmSecondsIn20(std::uint8_t seconds);
 
+// The frame interrupt's figures from `sixteen_frames`, the measured time of 16 frames in
+// seconds: counter 0's one-shot count (a frame's ticks less the 119 the handler takes to re-arm
+// it) and the BIOS clock's share per frame in 1/256 ticks; both truncated, as the program does.
+struct VblCalibration {
+  std::uint16_t duree_vbl = 0;
+  std::int32_t inc_vbl = 0;
+};
+VblCalibration CalibrateVbl(double sixteen_frames);
+
 // The module's routines and its data. The program's globals are the members below; one object
 // is one run of the program on one machine.
 class TIMER {

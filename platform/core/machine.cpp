@@ -1,5 +1,7 @@
 #include "platform/core/machine.h"
 
+#include <algorithm>
+
 #include "platform/core/costs.h"
 
 namespace platform {
@@ -13,9 +15,12 @@ constexpr int kEmptyPollsBeforeWait = 32;
 constexpr Time kPollLoopPass = Microseconds(50);
 // Platform calls between two calls of the frontend's pacing.
 constexpr std::uint32_t kCallsPerPace = 256;
+// Identical reads in a row of one port before the next read is taken as a poll of a loop.
+constexpr int kReadsBeforeSkip = 2;
 }  // namespace
 
 void Machine::Spend(Time cost) {
+  ++calls_;
   clock_.AdvanceTo(clock_.Now() + cost);
   if (++calls_since_pace_ >= kCallsPerPace) {
     calls_since_pace_ = 0;
@@ -37,8 +42,37 @@ void Machine::DeliverInterrupts() {
 
 std::uint8_t Machine::In(std::uint16_t port) {
   empty_polls_ = 0;
+  const bool follows_last_read =
+      poll_.port == port && poll_.at == clock_.Now() && poll_.calls == calls_;
+  if (follows_last_read && settings_.skip_unchanged_polls) {
+    // The skipped reads change nothing but the clock and the count towards the next pacing.
+    if (const std::int64_t skipped = UnchangedPolls(port); skipped > 0) {
+      clock_.AdvanceTo(clock_.Now() + skipped * cost::kPortAccess);
+      calls_since_pace_ += static_cast<std::uint32_t>(skipped);
+    }
+  }
   Spend(cost::kPortAccess);
-  return ports_.Read(port);
+  const std::uint8_t value = ports_.Read(port);
+  NoteRead(port, value, follows_last_read);
+  return value;
+}
+
+std::int64_t Machine::UnchangedPolls(std::uint16_t port) const {
+  if (poll_.reads < kReadsBeforeSkip) return 0;
+  const Time now = clock_.Now();
+  // Poll k reads at now + k * cost, after the events due by then have run: it sees the value
+  // of the last read if that time is before both the port's next change and the next event.
+  const Time limit = std::min(ports_.ReadStableUntil(port, now), clock_.NextEventTime(kNever));
+  if (limit <= now) return 0;
+  const std::int64_t unchanged = (limit - now - 1) / cost::kPortAccess;
+  // The pacing stays with the read that would have made it.
+  const std::int64_t before_pace = kCallsPerPace - 1 - calls_since_pace_;
+  return std::min(unchanged, before_pace);
+}
+
+void Machine::NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last_read) {
+  const bool same = follows_last_read && poll_.value == value;
+  poll_ = PollRun{port, value, same ? poll_.reads + 1 : 1, clock_.Now(), calls_};
 }
 
 void Machine::Out(std::uint16_t port, std::uint8_t value) {
@@ -115,6 +149,7 @@ void Machine::InputPolled(bool found) {
 }
 
 void Machine::Wait(WaitReason reason) {
+  ++calls_;
   const Time now = clock_.Now();
   const Time deadline = clock_.NextEventTime(now + Seconds(1));
   const Time until = frontend_->Wait(*this, deadline, reason);

@@ -58,6 +58,14 @@ class Machine final : public Pc, public InstructionBoundary {
   // ---- What a program may do. Each call costs emulated time and may let interrupts in. ----
 
   // (The contracts are Pc's.)
+  //
+  // A run of reads of one port with no other call in between, all giving the same value, is a
+  // polling loop. When the port's value depends on the clock alone, the machine answers the
+  // next read at the time of the first poll that would see a change or reach the next
+  // scheduled event: the reads skipped would have seen the same value, and the clock moves by
+  // as many read costs as they would have taken, so time and results are those of the loop
+  // read by read. Pacing still runs every kCallsPerPace calls, skipped reads counted. (A loop
+  // that counted its passes would count fewer; it is the one thing that can tell.)
   std::uint8_t In(std::uint16_t port) override;
   void Out(std::uint16_t port, std::uint8_t value) override;
   void Int(std::uint8_t number, Regs& regs) override;
@@ -120,6 +128,19 @@ class Machine final : public Pc, public InstructionBoundary {
   void Wire();
   void Unwire();
 
+  // The reads of `port` that the polling loop in progress may skip; 0 when none is running.
+  std::int64_t UnchangedPolls(std::uint16_t port) const;
+  void NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last_read);
+
+  // The run of identical reads that ended with the last In.
+  struct PollRun {
+    std::uint16_t port = 0;
+    std::uint8_t value = 0;
+    int reads = 0;            // reads of `port` in a row that gave `value`
+    Time at = -1;             // when the last one returned
+    std::uint64_t calls = 0;  // calls_ at that moment
+  };
+
   MachineSettings settings_;
   HostState host_state_;
   Clock clock_;
@@ -131,6 +152,8 @@ class Machine final : public Pc, public InstructionBoundary {
   int empty_polls_ = 0;
   Time last_empty_poll_ = 0;
   std::uint32_t calls_since_pace_ = 0;
+  std::uint64_t calls_ = 0;  // platform calls that let time pass: Spend and Wait
+  PollRun poll_;
   NullFrontend null_frontend_;
   Frontend* frontend_ = &null_frontend_;
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/time.h"
+
 namespace platform {
 
 class PortDevice {
@@ -14,6 +16,12 @@ class PortDevice {
   virtual ~PortDevice() = default;
   virtual std::uint8_t ReadPort(std::uint16_t port) = 0;
   virtual void WritePort(std::uint16_t port, std::uint8_t value) = 0;
+  // For a port whose value the device derives from the clock (a retrace or update-in-progress
+  // bit, a counter's OUT): the earliest time after `now` at which a read may answer otherwise
+  // than a read at `now`, if no port is written and no event runs in between (kNever: no time
+  // changes it). A port whose reads have effects, or that the device cannot foresee, answers
+  // `now`. The machine uses it to let a polling loop skip the reads that would see no change.
+  virtual Time ReadStableUntil(std::uint16_t /*port*/, Time now) { return now; }
 };
 
 class PortBus {
@@ -34,6 +42,10 @@ class PortBus {
   std::uint8_t Read(std::uint16_t port) const {
     PortDevice* device = devices_[port];
     return device ? device->ReadPort(port) : 0xFF;
+  }
+  Time ReadStableUntil(std::uint16_t port, Time now) const {
+    PortDevice* device = devices_[port];
+    return device ? device->ReadStableUntil(port, now) : kNever;  // the floating bus holds FFh
   }
   void Write(std::uint16_t port, std::uint8_t value) const {
     if (PortDevice* device = devices_[port]) device->WritePort(port, value);

@@ -13,6 +13,8 @@ inline constexpr Time kNanosecond = 1'000;
 inline constexpr Time kMicrosecond = 1'000'000;
 inline constexpr Time kMillisecond = 1'000'000'000;
 inline constexpr Time kSecond = 1'000'000'000'000;
+// Later than any time a machine reaches: "never" for a state that no time changes.
+inline constexpr Time kNever = INT64_MAX;
 
 inline constexpr Time Microseconds(std::int64_t n) { return n * kMicrosecond; }
 inline constexpr Time Milliseconds(std::int64_t n) { return n * kMillisecond; }

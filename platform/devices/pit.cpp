@@ -246,6 +246,7 @@ std::uint8_t Pit8254::ReadPort(std::uint16_t port) {
 
 void Pit8254::WritePort(std::uint16_t port, std::uint8_t value) {
   const int index = port - 0x40;
+  DropIrq0IfLowAt(Now());  // a write that raises OUT makes an edge only from a low line
   if (index == 3) {
     const PitControlWord word = PitControlWord::Decode(value);
     if (word.select == PitSelect::kReadBack) {
@@ -411,6 +412,7 @@ void Pit8254::SetGate(int index, bool high) {
   Counter& c = counters_[index];
   if (c.gate == high) return;
   const std::int64_t tick = Now();
+  if (index == 0) DropIrq0IfLowAt(tick);
   Sync(c, tick);
   c.gate = high;
   const PitMode mode = c.Mode();
@@ -477,6 +479,38 @@ void Pit8254::UpdateIrq0() {
   }
   clock_.Cancel(irq0_event_);
   irq0_event_ = 0;
+  const std::int64_t next = NextIrq0EventTick(c, tick);
+  if (next < 0) return;
+  irq0_event_ = clock_.Schedule(PitTickTime(next), [this](Time) {
+    // OUT's fall since the last event, if there was one, shows just before this tick.
+    DropIrq0IfLowAt(Now() - 1);
+    UpdateIrq0();
+  });
+}
+
+void Pit8254::DropIrq0IfLowAt(std::int64_t tick) {
+  if (irq0_line_ && !Current(counters_[0], tick).out) {
+    irq0_line_ = false;
+    irq0_.Set(false);
+  }
+}
+
+std::int64_t Pit8254::NextIrq0EventTick(const Counter& c, std::int64_t tick) {
+  std::int64_t next = -1;
+  if (c.running) {
+    const std::int64_t j = tick - c.origin + c.phase;
+    std::int64_t change = NextOutChange(c.Mode(), j, c.reload);
+    // A fall raises no request: it is no event, and shows in OUT's level when read.
+    if (change >= 0 && !RunLevel(c.Mode(), change, c.reload, c.Modulus()).out) {
+      change = NextOutChange(c.Mode(), change, c.reload);
+    }
+    if (change >= 0) next = tick + (change - j);
+  }
+  if (c.load_tick >= 0 && (next < 0 || c.load_tick < next)) next = c.load_tick;
+  return next;
+}
+
+std::int64_t Pit8254::NextChangeTick(const Counter& c, std::int64_t tick) {
   std::int64_t next = -1;
   if (c.running) {
     const std::int64_t j = tick - c.origin + c.phase;
@@ -484,8 +518,15 @@ void Pit8254::UpdateIrq0() {
     if (change >= 0) next = tick + (change - j);
   }
   if (c.load_tick >= 0 && (next < 0 || c.load_tick < next)) next = c.load_tick;
-  if (next < 0) return;
-  irq0_event_ = clock_.Schedule(PitTickTime(next), [this](Time) { UpdateIrq0(); });
+  return next;
+}
+
+Time Pit8254::OutStableUntil(int index, Time now) {
+  Counter& c = counters_[index];
+  const std::int64_t tick = PitTickAt(now);
+  Sync(c, tick);
+  const std::int64_t next = NextChangeTick(c, tick);
+  return next < 0 ? kNever : PitTickTime(next);
 }
 
 }  // namespace platform

@@ -5,8 +5,8 @@
 //
 // Nothing is clocked tick by tick. Each counter remembers the input tick at which its counting
 // element was loaded and computes its count and OUT level from the ticks elapsed since, so
-// reads are exact at any time and the only events scheduled are counter 0's OUT edges, which
-// the 8259 needs to see.
+// reads are exact at any time and the only events scheduled are counter 0's rising OUT edges
+// (and count transfers), which the 8259 needs to see.
 #pragma once
 
 #include <array>
@@ -116,6 +116,9 @@ class Pit8254 : public PortDevice {
 
   // What the rest of the board sees, without any bus cost.
   bool Out(int counter);
+  // The first time after `now` at which a counter's OUT (and so the refresh toggle) may
+  // change, with no port written in between; kNever when it holds its level.
+  Time OutStableUntil(int counter, Time now);
   // The refresh request flip-flop that port 61h bit 4 shows: it toggles at every rising edge
   // of counter 1's OUT.
   bool RefreshToggle();
@@ -203,10 +206,16 @@ class Pit8254 : public PortDevice {
   // Freezes the element where it is (count and OUT held).
   static void Stop(Counter& c, std::int64_t tick);
   static void StartAt(Counter& c, std::int64_t tick, std::uint32_t reload, std::int64_t phase);
+  // The input tick of the element's next OUT change or count transfer after `tick`; -1: none.
+  static std::int64_t NextChangeTick(const Counter& c, std::int64_t tick);
   std::int64_t Now() const;
 
-  // Counter 0's OUT is IRQ 0: the line follows it, and one event waits for its next change.
+  // Counter 0's OUT is IRQ 0, which the 8259 takes on its rising edge: the line follows OUT
+  // at every port write and event, and one event waits for OUT's next rise or count transfer.
+  // Falls are no events; the line drops when a later write or event finds OUT low.
   void UpdateIrq0();
+  void DropIrq0IfLowAt(std::int64_t tick);
+  static std::int64_t NextIrq0EventTick(const Counter& c, std::int64_t tick);
   // Counter `index`'s tone divisor, 0 when it produces none.
   std::uint32_t ToneReload(int index);
 

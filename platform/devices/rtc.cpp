@@ -69,6 +69,7 @@ Rtc146818::Rtc146818(Clock& clock, PortBus& ports, IrqLine irq8,
   LoadPowerOnState();
   LoadCmosDefaults();
   pf_epoch_ = PeriodicEdgesBy(clock_.Now());  // flags start clear
+  updates_applied_until_ = clock_.Now();
   ScheduleUpdate();
 }
 
@@ -117,7 +118,16 @@ void Rtc146818::LoadCmosDefaults() {
 
 std::uint8_t Rtc146818::ReadPort(std::uint16_t port) {
   if (port == 0x70) return 0xFF;  // the index register is write-only
+  CatchUpUpdates(clock_.Now());
   return ReadRegister(index_);
+}
+
+Time Rtc146818::ReadStableUntil(std::uint16_t port, Time now) {
+  if (port != 0x71 || index_ != kA) return now;
+  if (!DividerRunning() || (ram_[kB] & kSet)) return kNever;
+  // UIP rises kUipLead + kUpdateCycle ahead of each update's end and falls at that end.
+  const Time end = NextUpdateEnd(now);
+  return UpdateInProgress(now) ? end : end - (kUipLead + kUpdateCycle);
 }
 
 void Rtc146818::WritePort(std::uint16_t port, std::uint8_t value) {
@@ -126,6 +136,7 @@ void Rtc146818::WritePort(std::uint16_t port, std::uint8_t value) {
     index_ = value & 0x3F;  // 64 bytes; the index's sixth bit is not decoded
     return;
   }
+  CatchUpUpdates(clock_.Now());
   WriteRegister(index_, value);
 }
 
@@ -158,7 +169,8 @@ void Rtc146818::WriteRegister(int index, std::uint8_t value) {
       // SET halts updates and clears UIE.
       if (value & kSet) value &= static_cast<std::uint8_t>(~kUie);
       ram_[kB] = value;
-      UpdateIrq();  // enabling an interrupt whose flag is already set asserts IRQ at once
+      ScheduleUpdate();  // an update or alarm interrupt needs the update's end as an event
+      UpdateIrq();       // enabling an interrupt whose flag is already set asserts IRQ at once
       return;
     case kC:
     case kD:
@@ -176,6 +188,7 @@ void Rtc146818::WriteRegisterA(std::uint8_t value) {
   if (DividerRunning() && !was_running) {
     // Leaving reset (or another time base) restarts the chain: first update in 500 ms.
     divider_origin_ = now;
+    updates_applied_until_ = now;
   }
   pf_epoch_ = PeriodicEdgesBy(now);
   ScheduleUpdate();
@@ -198,17 +211,32 @@ bool Rtc146818::UpdateInProgress(Time now) const {
 void Rtc146818::ScheduleUpdate() {
   clock_.Cancel(update_event_);
   update_event_ = 0;
-  if (!DividerRunning()) return;
+  if (!DividerRunning() || !(ram_[kB] & (kUie | kAie))) return;
   update_event_ = clock_.Schedule(NextUpdateEnd(clock_.Now()), [this](Time) { EndOfUpdate(); });
 }
 
-void Rtc146818::EndOfUpdate() {
-  if (!(ram_[kB] & kSet)) {
-    AdvanceOneSecond();
-    uf_ = true;
-    if (AlarmMatches()) af_ = true;
-    UpdateIrq();
+void Rtc146818::CatchUpUpdates(Time now) {
+  if (!DividerRunning()) {
+    updates_applied_until_ = now;
+    return;
   }
+  bool applied = false;
+  for (Time end = NextUpdateEnd(updates_applied_until_); end <= now; end = NextUpdateEnd(end)) {
+    // SET holds the update; B changes only at writes, which catch up first.
+    if (!(ram_[kB] & kSet)) {
+      AdvanceOneSecond();
+      uf_ = true;
+      if (AlarmMatches()) af_ = true;
+      applied = true;
+    }
+    updates_applied_until_ = end;
+  }
+  if (now > updates_applied_until_) updates_applied_until_ = now;
+  if (applied) UpdateIrq();
+}
+
+void Rtc146818::EndOfUpdate() {
+  CatchUpUpdates(clock_.Now());
   ScheduleUpdate();
 }
 

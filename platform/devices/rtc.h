@@ -38,6 +38,8 @@ class Rtc146818 : public PortDevice {
 
   std::uint8_t ReadPort(std::uint16_t port) override;
   void WritePort(std::uint16_t port, std::uint8_t value) override;
+  // Register A's UIP bit follows the divider chain alone; other registers are left unforeseen.
+  Time ReadStableUntil(std::uint16_t port, Time now) override;
 
   // The date and time the clock was set to at switch-on (the BIOS derives its tick count and
   // DOS its clock from it).
@@ -92,7 +94,12 @@ class Rtc146818 : public PortDevice {
   // 2^(rate-1) crystal cycles counted from the origin.
   bool DividerRunning() const { return (ram_[kA] & kDividerMask) == kDividerNormal; }
   Time NextUpdateEnd(Time now) const;
+  // Updates run when something can see them: at every access of a register and, while an
+  // update or alarm interrupt is enabled, at an event at each update's end. A clock nobody
+  // looks at schedules nothing.
   void ScheduleUpdate();
+  // Applies, in order, the updates that ended by `now` and were not applied yet.
+  void CatchUpUpdates(Time now);
   void EndOfUpdate();
   bool UpdateInProgress(Time now) const;
   // Crystal cycles between periodic edges; 0 when the periodic interrupt is off.
@@ -123,6 +130,7 @@ class Rtc146818 : public PortDevice {
 
   Time divider_origin_ = 0;
   Clock::EventId update_event_ = 0;
+  Time updates_applied_until_ = 0;  // every update that ended by then has been applied
   Clock::EventId periodic_event_ = 0;
   bool pf_ = false, af_ = false, uf_ = false;
   std::int64_t pf_epoch_ = 0;  // periodic edges already folded into PF or cleared

@@ -1,5 +1,7 @@
 #include "platform/devices/system_control_port.h"
 
+#include <algorithm>
+
 #include "platform/devices/pit.h"
 
 namespace platform {
@@ -15,6 +17,10 @@ std::uint8_t SystemControlPort::ReadPort(std::uint16_t) {
   if (pit_.RefreshToggle()) value |= kRefreshToggle;
   if (pit_.Out(2)) value |= kOut2;
   return value;
+}
+
+Time SystemControlPort::ReadStableUntil(std::uint16_t, Time now) {
+  return std::min(pit_.OutStableUntil(1, now), pit_.OutStableUntil(2, now));
 }
 
 void SystemControlPort::WritePort(std::uint16_t, std::uint8_t value) {

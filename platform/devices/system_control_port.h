@@ -25,6 +25,8 @@ class SystemControlPort : public PortDevice {
 
   std::uint8_t ReadPort(std::uint16_t port) override;
   void WritePort(std::uint16_t port, std::uint8_t value) override;
+  // Bits 4 and 5 follow counters 1 and 2 alone; the written bits hold until the next write.
+  Time ReadStableUntil(std::uint16_t port, Time now) override;
 
   // The speaker's state, read without bus cost.
   bool SpeakerOn();

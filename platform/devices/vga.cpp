@@ -35,11 +35,22 @@ Rgb6 EgaColour(int i) {
   return Rgb6{level(2, 5), level(1, 4), level(0, 3)};
 }
 
+// The dot the raster is at, at time t, and the first picosecond of dot d: exact inverses.
+// Whole gigapicoseconds hold whole dots, so each splits into its whole part and a remainder
+// whose product stays within 64 bits (a status read is the hottest port of a polling loop).
+constexpr Time kGigaPs = 1'000'000'000;
+std::int64_t DotAt(Time t) {
+  return t / kGigaPs * kDotsPerGigaPs + t % kGigaPs * kDotsPerGigaPs / kGigaPs;
+}
+Time DotTime(std::int64_t d) {
+  return d / kDotsPerGigaPs * kGigaPs +
+         (d % kDotsPerGigaPs * kGigaPs + kDotsPerGigaPs - 1) / kDotsPerGigaPs;
+}
+
 }  // namespace
 
 std::uint8_t VgaInputStatusAt(Time t) {
-  const std::int64_t dots =
-      static_cast<std::int64_t>(static_cast<__int128>(t) * kDotsPerGigaPs / 1'000'000'000);
+  const std::int64_t dots = DotAt(t);
   const std::int64_t in_frame = dots % kDotsPerFrame;
   const std::int64_t line = in_frame / kDotsPerLine;
   const std::int64_t character = in_frame % kDotsPerLine / kDotsPerCharacter;
@@ -47,6 +58,32 @@ std::uint8_t VgaInputStatusAt(Time t) {
   if (line >= kLinesShown || character >= kCharactersShown) status |= 0x01;
   if (line >= kRetraceFirstLine && line < kRetraceFirstLine + kRetraceLines) status |= 0x08;
   return status;
+}
+
+Time VgaInputStatusChangeAfter(Time t) {
+  const std::int64_t dots = DotAt(t);
+  const std::int64_t frame = dots - dots % kDotsPerFrame;
+  const std::int64_t line = dots % kDotsPerFrame / kDotsPerLine;
+  const std::int64_t character = dots % kDotsPerLine / kDotsPerCharacter;
+  // The status changes where a shown line's text ends, where the next shown line begins, and
+  // where the vertical retrace begins and ends; the blank lines around it show one value.
+  std::int64_t next = 0;  // the dot of the change, from the frame's start
+  if (line < kLinesShown && character < kCharactersShown) {
+    next = line * kDotsPerLine + kCharactersShown * kDotsPerCharacter;
+  } else if (line + 1 < kLinesShown) {
+    next = (line + 1) * kDotsPerLine;
+  } else if (line < kRetraceFirstLine) {
+    next = kRetraceFirstLine * kDotsPerLine;
+  } else if (line < kRetraceFirstLine + kRetraceLines) {
+    next = (kRetraceFirstLine + kRetraceLines) * kDotsPerLine;
+  } else {
+    next = kDotsPerFrame;  // the next frame's first line
+  }
+  return DotTime(frame + next);
+}
+
+Time Vga::ReadStableUntil(std::uint16_t port, Time now) {
+  return port == Base() + 0x0A ? VgaInputStatusChangeAfter(now) : now;
 }
 
 Vga::Vga(const Clock& clock, PortBus& ports, bool monochrome) : clock_(clock) {

@@ -28,6 +28,8 @@ struct Rgb6 {
 // Input status #1 as the raster gives it at time t: bit 0 display disabled, bit 3 vertical
 // retrace, the other bits 0.
 std::uint8_t VgaInputStatusAt(Time t);
+// The first time after t at which input status #1 differs from its value at t.
+Time VgaInputStatusChangeAfter(Time t);
 
 class Vga : public PortDevice {
  public:
@@ -39,6 +41,8 @@ class Vga : public PortDevice {
 
   std::uint8_t ReadPort(std::uint16_t port) override;
   void WritePort(std::uint16_t port, std::uint8_t value) override;
+  // Input status #1 follows the raster alone; every other port is left unforeseen.
+  Time ReadStableUntil(std::uint16_t port, Time now) override;
 
   // The BIOS video service calls this when it sets mode 7 (true) or a colour mode (false):
   // the CRTC and input status move to 3B4h/3B5h/3BAh or 3D4h/3D5h/3DAh.

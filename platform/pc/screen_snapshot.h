@@ -34,6 +34,7 @@ struct ScreenSnapshot {
   std::uint8_t Attribute(int row, int column) const {
     return static_cast<std::uint8_t>(cells[row * kColumns + column] >> 8);
   }
+  friend bool operator==(const ScreenSnapshot&, const ScreenSnapshot&) = default;
 };
 
 // Reads the machine's display state without charging emulated time.

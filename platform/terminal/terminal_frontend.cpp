@@ -198,7 +198,11 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   const auto deadline_at = RealTimeOf(deadline) - (exact ? kLead : HostClock::duration::zero());
   Time result = deadline;
   for (;;) {
-    if (ReadInput(machine)) {
+    // A poll that timed out has just told that no input was there: no read is needed until
+    // poll() says otherwise or the read interval has passed.
+    const bool may_have_input = input_ready_ || HostClock::now() - last_read_ >= kReadInterval ||
+                                decoder_.HasPending() || motion_.DueAt().has_value();
+    if (may_have_input && ReadInput(machine)) {
       // The emulated time of this moment, within what the machine may advance to.
       result = std::clamp(EmulatedTimeOf(HostClock::now()), machine.Now(),
                           std::max(deadline, machine.Now()));
@@ -221,6 +225,7 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
 bool TerminalFrontend::ReadInput(Machine& machine) {
   const auto now = HostClock::now();
   last_read_ = now;
+  input_ready_ = false;
   bool delivered = false;
   char buffer[512];
   while (!input_closed_) {
@@ -282,7 +287,12 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
   pollfd fds[2] = {{options_.input_fd, POLLIN, 0}, {resize_pipe_[0], POLLIN, 0}};
   if (input_closed_) fds[0].fd = -1;
   const int ready = poll(fds, 2, static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000)));
-  if (ready <= 0) return;
+  if (ready == 0) {
+    last_read_ = HostClock::now();  // nothing came in: as good as a read that found nothing
+    return;
+  }
+  if (ready < 0) return;
+  if ((fds[0].revents & POLLIN) != 0) input_ready_ = true;
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0) {
     input_closed_ = true;
   }
@@ -292,14 +302,20 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
     for (ssize_t n; (n = read(resize_pipe_[0], drain, sizeof drain)) > 0;) {
       continued |= std::find(drain, drain + n, notice::kContinued) != drain + n;
     }
-    if (continued) renderer_.TerminalWasReset();
+    if (continued) {
+      renderer_.TerminalWasReset();
+      shown_.reset();
+    }
     HandleResize();
   }
 }
 
 void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
+  // A screen the terminal already shows needs no frame, now or at a later wake-up.
+  const ScreenSnapshot screen = TakeScreenSnapshot(machine);
+  if (!frame_held_ && shown_ && *shown_ == screen) return;
   if (input_since_frame_ || now - last_frame_ >= kFrameInterval) {
-    Refresh(machine, now);
+    Refresh(screen, now);
     return;
   }
   // A frame went out moments ago: whatever changed since goes out at the next interval, so
@@ -317,9 +333,14 @@ void TerminalFrontend::RefreshWhileRunning(Machine& machine, HostClock::time_poi
 }
 
 bool TerminalFrontend::Refresh(Machine& machine, HostClock::time_point now) {
+  return Refresh(TakeScreenSnapshot(machine), now);
+}
+
+bool TerminalFrontend::Refresh(const ScreenSnapshot& screen, HostClock::time_point now) {
   frame_held_ = false;
   if (too_small_) return false;
-  const std::string frame = renderer_.Render(TakeScreenSnapshot(machine));
+  const std::string frame = renderer_.Render(screen);
+  shown_ = screen;
   // A frame that sends nothing starts no frame interval: the next change goes out at once.
   if (frame.empty()) return false;
   if (renderer_.PaletteSent()) NoteTerminalPaletteChanged();
@@ -337,6 +358,7 @@ void TerminalFrontend::HandleResize() {
   }
   too_small_ = size.ws_col < kColumns || size.ws_row < kRows;
   renderer_.Invalidate();
+  shown_.reset();
   // The whole frame goes out at the next look, without waiting for a frame interval.
   last_frame_ = last_look_ = {};
   frame_held_ = true;

@@ -14,6 +14,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,7 @@ class TerminalFrontend final : public Frontend {
   void SleepUntil(HostClock::time_point until);
   // Sends what changed on the screen since the last frame; true when a frame went out.
   bool Refresh(Machine& machine, HostClock::time_point now);
+  bool Refresh(const ScreenSnapshot& screen, HostClock::time_point now);
   // The program waits: a frame goes out now unless one went out less than a frame interval
   // ago and no input came since, in which case it is left for FrameDue.
   void RefreshAtWait(Machine& machine, HostClock::time_point now);
@@ -110,6 +112,11 @@ class TerminalFrontend final : public Frontend {
   bool input_since_frame_ = true;
   // A frame held back at a wait, to go out at last_frame_ + the frame interval.
   bool frame_held_ = false;
+  // poll() reported input that no read has taken yet.
+  bool input_ready_ = false;
+  // The screen the terminal shows since the last frame; empty when the terminal must be
+  // redrawn whatever the screen holds.
+  std::optional<ScreenSnapshot> shown_;
   std::uint64_t bells_rung_ = 0;
 };
 

@@ -167,8 +167,10 @@ class PitIrq0 : public ::testing::Test {
                       m.Out(0x20, 0x20);
                     }));
   }
+  // Halts through the events due by `t`, then runs on to `t`: an event after it stays due.
   void RunUntil(Time t) {
-    while (m.Now() < t) m.Idle();
+    while (m.clock().NextEventTime(kNever) <= t) m.Idle();
+    if (m.Now() < t) m.Work(t - m.Now());
   }
 
   Machine m;
@@ -181,6 +183,25 @@ TEST_F(PitIrq0, BiosSettingRaisesIrq0EveryFullPeriodStartingHalfAPeriodIn) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i], PitTickTime(32768 + i * 65536LL)) << i;
   // 18.2065 Hz.
   EXPECT_NEAR(1.0 / ToSeconds(seen[3] - seen[2]), 18.2065, 0.0001);
+}
+
+// Of the square wave's two edges only the rise, which raises the request, is an event; the
+// fall shows in OUT when it is read, and the next rise still makes an edge for the 8259.
+TEST_F(PitIrq0, OnlyTheRiseIsAnEventAndTheFallShowsWhenRead) {
+  const auto out = [this] {
+    m.pit().WritePort(0x43, 0xE2);  // read-back: counter 0's status, whose bit 7 is OUT
+    return (m.pit().ReadPort(0x40) & 0x80) != 0;
+  };
+  RunUntil(PitTickTime(32768) + Microseconds(10));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(m.clock().NextEventTime(kNever), PitTickTime(32768 + 65536));
+  EXPECT_TRUE(out());
+  RunUntil(PitTickTime(2 * 32768) + Microseconds(10));
+  EXPECT_FALSE(out());
+  RunUntil(PitTickTime(32768 + 65536) + Microseconds(10));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1], PitTickTime(32768 + 65536));
+  EXPECT_TRUE(out());
 }
 
 TEST_F(PitIrq0, ModeTwoRaisesIrq0AtEveryReload) {

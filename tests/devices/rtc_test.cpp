@@ -7,6 +7,7 @@
 
 #include "platform/core/costs.h"
 #include "platform/core/machine.h"
+#include "platform/devices/pic.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/support/param_names.h"
 
@@ -284,6 +285,41 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == '-') ch = '_';
       return name;
     });
+
+// With no update or alarm interrupt enabled, updates are no events: the clock chip alone,
+// on a clock of its own, schedules nothing, and what its registers show after a long quiet
+// spell is what a second-by-second run gives: the calendar moved on, UF set, the alarm seen.
+TEST(RtcQuiet, UpdatesWithoutEventsShowWhenTheRegistersAreRead) {
+  Clock clock;
+  PortBus ports;
+  PicPair pic;
+  Rtc146818 rtc(clock, ports, IrqLine(pic, 8), DateTime{1994, 1, 1, 23, 59, 58, 0});
+  const auto reg = [&](std::uint8_t index) {
+    rtc.WritePort(0x70, index);
+    return rtc.ReadPort(0x71);
+  };
+  const auto set = [&](std::uint8_t index, std::uint8_t value) {
+    rtc.WritePort(0x70, index);
+    rtc.WritePort(0x71, value);
+  };
+  set(0x01, 0x05);  // alarm at 00:00:05
+  set(0x03, 0x00);
+  set(0x05, 0x00);
+  EXPECT_FALSE(clock.HasPendingEvents());
+  clock.AdvanceTo(Seconds(3) + Milliseconds(1));  // three updates: 23:59:59, 00:00:00, 00:00:01
+  EXPECT_EQ(reg(0x00), 0x01);
+  EXPECT_EQ(reg(0x04), 0x00);
+  EXPECT_EQ(reg(0x07), 0x02);  // 2 January
+  EXPECT_EQ(reg(0x06), 0x01);  // a Sunday
+  EXPECT_EQ(reg(0x0C), 0x50);  // PF and UF, read and cleared
+  clock.AdvanceTo(Seconds(8) + Milliseconds(1));
+  EXPECT_EQ(reg(0x0C), 0x70);  // the alarm second passed among the updates: AF too
+  // An update interrupt needs the update's end as an event.
+  set(0x0B, 0x12);
+  EXPECT_TRUE(clock.HasPendingEvents());
+  set(0x0B, 0x02);
+  EXPECT_FALSE(clock.HasPendingEvents());
+}
 
 TEST_F(RtcFixture, ChangingDataModeDoesNotConvertStoredValues) {
   SetReg(0x0B, 0x06);

@@ -47,6 +47,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, VgaStatus,
                                            StatusCase{"next frame", LineStart(449), 0x00}),
                          marqelot_test::RowNamedBy<&StatusCase::what>());
 
+// The foreseen change of input status #1 is the first time its value differs: the value holds
+// up to the picosecond before it, at every point sampled in between, and differs at it. Over
+// the changes of two frames, and of a frame 100 days on, where times are large.
+TEST(VgaStatusChange, IsTheFirstTimeTheValueDiffers) {
+  for (const Time origin : {Time{0}, Seconds(100 * 86400) + Dot(3)}) {
+    Time t = origin;
+    int changes = 0;
+    while (t < origin + Dot(2 * 449 * 900)) {
+      const Time change = VgaInputStatusChangeAfter(t);
+      const std::uint8_t now = VgaInputStatusAt(t);
+      ASSERT_GT(change, t);
+      for (int k = 1; k < 8; ++k) ASSERT_EQ(VgaInputStatusAt(t + (change - t) * k / 8), now) << t;
+      ASSERT_EQ(VgaInputStatusAt(change - 1), now) << t;
+      ASSERT_NE(VgaInputStatusAt(change), now) << t;
+      t = change;
+      ++changes;
+    }
+    // Per frame: the end of each of 400 lines of text, the start of the next 399, the sync's
+    // start and end, the next frame's first line.
+    if (origin == 0) {
+      EXPECT_EQ(changes, 2 * (400 + 399 + 3));
+    }
+  }
+}
+
 class VgaFixture : public ::testing::Test {
  protected:
   VgaFixture() : m(FixedSettings()), vga(m.vga()) { m.Cli(); }

@@ -65,6 +65,43 @@ TEST(PicPair, EdgeSetsRequestEvenWhenMaskedAndAcknowledgeMovesItInService) {
   EXPECT_FALSE(pic.HasInterrupt());
 }
 
+// Two levels in service, the higher one nested over the lower: each end of interrupt must
+// clear the right one. A non-specific EOI clears the highest-priority level in service; a
+// specific EOI (60h + level) clears its own level whatever else is in service.
+struct EoiCase {
+  const char* what;
+  int lower, higher;       // the level taken first, and the one that nests over it
+  int between;             // a device level of priority between the two
+  std::uint8_t eoi;        // the OCW2 written to 20h
+  std::uint8_t isr_after;  // what stays in service
+};
+class PicEndOfInterrupt : public ::testing::TestWithParam<EoiCase> {};
+TEST_P(PicEndOfInterrupt, ClearsTheRightLevelOfTwoNested) {
+  const EoiCase& c = GetParam();
+  PicPair pic;
+  pic.WritePort(0x21, 0x00);  // every master level unmasked
+  pic.PulseIrq(c.lower);
+  ASSERT_EQ(pic.Acknowledge(), 0x08 + c.lower);
+  pic.PulseIrq(c.higher);
+  ASSERT_EQ(pic.Acknowledge(), 0x08 + c.higher);
+  ASSERT_EQ(pic.master().isr(), (1 << c.lower) | (1 << c.higher));
+  pic.WritePort(0x20, c.eoi);
+  EXPECT_EQ(pic.master().isr(), c.isr_after);
+  // A request at a level between the two is granted exactly when the higher one has ended.
+  pic.PulseIrq(c.between);
+  EXPECT_EQ(pic.HasInterrupt(), (c.isr_after & (1 << c.higher)) == 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Levels, PicEndOfInterrupt,
+    ::testing::Values(EoiCase{"non specific ends the keyboard over 4", 4, 1, 3, 0x20, 0x10},
+                      EoiCase{"non specific ends the timer over 3", 3, 0, 1, 0x20, 0x08},
+                      EoiCase{"specific ends the nested keyboard", 4, 1, 3, 0x61, 0x10},
+                      EoiCase{"specific ends level 4 under the keyboard", 4, 1, 3, 0x64, 0x02},
+                      EoiCase{"specific ends the nested timer", 3, 0, 1, 0x60, 0x08},
+                      EoiCase{"specific ends level 3 under the timer", 3, 0, 1, 0x63, 0x01},
+                      EoiCase{"specific for a level not in service", 3, 0, 1, 0x64, 0x09}),
+    marqelot_test::RowNamedBy<&EoiCase::what>());
+
 TEST(PicPair, Ocw3SelectsWhatTheCommandPortReadsUntilChanged) {
   PicPair pic;
   pic.PulseIrq(0);

@@ -101,12 +101,14 @@ class TimerRun : public ::testing::Test {
   }
 
   struct Run {
-    platform::MachineSettings settings = [] {
+    static platform::MachineSettings Settings(bool skip_unchanged_polls) {
       platform::MachineSettings s;
       s.cpu = platform::CpuModel::kPentium;
       s.start_time = platform::DateTime{1994, 6, 15, 10, 20, 45, 0};
+      s.skip_unchanged_polls = skip_unchanged_polls;
       return s;
-    }();
+    }
+    platform::MachineSettings settings;
     Machine machine{settings};
     platform::HeadlessFrontend frontend;
     ConsoleCapture console{machine};
@@ -122,9 +124,27 @@ class TimerRun : public ::testing::Test {
     // The background colour (DAC entry 0) as sampled at each character the program writes.
     std::bitset<64> blue_levels;
     bool only_blue = true;
+    // The clock chip's interrupts the demonstration's handler served, and when the first and
+    // the last came: a wrapper goes round its handler once the program has installed it.
+    int rtc_interrupts = 0;
+    platform::Time first_rtc_interrupt = -1, last_rtc_interrupt = -1;
+    bool counting_rtc = false;
 
-    Run() {
+    void CountRtcInterrupts() {
+      const platform::Vector handler = machine.vectors().Get(0x70);
+      if (counting_rtc || handler.Name() != "TIMER.ItRTC") return;
+      counting_rtc = true;
+      machine.vectors().Set(0x70, platform::Vector("test.count70", [this, handler](auto& regs) {
+                              if (first_rtc_interrupt < 0) first_rtc_interrupt = machine.Now();
+                              last_rtc_interrupt = machine.Now();
+                              ++rtc_interrupts;
+                              handler(regs);
+                            }));
+    }
+
+    explicit Run(bool skip_unchanged_polls = true) : settings(Settings(skip_unchanged_polls)) {
       console.on_character = [this] {
+        CountRtcInterrupts();
         const platform::Rgb6 colour = machine.vga().DacEntry(0);
         blue_levels.set(colour.b & 0x3F);
         only_blue &= colour.r == 0 && colour.g == 0;
@@ -201,6 +221,19 @@ TEST_F(TimerRun, PrintsItsWholeOutputAndEndsWithExitCode1) {
   EXPECT_NEAR(std::stol(print) * 1e-6, printing, 5e-6);
 }
 
+// The program's measurements poll the VGA status, the timer and the clock chip in tight
+// loops: with every poll read one by one, it prints the same figures and ends at the same
+// emulated time.
+TEST_F(TimerRun, MeasuresTheSameWhenEveryPollIsRead) {
+  const Run every_read(false);
+  EXPECT_EQ(every_read.console.Text(), run_->console.Text());
+  EXPECT_EQ(every_read.demo_start, run_->demo_start);
+  EXPECT_EQ(every_read.demo_end, run_->demo_end);
+  EXPECT_EQ(every_read.rtc_interrupts, run_->rtc_interrupts);
+  EXPECT_EQ(every_read.program.DureeVbl, run_->program.DureeVbl);
+  EXPECT_EQ(every_read.program.IncVBL, run_->program.IncVBL);
+}
+
 TEST_F(TimerRun, WaitsForAKeyWithItsOutputOnTheScreen) {
   ASSERT_EQ(run_->pause_output.size(), 3u);
   EXPECT_EQ(run_->pause_output[0], std::string(kHeader) + kAnalysis);
@@ -220,6 +253,26 @@ TEST_F(TimerRun, CalibratesTheFrameInterruptFromTheMeasuredFrame) {
   EXPECT_NEAR(run_->program.DureeVbl, ticks_per_frame - 119, 2);
   EXPECT_NEAR(run_->program.IncVBL, 256 * ticks_per_frame, 256 * 2);
 }
+
+// The two figures from the time of 16 frames, at frame rates where each one's fraction is
+// above one half, so that rounding would give one more than the truncation the program does:
+// at 70.086 Hz a frame is 17 024.32 ticks (x 256: 4 358 226.56), at 72 Hz 16 571.76.
+struct VblCase {
+  const char* what;
+  double frame_hz;
+  std::uint16_t duree_vbl;
+  std::int32_t inc_vbl;
+};
+class VblFigures : public ::testing::TestWithParam<VblCase> {};
+TEST_P(VblFigures, AreTruncatedFromTheTimeOfSixteenFrames) {
+  const timer::VblCalibration vbl = timer::CalibrateVbl(16 / GetParam().frame_hz);
+  EXPECT_EQ(vbl.duree_vbl, GetParam().duree_vbl);
+  EXPECT_EQ(vbl.inc_vbl, GetParam().inc_vbl);
+}
+INSTANTIATE_TEST_SUITE_P(Rates, VblFigures,
+                         ::testing::Values(VblCase{"VGA text 70 Hz", 70.086, 16905, 4358226},
+                                           VblCase{"72 Hz", 72.0, 16452, 4242370}),
+                         marqelot_test::RowNamedBy<&VblCase::what>());
 
 TEST_F(TimerRun, TheDemonstrationLastsTwentySecondsAndKeepsTheBiosClockRate) {
   const double seconds = platform::ToSeconds(run_->demo_end - run_->demo_start);
@@ -250,6 +303,14 @@ TEST_F(TimerRun, FillsTheScreenWithXAtTheClocksPeriodicRate) {
     for (int column = 0; column < 80; ++column) xs += screen.Character(row, column) == 'X';
   // About 2560 writes at 128 Hz over the 2000 cells, in the scattered order: most are hit.
   EXPECT_GT(xs, 1200);
+  // Register A's rate 2 is 128 periodic interrupts a second; the update-ended interrupt adds
+  // at most one a second.
+  ASSERT_GT(run_->rtc_interrupts, 1000);
+  const double per_second =
+      (run_->rtc_interrupts - 1) /
+      platform::ToSeconds(run_->last_rtc_interrupt - run_->first_rtc_interrupt);
+  EXPECT_GE(per_second, 127.5);
+  EXPECT_LE(per_second, 129.5);
   EXPECT_EQ(Row(screen, 23), "Et c'est fini ....");
 }
 

@@ -1,0 +1,227 @@
+// A program polling a port in a tight loop: the machine skips the reads that could see no
+// change, and the loop must end at the same time, with the same value and the same
+// interrupts served as when every read is made (skip_unchanged_polls off).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <vector>
+
+#include "platform/core/costs.h"
+#include "platform/core/machine.h"
+#include "tests/support/param_names.h"
+
+namespace platform {
+namespace {
+
+MachineSettings Fixed(bool skip) {
+  MachineSettings s;
+  s.start_time = DateTime{1994, 1, 1, 12, 34, 56, 0};
+  s.skip_unchanged_polls = skip;
+  return s;
+}
+
+// What one loop saw when it ended: the time and the value that ended it.
+struct Exit {
+  Time at;
+  std::uint8_t value;
+  friend bool operator==(const Exit&, const Exit&) = default;
+};
+
+void PrintTo(const Exit& e, std::ostream* os) {
+  *os << "{" << e.at << " ps, " << int{e.value} << "}";
+}
+
+// Reads `port` until (value & mask) differs from the first read's.
+Exit PollForChange(Machine& m, std::uint16_t port, std::uint8_t mask) {
+  const std::uint8_t first = m.In(port) & mask;
+  for (;;) {
+    const std::uint8_t value = m.In(port);
+    if ((value & mask) != first) return Exit{m.Now(), value};
+  }
+}
+
+// Reads `port` while (value & mask) == want.
+Exit PollWhile(Machine& m, std::uint16_t port, std::uint8_t mask, std::uint8_t want) {
+  for (;;) {
+    const std::uint8_t value = m.In(port);
+    if ((value & mask) != want) return Exit{m.Now(), value};
+  }
+}
+
+struct LoopCase {
+  const char* what;
+  // Sets the machine up and runs its loops, recording each loop's end.
+  std::function<void(Machine&, std::vector<Exit>&)> run;
+};
+
+class PollingLoop : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(PollingLoop, EndsAsWhenEveryReadIsMade) {
+  Machine skipping(Fixed(true));
+  Machine reference(Fixed(false));
+  std::vector<Exit> skipped_exits, reference_exits;
+  GetParam().run(skipping, skipped_exits);
+  GetParam().run(reference, reference_exits);
+  ASSERT_FALSE(reference_exits.empty());
+  EXPECT_EQ(skipped_exits, reference_exits);
+  EXPECT_EQ(skipping.Now(), reference.Now());
+  // The BIOS timer ticks that fell inside the loops were served alike.
+  EXPECT_EQ(skipping.memory().Read32(0x46C), reference.memory().Read32(0x46C));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, PollingLoop,
+    ::testing::Values(LoopCase{"screen copy retrace waits, second with interrupts off",
+                               [](Machine& m, std::vector<Exit>& exits) {
+                                 // 3,000 cells: about 95 ms, across five BIOS timer ticks.
+                                 for (int cell = 0; cell < 3000; ++cell) {
+                                   exits.push_back(PollWhile(m, 0x3DA, 0x01, 0x01));
+                                   m.Cli();
+                                   exits.push_back(PollWhile(m, 0x3DA, 0x01, 0x00));
+                                   m.PokeWord(0xB800, static_cast<std::uint16_t>(cell % 2000 * 2),
+                                              0x0741);
+                                   m.Sti();
+                                 }
+                               }},
+                      LoopCase{"vertical retrace over twelve frames",
+                               [](Machine& m, std::vector<Exit>& exits) {
+                                 for (int frame = 0; frame < 12; ++frame) {
+                                   exits.push_back(PollWhile(m, 0x3DA, 0x08, 0x00));
+                                   exits.push_back(PollWhile(m, 0x3DA, 0x08, 0x08));
+                                 }
+                               }},
+                      LoopCase{"monochrome status port in mode 7",
+                               [](Machine& m, std::vector<Exit>& exits) {
+                                 Regs regs;
+                                 regs.ax = 0x0007;
+                                 m.Int(0x10, regs);
+                                 for (int line = 0; line < 200; ++line)
+                                   exits.push_back(PollForChange(m, 0x3BA, 0x09));
+                               }},
+                      LoopCase{"clock chip update in progress over two updates",
+                               [](Machine& m, std::vector<Exit>& exits) {
+                                 m.Out(0x70, 0x0A);
+                                 for (int update = 0; update < 2; ++update) {
+                                   exits.push_back(PollWhile(m, 0x71, 0x80, 0x00));
+                                   exits.push_back(PollWhile(m, 0x71, 0x80, 0x80));
+                                 }
+                               }},
+                      LoopCase{"counter 2 OUT through port 61h at 1 kHz",
+                               [](Machine& m, std::vector<Exit>& exits) {
+                                 m.Out(0x43, 0xB6);  // counter 2, both bytes, mode 3
+                                 m.Out(0x42, 1193 & 0xFF);
+                                 m.Out(0x42, 1193 >> 8);
+                                 m.Out(0x61,
+                                       static_cast<std::uint8_t>(m.In(0x61) | 0x01));  // GATE2 high
+                                 for (int half = 0; half < 120; ++half)
+                                   exits.push_back(PollForChange(m, 0x61, 0x20));
+                               }},
+                      LoopCase{"refresh request toggle through port 61h",
+                               [](Machine& m, std::vector<Exit>& exits) {
+                                 for (int toggle = 0; toggle < 300; ++toggle)
+                                   exits.push_back(PollForChange(m, 0x61, 0x10));
+                               }}),
+    marqelot_test::RowNamedBy<&LoopCase::what>());
+
+// A status port of the test's own: its value steps at chosen times, and it counts the reads
+// it answers. `foresee` says whether it tells the machine when its value next changes.
+class SteppedStatus : public PortDevice {
+ public:
+  static constexpr std::uint16_t kPort = 0x300;
+
+  SteppedStatus(Machine& m, bool foresee) : machine_(m), foresee_(foresee) {
+    m.ports().Map(kPort, kPort, this);
+  }
+  void StepAt(Time when, std::uint8_t value) { steps_[when] = value; }
+  // A value the device takes at once, as when one of its own events runs.
+  void Set(std::uint8_t value) { steps_[machine_.Now()] = value; }
+  int reads() const { return reads_; }
+
+  std::uint8_t ReadPort(std::uint16_t) override {
+    ++reads_;
+    return ValueAt(machine_.Now());
+  }
+  void WritePort(std::uint16_t, std::uint8_t) override {}
+  Time ReadStableUntil(std::uint16_t, Time now) override {
+    if (!foresee_) return now;
+    const auto next = steps_.upper_bound(now);
+    return next == steps_.end() ? kNever : next->first;
+  }
+
+ private:
+  std::uint8_t ValueAt(Time t) const {
+    auto at = steps_.upper_bound(t);
+    return at == steps_.begin() ? 0 : (--at)->second;
+  }
+
+  Machine& machine_;
+  bool foresee_;
+  std::map<Time, std::uint8_t> steps_;
+  int reads_ = 0;
+};
+
+TEST(PollingLoopSkip, EndsAtTheFirstReadAfterTheChangeHavingMadeOnlyAFewReads) {
+  Machine m(Fixed(true));
+  SteppedStatus status(m, true);
+  m.Cli();  // no timer tick in between: the skip runs to the change itself
+  const Time start = m.Now();
+  // 5,000.5 us on: the 5,001st read, at start + 5,001 us, is the first to see it.
+  status.StepAt(start + Microseconds(5000) + 500 * kNanosecond, 1);
+  const Exit exit = PollWhile(m, SteppedStatus::kPort, 0x01, 0x00);
+  EXPECT_EQ(exit, (Exit{start + 5001 * cost::kPortAccess, 1}));
+  // Two reads show the loop, then one jumps to the change; pacing splits the jump in runs of
+  // at most 255 reads, each ended by one made read.
+  EXPECT_LT(status.reads(), 5000 / 255 * 2 + 4);
+}
+
+TEST(PollingLoopSkip, EveryReadIsMadeWhenThePortCannotForeseeOrSkippingIsOff) {
+  for (const bool foresee : {false, true}) {
+    Machine m(Fixed(!foresee));
+    SteppedStatus status(m, foresee);
+    m.Cli();
+    const Time start = m.Now();
+    status.StepAt(start + Microseconds(300) - 1, 1);
+    const Exit exit = PollWhile(m, SteppedStatus::kPort, 0x01, 0x00);
+    EXPECT_EQ(exit, (Exit{start + 300 * cost::kPortAccess, 1})) << foresee;
+    EXPECT_EQ(status.reads(), 300) << foresee;
+  }
+}
+
+TEST(PollingLoopSkip, AnEventBeforeTheForeseenChangeEndsTheSkip) {
+  Machine m(Fixed(true));
+  SteppedStatus status(m, true);
+  m.Cli();
+  const Time start = m.Now();
+  status.StepAt(start + Microseconds(900), 1);
+  // An event of the device's own that changes the value earlier than it foresaw.
+  m.clock().Schedule(start + Microseconds(400) + 1, [&status](Time) { status.Set(2); });
+  const Exit exit = PollWhile(m, SteppedStatus::kPort, 0x03, 0x00);
+  EXPECT_EQ(exit, (Exit{start + 401 * cost::kPortAccess, 2}));
+}
+
+TEST(PollingLoopSkip, OtherCallsBetweenReadsMakeEveryReadCount) {
+  Machine m(Fixed(true));
+  SteppedStatus status(m, true);
+  m.Cli();
+  const Time start = m.Now();
+  status.StepAt(start + Microseconds(1000), 1);
+  // The loop body writes a port: each read stands alone.
+  Exit exit{};
+  for (;;) {
+    const std::uint8_t value = m.In(SteppedStatus::kPort);
+    m.Out(0x80, 0x00);
+    if (value & 0x01) {
+      exit = Exit{m.Now(), value};
+      break;
+    }
+  }
+  EXPECT_EQ(exit.value, 1);
+  EXPECT_EQ(exit.at, start + 501 * 2 * cost::kPortAccess);
+  EXPECT_EQ(status.reads(), 501);
+}
+
+}  // namespace
+}  // namespace platform
