@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/scan_codes.h"
+#include "platform/core/machine.h"
 #include "platform/dos/dos_names.h"
 #include "platform/headless/headless.h"
-#include "platform/core/machine.h"
-#include "platform/bios/scan_codes.h"
 #include "platform/pc/screen_snapshot.h"
 #include "platform/terminal/renderer.h"
 #include "tools/book/book.h"

@@ -44,7 +44,9 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 
 }  // namespace
 
-char32_t ToUnicode(std::uint8_t byte) { return kGlyphs[byte]; }
+char32_t ToUnicode(std::uint8_t byte) {
+  return kGlyphs[byte];
+}
 
 std::optional<std::uint8_t> FromUnicode(char32_t code_point) {
   if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
@@ -54,12 +56,18 @@ std::optional<std::uint8_t> FromUnicode(char32_t code_point) {
   }
   // Common spellings of the same glyphs.
   switch (code_point) {
-    case 0x03B2: return 0xE1;  // Greek beta drawn as the sharp s
-    case 0x2211: return 0xE4;  // n-ary sum as sigma
-    case 0x2126: return 0xEA;  // ohm sign as omega
-    case 0x2205: return 0xED;  // empty set as phi
-    case 0x2208: return 0xEE;  // element of as epsilon
-    default: return std::nullopt;
+    case 0x03B2:
+      return 0xE1;  // Greek beta drawn as the sharp s
+    case 0x2211:
+      return 0xE4;  // n-ary sum as sigma
+    case 0x2126:
+      return 0xEA;  // ohm sign as omega
+    case 0x2205:
+      return 0xED;  // empty set as phi
+    case 0x2208:
+      return 0xEE;  // element of as epsilon
+    default:
+      return std::nullopt;
   }
 }
 
@@ -112,8 +120,8 @@ Utf8Decoded DecodeUtf8(std::string_view text) {
     if ((b & 0xC0) != 0x80) return {0, i, false};
     cp = cp << 6 | (b & 0x3F);
   }
-  const bool overlong = (length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) ||
-                        (length == 4 && cp < 0x10000);
+  const bool overlong =
+      (length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
   if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, length, false};
   return {cp, length, true};
 }

@@ -82,8 +82,7 @@ std::optional<std::vector<std::uint8_t>> HostState::Load() {
       bytes[kMagic.size()] != identity.size() ||
       !std::equal(identity.begin(), identity.end(), bytes.begin() + kMagic.size() + 1))
     return std::nullopt;
-  return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(head),
-                                   bytes.end());
+  return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(head), bytes.end());
 }
 
 void HostState::Save(std::span<const std::uint8_t> state) {

@@ -37,8 +37,8 @@ inline constexpr std::uint8_t kMiddle = 0x04;
 struct MouseEvent {
   enum class Kind { kMove, kPress, kRelease };
   Kind kind = Kind::kMove;
-  int column = 0;  // 0-79
-  int row = 0;     // 0-24
+  int column = 0;           // 0-79
+  int row = 0;              // 0-24
   std::uint8_t button = 0;  // the button pressed or released (one of button::k*); 0 for moves
   bool shift = false;       // Shift held with the event
   friend bool operator==(const MouseEvent&, const MouseEvent&) = default;

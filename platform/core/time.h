@@ -16,9 +16,17 @@ inline constexpr Time kSecond = 1'000'000'000'000;
 // Later than any time a machine reaches: "never" for a state that no time changes.
 inline constexpr Time kNever = INT64_MAX;
 
-inline constexpr Time Microseconds(std::int64_t n) { return n * kMicrosecond; }
-inline constexpr Time Milliseconds(std::int64_t n) { return n * kMillisecond; }
-inline constexpr Time Seconds(std::int64_t n) { return n * kSecond; }
-inline constexpr double ToSeconds(Time t) { return static_cast<double>(t) / kSecond; }
+inline constexpr Time Microseconds(std::int64_t n) {
+  return n * kMicrosecond;
+}
+inline constexpr Time Milliseconds(std::int64_t n) {
+  return n * kMillisecond;
+}
+inline constexpr Time Seconds(std::int64_t n) {
+  return n * kSecond;
+}
+inline constexpr double ToSeconds(Time t) {
+  return static_cast<double>(t) / kSecond;
+}
 
 }  // namespace platform

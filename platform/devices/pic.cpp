@@ -55,7 +55,7 @@ void Pic8259::Write(int a0, std::uint8_t value) {
   switch (init_step_) {
     case InitStep::kIcw2:
       vector_base_ = static_cast<std::uint8_t>(value & 0xF8);
-      init_step_ = expect_icw3_ ? InitStep::kIcw3
+      init_step_ = expect_icw3_   ? InitStep::kIcw3
                    : expect_icw4_ ? InitStep::kIcw4
                                   : InitStep::kNone;
       return;
@@ -106,7 +106,9 @@ int Pic8259::Acknowledge() {
   return level;
 }
 
-PicPair::PicPair() { InitialiseAsBios(); }
+PicPair::PicPair() {
+  InitialiseAsBios();
+}
 
 void PicPair::InitialiseAsBios() {
   WritePort(0x20, 0x11);
@@ -157,7 +159,9 @@ void PicPair::PulseIrq(int irq) {
   SetIrqLine(irq, false);
 }
 
-void PicPair::UpdateCascade() { master_.SetLine(2, slave_.HasRequest()); }
+void PicPair::UpdateCascade() {
+  master_.SetLine(2, slave_.HasRequest());
+}
 
 std::uint8_t PicPair::Acknowledge() {
   const int level = master_.Acknowledge();

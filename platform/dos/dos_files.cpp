@@ -1,6 +1,7 @@
-// Files: handles 3Ch-42h on host files (or on bytes served from memory). A DOS path names a host path; a name that is a
-// character device opens the device instead. Each program has 20 handles; 0-4 are the
-// standard ones (console in, out, error, AUX, PRN) and may be closed and reused like others.
+// Files: handles 3Ch-42h on host files (or on bytes served from memory). A DOS path names a host
+// path; a name that is a character device opens the device instead. Each program has 20 handles;
+// 0-4 are the standard ones (console in, out, error, AUX, PRN) and may be closed and reused like
+// others.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

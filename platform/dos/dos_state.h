@@ -83,7 +83,8 @@ struct Dos::State {
   // Files served from memory, by MemoryFileKey of their DOS path.
   std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> memory_files;
   std::string MemoryFileKey(std::string_view dos_path) const;
-  const std::shared_ptr<const std::vector<std::uint8_t>>* MemoryFile(std::string_view dos_path) const;
+  const std::shared_ptr<const std::vector<std::uint8_t>>* MemoryFile(
+      std::string_view dos_path) const;
   std::shared_ptr<OpenFile> OpenDevice(CharDevice device, std::uint8_t access);
   std::optional<std::uint8_t> FreeSystemIndex();
   DosResult<std::uint16_t> InstallHandle(std::shared_ptr<OpenFile> file);

@@ -47,7 +47,7 @@ class HeadlessFrontend : public Frontend {
     Time when;
     std::variant<KeyStroke, MouseEvent> event;
   };
-  std::deque<Scripted> script_;  // ordered by time, then by the order given
+  std::deque<Scripted> script_;       // ordered by time, then by the order given
   std::function<void()> on_starved_;  // set by a session: hand control to the test
   Time stall_limit_ = Seconds(3600);
   Time starved_since_ = -1;

@@ -11,7 +11,10 @@ TEST(Clock, RunsEventsInTimeOrderWithNowAtEachEvent) {
   Clock clock;
   std::vector<std::pair<int, Time>> ran;
   clock.Schedule(Microseconds(30), [&](Time t) { ran.emplace_back(3, t); });
-  clock.Schedule(Microseconds(10), [&](Time t) { ran.emplace_back(1, clock.Now()); (void)t; });
+  clock.Schedule(Microseconds(10), [&](Time t) {
+    ran.emplace_back(1, clock.Now());
+    (void)t;
+  });
   clock.Schedule(Microseconds(10), [&](Time t) { ran.emplace_back(2, t); });
   clock.AdvanceTo(Microseconds(20));
   ASSERT_EQ(ran.size(), 2u);

@@ -20,9 +20,9 @@ TEST(MachineInterrupts, DeliveredAtTheFirstPlatformCallAfterTheRequestWithIfSet)
   m.Out(0x21, 0x00);
   std::vector<Time> seen;
   m.vectors().Set(0x09, Vector("test.irq1", [&](Regs&) {
-    seen.push_back(m.Now());
-    m.Out(0x20, 0x20);
-  }));
+                    seen.push_back(m.Now());
+                    m.Out(0x20, 0x20);
+                  }));
   RaiseAt(m, m.Now() + Microseconds(10), 1);
   m.Cli();
   m.Work(Microseconds(20));
@@ -38,19 +38,19 @@ TEST(MachineInterrupts, HandlersNestByPriorityOnlyAfterSti) {
   m.Out(0x21, 0x00);
   std::vector<std::string> trace;
   m.vectors().Set(0x09, Vector("keyboard", [&](Regs&) {
-    trace.push_back("kbd in");
-    RaiseAt(m, m.Now(), 0);
-    m.Work(Microseconds(5));
-    trace.push_back("kbd still cli");
-    m.Sti();  // now the timer may nest
-    m.Work(Microseconds(5));
-    m.Out(0x20, 0x20);
-    trace.push_back("kbd out");
-  }));
+                    trace.push_back("kbd in");
+                    RaiseAt(m, m.Now(), 0);
+                    m.Work(Microseconds(5));
+                    trace.push_back("kbd still cli");
+                    m.Sti();  // now the timer may nest
+                    m.Work(Microseconds(5));
+                    m.Out(0x20, 0x20);
+                    trace.push_back("kbd out");
+                  }));
   m.vectors().Set(0x08, Vector("timer", [&](Regs&) {
-    trace.push_back("timer");
-    m.Out(0x20, 0x20);
-  }));
+                    trace.push_back("timer");
+                    m.Out(0x20, 0x20);
+                  }));
   RaiseAt(m, m.Now() + Microseconds(1), 1);
   m.Work(Microseconds(10));
   EXPECT_EQ(trace, (std::vector<std::string>{"kbd in", "kbd still cli", "timer", "kbd out"}));
@@ -62,9 +62,9 @@ TEST(MachineInterrupts, ChainingCallsTheSavedVectorAndSoftwareIntClearsIf) {
   m.vectors().Set(0x1C, Vector("first", [&](Regs&) { trace.push_back("first"); }));
   const Vector saved = m.vectors().Get(0x1C);
   m.vectors().Set(0x1C, Vector("hook", [&, saved](Regs& r) {
-    trace.push_back(m.InterruptsEnabled() ? "hook if=1" : "hook if=0");
-    saved(r);
-  }));
+                    trace.push_back(m.InterruptsEnabled() ? "hook if=1" : "hook if=0");
+                    saved(r);
+                  }));
   Regs regs;
   m.Int(0x1C, regs);
   EXPECT_EQ(trace, (std::vector<std::string>{"hook if=0", "first"}));

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/machine.h"
 #include "platform/dos/dos_names.h"
 #include "platform/headless/headless.h"
-#include "platform/core/machine.h"
 #include "platform/pc/screen_snapshot.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/headless/headless.h"
 #include "platform/core/machine.h"
+#include "platform/headless/headless.h"
 #include "viewer/app/viewer_modules.h"
 #include "viewer/document/page_display.h"
 

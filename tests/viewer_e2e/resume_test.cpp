@@ -28,8 +28,9 @@ bool Shows(ViewerRun& run, std::string_view text) {
 class ResumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("marqelot-resume-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("marqelot-resume-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     book_ = dir_ / "LIVRE.EXE";
     WriteBook(ResumeBook(), book_);

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless/headless.h"
+#include "platform/bios/scan_codes.h"
 #include "platform/core/input_events.h"
 #include "platform/core/machine.h"
-#include "platform/bios/scan_codes.h"
-#include "platform/pc/screen_snapshot.h"
 #include "platform/core/settings.h"
+#include "platform/headless/headless.h"
+#include "platform/pc/screen_snapshot.h"
 
 namespace viewer::testing {
 

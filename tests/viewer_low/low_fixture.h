@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
 #include "platform/core/input_events.h"
-#include "platform/devices/keyboard_controller.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
-#include "platform/pc/screen_snapshot.h"
+#include "platform/devices/keyboard_controller.h"
 #include "platform/devices/vga.h"
+#include "platform/headless/headless.h"
+#include "platform/pc/screen_snapshot.h"
 #include "viewer/app/viewer_modules.h"
 #include "viewer/dialog/memv_more.h"
 #include "viewer/input/convert.h"

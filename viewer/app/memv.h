@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
 #include "viewer/app/reading_state.h"
+#include "viewer/dialog/memv_more.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"

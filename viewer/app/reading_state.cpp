@@ -19,7 +19,9 @@ std::uint32_t Checksum(std::span<const std::uint8_t> bytes) {
 
 class Writer {
  public:
-  void Bytes(std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+  void Bytes(std::span<const std::uint8_t> bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
   void U8(std::uint8_t v) { out.push_back(v); }
   void U16(std::uint16_t v) {
     for (int i = 0; i < 2; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

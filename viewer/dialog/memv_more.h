@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "viewer/state/memv_vars.h"
 #include "viewer/input/fonction.h"
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 

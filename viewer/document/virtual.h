@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "platform/core/pc.h"
-#include "viewer/state/memv_vars.h"
 #include "viewer/screen/souris.h"
+#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 

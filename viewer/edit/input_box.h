@@ -27,8 +27,7 @@ class MemvInputBox {
   // remove; the caller's optional editing keys are put back. `kind` is the field's kind
   // (Saisie): "A" upper-cases what is typed, "a" keeps it as typed.
   void InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
-                std::uint16_t centre, std::span<char> text, std::uint16_t& result,
-                char kind = 'A');
+                std::uint16_t centre, std::span<char> text, std::uint16_t& result, char kind = 'A');
   template <std::size_t N>
   void InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
                 std::uint16_t centre, FixedString<N>& text, std::uint16_t& result,

@@ -25,8 +25,8 @@ namespace viewer {
 
 class MemvPage final : public PageDisplay {
  public:
-  MemvPage(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-           SOURIS& souris, Fonction& fonction, MemvMore& memvMore, Virtual& virtualScreen);
+  MemvPage(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
+           Fonction& fonction, MemvMore& memvMore, Virtual& virtualScreen);
   MemvPage(const MemvPage&) = delete;
   MemvPage& operator=(const MemvPage&) = delete;
 

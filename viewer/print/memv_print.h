@@ -20,9 +20,8 @@ namespace viewer {
 
 class MemvPrint {
  public:
-  MemvPrint(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-            SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
-            MemvInputBox& inputBox);
+  MemvPrint(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
+            Fonction& fonction, Error& error, MemvMore& memvMore, MemvInputBox& inputBox);
   MemvPrint(const MemvPrint&) = delete;
   MemvPrint& operator=(const MemvPrint&) = delete;
 
