@@ -5,31 +5,9 @@
 set -eu
 root=$1
 build=$2
-work=$(mktemp -d)
-sock="marqelot-viewer-test-$$"
-t() { tmux -L "$sock" "$@"; }
-cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $1"
-  echo "--- screen:"
-  t capture-pane -p -t v || true
-  exit 1
-}
-
-# Waits until the screen shows the text (fixed string), for at most $2 seconds.
-wait_for() {
-  i=0
-  while ! t capture-pane -p -t v | grep -qF -- "$1"; do
-    i=$((i + 1))
-    [ "$i" -gt $(($2 * 10)) ] && fail "no \"$1\" on the screen"
-    sleep 0.1
-  done
-  # A chapter is drawn before the viewer's short pause after it, and keys typed during that
-  # pause are emptied from the keyboard buffer as the viewer always does: let it settle.
-  sleep 0.7
-}
+session_name=viewer-test
+. "$(dirname "$0")/tmux_session.sh"
+wait_for() { wait_for_settled "$@"; }
 
 t -f /dev/null new-session -d -x 80 -y 25 -s v sh
 t set -sg escape-time 10

@@ -5,32 +5,11 @@
 #   script_chapter_test.sh BOOK
 set -eu
 book=$1
-work=$(mktemp -d)
-sock="marqelot-script-test-$$"
-t() { tmux -L "$sock" "$@"; }
-cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $1"
-  echo "--- screen:"
-  t capture-pane -p -t v || true
-  exit 1
-}
-
-# Waits until the screen shows the text (fixed string), for at most $2 seconds, then lets the
-# viewer settle (it empties the keyboard buffer after drawing a chapter).
-wait_for() {
-  i=0
-  while ! t capture-pane -p -t v | grep -qF -- "$1"; do
-    # The script's own lines are never shown as a page.
-    t capture-pane -p -t v | grep -qF "ECRIT " && fail "the script's lines are on the screen"
-    i=$((i + 1))
-    [ "$i" -gt $(($2 * 10)) ] && fail "no \"$1\" on the screen"
-    sleep 0.1
-  done
-  sleep 0.7
-}
+session_name=script-test
+. "$(dirname "$0")/tmux_session.sh"
+# The script's own lines are never shown as a page.
+screen_check() { screen | grep -qF "ECRIT " && fail "the script's lines are on the screen" || true; }
+wait_for() { wait_for_settled "$@"; }
 
 # The demonstration is found by its file along PATH.
 : > "$work/TIMER.EXE"

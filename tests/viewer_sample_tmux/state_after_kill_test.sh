@@ -5,27 +5,9 @@
 #   state_after_kill_test.sh BOOK
 set -eu
 book=$1
-work=$(mktemp -d)
-sock="marqelot-kill-test-$$"
-t() { tmux -L "$sock" "$@"; }
-cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $1"
-  echo "--- screen:"
-  t capture-pane -p -t v || true
-  exit 1
-}
-screen() { t capture-pane -p -t v; }
-wait_for() {
-  i=0
-  while ! screen | grep -qF -- "$1"; do
-    i=$((i + 1))
-    [ "$i" -gt $(($2 * 10)) ] && fail "no \"$1\" on the screen"
-    sleep 0.1
-  done
-}
+session_name=kill-test
+. "$(dirname "$0")/tmux_session.sh"
+wait_for() { wait_for_text "$@"; }
 # Starts the book from the pane's shell, its process id in $work/pid. A killed viewer cannot
 # give the terminal back: the shell makes it sane again before it reads its next line.
 start() {

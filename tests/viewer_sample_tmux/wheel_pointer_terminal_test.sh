@@ -5,30 +5,11 @@
 #   wheel_pointer_terminal_test.sh BOOK
 set -eu
 book=$1
-work=$(mktemp -d)
-sock="marqelot-wheel-test-$$"
-t() { tmux -L "$sock" "$@"; }
-cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $1"
-  echo "--- screen:"
-  t capture-pane -p -t v || true
-  exit 1
-}
-screen() { t capture-pane -p -t v; }
+session_name=wheel-test
+. "$(dirname "$0")/tmux_session.sh"
 # Row N (1-based) with its colours as tmux holds them.
 row_with_colours() { t capture-pane -p -e -t v | sed -n "$1p"; }
-# Waits until the screen shows the text (fixed string), for at most $2 seconds.
-wait_for() {
-  i=0
-  while ! screen | grep -qF -- "$1"; do
-    i=$((i + 1))
-    [ "$i" -gt $(($2 * 10)) ] && fail "no \"$1\" on the screen"
-    sleep 0.1
-  done
-}
+wait_for() { wait_for_text "$@"; }
 # Waits until a command's "EXIT=n" line shows (the command line itself shows "EXIT=$?").
 wait_for_exit() {
   i=0
