@@ -93,6 +93,10 @@ struct MachineSettings {
   // could see no change are charged but not made (machine.h, In). Off, every read is made;
   // emulated time and results are the same either way.
   bool skip_unchanged_polls = true;
+  // Whether DOS may start programs of the host (an executable file, and the command
+  // interpreter's shell). Off, such a start is refused as access denied: a book that is only
+  // read, not run, must not run its author's commands on the reader's machine.
+  bool host_programs = true;
 };
 
 }  // namespace platform

@@ -268,8 +268,10 @@ DosError Dos::Exec(std::string_view path, std::string_view tail) {
   if (!built_in) {
     if (!std::filesystem::exists(status)) return MissingFileError(host);
     if (std::filesystem::is_directory(status)) return DosError::kAccessDenied;
-    if (program == state.programs.end()) return ExecHostFile(host, tail);
   }
+  const bool on_host = program == state.programs.end() || program->first == kInterpreterName;
+  if (on_host && !machine_.settings().host_programs) return DosError::kAccessDenied;
+  if (program == state.programs.end()) return ExecHostFile(host, tail);
   const ProgramEntry entry = program->second.entry;
   const Pacing pacing = program->second.pacing;
 

@@ -420,6 +420,26 @@ TEST_F(ViewerScriptHost, ProgramsThatCannotStartGiveTheDosErrorReport) {
   }
 }
 
+// The bare viewer reading a book that is not itself turns host programs off: a script's
+// program and shell lines are refused as DOS refuses a file it may not run, and nothing of
+// them runs.
+TEST_F(ViewerScriptHost, ABookThatIsOnlyReadStartsNoHostProgram) {
+  for (const char* line : {"*echo Bonjour", "PROG.SH", "ARGS.SH un deux"}) {
+    SCOPED_TRACE(line);
+    platform::MachineSettings settings = Settings();
+    settings.host_programs = false;
+    ViewerRun run(ScriptBook(Around(line)), settings, BookFiles);
+    EXPECT_NE(run.Row(12).find("Erreur Dos     5 en ligne      2 du script de cet page."),
+              std::string::npos)
+        << run.Screen();
+    EXPECT_FALSE(Shows(run, "Bonjour"));
+    EXPECT_FALSE(Shows(run, "dans le dossier"));
+    EXPECT_FALSE(Shows(run, "[un]"));
+    run.Press(keys::kEnter);
+    EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+  }
+}
+
 TEST_F(ViewerScriptHost, ColoursBecomeAttributes) {
   ViewerRun run(ScriptBook(Around("*printf '\\\\033[1;31mrouge\\\\033[42;34mvert'")), Settings(),
                 BookFiles);

@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
                         }).string();
   settings.state_subject = launch.book.string();
   settings.current_directory = std::filesystem::current_path(error).string();
+  // A book read by the bare viewer is data: its scripts may draw, wait and load chapters,
+  // and start the PC's own programs, but not programs of this machine.
+  settings.host_programs = std::filesystem::equivalent(launch.book, self, error);
   std::vector<std::string_view> host_environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     host_environment.emplace_back(*entry);
