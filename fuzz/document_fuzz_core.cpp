@@ -1,6 +1,7 @@
 #include "fuzz/document_fuzz_core.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -71,8 +72,12 @@ std::vector<std::uint8_t> ElfImage() {
 
 std::vector<std::uint8_t> WrapDocument(BookImage kind, const std::uint8_t* document,
                                        std::size_t size) {
-  std::vector<std::uint8_t> file = kind == BookImage::kMz ? MzImage() : ElfImage();
-  file.insert(file.end(), document, document + size);
+  const std::vector<std::uint8_t> image = kind == BookImage::kMz ? MzImage() : ElfImage();
+  // Sized once and filled with memcpy: GCC 12 at -O3 takes the inlined growth of a vector
+  // for an overflow (-Wstringop-overflow), a false positive.
+  std::vector<std::uint8_t> file(image.size() + size);
+  std::memcpy(file.data(), image.data(), image.size());
+  if (size != 0) std::memcpy(file.data() + image.size(), document, size);
   return file;
 }
 
