@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/book_file.h"
 #include "tests/support/document_stack.h"
 #include "tools/book/book.h"
 
@@ -33,19 +34,10 @@ book::Chapter Page(const std::string& name, std::vector<std::string> lines) {
 }
 
 std::string WriteBook(const book::Book& b, const std::string& tag) {
-  std::vector<std::uint8_t> file(1000, 0);
-  file[0] = 'M';
-  file[1] = 'Z';
-  file[2] = (1000 - 512) & 0xFF;
-  file[3] = (1000 - 512) >> 8;
-  file[4] = 2;
-  const book::Bytes doc = book::EncodeDocument(b, 1000);
-  file.insert(file.end(), doc.begin(), doc.end());
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("marqelot-bench-" + tag + "-" + std::to_string(::getpid())))
                                .string();
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  marqelot_test::WriteBookFile(path, b, 1000);
   return path;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/input_events.h"
+#include "tests/support/book_file.h"
 #include "tests/support/document_stack.h"
 #include "tools/book/book.h"
 
@@ -33,17 +34,10 @@ std::string WriteTenThousandChapterBook() {
     c.lines = {"x"};
     b.chapters.push_back(std::move(c));
   }
-  std::vector<std::uint8_t> file(512, 0);
-  file[0] = 'M';
-  file[1] = 'Z';
-  file[4] = 1;
-  const book::Bytes doc = book::EncodeDocument(b, 512);
-  file.insert(file.end(), doc.begin(), doc.end());
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("marqelot-bench-lists-" + std::to_string(::getpid())))
                                .string();
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  marqelot_test::WriteBookFile(path, b);
   return path;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "tests/support/book_file.h"
 #include "tests/support/document_stack.h"
 #include "tools/book/book.h"
 
@@ -47,16 +48,7 @@ std::string WriteBook(const fs::path& path) {
     c.lines.push_back(line);
   }
   b.chapters.push_back(std::move(c));
-  std::vector<std::uint8_t> file(1000, 0);
-  file[0] = 'M';
-  file[1] = 'Z';
-  file[2] = (1000 - 512) & 0xFF;
-  file[3] = (1000 - 512) >> 8;
-  file[4] = 2;
-  const book::Bytes doc = book::EncodeDocument(b, 1000);
-  file.insert(file.end(), doc.begin(), doc.end());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  marqelot_test::WriteBookFile(path, b, 1000);
   return path.string();
 }
 

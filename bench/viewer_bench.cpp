@@ -19,6 +19,7 @@
 #include "platform/headless/headless.h"
 #include "platform/pc/screen_snapshot.h"
 #include "platform/terminal/renderer.h"
+#include "tests/support/book_file.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"
 #include "viewer/app/marqelot_program.h"
@@ -63,14 +64,7 @@ fs::path WriteBook(const std::vector<book::SourceFile>& files, const fs::path& p
     for (const auto& d : parsed.diagnostics) std::fprintf(stderr, "%s\n", d.ToString().c_str());
     std::exit(1);
   }
-  book::Bytes file(512, 0);
-  file[0] = 'M';
-  file[1] = 'Z';
-  file[4] = 1;
-  const book::Bytes document = book::EncodeDocument(parsed.book, 512);
-  file.insert(file.end(), document.begin(), document.end());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  marqelot_test::WriteBookFile(path, parsed.book);
   return path;
 }
 

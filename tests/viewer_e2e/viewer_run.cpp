@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/dos/dos_names.h"
+#include "tests/support/book_file.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"
 #include "viewer/app/marqelot_program.h"
@@ -34,16 +35,6 @@ std::filesystem::path FreshDirectory() {
   return dir;
 }
 
-// The smallest MZ program image: one full 512-byte page, so the document starts at 512.
-book::Bytes MzImage() {
-  book::Bytes image(512, 0);
-  image[0] = 'M';
-  image[1] = 'Z';
-  image[2] = 0;  // bytes in the last page: 0, a full page
-  image[4] = 1;  // pages in file
-  return image;
-}
-
 }  // namespace
 
 void WriteBook(std::string_view source, const std::filesystem::path& path) {
@@ -53,12 +44,7 @@ void WriteBook(std::string_view source, const std::filesystem::path& path) {
     for (const auto& d : parsed.diagnostics) all += d.ToString() + "\n";
     throw std::runtime_error("test book does not parse:\n" + all);
   }
-  book::Bytes file = MzImage();
-  const book::Bytes document =
-      book::EncodeDocument(parsed.book, static_cast<std::uint32_t>(file.size()));
-  file.insert(file.end(), document.begin(), document.end());
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  marqelot_test::WriteBookFile(path, parsed.book);
 }
 
 ViewerRun::ViewerRun(std::string_view source, platform::MachineSettings settings,
