@@ -370,6 +370,10 @@ class ViewerScriptHost : public ::testing::Test {
   static std::vector<std::string> Around(const std::string& line) {
     return {"CLS 7", line, "ECRIT 25 1 112 suite", "PAUSE"};
   }
+  // Runs until the script has gone on past the program's line (the program has ended).
+  static bool ScriptWentOn(ViewerRun& run) {
+    return run.RunUntil([&] { return run.Row(25).substr(0, 5) == "suite"; });
+  }
 
   std::filesystem::path pathDir_;
 };
@@ -392,8 +396,8 @@ TEST_F(ViewerScriptHost, ProgramsRunAndTheirOutputStays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ViewerRun run(ScriptBook(Around(c.line)), Settings(), BookFiles);
+    EXPECT_TRUE(ScriptWentOn(run)) << run.Screen();
     EXPECT_EQ(run.Row(1).substr(0, c.printed.size() + 1), c.printed + " ") << run.Screen();
-    EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
     EXPECT_FALSE(Shows(run, "Erreur")) << run.Screen();
   }
 }
@@ -443,6 +447,7 @@ TEST_F(ViewerScriptHost, ABookThatIsOnlyReadStartsNoHostProgram) {
 TEST_F(ViewerScriptHost, ColoursBecomeAttributes) {
   ViewerRun run(ScriptBook(Around("*printf '\\\\033[1;31mrouge\\\\033[42;34mvert'")), Settings(),
                 BookFiles);
+  EXPECT_TRUE(ScriptWentOn(run)) << run.Screen();
   EXPECT_EQ(run.Row(1).substr(0, 9), "rougevert") << run.Screen();
   EXPECT_EQ(run.AttributeAt(1, 1), 0x0C);  // bright red on black
   EXPECT_EQ(run.AttributeAt(1, 6), 0x29);  // still bold: bright blue on green
@@ -452,18 +457,18 @@ TEST_F(ViewerScriptHost, TheKeysTypedReachTheProgram) {
   ViewerRun run(ScriptBook(Around("*read k; echo lu:$k")), Settings(), BookFiles);
   run.Press(keys::Char('x'));
   run.Press(keys::kEnter);
+  EXPECT_TRUE(ScriptWentOn(run)) << run.Screen();
   EXPECT_EQ(run.Row(1).substr(0, 2), "x ") << run.Screen();  // the terminal's echo
   EXPECT_EQ(run.Row(2).substr(0, 5), "lu:x ") << run.Screen();
-  EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
 }
 
 // A program that never ends is stopped with Ctrl+Break; it has run, so nothing is reported.
 TEST_F(ViewerScriptHost, CtrlBreakEndsAProgramAndTheScriptGoesOn) {
   ViewerRun run(ScriptBook(Around("*echo attend; sleep 600")), Settings(), BookFiles);
-  EXPECT_EQ(run.Row(1).substr(0, 7), "attend ") << run.Screen();
+  EXPECT_TRUE(run.RunUntil([&] { return run.Row(1).substr(0, 7) == "attend "; })) << run.Screen();
   EXPECT_NE(run.Row(25).substr(0, 5), "suite");
   run.Press(platform::kCtrlBreak);
-  EXPECT_EQ(run.Row(25).substr(0, 5), "suite") << run.Screen();
+  EXPECT_TRUE(ScriptWentOn(run)) << run.Screen();
   EXPECT_FALSE(Shows(run, "Erreur")) << run.Screen();
 }
 

@@ -83,6 +83,15 @@ void ViewerRun::Run() {
   session_->RunUntilWaiting();
 }
 
+bool ViewerRun::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (Finished() || std::chrono::steady_clock::now() > deadline) return false;
+    Run();
+  }
+  return true;
+}
+
 void ViewerRun::Press(platform::KeyStroke key) {
   frontend_.KeyAt(machine_->Now(), key);
   Run();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,6 +44,12 @@ class ViewerRun {
 
   // Lets the viewer run until it waits for input (or ends).
   void Run();
+  // Gives the viewer turns until `done` holds, the viewer ends, or `limit` of real time has
+  // passed; says whether `done` holds. For what a host program does: while one runs, the
+  // viewer waits for input each time the program is quiet for a moment, whether or not the
+  // program has finished, and how long a real process takes is not the test's to decide.
+  bool RunUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
   void Press(platform::KeyStroke key);
   // Queues a key that arrives `milliseconds` of emulated time from now, without running.
   void PressLater(platform::KeyStroke key, int milliseconds);
