@@ -417,16 +417,27 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
     std::array<char, 4096> buffer{};
     int quiet = 0;
     bool ended = false;
+    bool hung_up = false;  // the child's side of the terminal is closed
     int stopping = 0;
     while (!ended) {
-      pollfd output{master, POLLIN, 0};
-      const int ready = poll(&output, 1, kReadSlice);
       bool read_something = false;
-      if (ready > 0 && (output.revents & POLLIN) != 0) {
-        const ssize_t count = read(master, buffer.data(), buffer.size());
-        if (count > 0) {
-          screen.Feed(buffer.data(), static_cast<std::size_t>(count));
-          read_something = true;
+      if (hung_up) {
+        // Nothing more can come; a hung-up terminal is always "ready", so the slice is
+        // slept rather than polled for, or the loop would spin and race emulated time ahead.
+        poll(nullptr, 0, kReadSlice);
+      } else {
+        pollfd output{master, POLLIN, 0};
+        const int ready = poll(&output, 1, kReadSlice);
+        if (ready > 0 && (output.revents & POLLIN) != 0) {
+          const ssize_t count = read(master, buffer.data(), buffer.size());
+          if (count > 0) {
+            screen.Feed(buffer.data(), static_cast<std::size_t>(count));
+            read_something = true;
+          } else if (count < 0 && errno == EIO) {
+            hung_up = true;  // Linux reports the closed side as a read error
+          }
+        } else if (ready > 0 && (output.revents & (POLLHUP | POLLERR)) != 0) {
+          hung_up = true;
         }
       }
       quiet = read_something ? 0 : quiet + kReadSlice;

@@ -122,6 +122,19 @@ TEST_F(HostChild, AProgramKilledByASignalStillRan) {
   EXPECT_EQ(m.dos().ChildStatus(), 0x0109);
 }
 
+// A program that closes its terminal and goes on running is waited for at the pace of real
+// time: emulated time moves as the clock on the wall does, not by a slice at every look.
+TEST_F(HostChild, AProgramThatClosesItsTerminalIsWaitedForInRealTime) {
+  WriteScript("PROG.SH", "exec </dev/null >/dev/null 2>&1; sleep 0.3");
+  Machine m(Settings());
+  const Time before = m.Now();
+  ASSERT_EQ(m.dos().Exec("PROG.SH", ""), DosError::kNone);
+  const Time waited = m.Now() - before;
+  EXPECT_GE(waited, Milliseconds(250));
+  EXPECT_LT(waited, Seconds(5));
+  EXPECT_EQ(m.dos().ChildStatus(), 0x0000);
+}
+
 // Files that cannot start give the errors DOS gives.
 TEST_F(HostChild, ProgramsThatCannotStartGiveADosError) {
   WriteHostFile("TEXTE.TXT", "du texte");
