@@ -2,8 +2,9 @@
 // decodes gives FFh (the floating bus), a write to it goes nowhere.
 #pragma once
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,33 +27,47 @@ class PortDevice {
 
 class PortBus {
  public:
-  PortBus() : devices_(0x10000, nullptr) {}
   // No port decoded by any device. Only the ports mapped so far are visited.
   void Clear() {
     for (const auto& [first, last] : mapped_)
-      std::fill(devices_.begin() + first, devices_.begin() + last + 1, nullptr);
+      for (std::uint32_t p = first; p <= last; ++p) Slot(static_cast<std::uint16_t>(p)) = nullptr;
     mapped_.clear();
   }
 
   // `device` decodes ports first..last; a later mapping of the same port replaces it.
   void Map(std::uint16_t first, std::uint16_t last, PortDevice* device) {
-    for (std::uint32_t p = first; p <= last; ++p) devices_[p] = device;
+    for (std::uint32_t p = first; p <= last; ++p) Slot(static_cast<std::uint16_t>(p)) = device;
     mapped_.emplace_back(first, last);
   }
   std::uint8_t Read(std::uint16_t port) const {
-    PortDevice* device = devices_[port];
+    PortDevice* device = DeviceAt(port);
     return device ? device->ReadPort(port) : 0xFF;
   }
   Time ReadStableUntil(std::uint16_t port, Time now) const {
-    PortDevice* device = devices_[port];
+    PortDevice* device = DeviceAt(port);
     return device ? device->ReadStableUntil(port, now) : kNever;  // the floating bus holds FFh
   }
   void Write(std::uint16_t port, std::uint8_t value) const {
-    if (PortDevice* device = devices_[port]) device->WritePort(port, value);
+    if (PortDevice* device = DeviceAt(port)) device->WritePort(port, value);
   }
 
  private:
-  std::vector<PortDevice*> devices_;
+  // The 64K ports in blocks of 256, a block made when a device first maps a port in it: the
+  // PC's devices sit in a few blocks, and a flat table would be half a megabyte to clear and
+  // fault in at every start.
+  using Block = std::array<PortDevice*, 256>;
+
+  PortDevice* DeviceAt(std::uint16_t port) const {
+    const Block* block = blocks_[port >> 8].get();
+    return block ? (*block)[port & 0xFF] : nullptr;
+  }
+  PortDevice*& Slot(std::uint16_t port) {
+    std::unique_ptr<Block>& block = blocks_[port >> 8];
+    if (!block) block = std::make_unique<Block>();  // value-initialised: no device
+    return (*block)[port & 0xFF];
+  }
+
+  std::array<std::unique_ptr<Block>, 256> blocks_;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> mapped_;  // first, last
 };
 
