@@ -128,6 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
         ElfCase{"32-bit, no sections", false, 0, {}, 0}),
     marqelot_test::RowNamedBy<&ElfCase::what>());
 
+// A table larger than one read: every entry counts, and an entry that the file's end cuts
+// makes it no ELF image.
+TEST(ElfStart, ATableOfManyEntriesIsReadToItsLastEntry) {
+  std::vector<Section> sections(150, Section{1, 64, 10});
+  sections[140] = {1, 20000, 5000};
+  const Bytes file = MakeElf(true, 10000, sections, 30000);  // the table is 10000..19600
+  MemorySource source(file);
+  EXPECT_EQ(DocumentStart(source), 25000u);
+  const Bytes cut(file.begin(), file.begin() + 10000 + 149 * 64 + 63);
+  MemorySource cutSource(cut);
+  EXPECT_FALSE(ElfImageEnd(cutSource).valid);
+}
+
 TEST(ElfStart, DamagedSectionTableFallsBackToTheMzRule) {
   Bytes file = MakeElf(true, 100, {{1, 64, 10}}, 512);
   file[0x3A] = 8;  // entries too small to hold a section header

@@ -241,16 +241,26 @@ ElfEnd ElfImageEnd(ByteSource& file) {
   const std::size_t needed = is64 ? 64 : 40;
   if (shnum != 0 && shentsize < needed) return {};
   std::uint64_t end = shoff + std::uint64_t{shnum} * shentsize;
-  std::array<std::uint8_t, 64> section{};
-  for (std::uint16_t i = 0; i < shnum; ++i) {
-    if (file.ReadAt(shoff + std::uint64_t{i} * shentsize, std::span(section).first(needed)) !=
-        needed)
-      return {};
-    const std::uint32_t type = Dword(section, 4);
-    if (type == 8 /* SHT_NOBITS: no bytes in the file */) continue;
-    const std::uint64_t offset = is64 ? Qword(section, 0x18) : Dword(section, 0x10);
-    const std::uint64_t size = is64 ? Qword(section, 0x20) : Dword(section, 0x14);
-    end = std::max(end, offset + size);
+  // The table is read in as many whole entries as a buffer holds, not an entry at a time:
+  // each read is a trip through DOS to the host.
+  std::array<std::uint8_t, 4096> table{};
+  const std::size_t perRead =
+      std::max<std::size_t>(1, table.size() / std::max<std::size_t>(shentsize, 1));
+  for (std::uint32_t first = 0; first < shnum; first += static_cast<std::uint32_t>(perRead)) {
+    const std::size_t count = std::min<std::size_t>(perRead, shnum - first);
+    const std::size_t span = perRead == 1 ? needed : count * shentsize;
+    const std::size_t got =
+        file.ReadAt(shoff + std::uint64_t{first} * shentsize, std::span(table).first(span));
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = i * shentsize;
+      if (got < at + needed) return {};  // the table runs past the end of the file
+      const std::span<const std::uint8_t> section(table.data() + at, needed);
+      const std::uint32_t type = Dword(section, 4);
+      if (type == 8 /* SHT_NOBITS: no bytes in the file */) continue;
+      const std::uint64_t offset = is64 ? Qword(section, 0x18) : Dword(section, 0x10);
+      const std::uint64_t size = is64 ? Qword(section, 0x20) : Dword(section, 0x14);
+      end = std::max(end, offset + size);
+    }
   }
   return {true, end};
 }
