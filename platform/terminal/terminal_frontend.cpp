@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ termios RawModes(termios modes) {
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   modes.c_cflag |= CS8;
-  // Reads return at once with what there is: poll() does the waiting.
+  // Reads return at once with what there is: epoll_wait() does the waiting.
   modes.c_cc[VMIN] = 0;
   modes.c_cc[VTIME] = 0;
   return modes;
@@ -91,6 +92,10 @@ TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
   if (pipe2(resize_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe2 impossible");
   }
+  if (!WatchForInput()) {
+    CloseFiles();
+    throw std::runtime_error("epoll impossible");
+  }
   const std::string give_back = std::string(kGiveBackModes) + renderer_.ResetSequence();
   restore_bytes_ = give_back + std::string(kLeaveAlternateScreen);
   // The palette reset is known in advance: the renderer adds OSC 104 once it sent OSC 4.
@@ -98,8 +103,7 @@ TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
   const termios raw = RawModes(saved_modes_);
   if (!ArmTerminalRestore(RestorePlan{options_.output_fd, saved_modes_, restore_bytes_,
                                       restore_bytes_after_palette_, raw, kTakeOver})) {
-    close(resize_pipe_[0]);
-    close(resize_pipe_[1]);
+    CloseFiles();
     throw std::runtime_error("un autre terminal est déjà pris");
   }
   SetResizeNotifier(resize_pipe_[1]);
@@ -117,9 +121,28 @@ void TerminalFrontend::Restore() {
   if (!active_) return;
   active_ = false;
   RestoreTerminalNow();
-  for (int& fd : resize_pipe_) {
-    if (fd >= 0) close(fd);
-    fd = -1;
+  CloseFiles();
+}
+
+bool TerminalFrontend::WatchForInput() {
+  // One registration for the whole run: a sleep is then a single epoll_wait, which sets
+  // nothing up on the terminal's wait queues each time as poll() does.
+  watch_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  if (watch_fd_ < 0) return false;
+  for (const int fd : {options_.input_fd, resize_pipe_[0]}) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (epoll_ctl(watch_fd_, EPOLL_CTL_ADD, fd, &event) != 0) return false;
+  }
+  input_watched_ = true;
+  return true;
+}
+
+void TerminalFrontend::CloseFiles() {
+  for (int* fd : {&resize_pipe_[0], &resize_pipe_[1], &watch_fd_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
   }
 }
 
@@ -199,7 +222,7 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   Time result = deadline;
   for (;;) {
     // A poll that timed out has just told that no input was there: no read is needed until
-    // poll() says otherwise or the read interval has passed.
+    // epoll_wait() says otherwise or the read interval has passed.
     const bool may_have_input = input_ready_ || HostClock::now() - last_read_ >= kReadInterval ||
                                 decoder_.HasPending() || motion_.DueAt().has_value();
     if (may_have_input && ReadInput(machine)) {
@@ -282,21 +305,33 @@ bool TerminalFrontend::DeliverDueMove(Machine& machine) {
 void TerminalFrontend::SleepUntil(HostClock::time_point until) {
   const auto now = HostClock::now();
   if (until <= now) return;
-  // poll() counts whole milliseconds: round up, so that a wake-up is never early.
+  // epoll_wait() counts whole milliseconds: round up, so that a wake-up is never early.
   const auto wait = std::chrono::ceil<milliseconds>(until - now);
-  pollfd fds[2] = {{options_.input_fd, POLLIN, 0}, {resize_pipe_[0], POLLIN, 0}};
-  if (input_closed_) fds[0].fd = -1;
-  const int ready = poll(fds, 2, static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000)));
+  if (input_closed_ && input_watched_) {
+    // A terminal that is gone reports a hang-up at every wait: it is no longer watched.
+    epoll_ctl(watch_fd_, EPOLL_CTL_DEL, options_.input_fd, nullptr);
+    input_watched_ = false;
+  }
+  epoll_event events[2];
+  const int ready = epoll_wait(watch_fd_, events, 2,
+                               static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000)));
   if (ready == 0) {
     last_read_ = HostClock::now();  // nothing came in: as good as a read that found nothing
     return;
   }
   if (ready < 0) return;
-  if ((fds[0].revents & POLLIN) != 0) input_ready_ = true;
-  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0) {
-    input_closed_ = true;
+  bool resized = false;
+  for (int i = 0; i < ready; ++i) {
+    const std::uint32_t what = events[i].events;
+    if (events[i].data.fd != options_.input_fd) {
+      resized |= (what & EPOLLIN) != 0;
+    } else if ((what & EPOLLIN) != 0) {
+      input_ready_ = true;
+    } else if ((what & (EPOLLHUP | EPOLLERR)) != 0) {
+      input_closed_ = true;
+    }
   }
-  if ((fds[1].revents & POLLIN) != 0) {
+  if (resized) {
     char drain[64];
     bool continued = false;
     for (ssize_t n; (n = read(resize_pipe_[0], drain, sizeof drain)) > 0;) {
