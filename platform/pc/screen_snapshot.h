@@ -39,6 +39,9 @@ struct ScreenSnapshot {
 
 // Reads the machine's display state without charging emulated time.
 ScreenSnapshot TakeScreenSnapshot(Machine& machine);
+// Whether TakeScreenSnapshot would give `shown` now; reads the machine in place, without
+// making a copy of the screen (the check a frontend makes at every wait).
+bool ScreenShows(Machine& machine, const ScreenSnapshot& shown);
 
 // The screen as 25 lines of 80 glyphs in UTF-8, each ended by '\n' (the dump golden files
 // compare); with `attributes`, each line is followed by a line of 80 hex-digit pairs.

@@ -347,10 +347,9 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
 
 void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
   // A screen the terminal already shows needs no frame, now or at a later wake-up.
-  const ScreenSnapshot screen = TakeScreenSnapshot(machine);
-  if (!frame_held_ && shown_ && *shown_ == screen) return;
+  if (!frame_held_ && shown_ && ScreenShows(machine, *shown_)) return;
   if (input_since_frame_ || now - last_frame_ >= kFrameInterval) {
-    Refresh(screen, now);
+    Refresh(machine, now);
     return;
   }
   // A frame went out moments ago: whatever changed since goes out at the next interval, so
