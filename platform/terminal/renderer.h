@@ -41,7 +41,13 @@ class Renderer {
   void AppendGlyph(std::uint8_t character, std::string& out);
 
   GlyphSet glyphs_;
-  std::array<std::string, 256> glyph_text_;
+  // Each CP437 character as it goes out: at most 3 bytes of UTF-8, kept packed, so that a
+  // frame reads a kilobyte of table and not 256 strings.
+  struct Glyph {
+    std::array<char, 3> bytes{};
+    std::uint8_t length = 0;
+  };
+  std::array<Glyph, 256> glyph_text_;
   std::optional<ScreenSnapshot> shown_;
   // Where the terminal's own state stands, to send only changes.
   bool palette_sent_ = false;
@@ -59,5 +65,8 @@ const std::array<Rgb6, 16>& StandardTextPalette();
 
 // The SGR sequence for a PC attribute byte.
 std::string AttributeSgr(std::uint8_t attribute, bool blink_enabled, bool monochrome);
+// The same, added to `out`.
+void AppendAttributeSgr(std::string& out, std::uint8_t attribute, bool blink_enabled,
+                        bool monochrome);
 
 }  // namespace platform::terminal
