@@ -346,8 +346,12 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
 }
 
 void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
-  // A screen the terminal already shows needs no frame, now or at a later wake-up.
-  if (!frame_held_ && shown_ && ScreenShows(machine, *shown_)) return;
+  // A screen the terminal already shows needs no frame, now or at a later wake-up. Nothing
+  // written since the last frame is the common case of a program waiting for a key.
+  if (!frame_held_ && shown_ &&
+      (ScreenVersionOf(machine) == shown_version_ || ScreenShows(machine, *shown_))) {
+    return;
+  }
   if (input_since_frame_ || now - last_frame_ >= kFrameInterval) {
     Refresh(machine, now);
     return;
@@ -367,14 +371,12 @@ void TerminalFrontend::RefreshWhileRunning(Machine& machine, HostClock::time_poi
 }
 
 bool TerminalFrontend::Refresh(Machine& machine, HostClock::time_point now) {
-  return Refresh(TakeScreenSnapshot(machine), now);
-}
-
-bool TerminalFrontend::Refresh(const ScreenSnapshot& screen, HostClock::time_point now) {
   frame_held_ = false;
   if (too_small_) return false;
+  const ScreenSnapshot screen = TakeScreenSnapshot(machine);
   const std::string frame = renderer_.Render(screen);
   shown_ = screen;
+  shown_version_ = ScreenVersionOf(machine);
   // A frame that sends nothing starts no frame interval: the next change goes out at once.
   if (frame.empty()) return false;
   if (renderer_.PaletteSent()) NoteTerminalPaletteChanged();

@@ -76,7 +76,6 @@ class TerminalFrontend final : public Frontend {
   void SleepUntil(HostClock::time_point until);
   // Sends what changed on the screen since the last frame; true when a frame went out.
   bool Refresh(Machine& machine, HostClock::time_point now);
-  bool Refresh(const ScreenSnapshot& screen, HostClock::time_point now);
   // The program waits: a frame goes out now unless one went out less than a frame interval
   // ago and no input came since, in which case it is left for FrameDue.
   void RefreshAtWait(Machine& machine, HostClock::time_point now);
@@ -122,6 +121,8 @@ class TerminalFrontend final : public Frontend {
   // The screen the terminal shows since the last frame; empty when the terminal must be
   // redrawn whatever the screen holds.
   std::optional<ScreenSnapshot> shown_;
+  // What shown_ was made from: while the machine's version is the same, so is its screen.
+  ScreenVersion shown_version_;
   std::uint64_t bells_rung_ = 0;
 };
 

@@ -95,8 +95,9 @@ TEST(ScreenSnapshot, TakesNoTime) {
   EXPECT_EQ(pc.machine.Now(), before);
 }
 
-// ScreenShows must see every change that TakeScreenSnapshot sees, and nothing else.
-TEST(ScreenSnapshot, ShowsTellsEveryChangeOfWhatIsOnShow) {
+// ScreenShows must see every change that TakeScreenSnapshot sees, and nothing else; and no
+// such change may leave the screen's version as it was.
+TEST(ScreenSnapshot, ShowsAndVersionTellEveryChangeOfWhatIsOnShow) {
   struct Case {
     const char* what;
     void (*setup)(Pc&);
@@ -148,7 +149,9 @@ TEST(ScreenSnapshot, ShowsTellsEveryChangeOfWhatIsOnShow) {
     c.setup(pc);
     const ScreenSnapshot before = TakeScreenSnapshot(pc.machine);
     EXPECT_TRUE(ScreenShows(pc.machine, before));
+    const ScreenVersion version = ScreenVersionOf(pc.machine);
     c.change(pc);
+    EXPECT_NE(ScreenVersionOf(pc.machine), version);
     const ScreenSnapshot after = TakeScreenSnapshot(pc.machine);
     ASSERT_NE(after, before) << "the change must be one that a snapshot sees";
     EXPECT_FALSE(ScreenShows(pc.machine, before));
