@@ -33,6 +33,9 @@ class Renderer {
   // The bytes that give the terminal back its own colours and cursor shape.
   std::string ResetSequence() const;
   bool PaletteSent() const { return palette_sent_; }
+  // The screen the terminal shows since the last frame; empty when the next frame is drawn
+  // whole whatever the screen holds.
+  const std::optional<ScreenSnapshot>& Shown() const { return shown_; }
 
  private:
   void DrawCells(const ScreenSnapshot& screen, bool whole, std::string& out);

@@ -337,10 +337,7 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
     for (ssize_t n; (n = read(resize_pipe_[0], drain, sizeof drain)) > 0;) {
       continued |= std::find(drain, drain + n, notice::kContinued) != drain + n;
     }
-    if (continued) {
-      renderer_.TerminalWasReset();
-      shown_.reset();
-    }
+    if (continued) renderer_.TerminalWasReset();
     HandleResize();
   }
 }
@@ -348,8 +345,9 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
 void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
   // A screen the terminal already shows needs no frame, now or at a later wake-up. Nothing
   // written since the last frame is the common case of a program waiting for a key.
-  if (!frame_held_ && shown_ &&
-      (ScreenVersionOf(machine) == shown_version_ || ScreenShows(machine, *shown_))) {
+  const std::optional<ScreenSnapshot>& shown = renderer_.Shown();
+  if (!frame_held_ && shown &&
+      (ScreenVersionOf(machine) == shown_version_ || ScreenShows(machine, *shown))) {
     return;
   }
   if (input_since_frame_ || now - last_frame_ >= kFrameInterval) {
@@ -375,7 +373,6 @@ bool TerminalFrontend::Refresh(Machine& machine, HostClock::time_point now) {
   if (too_small_) return false;
   const ScreenSnapshot screen = TakeScreenSnapshot(machine);
   const std::string frame = renderer_.Render(screen);
-  shown_ = screen;
   shown_version_ = ScreenVersionOf(machine);
   // A frame that sends nothing starts no frame interval: the next change goes out at once.
   if (frame.empty()) return false;
@@ -394,7 +391,6 @@ void TerminalFrontend::HandleResize() {
   }
   too_small_ = size.ws_col < kColumns || size.ws_row < kRows;
   renderer_.Invalidate();
-  shown_.reset();
   // The whole frame goes out at the next look, without waiting for a frame interval.
   last_frame_ = last_look_ = {};
   frame_held_ = true;

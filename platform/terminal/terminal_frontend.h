@@ -118,10 +118,8 @@ class TerminalFrontend final : public Frontend {
   bool frame_held_ = false;
   // epoll_wait() reported input that no read has taken yet.
   bool input_ready_ = false;
-  // The screen the terminal shows since the last frame; empty when the terminal must be
-  // redrawn whatever the screen holds.
-  std::optional<ScreenSnapshot> shown_;
-  // What shown_ was made from: while the machine's version is the same, so is its screen.
+  // What the renderer's last frame (the screen the terminal shows) was made from: while the
+  // machine's version is the same, so is its screen.
   ScreenVersion shown_version_;
   std::uint64_t bells_rung_ = 0;
 };
