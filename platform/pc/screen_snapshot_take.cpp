@@ -73,8 +73,13 @@ ScreenSnapshot TakeScreenSnapshot(Machine& machine) {
   // The CRTC's start address picks the page on show, in cells from the start of text memory.
   const std::uint16_t segment = machine.bios().TextSegment();
   const int start = vga.StartAddress();
-  for (int cell = 0; cell < kCells; ++cell) {
-    screen.cells[cell] = memory.Read16(segment, CellOffset(start, cell));
+  if (CellsAreContiguous(segment, start)) {
+    std::memcpy(screen.cells.data(), memory.Data(Memory::Linear(segment, CellOffset(start, 0))),
+                sizeof screen.cells);
+  } else {
+    for (int cell = 0; cell < kCells; ++cell) {
+      screen.cells[cell] = memory.Read16(segment, CellOffset(start, cell));
+    }
   }
 
   const Cursor cursor = ReadCursor(memory, vga, start);
