@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -135,11 +136,31 @@ void Measure(const char* title, const fs::path& book, int runs,
               fullFrameBytes);
 }
 
+// Follows the link of the large book and goes back with Esc, `rounds` times, for a profiler.
+void FollowLinkRepeatedly(const fs::path& book, int rounds) {
+  const platform::KeyStroke enter{0x0D, 0x1C}, esc{0x1B, 0x01};
+  Run run(book);
+  run.session->RunUntilWaiting();
+  const auto t0 = Clock::now();
+  for (int i = 0; i < rounds; ++i) {
+    run.Key(enter);
+    run.Key(esc);
+  }
+  std::printf("link and back, %d times: %.3f ms host per round\n", rounds,
+              Ms(Clock::now() - t0) / rounds);
+}
+
 }  // namespace
 
-int main() {
+// With --link-rounds N, only the large book's link and back, N times (for a profiler).
+int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / "marqelot-viewer-bench";
   fs::create_directories(dir);
+  if (argc > 2 && std::string(argv[1]) == "--link-rounds") {
+    FollowLinkRepeatedly(WriteBook(LargeSource(10000), dir / "GRAND.EXE"), std::atoi(argv[2]));
+    fs::remove_all(dir);
+    return 0;
+  }
   const fs::path sample = WriteBook(SampleSource(), dir / "LIVRE.EXE");
   Measure(
       "sample book (examples/livre; link: Sommaire from Introduction, with its "

@@ -1,32 +1,45 @@
 #include "platform/core/clock.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace platform {
+
+namespace {
+// Latest first: the later time, and at the same time the later id, comes earlier.
+bool RunsAfter(Time when_a, Clock::EventId id_a, Time when_b, Clock::EventId id_b) {
+  return when_a != when_b ? when_a > when_b : id_a > id_b;
+}
+}  // namespace
 
 Clock::EventId Clock::Schedule(Time when, Action action) {
   const EventId id = next_id_++;
   if (when < now_) when = now_;
-  queue_.emplace(Key{when, id}, std::move(action));
-  when_by_id_.emplace(id, when);
+  // The new event goes behind every event that runs after it.
+  const auto at = std::find_if(queue_.begin(), queue_.end(),
+                               [&](const Event& e) { return !RunsAfter(e.when, e.id, when, id); });
+  queue_.insert(at, Event{when, id, std::move(action)});
+  NoteNextDue();
   return id;
 }
 
 void Clock::Cancel(EventId id) {
-  const auto found = when_by_id_.find(id);
-  if (found == when_by_id_.end()) return;
-  queue_.erase(Key{found->second, id});
-  when_by_id_.erase(found);
+  const auto found =
+      std::find_if(queue_.begin(), queue_.end(), [id](const Event& e) { return e.id == id; });
+  if (found == queue_.end()) return;
+  queue_.erase(found);
+  NoteNextDue();
 }
 
-Time Clock::NextEventTime(Time fallback) const {
-  return queue_.empty() ? fallback : queue_.begin()->first.first;
-}
-
-void Clock::AdvanceTo(Time target) {
-  while (!queue_.empty() && queue_.begin()->first.first <= target) {
-    auto node = queue_.extract(queue_.begin());
-    when_by_id_.erase(node.key().second);
-    if (node.key().first > now_) now_ = node.key().first;
-    node.mapped()(now_);
+void Clock::RunDueEvents(Time target) {
+  while (!queue_.empty() && queue_.back().when <= target) {
+    // Taken out before it runs: the action may schedule and cancel events itself.
+    const Time when = queue_.back().when;
+    const Action action = std::move(queue_.back().action);
+    queue_.pop_back();
+    NoteNextDue();
+    if (when > now_) now_ = when;
+    action(now_);
   }
   if (target > now_) now_ = target;
 }

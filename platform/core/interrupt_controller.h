@@ -10,10 +10,17 @@ namespace platform {
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  // INTR: a request the controller would grant now.
-  virtual bool HasInterrupt() const = 0;
+  // INTR: a request the controller would grant now. The controller sets the level whenever
+  // its state changes, so the check that follows every platform call is a single load.
+  bool HasInterrupt() const { return intr_; }
   // INTA cycle: takes the granted request into service and returns the vector number to call.
   virtual std::uint8_t Acknowledge() = 0;
+
+ protected:
+  void SetIntr(bool level) { intr_ = level; }
+
+ private:
+  bool intr_ = false;
 };
 
 }  // namespace platform

@@ -13,23 +13,16 @@ constexpr int kEmptyPollsBeforeWait = 32;
 // the viewer's loops (a keyboard and a mouse service call and a little of its own work) take
 // up to ~35 us, a print job's line sent through DOS ~70-100 us.
 constexpr Time kPollLoopPass = Microseconds(50);
-// Platform calls between two calls of the frontend's pacing.
-constexpr std::uint32_t kCallsPerPace = 256;
 // Identical reads in a row of one port before the next read is taken as a poll of a loop.
 constexpr int kReadsBeforeSkip = 2;
 }  // namespace
 
-void Machine::Spend(Time cost) {
-  ++calls_;
-  clock_.AdvanceTo(clock_.Now() + cost);
-  if (++calls_since_pace_ >= kCallsPerPace) {
-    calls_since_pace_ = 0;
-    frontend_->Pace(*this);
-  }
-  DeliverInterrupts();
+void Machine::Pace() {
+  calls_since_pace_ = 0;
+  frontend_->Pace(*this);
 }
 
-void Machine::DeliverInterrupts() {
+void Machine::RunGrantedInterrupts() {
   while (interrupt_flag_ && interrupt_controller_->HasInterrupt()) {
     const std::uint8_t number = interrupt_controller_->Acknowledge();
     interrupt_flag_ = false;

@@ -103,10 +103,19 @@ class Machine final : public Pc, public InstructionBoundary {
   BiosTime& bios_time() { return *bios_time_; }
   MouseDriver& mouse() { return *mouse_; }
 
-  // Lets `cost` of emulated time pass, then delivers any interrupt that is due.
-  void Spend(Time cost) override;
+  // Lets `cost` of emulated time pass, then delivers any interrupt that is due. Every platform
+  // call comes through here, so the common case (no event due, no pacing, no request) is kept
+  // to a few compares inline.
+  void Spend(Time cost) override {
+    ++calls_;
+    clock_.AdvanceTo(clock_.Now() + cost);
+    if (++calls_since_pace_ >= kCallsPerPace) Pace();
+    DeliverInterrupts();
+  }
   // Delivers granted interrupt requests while IF is set.
-  void DeliverInterrupts();
+  void DeliverInterrupts() {
+    if (interrupt_flag_ && interrupt_controller_->HasInterrupt()) RunGrantedInterrupts();
+  }
 
   // Keyboard and mouse services report each poll here. A run of polls that find nothing, close
   // together, is a program waiting for input: the machine then waits as at HLT, letting the
@@ -122,6 +131,11 @@ class Machine final : public Pc, public InstructionBoundary {
   Frontend& frontend() { return *frontend_; }
 
  private:
+  // Platform calls between two calls of the frontend's pacing.
+  static constexpr std::uint32_t kCallsPerPace = 256;
+
+  void Pace();
+  void RunGrantedInterrupts();
   void Wait(WaitReason reason);
   // Builds the devices, the BIOS and DOS on the clock, ports and memory, in wiring order;
   // Unwire destroys them in the reverse order.

@@ -24,12 +24,16 @@ class Memory {
     if (!bytes_) throw std::bad_alloc();
   }
   // Every byte back to 00h, as at switch-on.
-  void Clear() { std::memset(bytes_.get(), 0, kSize); }
+  void Clear() {
+    std::memset(bytes_.get(), 0, kSize);
+    ++display_writes_;
+  }
   // `bytes` bytes from `address` (all inside the megabyte) filled with the word `value`, low
   // byte first: the first word is written, then what is filled so far is copied behind it,
   // doubling each time, so a screen's worth is a few block copies.
   void FillWords(std::uint32_t address, std::uint32_t bytes, std::uint16_t value) {
     if (bytes < 2) return;
+    ++display_writes_;
     std::uint8_t* const at = bytes_.get() + address;
     at[0] = static_cast<std::uint8_t>(value);
     at[1] = static_cast<std::uint8_t>(value >> 8);
@@ -42,7 +46,11 @@ class Memory {
   }
 
   std::uint8_t Read8(std::uint32_t address) const { return bytes_[address % kSize]; }
-  void Write8(std::uint32_t address, std::uint8_t value) { bytes_[address % kSize] = value; }
+  void Write8(std::uint32_t address, std::uint8_t value) {
+    address %= kSize;
+    if (ShownOnScreen(address)) ++display_writes_;
+    bytes_[address] = value;
+  }
   std::uint16_t Read16(std::uint32_t address) const {
     return static_cast<std::uint16_t>(Read8(address) | Read8(address + 1) << 8);
   }
@@ -73,13 +81,26 @@ class Memory {
 
   // Direct view for devices that scan large areas (the frontends read text memory).
   const std::uint8_t* Data(std::uint32_t address) const { return bytes_.get() + address; }
-  std::uint8_t* Data(std::uint32_t address) { return bytes_.get() + address; }
+  std::uint8_t* Data(std::uint32_t address) {
+    ++display_writes_;  // whatever is written through it
+    return bytes_.get() + address;
+  }
+
+  // A count that grows with every write that may change what a frontend shows: adapter
+  // memory and the BIOS's video variables (mode, cursor shape, CRTC address). A frontend that
+  // finds it as at its last frame knows the memory it shows is unchanged without reading it.
+  std::uint64_t DisplayWrites() const { return display_writes_; }
 
  private:
+  static constexpr bool ShownOnScreen(std::uint32_t address) {
+    return address >= 0xA0000 || (address >= 0x449 && address < 0x467);
+  }
+
   struct Free {
     void operator()(std::uint8_t* p) const { std::free(p); }
   };
   std::unique_ptr<std::uint8_t[], Free> bytes_;
+  std::uint64_t display_writes_ = 0;
 };
 
 // Fixed addresses of the BIOS data area (segment 0040h) that the model keeps up to date.

@@ -132,7 +132,7 @@ std::uint8_t PicPair::ReadPort(std::uint16_t port) {
   } else {
     value = slave_.Read(port & 1);
   }
-  UpdateCascade();  // a poll read acknowledges
+  UpdateOutputs();  // a poll read acknowledges
   return value;
 }
 
@@ -142,7 +142,7 @@ void PicPair::WritePort(std::uint16_t port, std::uint8_t value) {
   } else {
     slave_.Write(port & 1, value);
   }
-  UpdateCascade();
+  UpdateOutputs();
 }
 
 void PicPair::SetIrqLine(int irq, bool high) {
@@ -151,7 +151,7 @@ void PicPair::SetIrqLine(int irq, bool high) {
   } else {
     slave_.SetLine(irq - 8, high);
   }
-  UpdateCascade();
+  UpdateOutputs();
 }
 
 void PicPair::PulseIrq(int irq) {
@@ -159,8 +159,9 @@ void PicPair::PulseIrq(int irq) {
   SetIrqLine(irq, false);
 }
 
-void PicPair::UpdateCascade() {
+void PicPair::UpdateOutputs() {
   master_.SetLine(2, slave_.HasRequest());
+  SetIntr(master_.HasRequest());
 }
 
 std::uint8_t PicPair::Acknowledge() {
@@ -171,7 +172,7 @@ std::uint8_t PicPair::Acknowledge() {
   } else {
     vector = static_cast<std::uint8_t>(master_.VectorBase() + level);
   }
-  UpdateCascade();
+  UpdateOutputs();
   return vector;
 }
 

@@ -70,8 +70,6 @@ class PicPair : public PortDevice, public InterruptController {
   // A device that signals by an edge only: the line rises and falls at once.
   void PulseIrq(int irq);
 
-  // INTR to the processor.
-  bool HasInterrupt() const override { return master_.HasRequest(); }
   // INTA cycle: returns the vector number to call.
   std::uint8_t Acknowledge() override;
 
@@ -79,7 +77,9 @@ class PicPair : public PortDevice, public InterruptController {
   const Pic8259& slave() const { return slave_; }
 
  private:
-  void UpdateCascade();
+  // The slave's INT on the master's IR2, and the master's INT to the processor: after every
+  // change of either chip's state.
+  void UpdateOutputs();
 
   Pic8259 master_;
   Pic8259 slave_;

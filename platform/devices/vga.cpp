@@ -102,6 +102,7 @@ Vga::Vga(const Clock& clock, PortBus& ports, bool monochrome) : clock_(clock) {
 }
 
 void Vga::SetMonochrome(bool monochrome) {
+  ++changes_;
   misc_output_ = static_cast<std::uint8_t>(monochrome ? misc_output_ & ~1 : misc_output_ | 1);
 }
 
@@ -147,6 +148,7 @@ std::uint8_t Vga::ReadPort(std::uint16_t port) {
 }
 
 void Vga::WritePort(std::uint16_t port, std::uint8_t value) {
+  ++changes_;
   const std::uint16_t base = Base();
   if (port >= 0x3B0 && port <= 0x3BF && base != 0x3B0) return;
   if (port >= 0x3D0 && port <= 0x3DF && base != 0x3D0) return;

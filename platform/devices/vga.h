@@ -51,7 +51,12 @@ class Vga : public PortDevice {
 
   // Direct register access for the BIOS video service, which charges its own cost.
   std::uint8_t CrtcRegister(int index) const { return crtc_[index % kCrtcRegisters]; }
-  void SetCrtcRegister(int index, std::uint8_t value) { crtc_[index % kCrtcRegisters] = value; }
+  void SetCrtcRegister(int index, std::uint8_t value) {
+    ++changes_;
+    crtc_[index % kCrtcRegisters] = value;
+  }
+  // A count that grows with every register write: unchanged, the registers are as they were.
+  std::uint64_t Changes() const { return changes_; }
 
   // What the frontends show, read without any time cost.
   std::array<Rgb6, 16> TextColours() const;
@@ -81,6 +86,7 @@ class Vga : public PortDevice {
 
   const Clock& clock_;
   std::uint8_t misc_output_ = 0x67;  // colour addresses, 28 MHz clock, 400-line polarity
+  std::uint64_t changes_ = 0;
   std::array<std::uint8_t, kCrtcRegisters> crtc_{};
   std::uint8_t crtc_index_ = 0;
   std::array<std::uint8_t, kAttributeRegisters> attribute_{};

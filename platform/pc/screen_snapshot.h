@@ -37,8 +37,22 @@ struct ScreenSnapshot {
   friend bool operator==(const ScreenSnapshot&, const ScreenSnapshot&) = default;
 };
 
+// What a snapshot is made from, as counts of changes and the pointer's place: while it stays
+// equal, so does the snapshot, and a frontend needs no look at the screen to know it.
+struct ScreenVersion {
+  std::uint64_t memory_writes = 0;
+  std::uint64_t vga_changes = 0;
+  bool pointer_visible = false;
+  int pointer_row = 0, pointer_column = 0;
+  friend bool operator==(const ScreenVersion&, const ScreenVersion&) = default;
+};
+ScreenVersion ScreenVersionOf(Machine& machine);
+
 // Reads the machine's display state without charging emulated time.
 ScreenSnapshot TakeScreenSnapshot(Machine& machine);
+// Whether TakeScreenSnapshot would give `shown` now; reads the machine in place, without
+// making a copy of the screen (the check a frontend makes at every wait).
+bool ScreenShows(Machine& machine, const ScreenSnapshot& shown);
 
 // The screen as 25 lines of 80 glyphs in UTF-8, each ended by '\n' (the dump golden files
 // compare); with `attributes`, each line is followed by a line of 80 hex-digit pairs.

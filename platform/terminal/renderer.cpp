@@ -1,5 +1,6 @@
 #include "platform/terminal/renderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/cp437.h"
@@ -98,7 +99,16 @@ Fallback FallbackGlyph(std::uint8_t b) {
 }
 
 void AppendNumber(std::string& out, int n) {
-  out += std::to_string(n);
+  // Frames are made of small numbers (rows, columns, colours): no locale, no allocation.
+  char digits[12];
+  char* at = digits + sizeof digits;
+  unsigned value = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  do {
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (n < 0) *--at = '-';
+  out.append(at, static_cast<std::size_t>(digits + sizeof digits - at));
 }
 
 void MoveTo(std::string& out, int row, int column) {
@@ -163,7 +173,14 @@ const std::array<Rgb6, 16>& StandardTextPalette() {
 }
 
 std::string AttributeSgr(std::uint8_t attribute, bool blink_enabled, bool monochrome) {
-  std::string sgr = "\x1b[0";
+  std::string sgr;
+  AppendAttributeSgr(sgr, attribute, blink_enabled, monochrome);
+  return sgr;
+}
+
+void AppendAttributeSgr(std::string& sgr, std::uint8_t attribute, bool blink_enabled,
+                        bool monochrome) {
+  sgr += "\x1b[0";
   const bool blink = blink_enabled && (attribute & 0x80) != 0;
   if (monochrome) {
     // The monochrome card knows underline (foreground 1), intensity, reverse (70h) and
@@ -175,7 +192,7 @@ std::string AttributeSgr(std::uint8_t attribute, bool blink_enabled, bool monoch
     if (fg == 0 && bg == 0) sgr += ";8";
     if (blink) sgr += ";5";
     sgr += 'm';
-    return sgr;
+    return;
   }
   const int fg = attribute & 0x0F;
   const int bg = blink_enabled ? (attribute >> 4) & 0x07 : attribute >> 4;
@@ -185,15 +202,20 @@ std::string AttributeSgr(std::uint8_t attribute, bool blink_enabled, bool monoch
   AppendNumber(sgr, bg < 8 ? 40 + kAnsiOf[bg] : 100 + kAnsiOf[bg - 8]);
   if (blink) sgr += ";5";
   sgr += 'm';
-  return sgr;
 }
 
 Renderer::Renderer(GlyphSet glyphs) : glyphs_(glyphs) {
   for (int b = 0; b < 256; ++b) {
     if (glyphs_ == GlyphSet::kUtf8) {
-      cp437::AppendUtf8(glyph_text_[b], cp437::ToUnicode(static_cast<std::uint8_t>(b)));
+      std::string text;
+      cp437::AppendUtf8(text, cp437::ToUnicode(static_cast<std::uint8_t>(b)));
+      // Every CP437 glyph lies in the Basic Multilingual Plane: three bytes at most.
+      const std::size_t length = std::min(text.size(), glyph_text_[b].bytes.size());
+      glyph_text_[b].length = static_cast<std::uint8_t>(length);
+      std::copy_n(text.begin(), length, glyph_text_[b].bytes.begin());
     } else {
-      glyph_text_[b] = FallbackGlyph(static_cast<std::uint8_t>(b)).ch;
+      glyph_text_[b].length = 1;
+      glyph_text_[b].bytes[0] = FallbackGlyph(static_cast<std::uint8_t>(b)).ch;
     }
   }
   terminal_palette_ = StandardTextPalette();
@@ -282,7 +304,7 @@ void Renderer::DrawCells(const ScreenSnapshot& screen, bool whole, std::string& 
       for (int c = column; c < end; ++c) {
         const std::uint8_t attribute = screen.Attribute(row, c);
         if (attribute != pen_) {
-          out += AttributeSgr(attribute, screen.blink_enabled, screen.monochrome);
+          AppendAttributeSgr(out, attribute, screen.blink_enabled, screen.monochrome);
           pen_ = attribute;
         }
         AppendGlyph(screen.Character(row, c), out);
@@ -300,7 +322,8 @@ void Renderer::AppendGlyph(std::uint8_t character, std::string& out) {
       line_drawing_ = line_drawing;
     }
   }
-  out += glyph_text_[character];
+  const Glyph& glyph = glyph_text_[character];
+  out.append(glyph.bytes.data(), glyph.length);
 }
 
 void Renderer::DrawCursor(const ScreenSnapshot& screen, bool moved, std::string& out) {

@@ -33,6 +33,9 @@ class Renderer {
   // The bytes that give the terminal back its own colours and cursor shape.
   std::string ResetSequence() const;
   bool PaletteSent() const { return palette_sent_; }
+  // The screen the terminal shows since the last frame; empty when the next frame is drawn
+  // whole whatever the screen holds.
+  const std::optional<ScreenSnapshot>& Shown() const { return shown_; }
 
  private:
   void DrawCells(const ScreenSnapshot& screen, bool whole, std::string& out);
@@ -41,7 +44,13 @@ class Renderer {
   void AppendGlyph(std::uint8_t character, std::string& out);
 
   GlyphSet glyphs_;
-  std::array<std::string, 256> glyph_text_;
+  // Each CP437 character as it goes out: at most 3 bytes of UTF-8, kept packed, so that a
+  // frame reads a kilobyte of table and not 256 strings.
+  struct Glyph {
+    std::array<char, 3> bytes{};
+    std::uint8_t length = 0;
+  };
+  std::array<Glyph, 256> glyph_text_;
   std::optional<ScreenSnapshot> shown_;
   // Where the terminal's own state stands, to send only changes.
   bool palette_sent_ = false;
@@ -59,5 +68,8 @@ const std::array<Rgb6, 16>& StandardTextPalette();
 
 // The SGR sequence for a PC attribute byte.
 std::string AttributeSgr(std::uint8_t attribute, bool blink_enabled, bool monochrome);
+// The same, added to `out`.
+void AppendAttributeSgr(std::string& out, std::uint8_t attribute, bool blink_enabled,
+                        bool monochrome);
 
 }  // namespace platform::terminal

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ termios RawModes(termios modes) {
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   modes.c_cflag |= CS8;
-  // Reads return at once with what there is: poll() does the waiting.
+  // Reads return at once with what there is: epoll_wait() does the waiting.
   modes.c_cc[VMIN] = 0;
   modes.c_cc[VTIME] = 0;
   return modes;
@@ -91,6 +92,10 @@ TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
   if (pipe2(resize_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe2 impossible");
   }
+  if (!WatchForInput()) {
+    CloseFiles();
+    throw std::runtime_error("epoll impossible");
+  }
   const std::string give_back = std::string(kGiveBackModes) + renderer_.ResetSequence();
   restore_bytes_ = give_back + std::string(kLeaveAlternateScreen);
   // The palette reset is known in advance: the renderer adds OSC 104 once it sent OSC 4.
@@ -98,8 +103,7 @@ TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
   const termios raw = RawModes(saved_modes_);
   if (!ArmTerminalRestore(RestorePlan{options_.output_fd, saved_modes_, restore_bytes_,
                                       restore_bytes_after_palette_, raw, kTakeOver})) {
-    close(resize_pipe_[0]);
-    close(resize_pipe_[1]);
+    CloseFiles();
     throw std::runtime_error("un autre terminal est déjà pris");
   }
   SetResizeNotifier(resize_pipe_[1]);
@@ -117,9 +121,28 @@ void TerminalFrontend::Restore() {
   if (!active_) return;
   active_ = false;
   RestoreTerminalNow();
-  for (int& fd : resize_pipe_) {
-    if (fd >= 0) close(fd);
-    fd = -1;
+  CloseFiles();
+}
+
+bool TerminalFrontend::WatchForInput() {
+  // One registration for the whole run: a sleep is then a single epoll_wait, which sets
+  // nothing up on the terminal's wait queues each time as poll() does.
+  watch_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  if (watch_fd_ < 0) return false;
+  for (const int fd : {options_.input_fd, resize_pipe_[0]}) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (epoll_ctl(watch_fd_, EPOLL_CTL_ADD, fd, &event) != 0) return false;
+  }
+  input_watched_ = true;
+  return true;
+}
+
+void TerminalFrontend::CloseFiles() {
+  for (int* fd : {&resize_pipe_[0], &resize_pipe_[1], &watch_fd_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
   }
 }
 
@@ -199,7 +222,7 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   Time result = deadline;
   for (;;) {
     // A poll that timed out has just told that no input was there: no read is needed until
-    // poll() says otherwise or the read interval has passed.
+    // epoll_wait() says otherwise or the read interval has passed.
     const bool may_have_input = input_ready_ || HostClock::now() - last_read_ >= kReadInterval ||
                                 decoder_.HasPending() || motion_.DueAt().has_value();
     if (may_have_input && ReadInput(machine)) {
@@ -282,40 +305,53 @@ bool TerminalFrontend::DeliverDueMove(Machine& machine) {
 void TerminalFrontend::SleepUntil(HostClock::time_point until) {
   const auto now = HostClock::now();
   if (until <= now) return;
-  // poll() counts whole milliseconds: round up, so that a wake-up is never early.
+  // epoll_wait() counts whole milliseconds: round up, so that a wake-up is never early.
   const auto wait = std::chrono::ceil<milliseconds>(until - now);
-  pollfd fds[2] = {{options_.input_fd, POLLIN, 0}, {resize_pipe_[0], POLLIN, 0}};
-  if (input_closed_) fds[0].fd = -1;
-  const int ready = poll(fds, 2, static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000)));
+  if (input_closed_ && input_watched_) {
+    // A terminal that is gone reports a hang-up at every wait: it is no longer watched.
+    epoll_ctl(watch_fd_, EPOLL_CTL_DEL, options_.input_fd, nullptr);
+    input_watched_ = false;
+  }
+  epoll_event events[2];
+  const int ready = epoll_wait(watch_fd_, events, 2,
+                               static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000)));
   if (ready == 0) {
     last_read_ = HostClock::now();  // nothing came in: as good as a read that found nothing
     return;
   }
   if (ready < 0) return;
-  if ((fds[0].revents & POLLIN) != 0) input_ready_ = true;
-  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0) {
-    input_closed_ = true;
+  bool resized = false;
+  for (int i = 0; i < ready; ++i) {
+    const std::uint32_t what = events[i].events;
+    if (events[i].data.fd != options_.input_fd) {
+      resized |= (what & EPOLLIN) != 0;
+    } else if ((what & EPOLLIN) != 0) {
+      input_ready_ = true;
+    } else if ((what & (EPOLLHUP | EPOLLERR)) != 0) {
+      input_closed_ = true;
+    }
   }
-  if ((fds[1].revents & POLLIN) != 0) {
+  if (resized) {
     char drain[64];
     bool continued = false;
     for (ssize_t n; (n = read(resize_pipe_[0], drain, sizeof drain)) > 0;) {
       continued |= std::find(drain, drain + n, notice::kContinued) != drain + n;
     }
-    if (continued) {
-      renderer_.TerminalWasReset();
-      shown_.reset();
-    }
+    if (continued) renderer_.TerminalWasReset();
     HandleResize();
   }
 }
 
 void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
-  // A screen the terminal already shows needs no frame, now or at a later wake-up.
-  const ScreenSnapshot screen = TakeScreenSnapshot(machine);
-  if (!frame_held_ && shown_ && *shown_ == screen) return;
+  // A screen the terminal already shows needs no frame, now or at a later wake-up. Nothing
+  // written since the last frame is the common case of a program waiting for a key.
+  const std::optional<ScreenSnapshot>& shown = renderer_.Shown();
+  if (!frame_held_ && shown &&
+      (ScreenVersionOf(machine) == shown_version_ || ScreenShows(machine, *shown))) {
+    return;
+  }
   if (input_since_frame_ || now - last_frame_ >= kFrameInterval) {
-    Refresh(screen, now);
+    Refresh(machine, now);
     return;
   }
   // A frame went out moments ago: whatever changed since goes out at the next interval, so
@@ -333,14 +369,11 @@ void TerminalFrontend::RefreshWhileRunning(Machine& machine, HostClock::time_poi
 }
 
 bool TerminalFrontend::Refresh(Machine& machine, HostClock::time_point now) {
-  return Refresh(TakeScreenSnapshot(machine), now);
-}
-
-bool TerminalFrontend::Refresh(const ScreenSnapshot& screen, HostClock::time_point now) {
   frame_held_ = false;
   if (too_small_) return false;
+  const ScreenSnapshot screen = TakeScreenSnapshot(machine);
   const std::string frame = renderer_.Render(screen);
-  shown_ = screen;
+  shown_version_ = ScreenVersionOf(machine);
   // A frame that sends nothing starts no frame interval: the next change goes out at once.
   if (frame.empty()) return false;
   if (renderer_.PaletteSent()) NoteTerminalPaletteChanged();
@@ -358,7 +391,6 @@ void TerminalFrontend::HandleResize() {
   }
   too_small_ = size.ws_col < kColumns || size.ws_row < kRows;
   renderer_.Invalidate();
-  shown_.reset();
   // The whole frame goes out at the next look, without waiting for a frame interval.
   last_frame_ = last_look_ = {};
   frame_held_ = true;

@@ -3,7 +3,7 @@
 // keys and clicks through the decoder, and keeps emulated time in step with real time by the
 // running program's pacing: exact (never more than a few milliseconds ahead) or responsive
 // (ahead freely while the program computes, the lead forgiven at every wait). It sleeps in
-// poll() on the terminal whenever the program waits, so that a program waiting for a key uses
+// epoll_wait() on the terminal whenever the program waits, so that a program waiting for a key uses
 // no CPU. A frame goes out as soon as the program waits and only when something visible
 // changed; a program that draws for long without waiting is shown every frame interval.
 //
@@ -54,6 +54,9 @@ class TerminalFrontend final : public Frontend {
  private:
   using HostClock = std::chrono::steady_clock;
 
+  // Registers the terminal and the resize pipe for the sleeps; false when that failed.
+  bool WatchForInput();
+  void CloseFiles();
   void StartTime(Machine& machine);
   HostClock::time_point RealTimeOf(Time emulated) const;
   Time EmulatedTimeOf(HostClock::time_point real) const;
@@ -69,11 +72,10 @@ class TerminalFrontend final : public Frontend {
   Pacing FollowPacing(Machine& machine, HostClock::time_point now);
   // Hands the machine the motion kept back, once a frame's time has passed since the last.
   bool DeliverDueMove(Machine& machine);
-  // Sleeps in poll() until `until`, input or a resize, whichever comes first.
+  // Sleeps in epoll_wait() until `until`, input or a resize, whichever comes first.
   void SleepUntil(HostClock::time_point until);
   // Sends what changed on the screen since the last frame; true when a frame went out.
   bool Refresh(Machine& machine, HostClock::time_point now);
-  bool Refresh(const ScreenSnapshot& screen, HostClock::time_point now);
   // The program waits: a frame goes out now unless one went out less than a frame interval
   // ago and no input came since, in which case it is left for FrameDue.
   void RefreshAtWait(Machine& machine, HostClock::time_point now);
@@ -93,6 +95,8 @@ class TerminalFrontend final : public Frontend {
   bool active_ = false;
   bool input_closed_ = false;
   int resize_pipe_[2] = {-1, -1};
+  int watch_fd_ = -1;  // epoll: the terminal's input and the resize pipe
+  bool input_watched_ = false;
   bool too_small_ = false;
   bool in_frontend_ = false;  // re-entry guard: a key's interrupt may poll again
 
@@ -112,11 +116,11 @@ class TerminalFrontend final : public Frontend {
   bool input_since_frame_ = true;
   // A frame held back at a wait, to go out at last_frame_ + the frame interval.
   bool frame_held_ = false;
-  // poll() reported input that no read has taken yet.
+  // epoll_wait() reported input that no read has taken yet.
   bool input_ready_ = false;
-  // The screen the terminal shows since the last frame; empty when the terminal must be
-  // redrawn whatever the screen holds.
-  std::optional<ScreenSnapshot> shown_;
+  // What the renderer's last frame (the screen the terminal shows) was made from: while the
+  // machine's version is the same, so is its screen.
+  ScreenVersion shown_version_;
   std::uint64_t bells_rung_ = 0;
 };
 

@@ -95,5 +95,69 @@ TEST(ScreenSnapshot, TakesNoTime) {
   EXPECT_EQ(pc.machine.Now(), before);
 }
 
+// ScreenShows must see every change that TakeScreenSnapshot sees, and nothing else; and no
+// such change may leave the screen's version as it was.
+TEST(ScreenSnapshot, ShowsAndVersionTellEveryChangeOfWhatIsOnShow) {
+  struct Case {
+    const char* what;
+    void (*setup)(Pc&);
+    void (*change)(Pc&);
+  };
+  const auto none = [](Pc&) {};
+  // A page start far enough into the segment that the page wraps round it.
+  const auto wrapped_start = [](Pc& pc) {
+    pc.machine.Out(0x3D4, 0x0C);
+    pc.machine.Out(0x3D5, 0x7F);
+    pc.machine.Out(0x3D4, 0x0D);
+    pc.machine.Out(0x3D5, 0x80);
+  };
+  const Case cases[] = {
+      {"first cell", none, [](Pc& pc) { pc.SetCell(0, 0, 0x1F41); }},
+      {"last cell's attribute", none, [](Pc& pc) { pc.SetCell(24, 79, 0x4E20); }},
+      {"a cell on a wrapped page", wrapped_start,
+       [](Pc& pc) { pc.machine.memory().Write16(0xB800, 0x0010, 0x1F41); }},
+      {"page", [](Pc& pc) { pc.SetCell(0, 0, 0x2F42, 1); }, [](Pc& pc) { pc.Call(0x10, 0x0501); }},
+      {"cursor place", none, [](Pc& pc) { pc.Call(0x10, 0x0200, 0, 0, Regs::Join(7, 33)); }},
+      {"cursor shape", none, [](Pc& pc) { pc.Call(0x10, 0x0100, 0, 0x0107); }},
+      {"cursor hidden", none, [](Pc& pc) { pc.Call(0x10, 0x0100, 0, 0x2000); }},
+      {"pointer shown", [](Pc& pc) { pc.Call(0x33, 0x0000); },
+       [](Pc& pc) { pc.Call(0x33, 0x0001); }},
+      {"pointer moved",
+       [](Pc& pc) {
+         pc.Call(0x33, 0x0000);
+         pc.Call(0x33, 0x0001);
+       },
+       [](Pc& pc) { pc.Call(0x33, 0x0004, 0, 8 * 10, 8 * 20); }},
+      {"palette", none,
+       [](Pc& pc) {
+         pc.machine.Out(0x3C8, 0x01);
+         pc.machine.Out(0x3C9, 10);
+         pc.machine.Out(0x3C9, 20);
+         pc.machine.Out(0x3C9, 30);
+       }},
+      {"blink", none,
+       [](Pc& pc) {
+         pc.machine.In(0x3DA);         // the attribute controller's flip-flop to its index
+         pc.machine.Out(0x3C0, 0x30);  // mode control, the palette left on show
+         pc.machine.Out(0x3C0, 0x04);  // blink off
+       }},
+      {"video mode", none, [](Pc& pc) { pc.Call(0x10, 0x0007); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pc pc;
+    c.setup(pc);
+    const ScreenSnapshot before = TakeScreenSnapshot(pc.machine);
+    EXPECT_TRUE(ScreenShows(pc.machine, before));
+    const ScreenVersion version = ScreenVersionOf(pc.machine);
+    c.change(pc);
+    EXPECT_NE(ScreenVersionOf(pc.machine), version);
+    const ScreenSnapshot after = TakeScreenSnapshot(pc.machine);
+    ASSERT_NE(after, before) << "the change must be one that a snapshot sees";
+    EXPECT_FALSE(ScreenShows(pc.machine, before));
+    EXPECT_TRUE(ScreenShows(pc.machine, after));
+  }
+}
+
 }  // namespace
 }  // namespace platform
