@@ -163,5 +163,83 @@ TEST(ScanScrambledBody, ABodyCutInTheMiddleOfALineSaysWhereToGoOn) {
   EXPECT_EQ(rest.lines, 2u);
 }
 
+TEST(ScanScrambledBody, FindsWhatTheLineShowsWhereverTheLineStands) {
+  // The scan of a body decides most lines from their stored bytes, wide groups of them at a
+  // time; a line must be found exactly when the line as shown holds the text. Each line below
+  // is put behind lines of several lengths, so that it stands across the groups' edges.
+  const std::vector<std::string> lines = {
+      "Un \x90l\x82phant rose.",
+      "cou\x0D\x1Eleur et rose",
+      std::string("a\x0D\0bc rose", 9),
+      "a\x0D\x0D\x0D"
+      "b",
+      "ja\xFF\x03zz.",
+      "fin \xFF\x03",
+      "x\ty rose \t",
+      "voir \x11ici\xF0"
+      "Cachette\x10.",
+      "voir\x11ici\x10 rose",
+      "voir \x11ici\x10",
+      std::string(129, '-') + "abc",
+      std::string(131, '-') + "abc",
+      std::string(128, '-') + "\tabc",
+      "ROSE  ",
+  };
+  const std::vector<std::string> texts = {
+      "elephant",    "\x90L\x82PHANT",
+      "couleur",     "abc",
+      "ab",          "jazzz",
+      "zz.",         "x    y",
+      "y rose ",     "ici",
+      "cachette",    "voir ici",
+      "voir\x11ici", "rose",
+      "rose ",       "c ",
+      "fin   ",      "-abc",
+      "   ",         "e",
+      "n ",
+  };
+  for (const bool showMarks : {true, false}) {
+    const SearchStyle style{0x11, 0x10, showMarks};
+    for (const std::size_t before : {0u, 1u, 30u, 60u, 63u, 64u, 100u}) {
+      for (const std::string& l : lines) {
+        std::string stored = l;
+        stored.push_back('\0');
+        const auto body = Body({"...", std::string(before, '.'), l, std::string(90, '.'), "\xFE"});
+        for (const std::string& text : texts) {
+          const std::string folded = FoldText(text);
+          const bool shown = FindInLine(Bytes(stored), style, folded) != 0;
+          const BodyScan scan = ScanScrambledBody(body, style, MakeBodyQuery(folded));
+          EXPECT_EQ(scan.found, shown) << "line \"" << l << "\", text \"" << text << "\", "
+                                       << before << " bytes before, marks shown " << showMarks;
+          EXPECT_TRUE(scan.complete);
+        }
+      }
+    }
+  }
+}
+
+TEST(ScanScrambledBody, LinesEndAsTheChapterReaderEndsThem) {
+  // A 00h right after 0Dh is an attribute, not the end of the line, also across the edge of
+  // the groups the scan works in; 220 bytes without an end are a whole line.
+  const SearchStyle style{0x11, 0x10, true};
+  for (std::size_t before = 50; before < 80; ++before) {
+    const std::string withAttribute = std::string("a\x0D\0", 3) + "zebre";
+    const auto body = Body({std::string(before, '.'), withAttribute, "\xFE"});
+    const BodyScan scan = ScanScrambledBody(body, style, MakeBodyQuery(FoldText("azebre")));
+    EXPECT_TRUE(scan.found) << before;
+    EXPECT_EQ(scan.lines, 2u) << before;
+  }
+  // A line of 222 bytes is read as one of 220 and one of the 2 behind them (colour changes
+  // before the text, so that all of it is shown).
+  std::string colours;
+  for (int k = 0; k < 100; ++k) colours += "\x0D\x07";
+  const auto cut = Body({colours + std::string(17, '.') + "zebre", "\xFE"});
+  const BodyScan whole = ScanScrambledBody(cut, style, MakeBodyQuery(FoldText("zebre")));
+  EXPECT_FALSE(whole.found);
+  EXPECT_EQ(whole.lines, 2u);
+  EXPECT_TRUE(ScanScrambledBody(cut, style, MakeBodyQuery(FoldText("..zeb"))).found);
+  EXPECT_TRUE(ScanScrambledBody(cut, style, MakeBodyQuery(FoldText("re"))).found);
+}
+
 }  // namespace
 }  // namespace viewer

@@ -1,7 +1,12 @@
 #include "viewer/find/text_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "viewer/document/container/container.h"
 #include "viewer/document/line_markup.h"
@@ -57,34 +62,6 @@ int FindFolded(std::span<const std::uint8_t> folded, std::size_t length, std::st
   if (from < 1) from = 1;
   const std::size_t at = text.find(query, static_cast<std::size_t>(from - 1));
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
-}
-
-// Whether the scrambled stored line `scrambled` (terminator included, or cut at 220 bytes)
-// shows `folded`. A line without markup is folded straight from its scrambled bytes; one
-// with markup is unscrambled into `line` and rendered.
-bool LineShows(std::span<const std::uint8_t> scrambled, const SearchStyle& style,
-               std::string_view folded, std::array<std::uint8_t, container::kLineCut + 1>& line) {
-  const std::size_t length =
-      scrambled.size() == container::kLineCut ? container::kLineCut : scrambled.size() - 1;
-  if (length <= kColumns) {
-    std::array<std::uint8_t, kColumns> cells;
-    const std::uint8_t open = container::Scramble(style.linkOpen);
-    const std::uint8_t close = container::Scramble(style.linkClose);
-    bool plain = true;
-    for (std::size_t k = 0; k < length; ++k) {
-      const std::uint8_t b = scrambled[k];
-      const std::uint8_t u = container::Scramble(b);
-      if (IsMarkup(u) || (!style.showLinkMarkers && (b == open || b == close))) {
-        plain = false;
-        break;
-      }
-      cells[k] = kScrambledFold[b];
-    }
-    if (plain) return FindFolded(cells, length, folded, 1) != 0;
-  }
-  container::Unscramble(scrambled.first(length), line.data());
-  line[length] = 0;
-  return FindInLine(std::span<const std::uint8_t>(line.data(), length + 1), style, folded) != 0;
 }
 
 }  // namespace
@@ -158,38 +135,197 @@ BodyQuery MakeBodyQuery(std::string_view folded) {
 
 namespace {
 
-// For a scrambled line without markup, shown cell for cell as it is stored (hidden link marks
-// as blanks): whether the text could start where one of its rarest letter's bytes stands at
-// its place in the text. FALSE means it cannot show the text; TRUE is checked again as the
-// line is shown. With `markup` (the line has bytes that make its cells differ from its
-// bytes), or a line wider than the row, nothing is decided here.
-bool PlainLineMayShow(std::span<const std::uint8_t> line, const SearchStyle& style,
-                      const BodyQuery& query, bool markup) {
-  const std::uint8_t* const l = line.data();
-  const std::size_t n = line.size();
-  const std::size_t length = n == container::kLineCut ? n : n - 1;
-  if (markup || length > kColumns) return true;
-  // Hidden link marks show as blanks and compare so.
-  const bool blankMarks = !style.showLinkMarkers;
-  const std::uint8_t open = container::Scramble(style.linkOpen);
-  const std::uint8_t close = container::Scramble(style.linkClose);
-  auto shown = [&](std::uint8_t b) {
-    return blankMarks && (b == open || b == close) ? std::uint8_t{' '} : kScrambledFold[b];
-  };
-  const std::string_view q = query.folded;
-  for (const std::uint8_t v : query.scrambledVariants) {
-    for (const void* hit = std::memchr(l, v, length); hit != nullptr;) {
-      const auto p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - l);
-      if (p >= query.rarestAt && p - query.rarestAt + q.size() <= length) {
-        const std::size_t start = p - query.rarestAt;
-        std::size_t j = 0;
-        while (j < q.size() && shown(l[start + j]) == static_cast<std::uint8_t>(q[j])) ++j;
-        if (j == q.size()) return true;
+// Where the bytes that matter to the scan stand in a scrambled body, as bit masks over groups
+// of 64 bytes (bit k: byte 64g + k): line terminators (00h), attribute escapes (0Dh, which
+// keep a 00h behind them from ending the line), the bytes of the query's rarest letter, and
+// the bytes that make a line's cells differ from its bytes. Groups are worked out as the scan
+// reaches them and kept in a ring, so that a short body does not pay for the block behind it.
+struct GroupMasks {
+  std::uint64_t end = 0;
+  std::uint64_t escape = 0;
+  std::uint64_t rare = 0;
+  std::uint64_t markup = 0;
+};
+
+enum ByteClass : std::uint8_t {
+  kClassEnd = 1,
+  kClassEscape = 2,
+  kClassRare = 4,
+  kClassMarkup = 8,
+};
+
+class BodyMasks {
+ public:
+  BodyMasks(std::span<const std::uint8_t> body, std::span<const std::uint8_t> rare)
+      : bytes_(body.data()), size_(body.size()) {
+    classOf_[container::Scramble(0)] |= kClassEnd;
+    classOf_[container::Scramble(kAttributeEscape)] |= kClassEscape;
+    for (const std::uint8_t v : rare) classOf_[v] |= kClassRare;
+    for (const std::uint8_t b : {kAttributeEscape, kTabByte, kRunByte, kHiddenTargetByte})
+      classOf_[container::Scramble(b)] |= kClassMarkup;
+    for (const std::uint8_t v : rare) rare_[rareCount_++] = v;
+  }
+
+  // The masks of the group that holds byte `at`; groups are asked for in rising order, and
+  // none more than kRing groups behind the last one asked for.
+  const GroupMasks& Group(std::size_t g) {
+    while (computed_ <= g) {
+      ring_[computed_ % kRing] = Compute(computed_);
+      ++computed_;
+    }
+    return ring_[g % kRing];
+  }
+
+  // The bits of mask `field` for the bytes [from, to), one group at a time, handed to `use`
+  // with the byte offset of the group's bit 0; `use` returns TRUE to stop.
+  template <typename Use>
+  bool Bits(std::uint64_t GroupMasks::*field, std::size_t from, std::size_t to, Use&& use) {
+    for (std::size_t g = from / 64; g * 64 < to; ++g) {
+      std::uint64_t word = Group(g).*field;
+      const std::size_t base = g * 64;
+      if (from > base) word &= ~std::uint64_t{0} << (from - base);
+      if (to < base + 64) word &= (std::uint64_t{1} << (to - base)) - 1;
+      if (word != 0 && use(word, base)) return true;
+    }
+    return false;
+  }
+
+  std::size_t size() const { return size_; }
+
+ private:
+  static constexpr std::size_t kRing = 8;  // a line of 220 bytes covers at most 5 groups
+
+  GroupMasks Compute(std::size_t g) const {
+    const std::size_t base = g * 64;
+    const std::size_t n = std::min<std::size_t>(64, size_ - base);
+#if defined(__SSE2__)
+    if (n == 64) return ComputeWide(bytes_ + base);
+#endif
+    GroupMasks m;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint8_t c = classOf_[bytes_[base + k]];
+      const std::uint64_t bit = std::uint64_t{1} << k;
+      if (c & kClassEnd) m.end |= bit;
+      if (c & kClassEscape) m.escape |= bit;
+      if (c & kClassRare) m.rare |= bit;
+      if (c & kClassMarkup) m.markup |= bit;
+    }
+    return m;
+  }
+
+#if defined(__SSE2__)
+  GroupMasks ComputeWide(const std::uint8_t* p) const {
+    __m128i v[4];
+    for (int i = 0; i < 4; ++i)
+      v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    auto bits = [&](auto&& matches) {
+      std::uint64_t word = 0;
+      for (int i = 0; i < 4; ++i) {
+        const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(matches(v[i])));
+        word |= static_cast<std::uint64_t>(m) << (16 * i);
       }
-      hit = p + 1 < length ? std::memchr(l + p + 1, v, length - p - 1) : nullptr;
+      return word;
+    };
+    const __m128i end = _mm_set1_epi8(static_cast<char>(container::Scramble(0)));
+    const __m128i escape = _mm_set1_epi8(static_cast<char>(container::Scramble(kAttributeEscape)));
+    const __m128i tab = _mm_set1_epi8(static_cast<char>(container::Scramble(kTabByte)));
+    const __m128i run = _mm_set1_epi8(static_cast<char>(container::Scramble(kRunByte)));
+    const __m128i target = _mm_set1_epi8(static_cast<char>(container::Scramble(kHiddenTargetByte)));
+    GroupMasks m;
+    m.end = bits([&](__m128i x) { return _mm_cmpeq_epi8(x, end); });
+    m.escape = bits([&](__m128i x) { return _mm_cmpeq_epi8(x, escape); });
+    m.markup = m.escape | bits([&](__m128i x) {
+                 return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, run)),
+                                     _mm_cmpeq_epi8(x, target));
+               });
+    m.rare = bits([&](__m128i x) {
+      __m128i any = _mm_setzero_si128();
+      for (std::size_t r = 0; r < rareCount_; ++r)
+        any = _mm_or_si128(any, _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(rare_[r]))));
+      return any;
+    });
+    return m;
+  }
+#endif
+
+  const std::uint8_t* bytes_;
+  std::size_t size_;
+  std::array<std::uint8_t, 256> rare_;
+  std::size_t rareCount_ = 0;
+  std::array<std::uint8_t, 256> classOf_{};
+  std::array<GroupMasks, kRing> ring_{};
+  std::size_t computed_ = 0;
+};
+
+// The stored line at `at` as container::FindLineEnd takes it, read from the masks: a 00h
+// ends it unless a 0Dh of the line stands right before it; 220 bytes without one are a line.
+container::TakenLine LineAt(BodyMasks& masks, std::size_t at) {
+  const std::size_t limit = std::min(masks.size(), at + container::kLineCut);
+  container::TakenLine taken;
+  const bool found =
+      masks.Bits(&GroupMasks::end, at, limit, [&](std::uint64_t word, std::size_t base) {
+        // Terminators: 00h bytes whose byte before is no 0Dh (the line's first byte has none).
+        const std::size_t g = base / 64;
+        std::uint64_t afterEscape = masks.Group(g).escape << 1;
+        if (g > 0) afterEscape |= masks.Group(g - 1).escape >> 63;
+        if (at >= base) afterEscape &= ~(std::uint64_t{1} << (at - base));
+        word &= ~afterEscape;
+        if (word == 0) return false;
+        taken.length = base + static_cast<std::size_t>(std::countr_zero(word)) + 1 - at;
+        taken.complete = true;
+        return true;
+      });
+  if (found) return taken;
+  if (limit == at + container::kLineCut) return {container::kLineCut, true};
+  return {masks.size() - at, false};
+}
+
+// The folded cells of a stored line (unscrambled, terminator included) as the page renders
+// it, hidden link marks as blanks; gives how many cells it fills. Follows RenderMarkup's walk,
+// leaving out the attributes.
+std::size_t RenderFoldedCells(const std::uint8_t* line, std::size_t n, const SearchStyle& style,
+                              std::array<std::uint8_t, kColumns>& cells) {
+  std::size_t column = 0;
+  bool inLink = false;
+  bool hidden = false;
+  std::size_t i = 0;
+  auto write = [&](std::uint8_t ch) {
+    if (!style.showLinkMarkers && (ch == style.linkOpen || ch == style.linkClose)) ch = ' ';
+    cells[column++] = kFold[ch];
+  };
+  while (i < n && column < kColumns) {
+    const std::uint8_t b = line[i++];
+    if (b == 0x00) break;
+    if (b == kAttributeEscape) {
+      // The attribute (0Dh 0Dh x for the values 0Dh and 00h) takes no cell.
+      if (i >= n) break;
+      if (line[i++] == kAttributeEscape) {
+        if (i >= n) break;
+        ++i;
+      }
+    } else if (b == kTabByte) {
+      for (int k = 0; k < 4 && column < kColumns; ++k) write(' ');
+    } else if (b == kRunByte) {
+      if (i + 1 >= n) break;
+      const std::uint8_t count = line[i];
+      const std::uint8_t c = line[i + 1];
+      i += 2;
+      for (int k = 0; k < count && column < kColumns; ++k) write(c);
+    } else if (b == style.linkOpen) {
+      inLink = true;
+      hidden = false;
+      write(b);
+    } else if (b == style.linkClose) {
+      inLink = false;
+      hidden = false;
+      write(b);
+    } else if (b == kHiddenTargetByte && inLink && !hidden) {
+      hidden = true;
+    } else if (!hidden) {
+      write(b);
     }
   }
-  return false;
+  return column;
 }
 
 }  // namespace
@@ -198,39 +334,54 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
                            const BodyQuery& query, std::uint32_t linesBefore) {
   BodyScan scan;
   scan.lines = linesBefore;
-  std::array<std::uint8_t, container::kLineCut + 1> line;
   const std::uint8_t* const bytes = body.data();
-  const std::size_t size = body.size();
-  // Where each byte of the rarest letter, and each markup byte, next stands, looked for a
-  // window at a time so that a short body does not look through the whole block behind it:
-  // `hit` false means none before `position`. Markup is looked for only in the lines that
-  // hold the letter.
-  struct Next {
-    std::size_t position = 0;
-    bool hit = false;
+  const bool everyLine = query.scrambledVariants.empty();
+  BodyMasks masks(body, query.scrambledVariants);
+  // A stored byte as it shows on a line without markup: folded, hidden link marks as blanks.
+  std::array<std::uint8_t, 256> shown = kScrambledFold;
+  if (!style.showLinkMarkers) {
+    shown[container::Scramble(style.linkOpen)] = ' ';
+    shown[container::Scramble(style.linkClose)] = ' ';
+  }
+  const auto* const q = reinterpret_cast<const std::uint8_t*>(query.folded.data());
+  const std::size_t qn = query.folded.size();
+  std::array<std::uint8_t, container::kLineCut + 1> line;
+  std::array<std::uint8_t, kColumns> cells;
+
+  // Whether the line at [start, start + length) shows the text; `length` leaves the
+  // terminator out.
+  auto shows = [&](std::size_t start, std::size_t length) {
+    // Rendered with its terminator, as a chapter's stored line is.
+    container::Unscramble(body.subspan(start, length), line.data());
+    line[length] = 0;
+    const std::size_t filled = RenderFoldedCells(line.data(), length + 1, style, cells);
+    return FindFolded(cells, filled, query.folded, 1) != 0;
   };
-  constexpr std::size_t kWindow = 4096;
-  const std::size_t variants = query.scrambledVariants.size();
-  std::array<std::uint8_t, 256 + 4> watched{};
-  std::copy(query.scrambledVariants.begin(), query.scrambledVariants.end(), watched.begin());
-  std::size_t watchedCount = variants;
-  for (const std::uint8_t b : {kAttributeEscape, kTabByte, kRunByte, kHiddenTargetByte})
-    watched[watchedCount++] = container::Scramble(b);
-  std::array<Next, 256 + 4> next{};
-  auto advance = [&](std::size_t k, std::size_t from) {
-    const std::size_t end = std::min(size, from + kWindow);
-    const void* hit = from < end ? std::memchr(bytes + from, watched[k], end - from) : nullptr;
-    next[k] =
-        hit == nullptr
-            ? Next{end, false}
-            : Next{static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes), true};
+  // For a line without markup, shown cell for cell as stored: whether the text stands where
+  // one of its rarest letter's bytes stands at its place in the text.
+  auto plainShows = [&](std::size_t start, std::size_t length) {
+    return masks.Bits(
+        &GroupMasks::rare, start, start + length, [&](std::uint64_t word, std::size_t base) {
+          for (; word != 0; word &= word - 1) {
+            const std::size_t p = base + static_cast<std::size_t>(std::countr_zero(word));
+            if (p < start + query.rarestAt) continue;
+            const std::size_t from = p - query.rarestAt;
+            if (from + qn > start + length) return false;
+            std::size_t j = 0;
+            while (j < qn && shown[bytes[from + j]] == q[j]) ++j;
+            // Blanks at the row's end are no text: a text ending in blanks is
+            // checked on the whole line.
+            if (j == qn && (q[qn - 1] != ' ' || shows(start, length))) return true;
+          }
+          return false;
+        });
   };
+
   std::size_t at = 0;
-  while (at < size) {
-    const std::span<const std::uint8_t> rest = body.subspan(at);
-    const container::TakenLine taken = container::FindLineEnd(rest);
+  while (at < body.size()) {
+    const container::TakenLine taken = LineAt(masks, at);
     if (!taken.complete) break;
-    const std::uint8_t first = container::Scramble(rest[0]);
+    const std::uint8_t first = container::Scramble(bytes[at]);
     const std::size_t lineStart = at;
     at += taken.length;
     // Header tag lines are no text; an end line before any text line is skipped as the
@@ -242,23 +393,19 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
       break;
     }
     ++scan.lines;
-    if (variants > 0) {
-      // Whether a watched byte stands in this line: k from `first` up to `last`.
-      auto inLine = [&](std::size_t firstK, std::size_t lastK) {
-        bool any = false;
-        for (std::size_t k = firstK; k < lastK; ++k) {
-          while (next[k].position < lineStart || (!next[k].hit && next[k].position < at)) {
-            advance(k, std::max(next[k].position, lineStart));
-          }
-          if (next[k].hit && next[k].position < at) any = true;
-        }
-        return any;
-      };
-      if (!inLine(0, variants)) continue;
-      const bool markup = inLine(variants, watchedCount);
-      if (!PlainLineMayShow(rest.first(taken.length), style, query, markup)) continue;
+    const std::size_t length =
+        taken.length == container::kLineCut ? taken.length : taken.length - 1;
+    bool found = false;
+    if (everyLine) {
+      found = shows(lineStart, length);
+    } else {
+      auto any = [](std::uint64_t, std::size_t) { return true; };
+      if (!masks.Bits(&GroupMasks::rare, lineStart, lineStart + length, any)) continue;
+      const bool markup =
+          length > kColumns || masks.Bits(&GroupMasks::markup, lineStart, lineStart + length, any);
+      found = markup ? shows(lineStart, length) : plainShows(lineStart, length);
     }
-    if (LineShows(rest.first(taken.length), style, query.folded, line)) {
+    if (found) {
       scan.found = true;
       scan.complete = true;
       break;
