@@ -1,9 +1,11 @@
 // Finding text. The book-wide find over a book of 10,000 text chapters of 40 lines (about
 // 26 MB of scrambled bodies), for a text no chapter holds (every body read to its end line)
 // (with a rare letter, and with letters every line has) and for one every chapter holds on
-// its second line; host time, document bytes looked
-// through per second, and the emulated time. The chapter find over a chapter of 4,000
-// lines, for a text on its last line.
+// its second line; then the worst case, a book whose every line starts with a coloured
+// "Ligne" and a text that starts with it, so that every line has the text's rarest letter,
+// has markup and is rendered and compared. Host time, document bytes looked through per
+// second, and the emulated time. The chapter find over a chapter of 4,000 lines, for a text
+// on its last line.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -29,7 +31,8 @@ std::string WriteBook(const book::Book& b, const std::string& tag) {
   return path;
 }
 
-book::Chapter TextChapter(const std::string& name, int lines) {
+// With `coloured`, each line's first word in another colour and a tab after its number.
+book::Chapter TextChapter(const std::string& name, int lines, bool coloured = false) {
   book::Chapter c;
   c.entry.name = container::PadName(name);
   c.entry.frameTop = 2;
@@ -53,17 +56,19 @@ book::Chapter TextChapter(const std::string& name, int lines) {
       "filer la page et revient.",
   };
   for (int i = 1; i <= lines; ++i) {
-    c.lines.push_back("Ligne " + std::to_string(i) + " : " + kProse[i % 8]);
+    const std::string number = std::to_string(i);
+    c.lines.push_back(coloured ? "\x0D\x0ELigne\x0D\x07 " + number + " :\t" + kProse[i % 8]
+                               : "Ligne " + number + " : " + kProse[i % 8]);
   }
   return c;
 }
 
-void FindInBook(benchmark::State& state, std::string_view text) {
+void FindInBook(benchmark::State& state, std::string_view text, bool coloured = false) {
   book::Book b;
   for (int i = 1; i <= 10000; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "Chapitre%05d", i);
-    b.chapters.push_back(TextChapter(name, 40));
+    b.chapters.push_back(TextChapter(name, 40, coloured));
   }
   const std::string path = WriteBook(b, "book");
   marqelot_test::DocumentStack v(400 * 1024);
@@ -101,6 +106,11 @@ void BM_FindInBookEverywhere10000(benchmark::State& state) {
   FindInBook(state, "CHAPITRE");
 }
 BENCHMARK(BM_FindInBookEverywhere10000)->Unit(benchmark::kMillisecond);
+
+void BM_FindInBookNowhereEveryLineRendered10000(benchmark::State& state) {
+  FindInBook(state, "lignes", true);
+}
+BENCHMARK(BM_FindInBookNowhereEveryLineRendered10000)->Unit(benchmark::kMillisecond);
 
 void BM_FindInChapter4000(benchmark::State& state) {
   book::Book b;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -135,39 +136,66 @@ BodyQuery MakeBodyQuery(std::string_view folded) {
 
 namespace {
 
+// The most bytes that fold to one letter.
+constexpr std::size_t MostVariants() {
+  std::size_t most = 0;
+  for (int letter = 0; letter < 256; ++letter) {
+    std::size_t n = 0;
+    for (int b = 0; b < 256; ++b) n += kFold[static_cast<std::size_t>(b)] == letter ? 1 : 0;
+    most = std::max(most, n);
+  }
+  return most;
+}
+constexpr std::size_t kMostVariants = MostVariants();
+
 // Where the bytes that matter to the scan stand in a scrambled body, as bit masks over groups
-// of 64 bytes (bit k: byte 64g + k): line terminators (00h), attribute escapes (0Dh, which
-// keep a 00h behind them from ending the line), the bytes of the query's rarest letter, and
-// the bytes that make a line's cells differ from its bytes. Groups are worked out as the scan
-// reaches them and kept in a ring, so that a short body does not pay for the block behind it.
+// of 64 bytes (bit k: byte 64g + k): 00h (which ends a line), attribute escapes (0Dh, which
+// keep a 00h behind them from ending it), the bytes of the query's rarest letter, the bytes
+// that make a line's cells differ from its bytes, and with those the link characters and 00h:
+// every byte that is not simply one cell. Groups are worked out as the scan reaches them and
+// kept in a ring, so that a short body does not pay for the block behind it.
 struct GroupMasks {
   std::uint64_t end = 0;
   std::uint64_t escape = 0;
   std::uint64_t rare = 0;
   std::uint64_t markup = 0;
-};
-
-enum ByteClass : std::uint8_t {
-  kClassEnd = 1,
-  kClassEscape = 2,
-  kClassRare = 4,
-  kClassMarkup = 8,
+  std::uint64_t special = 0;
 };
 
 class BodyMasks {
  public:
-  BodyMasks(std::span<const std::uint8_t> body, std::span<const std::uint8_t> rare)
+  BodyMasks(std::span<const std::uint8_t> body, std::span<const std::uint8_t> rare,
+            const SearchStyle& style)
       : bytes_(body.data()), size_(body.size()) {
-    classOf_[container::Scramble(0)] |= kClassEnd;
-    classOf_[container::Scramble(kAttributeEscape)] |= kClassEscape;
-    for (const std::uint8_t v : rare) classOf_[v] |= kClassRare;
+    const std::uint8_t end = container::Scramble(0);
+    const std::uint8_t escape = container::Scramble(kAttributeEscape);
+    const std::uint8_t open = container::Scramble(style.linkOpen);
+    const std::uint8_t close = container::Scramble(style.linkClose);
+    classOf_[end] |= kEnd | kSpecial;
+    classOf_[escape] |= kEscape;
+    for (const std::uint8_t v : rare) classOf_[v] |= kRare;
     for (const std::uint8_t b : {kAttributeEscape, kTabByte, kRunByte, kHiddenTargetByte})
-      classOf_[container::Scramble(b)] |= kClassMarkup;
-    for (const std::uint8_t v : rare) rare_[rareCount_++] = v;
+      classOf_[container::Scramble(b)] |= kMarkup | kSpecial;
+    classOf_[open] |= kSpecial;
+    classOf_[close] |= kSpecial;
+#if defined(__SSE2__)
+    wide_ = rare.size() <= kMostVariants;
+    if (wide_) {
+      auto all = [](std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); };
+      end_ = all(end);
+      escape_ = all(escape);
+      tab_ = all(container::Scramble(kTabByte));
+      run_ = all(container::Scramble(kRunByte));
+      target_ = all(container::Scramble(kHiddenTargetByte));
+      open_ = all(open);
+      close_ = all(close);
+      for (const std::uint8_t v : rare) rare_[rareCount_++] = all(v);
+    }
+#endif
   }
 
-  // The masks of the group that holds byte `at`; groups are asked for in rising order, and
-  // none more than kRing groups behind the last one asked for.
+  // The masks of group g; groups are asked for in rising order, and none more than kRing
+  // groups behind the last one asked for.
   const GroupMasks& Group(std::size_t g) {
     while (computed_ <= g) {
       ring_[computed_ % kRing] = Compute(computed_);
@@ -176,12 +204,13 @@ class BodyMasks {
     return ring_[g % kRing];
   }
 
-  // The bits of mask `field` for the bytes [from, to), one group at a time, handed to `use`
-  // with the byte offset of the group's bit 0; `use` returns TRUE to stop.
-  template <typename Use>
-  bool Bits(std::uint64_t GroupMasks::*field, std::size_t from, std::size_t to, Use&& use) {
+  // The bits that `pick` takes from the groups' masks for the bytes [from, to), one group at
+  // a time, handed to `use` with the byte offset of the group's bit 0; `use` returns TRUE to
+  // stop, and then so does this.
+  template <typename Pick, typename Use>
+  bool Bits(Pick&& pick, std::size_t from, std::size_t to, Use&& use) {
     for (std::size_t g = from / 64; g * 64 < to; ++g) {
-      std::uint64_t word = Group(g).*field;
+      std::uint64_t word = pick(Group(g));
       const std::size_t base = g * 64;
       if (from > base) word &= ~std::uint64_t{0} << (from - base);
       if (to < base + 64) word &= (std::uint64_t{1} << (to - base)) - 1;
@@ -190,68 +219,69 @@ class BodyMasks {
     return false;
   }
 
-  std::size_t size() const { return size_; }
+  std::size_t size() const {
+    return size_;
+  }
 
  private:
   static constexpr std::size_t kRing = 8;  // a line of 220 bytes covers at most 5 groups
+  enum : std::uint8_t { kEnd = 1, kEscape = 2, kRare = 4, kMarkup = 8, kSpecial = 16 };
 
   GroupMasks Compute(std::size_t g) const {
     const std::size_t base = g * 64;
     const std::size_t n = std::min<std::size_t>(64, size_ - base);
 #if defined(__SSE2__)
-    if (n == 64) return ComputeWide(bytes_ + base);
+    if (n == 64 && wide_) return ComputeWide(bytes_ + base);
 #endif
     GroupMasks m;
     for (std::size_t k = 0; k < n; ++k) {
       const std::uint8_t c = classOf_[bytes_[base + k]];
       const std::uint64_t bit = std::uint64_t{1} << k;
-      if (c & kClassEnd) m.end |= bit;
-      if (c & kClassEscape) m.escape |= bit;
-      if (c & kClassRare) m.rare |= bit;
-      if (c & kClassMarkup) m.markup |= bit;
+      if (c & kEnd) m.end |= bit;
+      if (c & kEscape) m.escape |= bit;
+      if (c & kRare) m.rare |= bit;
+      if (c & kMarkup) m.markup |= bit;
+      if (c & kSpecial) m.special |= bit;
     }
+    m.special |= m.markup;
     return m;
   }
 
 #if defined(__SSE2__)
+  // The same, sixteen bytes at a compare.
   GroupMasks ComputeWide(const std::uint8_t* p) const {
-    __m128i v[4];
-    for (int i = 0; i < 4; ++i)
-      v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    auto bits = [&](auto&& matches) {
-      std::uint64_t word = 0;
-      for (int i = 0; i < 4; ++i) {
-        const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(matches(v[i])));
-        word |= static_cast<std::uint64_t>(m) << (16 * i);
-      }
-      return word;
-    };
-    const __m128i end = _mm_set1_epi8(static_cast<char>(container::Scramble(0)));
-    const __m128i escape = _mm_set1_epi8(static_cast<char>(container::Scramble(kAttributeEscape)));
-    const __m128i tab = _mm_set1_epi8(static_cast<char>(container::Scramble(kTabByte)));
-    const __m128i run = _mm_set1_epi8(static_cast<char>(container::Scramble(kRunByte)));
-    const __m128i target = _mm_set1_epi8(static_cast<char>(container::Scramble(kHiddenTargetByte)));
     GroupMasks m;
-    m.end = bits([&](__m128i x) { return _mm_cmpeq_epi8(x, end); });
-    m.escape = bits([&](__m128i x) { return _mm_cmpeq_epi8(x, escape); });
-    m.markup = m.escape | bits([&](__m128i x) {
-                 return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, run)),
-                                     _mm_cmpeq_epi8(x, target));
-               });
-    m.rare = bits([&](__m128i x) {
-      __m128i any = _mm_setzero_si128();
+    std::uint64_t link = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      auto bits = [i](__m128i matches) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(matches)))
+               << (16 * i);
+      };
+      const __m128i escape = _mm_cmpeq_epi8(x, escape_);
+      const __m128i markup =
+          _mm_or_si128(_mm_or_si128(escape, _mm_cmpeq_epi8(x, tab_)),
+                       _mm_or_si128(_mm_cmpeq_epi8(x, run_), _mm_cmpeq_epi8(x, target_)));
+      __m128i rare = _mm_setzero_si128();
       for (std::size_t r = 0; r < rareCount_; ++r)
-        any = _mm_or_si128(any, _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(rare_[r]))));
-      return any;
-    });
+        rare = _mm_or_si128(rare, _mm_cmpeq_epi8(x, rare_[r]));
+      m.end |= bits(_mm_cmpeq_epi8(x, end_));
+      m.escape |= bits(escape);
+      m.markup |= bits(markup);
+      m.rare |= bits(rare);
+      link |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, open_), _mm_cmpeq_epi8(x, close_)));
+    }
+    m.special = m.markup | m.end | link;
     return m;
   }
+  bool wide_ = false;
+  __m128i end_, escape_, tab_, run_, target_, open_, close_;
+  __m128i rare_[kMostVariants];
+  std::size_t rareCount_ = 0;
 #endif
 
   const std::uint8_t* bytes_;
   std::size_t size_;
-  std::array<std::uint8_t, 256> rare_;
-  std::size_t rareCount_ = 0;
   std::array<std::uint8_t, 256> classOf_{};
   std::array<GroupMasks, kRing> ring_{};
   std::size_t computed_ = 0;
@@ -263,70 +293,176 @@ container::TakenLine LineAt(BodyMasks& masks, std::size_t at) {
   const std::size_t limit = std::min(masks.size(), at + container::kLineCut);
   container::TakenLine taken;
   const bool found =
-      masks.Bits(&GroupMasks::end, at, limit, [&](std::uint64_t word, std::size_t base) {
-        // Terminators: 00h bytes whose byte before is no 0Dh (the line's first byte has none).
-        const std::size_t g = base / 64;
-        std::uint64_t afterEscape = masks.Group(g).escape << 1;
-        if (g > 0) afterEscape |= masks.Group(g - 1).escape >> 63;
-        if (at >= base) afterEscape &= ~(std::uint64_t{1} << (at - base));
-        word &= ~afterEscape;
-        if (word == 0) return false;
-        taken.length = base + static_cast<std::size_t>(std::countr_zero(word)) + 1 - at;
-        taken.complete = true;
-        return true;
-      });
+      masks.Bits([](const GroupMasks& m) { return m.end; }, at, limit,
+                 [&](std::uint64_t word, std::size_t base) {
+                   // Terminators: 00h bytes whose byte before is no 0Dh (the line's first byte has
+                   // none).
+                   const std::size_t g = base / 64;
+                   std::uint64_t afterEscape = masks.Group(g).escape << 1;
+                   if (g > 0) afterEscape |= masks.Group(g - 1).escape >> 63;
+                   if (at >= base) afterEscape &= ~(std::uint64_t{1} << (at - base));
+                   word &= ~afterEscape;
+                   if (word == 0) return false;
+                   taken.length = base + static_cast<std::size_t>(std::countr_zero(word)) + 1 - at;
+                   taken.complete = true;
+                   return true;
+                 });
   if (found) return taken;
   if (limit == at + container::kLineCut) return {container::kLineCut, true};
   return {masks.size() - at, false};
 }
 
-// The folded cells of a stored line (unscrambled, terminator included) as the page renders
-// it, hidden link marks as blanks; gives how many cells it fills. Follows RenderMarkup's walk,
-// leaving out the attributes.
-std::size_t RenderFoldedCells(const std::uint8_t* line, std::size_t n, const SearchStyle& style,
-                              std::array<std::uint8_t, kColumns>& cells) {
-  std::size_t column = 0;
-  bool inLink = false;
-  bool hidden = false;
-  std::size_t i = 0;
-  auto write = [&](std::uint8_t ch) {
-    if (!style.showLinkMarkers && (ch == style.linkOpen || ch == style.linkClose)) ch = ' ';
-    cells[column++] = kFold[ch];
-  };
-  while (i < n && column < kColumns) {
-    const std::uint8_t b = line[i++];
-    if (b == 0x00) break;
-    if (b == kAttributeEscape) {
-      // The attribute (0Dh 0Dh x for the values 0Dh and 00h) takes no cell.
-      if (i >= n) break;
-      if (line[i++] == kAttributeEscape) {
-        if (i >= n) break;
-        ++i;
-      }
-    } else if (b == kTabByte) {
-      for (int k = 0; k < 4 && column < kColumns; ++k) write(' ');
-    } else if (b == kRunByte) {
-      if (i + 1 >= n) break;
-      const std::uint8_t count = line[i];
-      const std::uint8_t c = line[i + 1];
-      i += 2;
-      for (int k = 0; k < count && column < kColumns; ++k) write(c);
-    } else if (b == style.linkOpen) {
-      inLink = true;
-      hidden = false;
-      write(b);
-    } else if (b == style.linkClose) {
-      inLink = false;
-      hidden = false;
-      write(b);
-    } else if (b == kHiddenTargetByte && inLink && !hidden) {
-      hidden = true;
-    } else if (!hidden) {
-      write(b);
+// A line's cells as RenderMarkup's walk makes them, attributes left out, kept as stored
+// (scrambled) bytes whose fold is what the cell shows: the plain stretches between the
+// bytes that are more than a cell are copied as they stand, and the columns where the
+// query's rarest letter shows are noted on the way.
+class ScrambledCellRenderer {
+ public:
+  ScrambledCellRenderer(const SearchStyle& style, std::uint8_t rarest) : rarest_(rarest) {
+    // Set in the reverse order of the walk's tests, so that a byte that is two of these (a
+    // link character chosen as 09h, say) is what the walk takes it for.
+    kind_[kHiddenTargetByte] = kTarget;
+    kind_[style.linkClose] = kClose;
+    kind_[style.linkOpen] = kOpen;
+    kind_[kRunByte] = kRun;
+    kind_[kTabByte] = kTab;
+    kind_[kAttributeEscape] = kEscape;
+    kind_[0x00] = kEnd;
+    for (int b = 0; b < 256; ++b) cellOf_[b] = container::Scramble(static_cast<std::uint8_t>(b));
+    if (!style.showLinkMarkers) {
+      // Hidden link marks show as blanks and compare so.
+      cellOf_[style.linkOpen] = container::Scramble(' ');
+      cellOf_[style.linkClose] = container::Scramble(' ');
     }
   }
-  return column;
-}
+
+  static constexpr std::size_t kMostCells = kColumns;
+  struct Cells {
+    std::array<std::uint8_t, kMostCells + 16> cell;  // scrambled
+    std::size_t count = 0;
+    std::array<std::uint8_t, kMostCells> rareAt;  // columns (0-based) of the rarest letter
+    std::size_t rares = 0;
+  };
+
+  // The line at `line` (`length` bytes, its terminator left out) in `masks` from `start`;
+  // `available` bytes may be read from `line` on.
+  void Render(BodyMasks& masks, const std::uint8_t* line, std::size_t start, std::size_t length,
+              std::size_t available, Cells& out) const {
+    // The byte at `k`, unscrambled; the line is walked with its terminator, as a chapter's
+    // stored line is.
+    auto byteAt = [&](std::size_t k) { return k < length ? container::Scramble(line[k]) : 0; };
+    const std::size_t n = length + 1;
+    std::size_t column = 0;
+    std::size_t pos = 0;
+    bool inLink = false;
+    bool hidden = false;
+    out.rares = 0;
+    auto fill = [&](std::uint8_t cell, std::size_t count) {
+      count = std::min(count, kColumns - column);
+      std::memset(out.cell.data() + column, cell, count);
+      if (kScrambledFold[cell] == rarest_) {
+        for (std::size_t k = 0; k < count; ++k)
+          out.rareAt[out.rares++] = static_cast<std::uint8_t>(column + k);
+      }
+      column += count;
+    };
+    // The plain stretch [pos, to): a cell a byte, unless inside a hidden link target.
+    auto copy = [&](std::size_t to) {
+      if (hidden || to <= pos) return;
+      const std::size_t count = std::min(to - pos, kColumns - column);
+      // Sixteen bytes at a time where the body has them; the row has room for the overshoot.
+      std::uint8_t* const into = out.cell.data() + column;
+      const std::uint8_t* const from = line + pos;
+      if (pos + count + 15 <= available) {
+        for (std::size_t k = 0; k < count; k += 16) std::memcpy(into + k, from + k, 16);
+      } else {
+        for (std::size_t k = 0; k < count; ++k) into[k] = from[k];
+      }
+      masks.Bits([](const GroupMasks& m) { return m.rare; }, start + pos, start + pos + count,
+                 [&](std::uint64_t word, std::size_t base) {
+                   for (; word != 0; word &= word - 1) {
+                     const std::size_t p = base + static_cast<std::size_t>(std::countr_zero(word));
+                     out.rareAt[out.rares++] = static_cast<std::uint8_t>(column + p - start - pos);
+                   }
+                   return false;
+                 });
+      column += count;
+    };
+    bool ended = false;
+    masks.Bits([](const GroupMasks& m) { return m.special; }, start, start + length,
+               [&](std::uint64_t word, std::size_t base) {
+                 for (; word != 0; word &= word - 1) {
+                   const std::size_t s =
+                       base + static_cast<std::size_t>(std::countr_zero(word)) - start;
+                   if (s < pos) continue;  // taken with the byte before it
+                   copy(s);
+                   pos = s;
+                   if (column >= kColumns || Step(byteAt, n, pos, inLink, hidden, fill)) {
+                     ended = true;
+                     return true;
+                   }
+                 }
+                 return false;
+               });
+    if (!ended && column < kColumns) {
+      copy(length);
+      pos = length;
+      if (column < kColumns) Step(byteAt, n, pos, inLink, hidden, fill);
+    }
+    out.count = column;
+  }
+
+ private:
+  enum : std::uint8_t { kOrdinary, kEnd, kEscape, kTab, kRun, kOpen, kClose, kTarget };
+
+  // The walk's step at the byte at `pos` that is more than a cell; moves `pos` past what it
+  // takes and says whether the line ends there.
+  template <typename ByteAt, typename Fill>
+  bool Step(ByteAt&& byteAt, std::size_t n, std::size_t& pos, bool& inLink, bool& hidden,
+            Fill&& fill) const {
+    const std::uint8_t b = byteAt(pos++);
+    switch (kind_[b]) {
+      case kEnd:
+        return true;
+      case kEscape:
+        // The attribute (0Dh 0Dh x for the values 0Dh and 00h) takes no cell.
+        if (pos < n && byteAt(pos++) == kAttributeEscape && pos < n) ++pos;
+        break;
+      case kTab:
+        fill(container::Scramble(' '), 4);
+        break;
+      case kRun: {
+        if (pos + 1 >= n) return true;
+        const std::uint8_t count = byteAt(pos);
+        const std::uint8_t c = byteAt(pos + 1);
+        pos += 2;
+        fill(cellOf_[c], count);
+        break;
+      }
+      case kOpen:
+      case kClose:
+        inLink = kind_[b] == kOpen;
+        hidden = false;
+        fill(cellOf_[b], 1);
+        break;
+      case kTarget:
+        if (inLink && !hidden) {
+          hidden = true;
+        } else if (!hidden) {
+          fill(cellOf_[b], 1);
+        }
+        break;
+      default:
+        if (!hidden) fill(cellOf_[b], 1);
+        break;
+    }
+    return pos >= n;
+  }
+
+  std::uint8_t rarest_;
+  std::array<std::uint8_t, 256> kind_{};
+  std::array<std::uint8_t, 256> cellOf_;  // an unscrambled byte as a cell shows it, scrambled
+};
 
 }  // namespace
 
@@ -336,7 +472,7 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
   scan.lines = linesBefore;
   const std::uint8_t* const bytes = body.data();
   const bool everyLine = query.scrambledVariants.empty();
-  BodyMasks masks(body, query.scrambledVariants);
+  BodyMasks masks(body, query.scrambledVariants, style);
   // A stored byte as it shows on a line without markup: folded, hidden link marks as blanks.
   std::array<std::uint8_t, 256> shown = kScrambledFold;
   if (!style.showLinkMarkers) {
@@ -345,36 +481,54 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
   }
   const auto* const q = reinterpret_cast<const std::uint8_t*>(query.folded.data());
   const std::size_t qn = query.folded.size();
-  std::array<std::uint8_t, container::kLineCut + 1> line;
-  std::array<std::uint8_t, kColumns> cells;
+  const std::uint8_t rarest = everyLine ? 0 : q[query.rarestAt];
+  std::optional<ScrambledCellRenderer> renderer;
+  ScrambledCellRenderer::Cells cells;
 
-  // Whether the line at [start, start + length) shows the text; `length` leaves the
-  // terminator out.
+  // Whether the line at [start, start + length) shows the text, rendered; `length` leaves
+  // the terminator out.
   auto shows = [&](std::size_t start, std::size_t length) {
-    // Rendered with its terminator, as a chapter's stored line is.
-    container::Unscramble(body.subspan(start, length), line.data());
-    line[length] = 0;
-    const std::size_t filled = RenderFoldedCells(line.data(), length + 1, style, cells);
-    return FindFolded(cells, filled, query.folded, 1) != 0;
+    if (!renderer) renderer.emplace(style, rarest);
+    renderer->Render(masks, bytes + start, start, length, body.size() - start, cells);
+    std::size_t filled = cells.count;
+    // Blanks at the row's end are no text.
+    while (filled > 0 && cells.cell[filled - 1] == container::Scramble(' ')) --filled;
+    if (everyLine) {
+      std::array<std::uint8_t, kColumns> folded;
+      for (std::size_t k = 0; k < filled; ++k) folded[k] = kScrambledFold[cells.cell[k]];
+      return FindFolded(folded, filled, query.folded, 1) != 0;
+    }
+    // The text is looked for where its rarest letter shows.
+    for (std::size_t r = 0; r < cells.rares; ++r) {
+      const std::size_t h = cells.rareAt[r];
+      if (h < query.rarestAt) continue;
+      const std::size_t from = h - query.rarestAt;
+      if (from + qn > filled) return false;
+      std::size_t j = 0;
+      while (j < qn && kScrambledFold[cells.cell[from + j]] == q[j]) ++j;
+      if (j == qn) return true;
+    }
+    return false;
   };
   // For a line without markup, shown cell for cell as stored: whether the text stands where
   // one of its rarest letter's bytes stands at its place in the text.
   auto plainShows = [&](std::size_t start, std::size_t length) {
-    return masks.Bits(
-        &GroupMasks::rare, start, start + length, [&](std::uint64_t word, std::size_t base) {
-          for (; word != 0; word &= word - 1) {
-            const std::size_t p = base + static_cast<std::size_t>(std::countr_zero(word));
-            if (p < start + query.rarestAt) continue;
-            const std::size_t from = p - query.rarestAt;
-            if (from + qn > start + length) return false;
-            std::size_t j = 0;
-            while (j < qn && shown[bytes[from + j]] == q[j]) ++j;
-            // Blanks at the row's end are no text: a text ending in blanks is
-            // checked on the whole line.
-            if (j == qn && (q[qn - 1] != ' ' || shows(start, length))) return true;
-          }
-          return false;
-        });
+    return masks.Bits([](const GroupMasks& m) { return m.rare; }, start, start + length,
+                      [&](std::uint64_t word, std::size_t base) {
+                        for (; word != 0; word &= word - 1) {
+                          const std::size_t p =
+                              base + static_cast<std::size_t>(std::countr_zero(word));
+                          if (p < start + query.rarestAt) continue;
+                          const std::size_t from = p - query.rarestAt;
+                          if (from + qn > start + length) return false;
+                          std::size_t j = 0;
+                          while (j < qn && shown[bytes[from + j]] == q[j]) ++j;
+                          // Blanks at the row's end are no text: a text ending in blanks is checked
+                          // on the whole line.
+                          if (j == qn && (q[qn - 1] != ' ' || shows(start, length))) return true;
+                        }
+                        return false;
+                      });
   };
 
   std::size_t at = 0;
@@ -400,9 +554,12 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
       found = shows(lineStart, length);
     } else {
       auto any = [](std::uint64_t, std::size_t) { return true; };
-      if (!masks.Bits(&GroupMasks::rare, lineStart, lineStart + length, any)) continue;
+      if (!masks.Bits([](const GroupMasks& m) { return m.rare; }, lineStart, lineStart + length,
+                      any))
+        continue;
       const bool markup =
-          length > kColumns || masks.Bits(&GroupMasks::markup, lineStart, lineStart + length, any);
+          length > kColumns || masks.Bits([](const GroupMasks& m) { return m.markup; }, lineStart,
+                                          lineStart + length, any);
       found = markup ? shows(lineStart, length) : plainShows(lineStart, length);
     }
     if (found) {
