@@ -149,17 +149,18 @@ constexpr std::size_t MostVariants() {
 constexpr std::size_t kMostVariants = MostVariants();
 
 // Where the bytes that matter to the scan stand in a scrambled body, as bit masks over groups
-// of 64 bytes (bit k: byte 64g + k): 00h (which ends a line), attribute escapes (0Dh, which
-// keep a 00h behind them from ending it), the bytes of the query's rarest letter, the bytes
-// that make a line's cells differ from its bytes, and with those the link characters and 00h:
-// every byte that is not simply one cell. Groups are worked out as the scan reaches them and
-// kept in a ring, so that a short body does not pay for the block behind it.
+// of 64 bytes (bit k: byte 64g + k): 00h (which ends a line unless a 0Dh stands before it)
+// and the bytes of the query's rarest letter for every group; for the groups of lines that
+// hold that letter, also the bytes that make a line's cells differ from its bytes, and with
+// those the link characters and 00h: every byte that is not simply one cell. Groups are
+// worked out as the scan reaches them and kept in a ring, so that a short body does not pay
+// for the block behind it.
 struct GroupMasks {
-  std::uint64_t end = 0;
-  std::uint64_t escape = 0;
-  std::uint64_t rare = 0;
-  std::uint64_t markup = 0;
-  std::uint64_t special = 0;
+  std::uint64_t end;
+  std::uint64_t rare;
+  std::uint64_t markup;   // once `full`
+  std::uint64_t special;  // once `full`
+  bool full;
 };
 
 class BodyMasks {
@@ -168,11 +169,9 @@ class BodyMasks {
             const SearchStyle& style)
       : bytes_(body.data()), size_(body.size()) {
     const std::uint8_t end = container::Scramble(0);
-    const std::uint8_t escape = container::Scramble(kAttributeEscape);
     const std::uint8_t open = container::Scramble(style.linkOpen);
     const std::uint8_t close = container::Scramble(style.linkClose);
     classOf_[end] |= kEnd | kSpecial;
-    classOf_[escape] |= kEscape;
     for (const std::uint8_t v : rare) classOf_[v] |= kRare;
     for (const std::uint8_t b : {kAttributeEscape, kTabByte, kRunByte, kHiddenTargetByte})
       classOf_[container::Scramble(b)] |= kMarkup | kSpecial;
@@ -183,7 +182,7 @@ class BodyMasks {
     if (wide_) {
       auto all = [](std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); };
       end_ = all(end);
-      escape_ = all(escape);
+      escape_ = all(container::Scramble(kAttributeEscape));
       tab_ = all(container::Scramble(kTabByte));
       run_ = all(container::Scramble(kRunByte));
       target_ = all(container::Scramble(kHiddenTargetByte));
@@ -195,22 +194,30 @@ class BodyMasks {
   }
 
   // The masks of group g; groups are asked for in rising order, and none more than kRing
-  // groups behind the last one asked for.
+  // groups behind the last one asked for. With `full`, the markup and special masks too.
+  template <bool full = false>
   const GroupMasks& Group(std::size_t g) {
     while (computed_ <= g) {
       ring_[computed_ % kRing] = Compute(computed_);
       ++computed_;
     }
-    return ring_[g % kRing];
+    GroupMasks& m = ring_[g % kRing];
+    if (full && !m.full) {
+      const std::array<std::uint64_t, 2> more = ComputeFull(g);
+      m.markup = more[0];
+      m.special = more[1] | m.end;
+      m.full = true;
+    }
+    return m;
   }
 
   // The bits that `pick` takes from the groups' masks for the bytes [from, to), one group at
   // a time, handed to `use` with the byte offset of the group's bit 0; `use` returns TRUE to
   // stop, and then so does this.
-  template <typename Pick, typename Use>
+  template <bool full = false, typename Pick, typename Use>
   bool Bits(Pick&& pick, std::size_t from, std::size_t to, Use&& use) {
     for (std::size_t g = from / 64; g * 64 < to; ++g) {
-      std::uint64_t word = pick(Group(g));
+      std::uint64_t word = pick(Group<full>(g));
       const std::size_t base = g * 64;
       if (from > base) word &= ~std::uint64_t{0} << (from - base);
       if (to < base + 64) word &= (std::uint64_t{1} << (to - base)) - 1;
@@ -218,61 +225,100 @@ class BodyMasks {
     }
     return false;
   }
+  // Whether any bit that `pick` takes stands for the bytes [from, to).
+  template <bool full = false, typename Pick>
+  bool Any(Pick&& pick, std::size_t from, std::size_t to) {
+    return Bits<full>(pick, from, to, [](std::uint64_t, std::size_t) { return true; });
+  }
 
   std::size_t size() const {
     return size_;
   }
 
+  // The bytes of the rarest letter among the 64 bytes at `p` (all readable), of which the
+  // first `n` count.
+  std::uint64_t RareBits(const std::uint8_t* p, std::size_t n) const {
+    std::uint64_t word = 0;
+#if defined(__SSE2__)
+    if (wide_) {
+      for (int i = 0; i < 4; ++i) word |= Bits16(RareIn(Load(p, i)), i);
+      return n < 64 ? word & ((std::uint64_t{1} << n) - 1) : word;
+    }
+#endif
+    for (std::size_t k = 0; k < std::min<std::size_t>(n, 64); ++k) {
+      if (classOf_[p[k]] & kRare) word |= std::uint64_t{1} << k;
+    }
+    return word;
+  }
+
  private:
   static constexpr std::size_t kRing = 8;  // a line of 220 bytes covers at most 5 groups
-  enum : std::uint8_t { kEnd = 1, kEscape = 2, kRare = 4, kMarkup = 8, kSpecial = 16 };
+  enum : std::uint8_t { kEnd = 1, kRare = 2, kMarkup = 4, kSpecial = 8 };
 
   GroupMasks Compute(std::size_t g) const {
     const std::size_t base = g * 64;
     const std::size_t n = std::min<std::size_t>(64, size_ - base);
+    GroupMasks m{};
 #if defined(__SSE2__)
-    if (n == 64 && wide_) return ComputeWide(bytes_ + base);
+    if (n == 64 && wide_) {
+      const std::uint8_t* const p = bytes_ + base;
+      const __m128i x0 = Load(p, 0), x1 = Load(p, 1), x2 = Load(p, 2), x3 = Load(p, 3);
+      m.end = Bits16(_mm_cmpeq_epi8(x0, end_), 0) | Bits16(_mm_cmpeq_epi8(x1, end_), 1) |
+              Bits16(_mm_cmpeq_epi8(x2, end_), 2) | Bits16(_mm_cmpeq_epi8(x3, end_), 3);
+      m.rare = Bits16(RareIn(x0), 0) | Bits16(RareIn(x1), 1) | Bits16(RareIn(x2), 2) |
+               Bits16(RareIn(x3), 3);
+      return m;
+    }
 #endif
-    GroupMasks m;
     for (std::size_t k = 0; k < n; ++k) {
       const std::uint8_t c = classOf_[bytes_[base + k]];
-      const std::uint64_t bit = std::uint64_t{1} << k;
-      if (c & kEnd) m.end |= bit;
-      if (c & kEscape) m.escape |= bit;
-      if (c & kRare) m.rare |= bit;
-      if (c & kMarkup) m.markup |= bit;
-      if (c & kSpecial) m.special |= bit;
+      if (c & kEnd) m.end |= std::uint64_t{1} << k;
+      if (c & kRare) m.rare |= std::uint64_t{1} << k;
     }
-    m.special |= m.markup;
     return m;
   }
 
+  // The markup mask, and the special one but for 00h.
+  std::array<std::uint64_t, 2> ComputeFull(std::size_t g) const {
+    const std::size_t base = g * 64;
+    const std::size_t n = std::min<std::size_t>(64, size_ - base);
+    std::uint64_t markup = 0;
+    std::uint64_t special = 0;
 #if defined(__SSE2__)
-  // The same, sixteen bytes at a compare.
-  GroupMasks ComputeWide(const std::uint8_t* p) const {
-    GroupMasks m;
-    std::uint64_t link = 0;
-    for (int i = 0; i < 4; ++i) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      auto bits = [i](__m128i matches) {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(matches)))
-               << (16 * i);
-      };
-      const __m128i escape = _mm_cmpeq_epi8(x, escape_);
-      const __m128i markup =
-          _mm_or_si128(_mm_or_si128(escape, _mm_cmpeq_epi8(x, tab_)),
-                       _mm_or_si128(_mm_cmpeq_epi8(x, run_), _mm_cmpeq_epi8(x, target_)));
-      __m128i rare = _mm_setzero_si128();
-      for (std::size_t r = 0; r < rareCount_; ++r)
-        rare = _mm_or_si128(rare, _mm_cmpeq_epi8(x, rare_[r]));
-      m.end |= bits(_mm_cmpeq_epi8(x, end_));
-      m.escape |= bits(escape);
-      m.markup |= bits(markup);
-      m.rare |= bits(rare);
-      link |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, open_), _mm_cmpeq_epi8(x, close_)));
+    if (n == 64 && wide_) {
+      std::uint64_t link = 0;
+      for (int i = 0; i < 4; ++i) {
+        const __m128i x = Load(bytes_ + base, i);
+        const __m128i markup =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, escape_), _mm_cmpeq_epi8(x, tab_)),
+                         _mm_or_si128(_mm_cmpeq_epi8(x, run_), _mm_cmpeq_epi8(x, target_)));
+        special |= Bits16(markup, i);
+        link |= Bits16(_mm_or_si128(_mm_cmpeq_epi8(x, open_), _mm_cmpeq_epi8(x, close_)), i);
+      }
+      return {special, special | link};
     }
-    m.special = m.markup | m.end | link;
-    return m;
+#endif
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint8_t c = classOf_[bytes_[base + k]];
+      if (c & kMarkup) markup |= std::uint64_t{1} << k;
+      if (c & kSpecial) special |= std::uint64_t{1} << k;
+    }
+    return {markup, special};
+  }
+
+#if defined(__SSE2__)
+  static __m128i Load(const std::uint8_t* p, int i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+  }
+  static std::uint64_t Bits16(__m128i matches, int i) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(matches)))
+           << (16 * i);
+  }
+  __m128i RareIn(__m128i x) const {
+    __m128i rare = _mm_setzero_si128();
+    for (std::size_t r = 0; r < rareCount_; ++r)
+      rare = _mm_or_si128(rare, _mm_cmpeq_epi8(x, rare_[r]));
+    return rare;
   }
   bool wide_ = false;
   __m128i end_, escape_, tab_, run_, target_, open_, close_;
@@ -283,30 +329,28 @@ class BodyMasks {
   const std::uint8_t* bytes_;
   std::size_t size_;
   std::array<std::uint8_t, 256> classOf_{};
-  std::array<GroupMasks, kRing> ring_{};
+  std::array<GroupMasks, kRing> ring_;
   std::size_t computed_ = 0;
 };
 
 // The stored line at `at` as container::FindLineEnd takes it, read from the masks: a 00h
 // ends it unless a 0Dh of the line stands right before it; 220 bytes without one are a line.
-container::TakenLine LineAt(BodyMasks& masks, std::size_t at) {
+container::TakenLine LineAt(BodyMasks& masks, const std::uint8_t* bytes, std::size_t at) {
   const std::size_t limit = std::min(masks.size(), at + container::kLineCut);
+  const std::uint8_t escape = container::Scramble(kAttributeEscape);
   container::TakenLine taken;
-  const bool found =
-      masks.Bits([](const GroupMasks& m) { return m.end; }, at, limit,
-                 [&](std::uint64_t word, std::size_t base) {
-                   // Terminators: 00h bytes whose byte before is no 0Dh (the line's first byte has
-                   // none).
-                   const std::size_t g = base / 64;
-                   std::uint64_t afterEscape = masks.Group(g).escape << 1;
-                   if (g > 0) afterEscape |= masks.Group(g - 1).escape >> 63;
-                   if (at >= base) afterEscape &= ~(std::uint64_t{1} << (at - base));
-                   word &= ~afterEscape;
-                   if (word == 0) return false;
-                   taken.length = base + static_cast<std::size_t>(std::countr_zero(word)) + 1 - at;
-                   taken.complete = true;
-                   return true;
-                 });
+  const bool found = masks.Bits([](const GroupMasks& m) { return m.end; }, at, limit,
+                                [&](std::uint64_t word, std::size_t base) {
+                                  for (; word != 0; word &= word - 1) {
+                                    const std::size_t k =
+                                        base + static_cast<std::size_t>(std::countr_zero(word));
+                                    if (k == at || bytes[k - 1] != escape) {
+                                      taken = {k + 1 - at, true};
+                                      return true;
+                                    }
+                                  }
+                                  return false;
+                                });
   if (found) return taken;
   if (limit == at + container::kLineCut) return {container::kLineCut, true};
   return {masks.size() - at, false};
@@ -314,11 +358,10 @@ container::TakenLine LineAt(BodyMasks& masks, std::size_t at) {
 
 // A line's cells as RenderMarkup's walk makes them, attributes left out, kept as stored
 // (scrambled) bytes whose fold is what the cell shows: the plain stretches between the
-// bytes that are more than a cell are copied as they stand, and the columns where the
-// query's rarest letter shows are noted on the way.
+// bytes that are more than a cell are copied as they stand.
 class ScrambledCellRenderer {
  public:
-  ScrambledCellRenderer(const SearchStyle& style, std::uint8_t rarest) : rarest_(rarest) {
+  explicit ScrambledCellRenderer(const SearchStyle& style) {
     // Set in the reverse order of the walk's tests, so that a byte that is two of these (a
     // link character chosen as 09h, say) is what the walk takes it for.
     kind_[kHiddenTargetByte] = kTarget;
@@ -336,12 +379,10 @@ class ScrambledCellRenderer {
     }
   }
 
-  static constexpr std::size_t kMostCells = kColumns;
   struct Cells {
-    std::array<std::uint8_t, kMostCells + 16> cell;  // scrambled
+    // Scrambled; room behind the row for the overshoot of wide copies and compares.
+    std::array<std::uint8_t, 192> cell{};
     std::size_t count = 0;
-    std::array<std::uint8_t, kMostCells> rareAt;  // columns (0-based) of the rarest letter
-    std::size_t rares = 0;
   };
 
   // The line at `line` (`length` bytes, its terminator left out) in `masks` from `start`;
@@ -356,14 +397,9 @@ class ScrambledCellRenderer {
     std::size_t pos = 0;
     bool inLink = false;
     bool hidden = false;
-    out.rares = 0;
     auto fill = [&](std::uint8_t cell, std::size_t count) {
       count = std::min(count, kColumns - column);
       std::memset(out.cell.data() + column, cell, count);
-      if (kScrambledFold[cell] == rarest_) {
-        for (std::size_t k = 0; k < count; ++k)
-          out.rareAt[out.rares++] = static_cast<std::uint8_t>(column + k);
-      }
       column += count;
     };
     // The plain stretch [pos, to): a cell a byte, unless inside a hidden link target.
@@ -378,32 +414,24 @@ class ScrambledCellRenderer {
       } else {
         for (std::size_t k = 0; k < count; ++k) into[k] = from[k];
       }
-      masks.Bits([](const GroupMasks& m) { return m.rare; }, start + pos, start + pos + count,
-                 [&](std::uint64_t word, std::size_t base) {
-                   for (; word != 0; word &= word - 1) {
-                     const std::size_t p = base + static_cast<std::size_t>(std::countr_zero(word));
-                     out.rareAt[out.rares++] = static_cast<std::uint8_t>(column + p - start - pos);
-                   }
-                   return false;
-                 });
       column += count;
     };
     bool ended = false;
-    masks.Bits([](const GroupMasks& m) { return m.special; }, start, start + length,
-               [&](std::uint64_t word, std::size_t base) {
-                 for (; word != 0; word &= word - 1) {
-                   const std::size_t s =
-                       base + static_cast<std::size_t>(std::countr_zero(word)) - start;
-                   if (s < pos) continue;  // taken with the byte before it
-                   copy(s);
-                   pos = s;
-                   if (column >= kColumns || Step(byteAt, n, pos, inLink, hidden, fill)) {
-                     ended = true;
-                     return true;
-                   }
-                 }
-                 return false;
-               });
+    masks.Bits<true>([](const GroupMasks& m) { return m.special; }, start, start + length,
+                     [&](std::uint64_t word, std::size_t base) {
+                       for (; word != 0; word &= word - 1) {
+                         const std::size_t s =
+                             base + static_cast<std::size_t>(std::countr_zero(word)) - start;
+                         if (s < pos) continue;  // taken with the byte before it
+                         copy(s);
+                         pos = s;
+                         if (column >= kColumns || Step(byteAt, n, pos, inLink, hidden, fill)) {
+                           ended = true;
+                           return true;
+                         }
+                       }
+                       return false;
+                     });
     if (!ended && column < kColumns) {
       copy(length);
       pos = length;
@@ -459,7 +487,6 @@ class ScrambledCellRenderer {
     return pos >= n;
   }
 
-  std::uint8_t rarest_;
   std::array<std::uint8_t, 256> kind_{};
   std::array<std::uint8_t, 256> cellOf_;  // an unscrambled byte as a cell shows it, scrambled
 };
@@ -481,15 +508,19 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
   }
   const auto* const q = reinterpret_cast<const std::uint8_t*>(query.folded.data());
   const std::size_t qn = query.folded.size();
-  const std::uint8_t rarest = everyLine ? 0 : q[query.rarestAt];
-  std::optional<ScrambledCellRenderer> renderer;
-  ScrambledCellRenderer::Cells cells;
+  // Made for the first line that is rendered.
+  struct Rendering {
+    ScrambledCellRenderer renderer;
+    ScrambledCellRenderer::Cells cells;
+  };
+  std::optional<Rendering> rendering;
 
   // Whether the line at [start, start + length) shows the text, rendered; `length` leaves
   // the terminator out.
   auto shows = [&](std::size_t start, std::size_t length) {
-    if (!renderer) renderer.emplace(style, rarest);
-    renderer->Render(masks, bytes + start, start, length, body.size() - start, cells);
+    if (!rendering) rendering.emplace(ScrambledCellRenderer(style));
+    ScrambledCellRenderer::Cells& cells = rendering->cells;
+    rendering->renderer.Render(masks, bytes + start, start, length, body.size() - start, cells);
     std::size_t filled = cells.count;
     // Blanks at the row's end are no text.
     while (filled > 0 && cells.cell[filled - 1] == container::Scramble(' ')) --filled;
@@ -499,14 +530,17 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
       return FindFolded(folded, filled, query.folded, 1) != 0;
     }
     // The text is looked for where its rarest letter shows.
-    for (std::size_t r = 0; r < cells.rares; ++r) {
-      const std::size_t h = cells.rareAt[r];
-      if (h < query.rarestAt) continue;
-      const std::size_t from = h - query.rarestAt;
-      if (from + qn > filled) return false;
-      std::size_t j = 0;
-      while (j < qn && kScrambledFold[cells.cell[from + j]] == q[j]) ++j;
-      if (j == qn) return true;
+    for (std::size_t base = 0; base < filled; base += 64) {
+      for (std::uint64_t word = masks.RareBits(cells.cell.data() + base, filled - base); word != 0;
+           word &= word - 1) {
+        const std::size_t h = base + static_cast<std::size_t>(std::countr_zero(word));
+        if (h < query.rarestAt) continue;
+        const std::size_t from = h - query.rarestAt;
+        if (from + qn > filled) return false;
+        std::size_t j = 0;
+        while (j < qn && kScrambledFold[cells.cell[from + j]] == q[j]) ++j;
+        if (j == qn) return true;
+      }
     }
     return false;
   };
@@ -533,7 +567,7 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
 
   std::size_t at = 0;
   while (at < body.size()) {
-    const container::TakenLine taken = LineAt(masks, at);
+    const container::TakenLine taken = LineAt(masks, bytes, at);
     if (!taken.complete) break;
     const std::uint8_t first = container::Scramble(bytes[at]);
     const std::size_t lineStart = at;
@@ -553,13 +587,11 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
     if (everyLine) {
       found = shows(lineStart, length);
     } else {
-      auto any = [](std::uint64_t, std::size_t) { return true; };
-      if (!masks.Bits([](const GroupMasks& m) { return m.rare; }, lineStart, lineStart + length,
-                      any))
+      if (!masks.Any([](const GroupMasks& m) { return m.rare; }, lineStart, lineStart + length))
         continue;
       const bool markup =
-          length > kColumns || masks.Bits([](const GroupMasks& m) { return m.markup; }, lineStart,
-                                          lineStart + length, any);
+          length > kColumns || masks.Any<true>([](const GroupMasks& m) { return m.markup; },
+                                               lineStart, lineStart + length);
       found = markup ? shows(lineStart, length) : plainShows(lineStart, length);
     }
     if (found) {
