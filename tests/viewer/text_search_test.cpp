@@ -184,6 +184,11 @@ TEST(ScanScrambledBody, FindsWhatTheLineShowsWhereverTheLineStands) {
       std::string(131, '-') + "abc",
       std::string(128, '-') + "\tabc",
       "ROSE  ",
+      "K\x0D\x0D\x0Dyak !",
+      "k\tyak",
+      "Kay\x0D\x0E"
+      "ak",
+      "ab\x0D\x0Ezcd",
   };
   const std::vector<std::string> texts = {
       "elephant",    "\x90L\x82PHANT",
@@ -196,7 +201,9 @@ TEST(ScanScrambledBody, FindsWhatTheLineShowsWhereverTheLineStands) {
       "rose ",       "c ",
       "fin   ",      "-abc",
       "   ",         "e",
-      "n ",
+      "n ",          "kyak",
+      "k    yak",    "kayak",
+      "abzcd",
   };
   for (const bool showMarks : {true, false}) {
     const SearchStyle style{0x11, 0x10, showMarks};

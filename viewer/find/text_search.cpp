@@ -544,6 +544,67 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
     }
     return false;
   };
+  // For a line with markup: whether the rarest letter's byte at `p` may stand where the text
+  // shows, looked at from the stored bytes around it. FALSE when those bytes tell that it
+  // does not: the byte is a plain one (no markup byte is the one or two before it, so it is
+  // no attribute nor part of a run) and a plain byte, or the line's end, stands where a cell
+  // of the text differs; colour changes take no cell and tabs are four blanks. TRUE when it
+  // may, or a run, a link character or a hidden target stands in the way: the line is then
+  // rendered.
+  auto markedMayShow = [&](std::size_t start, std::size_t end, std::size_t p) {
+    auto special = [&](std::size_t k) {
+      return ((masks.Group<true>(k / 64).special >> (k % 64)) & 1) != 0;
+    };
+    if ((p >= start + 1 && special(p - 1)) || (p >= start + 2 && special(p - 2))) return true;
+    // The cells after the letter's.
+    std::size_t k = p + 1;
+    for (std::size_t j = query.rarestAt + 1; j < qn;) {
+      if (k >= end) return false;  // the line ends there
+      if (!special(k)) {
+        if (kScrambledFold[bytes[k]] != q[j]) return false;
+        ++j;
+        ++k;
+        continue;
+      }
+      const std::uint8_t b = container::Scramble(bytes[k]);
+      if (b == kAttributeEscape) {
+        // 0Dh x, or 0Dh 0Dh x: no cell.
+        if (k + 1 >= end) return false;
+        k += container::Scramble(bytes[k + 1]) == kAttributeEscape ? 3 : 2;
+      } else if (b == kTabByte) {
+        for (int t = 0; t < 4 && j < qn; ++t, ++j) {
+          if (q[j] != ' ') return false;
+        }
+        ++k;
+      } else {
+        return true;
+      }
+    }
+    // The cells before it: plain bytes, none of them perhaps an attribute or part of a run.
+    std::size_t k2 = p;
+    for (std::size_t j = query.rarestAt; j > 0;) {
+      if (k2 == start) return false;  // the text would start before the line
+      --k2;
+      --j;
+      if (special(k2) || (k2 >= start + 1 && special(k2 - 1)) ||
+          (k2 >= start + 2 && special(k2 - 2)))
+        return true;
+      if (kScrambledFold[bytes[k2]] != q[j]) return false;
+    }
+    return true;
+  };
+  auto markedShows = [&](std::size_t start, std::size_t length) {
+    const bool may = masks.Bits([](const GroupMasks& m) { return m.rare; }, start, start + length,
+                                [&](std::uint64_t word, std::size_t base) {
+                                  for (; word != 0; word &= word - 1) {
+                                    const std::size_t p =
+                                        base + static_cast<std::size_t>(std::countr_zero(word));
+                                    if (markedMayShow(start, start + length, p)) return true;
+                                  }
+                                  return false;
+                                });
+    return may && shows(start, length);
+  };
   // For a line without markup, shown cell for cell as stored: whether the text stands where
   // one of its rarest letter's bytes stands at its place in the text.
   auto plainShows = [&](std::size_t start, std::size_t length) {
@@ -592,7 +653,7 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
       const bool markup =
           length > kColumns || masks.Any<true>([](const GroupMasks& m) { return m.markup; },
                                                lineStart, lineStart + length);
-      found = markup ? shows(lineStart, length) : plainShows(lineStart, length);
+      found = markup ? markedShows(lineStart, length) : plainShows(lineStart, length);
     }
     if (found) {
       scan.found = true;
