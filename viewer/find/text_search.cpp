@@ -399,7 +399,9 @@ class ScrambledCellRenderer {
     bool hidden = false;
     auto fill = [&](std::uint8_t cell, std::size_t count) {
       count = std::min(count, kColumns - column);
-      std::memset(out.cell.data() + column, cell, count);
+      // Sixteen at a time; the row has room for the overshoot.
+      for (std::size_t k = 0; k < count; k += 16)
+        std::memset(out.cell.data() + column + k, cell, 16);
       column += count;
     };
     // The plain stretch [pos, to): a cell a byte, unless inside a hidden link target.
