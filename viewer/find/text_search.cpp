@@ -512,6 +512,7 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
   const std::size_t qn = query.folded.size();
   // Made for the first line that is rendered.
   struct Rendering {
+    explicit Rendering(const SearchStyle& style) : renderer(style) {}
     ScrambledCellRenderer renderer;
     ScrambledCellRenderer::Cells cells;
   };
@@ -520,7 +521,7 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
   // Whether the line at [start, start + length) shows the text, rendered; `length` leaves
   // the terminator out.
   auto shows = [&](std::size_t start, std::size_t length) {
-    if (!rendering) rendering.emplace(ScrambledCellRenderer(style));
+    if (!rendering) rendering.emplace(style);
     ScrambledCellRenderer::Cells& cells = rendering->cells;
     rendering->renderer.Render(masks, bytes + start, start, length, body.size() - start, cells);
     std::size_t filled = cells.count;
