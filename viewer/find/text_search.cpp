@@ -497,6 +497,7 @@ class ScrambledCellRenderer {
 
 BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
                            const BodyQuery& query, std::uint32_t linesBefore) {
+  constexpr std::size_t kNoGroup = ~std::size_t{0};
   BodyScan scan;
   scan.lines = linesBefore;
   const std::uint8_t* const bytes = body.data();
@@ -555,8 +556,15 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
   // may, or a run, a link character or a hidden target stands in the way: the line is then
   // rendered.
   auto markedMayShow = [&](std::size_t start, std::size_t end, std::size_t p) {
+    // The special mask of the group last looked at, kept: the bytes looked at are close.
+    std::size_t group = kNoGroup;
+    std::uint64_t word = 0;
     auto special = [&](std::size_t k) {
-      return ((masks.Group<true>(k / 64).special >> (k % 64)) & 1) != 0;
+      if (k / 64 != group) {
+        group = k / 64;
+        word = masks.Group<true>(group).special;
+      }
+      return ((word >> (k % 64)) & 1) != 0;
     };
     if ((p >= start + 1 && special(p - 1)) || (p >= start + 2 && special(p - 2))) return true;
     // The cells after the letter's.
