@@ -5,8 +5,8 @@
 // text's first letters standing at each line's start: in another colour (the letters behind
 // a colour change tell that the line cannot show the text), and as a link with a hidden
 // target (the worst case: every line is rendered and compared). Host time, document bytes
-// looked through per second, and the emulated time. The chapter find over a chapter of 4,000 lines,
-// for a text on its last line.
+// looked through per second, and the emulated time. The chapter find over a chapter of 4,000
+// lines, for a text on its last line.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
