@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/param_names.h"
 #include "viewer/document/container/container.h"
+#include "viewer/document/line_markup.h"
 
 namespace viewer {
 namespace {
@@ -222,6 +225,75 @@ TEST(ScanScrambledBody, FindsWhatTheLineShowsWhereverTheLineStands) {
         }
       }
     }
+  }
+}
+
+TEST(ScanScrambledBody, AgreesWithTheLineAsShownOnMixedLines) {
+  // Lines drawn (from a fixed seed) out of letters, accents, blanks and every kind of markup,
+  // and texts taken from what such a line shows or drawn the same way: the scan of a body
+  // holding the line finds the text exactly when the line as shown holds it.
+  const std::vector<std::string> pieces = {
+      "g",
+      "G",
+      "a",
+      "i",
+      "\x82",
+      "e",
+      " ",
+      "gi",
+      "ra",
+      "fe",
+      "\x0D\x0E",
+      "\x0D\x0D\x0D",
+      "\t",
+      "\x11",
+      "\x10",
+      "\xF0"
+      "Cible",
+      "\xFF\x03g",
+      "\xFF\x02 ",
+      "\xF0",
+  };
+  std::mt19937 random(20240601);
+  auto draw = [&](std::size_t most) {
+    std::string line;
+    const std::size_t n = random() % most;
+    for (std::size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
+    // A line starting with F0h is a header tag line, not text.
+    if (!line.empty() && line.front() == '\xF0') line.insert(0, "a");
+    if (line.size() > 200) line.resize(200);
+    while (!line.empty() && line.back() == '\x0D') line.pop_back();
+    return line;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const SearchStyle style{0x11, 0x10, round % 2 == 0};
+    const std::string line = draw(80);
+    std::string stored = line;
+    stored.push_back('\0');
+    // A text the line shows (cut from its cells), or one drawn as lines are.
+    std::string text;
+    if (round % 3 != 0) {
+      std::array<std::uint8_t, VirtualScreenRecord::kRowBytes> row;
+      MarkupStyle markup;
+      markup.linkOpen = style.linkOpen;
+      markup.linkClose = style.linkClose;
+      markup.showLinkMarkers = style.showLinkMarkers;
+      RenderMarkup(Bytes(stored), markup, row);
+      const std::size_t from = random() % 40;
+      const std::size_t length = 1 + random() % 6;
+      for (std::size_t c = from; c < from + length && c < 132; ++c)
+        text.push_back(static_cast<char>(row[2 * c]));
+    } else {
+      text = draw(4);
+    }
+    if (text.empty() || text.find('\0') != std::string::npos) continue;
+    const std::string folded = FoldText(text);
+    const bool shown = FindInLine(Bytes(stored), style, folded) != 0;
+    const std::size_t before = random() % 130;
+    const auto body = Body({"...", std::string(before, '.'), line, std::string(90, '.'), "\xFE"});
+    EXPECT_EQ(ScanScrambledBody(body, style, MakeBodyQuery(folded)).found, shown)
+        << "round " << round << ", text " << ::testing::PrintToString(text) << " line "
+        << ::testing::PrintToString(line);
   }
 }
 

@@ -550,10 +550,10 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
   };
   // For a line with markup: whether the rarest letter's byte at `p` may stand where the text
   // shows, looked at from the stored bytes around it. FALSE when those bytes tell that it
-  // does not: the byte is a plain one (no markup byte is the one or two before it, so it is
-  // no attribute nor part of a run) and a plain byte, or the line's end, stands where a cell
-  // of the text differs; colour changes take no cell and tabs are four blanks. TRUE when it
-  // may, or a run, a link character or a hidden target stands in the way: the line is then
+  // does not: the byte is a plain one, and so are the one or two before it (so it is no
+  // attribute nor part of a run), and a plain byte, or the line's end, stands where a cell of
+  // the text differs; colour changes take no cell and tabs are four blanks. TRUE when it may,
+  // or a run, a link character or a hidden target stands in the way: the line is then
   // rendered.
   auto markedMayShow = [&](std::size_t start, std::size_t end, std::size_t p) {
     // The special mask of the group last looked at, kept: the bytes looked at are close.
@@ -566,7 +566,10 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
       }
       return ((word >> (k % 64)) & 1) != 0;
     };
-    if ((p >= start + 1 && special(p - 1)) || (p >= start + 2 && special(p - 2))) return true;
+    // The letter's byte is a plain one: a link character (the text may hold one) shows even
+    // inside a hidden target, where the plain bytes beside it show nothing.
+    if (special(p) || (p >= start + 1 && special(p - 1)) || (p >= start + 2 && special(p - 2)))
+      return true;
     // The cells after the letter's.
     std::size_t k = p + 1;
     for (std::size_t j = query.rarestAt + 1; j < qn;) {
