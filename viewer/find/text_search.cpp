@@ -289,13 +289,13 @@ class BodyMasks {
       std::uint64_t link = 0;
       for (int i = 0; i < 4; ++i) {
         const __m128i x = Load(bytes_ + base, i);
-        const __m128i markup =
+        const __m128i marks =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, escape_), _mm_cmpeq_epi8(x, tab_)),
                          _mm_or_si128(_mm_cmpeq_epi8(x, run_), _mm_cmpeq_epi8(x, target_)));
-        special |= Bits16(markup, i);
+        markup |= Bits16(marks, i);
         link |= Bits16(_mm_or_si128(_mm_cmpeq_epi8(x, open_), _mm_cmpeq_epi8(x, close_)), i);
       }
-      return {special, special | link};
+      return {markup, markup | link};
     }
 #endif
     for (std::size_t k = 0; k < n; ++k) {
