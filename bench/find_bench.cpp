@@ -1,8 +1,11 @@
 // Finding text. The book-wide find over a book of 10,000 text chapters of 40 lines (about
 // 26 MB of scrambled bodies), for a text no chapter holds (every body read to its end line)
 // (with a rare letter, and with letters every line has) and for one every chapter holds on
-// its second line; host time, document bytes looked
-// through per second, and the emulated time. The chapter find over a chapter of 4,000
+// its second line; then books whose every line has markup and the text's rarest letter, the
+// text's first letters standing at each line's start: in another colour (the letters behind
+// a colour change tell that the line cannot show the text), and as a link with a hidden
+// target (the worst case: every line is rendered and compared). Host time, document bytes
+// looked through per second, and the emulated time. The chapter find over a chapter of 4,000
 // lines, for a text on its last line.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -29,7 +32,11 @@ std::string WriteBook(const book::Book& b, const std::string& tag) {
   return path;
 }
 
-book::Chapter TextChapter(const std::string& name, int lines) {
+// How each line starts: "Ligne" as it is, in another colour (and a tab after the line's
+// number), or as a link to a hidden target.
+enum class Start { kPlain, kColoured, kLinked };
+
+book::Chapter TextChapter(const std::string& name, int lines, Start start = Start::kPlain) {
   book::Chapter c;
   c.entry.name = container::PadName(name);
   c.entry.frameTop = 2;
@@ -53,17 +60,31 @@ book::Chapter TextChapter(const std::string& name, int lines) {
       "filer la page et revient.",
   };
   for (int i = 1; i <= lines; ++i) {
-    c.lines.push_back("Ligne " + std::to_string(i) + " : " + kProse[i % 8]);
+    const std::string number = std::to_string(i);
+    switch (start) {
+      case Start::kPlain:
+        c.lines.push_back("Ligne " + number + " : " + kProse[i % 8]);
+        break;
+      case Start::kColoured:
+        c.lines.push_back("\x0D\x0ELigne\x0D\x07 " + number + " :\t" + kProse[i % 8]);
+        break;
+      case Start::kLinked:
+        c.lines.push_back(
+            "\x11Ligne\xF0"
+            "Cible\x10 " +
+            number + " : " + kProse[i % 8]);
+        break;
+    }
   }
   return c;
 }
 
-void FindInBook(benchmark::State& state, std::string_view text) {
+void FindInBook(benchmark::State& state, std::string_view text, Start start = Start::kPlain) {
   book::Book b;
   for (int i = 1; i <= 10000; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "Chapitre%05d", i);
-    b.chapters.push_back(TextChapter(name, 40));
+    b.chapters.push_back(TextChapter(name, 40, start));
   }
   const std::string path = WriteBook(b, "book");
   marqelot_test::DocumentStack v(400 * 1024);
@@ -101,6 +122,16 @@ void BM_FindInBookEverywhere10000(benchmark::State& state) {
   FindInBook(state, "CHAPITRE");
 }
 BENCHMARK(BM_FindInBookEverywhere10000)->Unit(benchmark::kMillisecond);
+
+void BM_FindInBookNowhereColouredLines10000(benchmark::State& state) {
+  FindInBook(state, "lignes", Start::kColoured);
+}
+BENCHMARK(BM_FindInBookNowhereColouredLines10000)->Unit(benchmark::kMillisecond);
+
+void BM_FindInBookNowhereEveryLineRendered10000(benchmark::State& state) {
+  FindInBook(state, "lignes", Start::kLinked);
+}
+BENCHMARK(BM_FindInBookNowhereEveryLineRendered10000)->Unit(benchmark::kMillisecond);
 
 void BM_FindInChapter4000(benchmark::State& state) {
   book::Book b;

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/param_names.h"
 #include "viewer/document/container/container.h"
+#include "viewer/document/line_markup.h"
 
 namespace viewer {
 namespace {
@@ -161,6 +164,160 @@ TEST(ScanScrambledBody, ABodyCutInTheMiddleOfALineSaysWhereToGoOn) {
                                           MakeBodyQuery(FoldText("zebre")), part.lines);
   EXPECT_TRUE(rest.found);
   EXPECT_EQ(rest.lines, 2u);
+}
+
+TEST(ScanScrambledBody, FindsWhatTheLineShowsWhereverTheLineStands) {
+  // The scan of a body decides most lines from their stored bytes, wide groups of them at a
+  // time; a line must be found exactly when the line as shown holds the text. Each line below
+  // is put behind lines of several lengths, so that it stands across the groups' edges.
+  const std::vector<std::string> lines = {
+      "Un \x90l\x82phant rose.",
+      "cou\x0D\x1Eleur et rose",
+      std::string("a\x0D\0bc rose", 9),
+      "a\x0D\x0D\x0D"
+      "b",
+      "ja\xFF\x03zz.",
+      "fin \xFF\x03",
+      "x\ty rose \t",
+      "voir \x11ici\xF0"
+      "Cachette\x10.",
+      "voir\x11ici\x10 rose",
+      "voir \x11ici\x10",
+      std::string(129, '-') + "abc",
+      std::string(131, '-') + "abc",
+      std::string(128, '-') + "\tabc",
+      "ROSE  ",
+      "K\x0D\x0D\x0Dyak !",
+      "k\tyak",
+      "Kay\x0D\x0E"
+      "ak",
+      "ab\x0D\x0Ezcd",
+  };
+  const std::vector<std::string> texts = {
+      "elephant",    "\x90L\x82PHANT",
+      "couleur",     "abc",
+      "ab",          "jazzz",
+      "zz.",         "x    y",
+      "y rose ",     "ici",
+      "cachette",    "voir ici",
+      "voir\x11ici", "rose",
+      "rose ",       "c ",
+      "fin   ",      "-abc",
+      "   ",         "e",
+      "n ",          "kyak",
+      "k    yak",    "kayak",
+      "abzcd",
+  };
+  for (const bool showMarks : {true, false}) {
+    const SearchStyle style{0x11, 0x10, showMarks};
+    for (const std::size_t before : {0u, 1u, 30u, 60u, 63u, 64u, 100u}) {
+      for (const std::string& l : lines) {
+        std::string stored = l;
+        stored.push_back('\0');
+        const auto body = Body({"...", std::string(before, '.'), l, std::string(90, '.'), "\xFE"});
+        for (const std::string& text : texts) {
+          const std::string folded = FoldText(text);
+          const bool shown = FindInLine(Bytes(stored), style, folded) != 0;
+          const BodyScan scan = ScanScrambledBody(body, style, MakeBodyQuery(folded));
+          EXPECT_EQ(scan.found, shown) << "line \"" << l << "\", text \"" << text << "\", "
+                                       << before << " bytes before, marks shown " << showMarks;
+          EXPECT_TRUE(scan.complete);
+        }
+      }
+    }
+  }
+}
+
+TEST(ScanScrambledBody, AgreesWithTheLineAsShownOnMixedLines) {
+  // Lines drawn (from a fixed seed) out of letters, accents, blanks and every kind of markup,
+  // and texts taken from what such a line shows or drawn the same way: the scan of a body
+  // holding the line finds the text exactly when the line as shown holds it.
+  const std::vector<std::string> pieces = {
+      "g",
+      "G",
+      "a",
+      "i",
+      "\x82",
+      "e",
+      " ",
+      "gi",
+      "ra",
+      "fe",
+      "\x0D\x0E",
+      "\x0D\x0D\x0D",
+      "\t",
+      "\x11",
+      "\x10",
+      "\xF0"
+      "Cible",
+      "\xFF\x03g",
+      "\xFF\x02 ",
+      "\xF0",
+  };
+  std::mt19937 random(20240601);
+  auto draw = [&](std::size_t most) {
+    std::string line;
+    const std::size_t n = random() % most;
+    for (std::size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
+    // A line starting with F0h is a header tag line, not text.
+    if (!line.empty() && line.front() == '\xF0') line.insert(0, "a");
+    if (line.size() > 200) line.resize(200);
+    while (!line.empty() && line.back() == '\x0D') line.pop_back();
+    return line;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const SearchStyle style{0x11, 0x10, round % 2 == 0};
+    const std::string line = draw(80);
+    std::string stored = line;
+    stored.push_back('\0');
+    // A text the line shows (cut from its cells), or one drawn as lines are.
+    std::string text;
+    if (round % 3 != 0) {
+      std::array<std::uint8_t, VirtualScreenRecord::kRowBytes> row;
+      MarkupStyle markup;
+      markup.linkOpen = style.linkOpen;
+      markup.linkClose = style.linkClose;
+      markup.showLinkMarkers = style.showLinkMarkers;
+      RenderMarkup(Bytes(stored), markup, row);
+      const std::size_t from = random() % 40;
+      const std::size_t length = 1 + random() % 6;
+      for (std::size_t c = from; c < from + length && c < 132; ++c)
+        text.push_back(static_cast<char>(row[2 * c]));
+    } else {
+      text = draw(4);
+    }
+    if (text.empty() || text.find('\0') != std::string::npos) continue;
+    const std::string folded = FoldText(text);
+    const bool shown = FindInLine(Bytes(stored), style, folded) != 0;
+    const std::size_t before = random() % 130;
+    const auto body = Body({"...", std::string(before, '.'), line, std::string(90, '.'), "\xFE"});
+    EXPECT_EQ(ScanScrambledBody(body, style, MakeBodyQuery(folded)).found, shown)
+        << "round " << round << ", text " << ::testing::PrintToString(text) << " line "
+        << ::testing::PrintToString(line);
+  }
+}
+
+TEST(ScanScrambledBody, LinesEndAsTheChapterReaderEndsThem) {
+  // A 00h right after 0Dh is an attribute, not the end of the line, also across the edge of
+  // the groups the scan works in; 220 bytes without an end are a whole line.
+  const SearchStyle style{0x11, 0x10, true};
+  for (std::size_t before = 50; before < 80; ++before) {
+    const std::string withAttribute = std::string("a\x0D\0", 3) + "zebre";
+    const auto body = Body({std::string(before, '.'), withAttribute, "\xFE"});
+    const BodyScan scan = ScanScrambledBody(body, style, MakeBodyQuery(FoldText("azebre")));
+    EXPECT_TRUE(scan.found) << before;
+    EXPECT_EQ(scan.lines, 2u) << before;
+  }
+  // A line of 222 bytes is read as one of 220 and one of the 2 behind them (colour changes
+  // before the text, so that all of it is shown).
+  std::string colours;
+  for (int k = 0; k < 100; ++k) colours += "\x0D\x07";
+  const auto cut = Body({colours + std::string(17, '.') + "zebre", "\xFE"});
+  const BodyScan whole = ScanScrambledBody(cut, style, MakeBodyQuery(FoldText("zebre")));
+  EXPECT_FALSE(whole.found);
+  EXPECT_EQ(whole.lines, 2u);
+  EXPECT_TRUE(ScanScrambledBody(cut, style, MakeBodyQuery(FoldText("..zeb"))).found);
+  EXPECT_TRUE(ScanScrambledBody(cut, style, MakeBodyQuery(FoldText("re"))).found);
 }
 
 }  // namespace

@@ -4,11 +4,18 @@
 // the chapter does not hold the text) with its pick list. Esc at every step leaves the page
 // as it was.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/book_file.h"
 #include "tests/support/param_names.h"
+#include "tools/book/book.h"
+#include "tools/book/source.h"
 #include "viewer_run.h"
 
 namespace viewer::testing {
@@ -294,6 +301,68 @@ TEST(FindInALargeBook, EscStopsTheFindAndThePageStays) {
   // Stopped, not listed and then closed by the Esc: the list's screen copies never came.
   EXPECT_LT(run.machine().Now() - start, whole - platform::Milliseconds(100));
   EXPECT_FALSE(run.Finished());
+}
+
+// Rows from..to of `screen` with, after each, its attribute bytes in hex.
+std::string RowsOf(const platform::ScreenSnapshot& screen, int from, int to) {
+  std::istringstream lines(platform::ScreenToText(screen, true));
+  std::string line, out;
+  for (int i = 1; std::getline(lines, line); ++i) {
+    const int row = (i + 1) / 2;
+    if (row >= from && row <= to) out += line + "\n";
+  }
+  return out;
+}
+
+// A book that takes the find about 800 ms of emulated time: Sommaire, 3,000 chapters of 30
+// lines of 200 bytes, and Zz, which alone holds the word. Built as a book, not from a source,
+// which would take long to read.
+std::filesystem::path LongFindBook() {
+  const book::ParseResult parsed =
+      book::ParseSource({{"test.book",
+                          "@chapter Sommaire\n|Ceci est Sommaire.\n@chapter Modele\n|.\n"
+                          "@chapter Zz\n|Une girafe.\n"}});
+  EXPECT_TRUE(parsed.ok());
+  book::Book b;
+  b.chapters.push_back(parsed.book.chapters.at(0));
+  const std::vector<std::string> lines(30, std::string(200, '.'));
+  for (int i = 1; i <= 3000; ++i) {
+    book::Chapter c = parsed.book.chapters.at(1);
+    c.entry.name = container::PadName("Chapitre " + std::to_string(10000 + i));
+    c.lines = lines;
+    b.chapters.push_back(std::move(c));
+  }
+  b.chapters.push_back(parsed.book.chapters.at(2));
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("marqelot-e2e-long-find-" + std::to_string(::getpid()) + ".exe");
+  marqelot_test::WriteBookFile(path, b);
+  return path;
+}
+
+TEST(FindInALargeBook, TheProgressWindowComesUpOnceTheFindTakesAMoment) {
+  // The screen as the find has it 300 ms after Enter (no window yet) and 800 ms after it: the
+  // window came up once the find had run half a second, and its bar has moved on since.
+  const std::filesystem::path path = LongFindBook();
+  ViewerRun run(path, platform::MachineSettings{});
+  run.Press(kCtrlB);
+  TypeText(run, "girafe");
+  std::optional<platform::ScreenSnapshot> early, later;
+  const platform::Time start = run.machine().Now();
+  run.machine().clock().Schedule(start + platform::Milliseconds(300), [&](platform::Time) {
+    early = platform::TakeScreenSnapshot(run.machine());
+  });
+  run.machine().clock().Schedule(start + platform::Milliseconds(800), [&](platform::Time) {
+    later = platform::TakeScreenSnapshot(run.machine());
+  });
+  run.Press(keys::kEnter);
+  ASSERT_TRUE(early.has_value());
+  ASSERT_TRUE(later.has_value());
+  EXPECT_EQ(platform::ScreenToText(*early).find("Recherche dans le livre"), std::string::npos)
+      << platform::ScreenToText(*early);
+  EXPECT_TRUE(MatchesGolden(RowsOf(*later, 14, 18), "find_book_progress"));
+  // Left alone, the find ends with its list of the one chapter.
+  EXPECT_TRUE(Shows(run, "Zz")) << run.Screen();
+  std::filesystem::remove(path);
 }
 
 }  // namespace

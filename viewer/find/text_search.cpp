@@ -1,7 +1,13 @@
 #include "viewer/find/text_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "viewer/document/container/container.h"
 #include "viewer/document/line_markup.h"
@@ -57,34 +63,6 @@ int FindFolded(std::span<const std::uint8_t> folded, std::size_t length, std::st
   if (from < 1) from = 1;
   const std::size_t at = text.find(query, static_cast<std::size_t>(from - 1));
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
-}
-
-// Whether the scrambled stored line `scrambled` (terminator included, or cut at 220 bytes)
-// shows `folded`. A line without markup is folded straight from its scrambled bytes; one
-// with markup is unscrambled into `line` and rendered.
-bool LineShows(std::span<const std::uint8_t> scrambled, const SearchStyle& style,
-               std::string_view folded, std::array<std::uint8_t, container::kLineCut + 1>& line) {
-  const std::size_t length =
-      scrambled.size() == container::kLineCut ? container::kLineCut : scrambled.size() - 1;
-  if (length <= kColumns) {
-    std::array<std::uint8_t, kColumns> cells;
-    const std::uint8_t open = container::Scramble(style.linkOpen);
-    const std::uint8_t close = container::Scramble(style.linkClose);
-    bool plain = true;
-    for (std::size_t k = 0; k < length; ++k) {
-      const std::uint8_t b = scrambled[k];
-      const std::uint8_t u = container::Scramble(b);
-      if (IsMarkup(u) || (!style.showLinkMarkers && (b == open || b == close))) {
-        plain = false;
-        break;
-      }
-      cells[k] = kScrambledFold[b];
-    }
-    if (plain) return FindFolded(cells, length, folded, 1) != 0;
-  }
-  container::Unscramble(scrambled.first(length), line.data());
-  line[length] = 0;
-  return FindInLine(std::span<const std::uint8_t>(line.data(), length + 1), style, folded) != 0;
 }
 
 }  // namespace
@@ -158,79 +136,515 @@ BodyQuery MakeBodyQuery(std::string_view folded) {
 
 namespace {
 
-// For a scrambled line without markup, shown cell for cell as it is stored (hidden link marks
-// as blanks): whether the text could start where one of its rarest letter's bytes stands at
-// its place in the text. FALSE means it cannot show the text; TRUE is checked again as the
-// line is shown. With `markup` (the line has bytes that make its cells differ from its
-// bytes), or a line wider than the row, nothing is decided here.
-bool PlainLineMayShow(std::span<const std::uint8_t> line, const SearchStyle& style,
-                      const BodyQuery& query, bool markup) {
-  const std::uint8_t* const l = line.data();
-  const std::size_t n = line.size();
-  const std::size_t length = n == container::kLineCut ? n : n - 1;
-  if (markup || length > kColumns) return true;
-  // Hidden link marks show as blanks and compare so.
-  const bool blankMarks = !style.showLinkMarkers;
-  const std::uint8_t open = container::Scramble(style.linkOpen);
-  const std::uint8_t close = container::Scramble(style.linkClose);
-  auto shown = [&](std::uint8_t b) {
-    return blankMarks && (b == open || b == close) ? std::uint8_t{' '} : kScrambledFold[b];
-  };
-  const std::string_view q = query.folded;
-  for (const std::uint8_t v : query.scrambledVariants) {
-    for (const void* hit = std::memchr(l, v, length); hit != nullptr;) {
-      const auto p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - l);
-      if (p >= query.rarestAt && p - query.rarestAt + q.size() <= length) {
-        const std::size_t start = p - query.rarestAt;
-        std::size_t j = 0;
-        while (j < q.size() && shown(l[start + j]) == static_cast<std::uint8_t>(q[j])) ++j;
-        if (j == q.size()) return true;
+// The most bytes that fold to one letter.
+constexpr std::size_t MostVariants() {
+  std::size_t most = 0;
+  for (int letter = 0; letter < 256; ++letter) {
+    std::size_t n = 0;
+    for (int b = 0; b < 256; ++b) n += kFold[static_cast<std::size_t>(b)] == letter ? 1 : 0;
+    most = std::max(most, n);
+  }
+  return most;
+}
+constexpr std::size_t kMostVariants = MostVariants();
+
+// Where the bytes that matter to the scan stand in a scrambled body, as bit masks over groups
+// of 64 bytes (bit k: byte 64g + k): 00h (which ends a line unless a 0Dh stands before it)
+// and the bytes of the query's rarest letter for every group; for the groups of lines that
+// hold that letter, also the bytes that make a line's cells differ from its bytes, and with
+// those the link characters and 00h: every byte that is not simply one cell. Groups are
+// worked out as the scan reaches them and kept in a ring, so that a short body does not pay
+// for the block behind it.
+struct GroupMasks {
+  std::uint64_t end;
+  std::uint64_t rare;
+  std::uint64_t markup;   // once `full`
+  std::uint64_t special;  // once `full`
+  bool full;
+};
+
+class BodyMasks {
+ public:
+  BodyMasks(std::span<const std::uint8_t> body, std::span<const std::uint8_t> rare,
+            const SearchStyle& style)
+      : bytes_(body.data()), size_(body.size()) {
+    const std::uint8_t end = container::Scramble(0);
+    const std::uint8_t open = container::Scramble(style.linkOpen);
+    const std::uint8_t close = container::Scramble(style.linkClose);
+    classOf_[end] |= kEnd | kSpecial;
+    for (const std::uint8_t v : rare) classOf_[v] |= kRare;
+    for (const std::uint8_t b : {kAttributeEscape, kTabByte, kRunByte, kHiddenTargetByte})
+      classOf_[container::Scramble(b)] |= kMarkup | kSpecial;
+    classOf_[open] |= kSpecial;
+    classOf_[close] |= kSpecial;
+#if defined(__SSE2__)
+    wide_ = rare.size() <= kMostVariants;
+    if (wide_) {
+      auto all = [](std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); };
+      end_ = all(end);
+      escape_ = all(container::Scramble(kAttributeEscape));
+      tab_ = all(container::Scramble(kTabByte));
+      run_ = all(container::Scramble(kRunByte));
+      target_ = all(container::Scramble(kHiddenTargetByte));
+      open_ = all(open);
+      close_ = all(close);
+      for (const std::uint8_t v : rare) rare_[rareCount_++] = all(v);
+    }
+#endif
+  }
+
+  // The masks of group g; groups are asked for in rising order, and none more than kRing
+  // groups behind the last one asked for. With `full`, the markup and special masks too.
+  template <bool full = false>
+  const GroupMasks& Group(std::size_t g) {
+    while (computed_ <= g) {
+      ring_[computed_ % kRing] = Compute(computed_);
+      ++computed_;
+    }
+    GroupMasks& m = ring_[g % kRing];
+    if (full && !m.full) {
+      const std::array<std::uint64_t, 2> more = ComputeFull(g);
+      m.markup = more[0];
+      m.special = more[1] | m.end;
+      m.full = true;
+    }
+    return m;
+  }
+
+  // The bits that `pick` takes from the groups' masks for the bytes [from, to), one group at
+  // a time, handed to `use` with the byte offset of the group's bit 0; `use` returns TRUE to
+  // stop, and then so does this.
+  template <bool full = false, typename Pick, typename Use>
+  bool Bits(Pick&& pick, std::size_t from, std::size_t to, Use&& use) {
+    for (std::size_t g = from / 64; g * 64 < to; ++g) {
+      std::uint64_t word = pick(Group<full>(g));
+      const std::size_t base = g * 64;
+      if (from > base) word &= ~std::uint64_t{0} << (from - base);
+      if (to < base + 64) word &= (std::uint64_t{1} << (to - base)) - 1;
+      if (word != 0 && use(word, base)) return true;
+    }
+    return false;
+  }
+  // Whether any bit that `pick` takes stands for the bytes [from, to).
+  template <bool full = false, typename Pick>
+  bool Any(Pick&& pick, std::size_t from, std::size_t to) {
+    return Bits<full>(pick, from, to, [](std::uint64_t, std::size_t) { return true; });
+  }
+
+  std::size_t size() const {
+    return size_;
+  }
+
+  // The bytes of the rarest letter among the 64 bytes at `p` (all readable), of which the
+  // first `n` count.
+  std::uint64_t RareBits(const std::uint8_t* p, std::size_t n) const {
+    std::uint64_t word = 0;
+#if defined(__SSE2__)
+    if (wide_) {
+      for (int i = 0; i < 4; ++i) word |= Bits16(RareIn(Load(p, i)), i);
+      return n < 64 ? word & ((std::uint64_t{1} << n) - 1) : word;
+    }
+#endif
+    for (std::size_t k = 0; k < std::min<std::size_t>(n, 64); ++k) {
+      if (classOf_[p[k]] & kRare) word |= std::uint64_t{1} << k;
+    }
+    return word;
+  }
+
+ private:
+  static constexpr std::size_t kRing = 8;  // a line of 220 bytes covers at most 5 groups
+  enum : std::uint8_t { kEnd = 1, kRare = 2, kMarkup = 4, kSpecial = 8 };
+
+  GroupMasks Compute(std::size_t g) const {
+    const std::size_t base = g * 64;
+    const std::size_t n = std::min<std::size_t>(64, size_ - base);
+    GroupMasks m{};
+#if defined(__SSE2__)
+    if (n == 64 && wide_) {
+      const std::uint8_t* const p = bytes_ + base;
+      const __m128i x0 = Load(p, 0), x1 = Load(p, 1), x2 = Load(p, 2), x3 = Load(p, 3);
+      m.end = Bits16(_mm_cmpeq_epi8(x0, end_), 0) | Bits16(_mm_cmpeq_epi8(x1, end_), 1) |
+              Bits16(_mm_cmpeq_epi8(x2, end_), 2) | Bits16(_mm_cmpeq_epi8(x3, end_), 3);
+      m.rare = Bits16(RareIn(x0), 0) | Bits16(RareIn(x1), 1) | Bits16(RareIn(x2), 2) |
+               Bits16(RareIn(x3), 3);
+      return m;
+    }
+#endif
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint8_t c = classOf_[bytes_[base + k]];
+      if (c & kEnd) m.end |= std::uint64_t{1} << k;
+      if (c & kRare) m.rare |= std::uint64_t{1} << k;
+    }
+    return m;
+  }
+
+  // The markup mask, and the special one but for 00h.
+  std::array<std::uint64_t, 2> ComputeFull(std::size_t g) const {
+    const std::size_t base = g * 64;
+    const std::size_t n = std::min<std::size_t>(64, size_ - base);
+    std::uint64_t markup = 0;
+    std::uint64_t special = 0;
+#if defined(__SSE2__)
+    if (n == 64 && wide_) {
+      std::uint64_t link = 0;
+      for (int i = 0; i < 4; ++i) {
+        const __m128i x = Load(bytes_ + base, i);
+        const __m128i marks =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, escape_), _mm_cmpeq_epi8(x, tab_)),
+                         _mm_or_si128(_mm_cmpeq_epi8(x, run_), _mm_cmpeq_epi8(x, target_)));
+        markup |= Bits16(marks, i);
+        link |= Bits16(_mm_or_si128(_mm_cmpeq_epi8(x, open_), _mm_cmpeq_epi8(x, close_)), i);
       }
-      hit = p + 1 < length ? std::memchr(l + p + 1, v, length - p - 1) : nullptr;
+      return {markup, markup | link};
+    }
+#endif
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint8_t c = classOf_[bytes_[base + k]];
+      if (c & kMarkup) markup |= std::uint64_t{1} << k;
+      if (c & kSpecial) special |= std::uint64_t{1} << k;
+    }
+    return {markup, special};
+  }
+
+#if defined(__SSE2__)
+  static __m128i Load(const std::uint8_t* p, int i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+  }
+  static std::uint64_t Bits16(__m128i matches, int i) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(matches)))
+           << (16 * i);
+  }
+  __m128i RareIn(__m128i x) const {
+    __m128i rare = _mm_setzero_si128();
+    for (std::size_t r = 0; r < rareCount_; ++r)
+      rare = _mm_or_si128(rare, _mm_cmpeq_epi8(x, rare_[r]));
+    return rare;
+  }
+  bool wide_ = false;
+  __m128i end_, escape_, tab_, run_, target_, open_, close_;
+  __m128i rare_[kMostVariants];
+  std::size_t rareCount_ = 0;
+#endif
+
+  const std::uint8_t* bytes_;
+  std::size_t size_;
+  std::array<std::uint8_t, 256> classOf_{};
+  std::array<GroupMasks, kRing> ring_;
+  std::size_t computed_ = 0;
+};
+
+// The stored line at `at` as container::FindLineEnd takes it, read from the masks: a 00h
+// ends it unless a 0Dh of the line stands right before it; 220 bytes without one are a line.
+container::TakenLine LineAt(BodyMasks& masks, const std::uint8_t* bytes, std::size_t at) {
+  const std::size_t limit = std::min(masks.size(), at + container::kLineCut);
+  const std::uint8_t escape = container::Scramble(kAttributeEscape);
+  container::TakenLine taken;
+  const bool found = masks.Bits([](const GroupMasks& m) { return m.end; }, at, limit,
+                                [&](std::uint64_t word, std::size_t base) {
+                                  for (; word != 0; word &= word - 1) {
+                                    const std::size_t k =
+                                        base + static_cast<std::size_t>(std::countr_zero(word));
+                                    if (k == at || bytes[k - 1] != escape) {
+                                      taken = {k + 1 - at, true};
+                                      return true;
+                                    }
+                                  }
+                                  return false;
+                                });
+  if (found) return taken;
+  if (limit == at + container::kLineCut) return {container::kLineCut, true};
+  return {masks.size() - at, false};
+}
+
+// A line's cells as RenderMarkup's walk makes them, attributes left out, kept as stored
+// (scrambled) bytes whose fold is what the cell shows: the plain stretches between the
+// bytes that are more than a cell are copied as they stand.
+class ScrambledCellRenderer {
+ public:
+  explicit ScrambledCellRenderer(const SearchStyle& style) {
+    // Set in the reverse order of the walk's tests, so that a byte that is two of these (a
+    // link character chosen as 09h, say) is what the walk takes it for.
+    kind_[kHiddenTargetByte] = kTarget;
+    kind_[style.linkClose] = kClose;
+    kind_[style.linkOpen] = kOpen;
+    kind_[kRunByte] = kRun;
+    kind_[kTabByte] = kTab;
+    kind_[kAttributeEscape] = kEscape;
+    kind_[0x00] = kEnd;
+    for (int b = 0; b < 256; ++b) cellOf_[b] = container::Scramble(static_cast<std::uint8_t>(b));
+    if (!style.showLinkMarkers) {
+      // Hidden link marks show as blanks and compare so.
+      cellOf_[style.linkOpen] = container::Scramble(' ');
+      cellOf_[style.linkClose] = container::Scramble(' ');
     }
   }
-  return false;
-}
+
+  struct Cells {
+    // Scrambled; room behind the row for the overshoot of wide copies and compares.
+    std::array<std::uint8_t, 192> cell{};
+    std::size_t count = 0;
+  };
+
+  // The line at `line` (`length` bytes, its terminator left out) in `masks` from `start`;
+  // `available` bytes may be read from `line` on.
+  void Render(BodyMasks& masks, const std::uint8_t* line, std::size_t start, std::size_t length,
+              std::size_t available, Cells& out) const {
+    // The byte at `k`, unscrambled; the line is walked with its terminator, as a chapter's
+    // stored line is.
+    auto byteAt = [&](std::size_t k) { return k < length ? container::Scramble(line[k]) : 0; };
+    const std::size_t n = length + 1;
+    std::size_t column = 0;
+    std::size_t pos = 0;
+    bool inLink = false;
+    bool hidden = false;
+    auto fill = [&](std::uint8_t cell, std::size_t count) {
+      count = std::min(count, kColumns - column);
+      // Sixteen at a time; the row has room for the overshoot.
+      for (std::size_t k = 0; k < count; k += 16)
+        std::memset(out.cell.data() + column + k, cell, 16);
+      column += count;
+    };
+    // The plain stretch [pos, to): a cell a byte, unless inside a hidden link target.
+    auto copy = [&](std::size_t to) {
+      if (hidden || to <= pos) return;
+      const std::size_t count = std::min(to - pos, kColumns - column);
+      // Sixteen bytes at a time where the body has them; the row has room for the overshoot.
+      std::uint8_t* const into = out.cell.data() + column;
+      const std::uint8_t* const from = line + pos;
+      if (pos + count + 15 <= available) {
+        for (std::size_t k = 0; k < count; k += 16) std::memcpy(into + k, from + k, 16);
+      } else {
+        for (std::size_t k = 0; k < count; ++k) into[k] = from[k];
+      }
+      column += count;
+    };
+    bool ended = false;
+    masks.Bits<true>([](const GroupMasks& m) { return m.special; }, start, start + length,
+                     [&](std::uint64_t word, std::size_t base) {
+                       for (; word != 0; word &= word - 1) {
+                         const std::size_t s =
+                             base + static_cast<std::size_t>(std::countr_zero(word)) - start;
+                         if (s < pos) continue;  // taken with the byte before it
+                         copy(s);
+                         pos = s;
+                         if (column >= kColumns || Step(byteAt, n, pos, inLink, hidden, fill)) {
+                           ended = true;
+                           return true;
+                         }
+                       }
+                       return false;
+                     });
+    if (!ended && column < kColumns) {
+      copy(length);
+      pos = length;
+      if (column < kColumns) Step(byteAt, n, pos, inLink, hidden, fill);
+    }
+    out.count = column;
+  }
+
+ private:
+  enum : std::uint8_t { kOrdinary, kEnd, kEscape, kTab, kRun, kOpen, kClose, kTarget };
+
+  // The walk's step at the byte at `pos` that is more than a cell; moves `pos` past what it
+  // takes and says whether the line ends there.
+  template <typename ByteAt, typename Fill>
+  bool Step(ByteAt&& byteAt, std::size_t n, std::size_t& pos, bool& inLink, bool& hidden,
+            Fill&& fill) const {
+    const std::uint8_t b = byteAt(pos++);
+    switch (kind_[b]) {
+      case kEnd:
+        return true;
+      case kEscape:
+        // The attribute (0Dh 0Dh x for the values 0Dh and 00h) takes no cell.
+        if (pos < n && byteAt(pos++) == kAttributeEscape && pos < n) ++pos;
+        break;
+      case kTab:
+        fill(container::Scramble(' '), 4);
+        break;
+      case kRun: {
+        if (pos + 1 >= n) return true;
+        const std::uint8_t count = byteAt(pos);
+        const std::uint8_t c = byteAt(pos + 1);
+        pos += 2;
+        fill(cellOf_[c], count);
+        break;
+      }
+      case kOpen:
+      case kClose:
+        inLink = kind_[b] == kOpen;
+        hidden = false;
+        fill(cellOf_[b], 1);
+        break;
+      case kTarget:
+        if (inLink && !hidden) {
+          hidden = true;
+        } else if (!hidden) {
+          fill(cellOf_[b], 1);
+        }
+        break;
+      default:
+        if (!hidden) fill(cellOf_[b], 1);
+        break;
+    }
+    return pos >= n;
+  }
+
+  std::array<std::uint8_t, 256> kind_{};
+  std::array<std::uint8_t, 256> cellOf_;  // an unscrambled byte as a cell shows it, scrambled
+};
 
 }  // namespace
 
 BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
                            const BodyQuery& query, std::uint32_t linesBefore) {
+  constexpr std::size_t kNoGroup = ~std::size_t{0};
   BodyScan scan;
   scan.lines = linesBefore;
-  std::array<std::uint8_t, container::kLineCut + 1> line;
   const std::uint8_t* const bytes = body.data();
-  const std::size_t size = body.size();
-  // Where each byte of the rarest letter, and each markup byte, next stands, looked for a
-  // window at a time so that a short body does not look through the whole block behind it:
-  // `hit` false means none before `position`. Markup is looked for only in the lines that
-  // hold the letter.
-  struct Next {
-    std::size_t position = 0;
-    bool hit = false;
+  const bool everyLine = query.scrambledVariants.empty();
+  BodyMasks masks(body, query.scrambledVariants, style);
+  // A stored byte as it shows on a line without markup: folded, hidden link marks as blanks.
+  std::array<std::uint8_t, 256> shown = kScrambledFold;
+  if (!style.showLinkMarkers) {
+    shown[container::Scramble(style.linkOpen)] = ' ';
+    shown[container::Scramble(style.linkClose)] = ' ';
+  }
+  const auto* const q = reinterpret_cast<const std::uint8_t*>(query.folded.data());
+  const std::size_t qn = query.folded.size();
+  // Made for the first line that is rendered.
+  struct Rendering {
+    explicit Rendering(const SearchStyle& style) : renderer(style) {}
+    ScrambledCellRenderer renderer;
+    ScrambledCellRenderer::Cells cells;
   };
-  constexpr std::size_t kWindow = 4096;
-  const std::size_t variants = query.scrambledVariants.size();
-  std::array<std::uint8_t, 256 + 4> watched{};
-  std::copy(query.scrambledVariants.begin(), query.scrambledVariants.end(), watched.begin());
-  std::size_t watchedCount = variants;
-  for (const std::uint8_t b : {kAttributeEscape, kTabByte, kRunByte, kHiddenTargetByte})
-    watched[watchedCount++] = container::Scramble(b);
-  std::array<Next, 256 + 4> next{};
-  auto advance = [&](std::size_t k, std::size_t from) {
-    const std::size_t end = std::min(size, from + kWindow);
-    const void* hit = from < end ? std::memchr(bytes + from, watched[k], end - from) : nullptr;
-    next[k] =
-        hit == nullptr
-            ? Next{end, false}
-            : Next{static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes), true};
+  std::optional<Rendering> rendering;
+
+  // Whether the line at [start, start + length) shows the text, rendered; `length` leaves
+  // the terminator out.
+  auto shows = [&](std::size_t start, std::size_t length) {
+    if (!rendering) rendering.emplace(style);
+    ScrambledCellRenderer::Cells& cells = rendering->cells;
+    rendering->renderer.Render(masks, bytes + start, start, length, body.size() - start, cells);
+    std::size_t filled = cells.count;
+    // Blanks at the row's end are no text.
+    while (filled > 0 && cells.cell[filled - 1] == container::Scramble(' ')) --filled;
+    if (everyLine) {
+      std::array<std::uint8_t, kColumns> folded;
+      for (std::size_t k = 0; k < filled; ++k) folded[k] = kScrambledFold[cells.cell[k]];
+      return FindFolded(folded, filled, query.folded, 1) != 0;
+    }
+    // The text is looked for where its rarest letter shows.
+    for (std::size_t base = 0; base < filled; base += 64) {
+      for (std::uint64_t word = masks.RareBits(cells.cell.data() + base, filled - base); word != 0;
+           word &= word - 1) {
+        const std::size_t h = base + static_cast<std::size_t>(std::countr_zero(word));
+        if (h < query.rarestAt) continue;
+        const std::size_t from = h - query.rarestAt;
+        if (from + qn > filled) return false;
+        std::size_t j = 0;
+        while (j < qn && kScrambledFold[cells.cell[from + j]] == q[j]) ++j;
+        if (j == qn) return true;
+      }
+    }
+    return false;
   };
+  // For a line with markup: whether the rarest letter's byte at `p` may stand where the text
+  // shows, looked at from the stored bytes around it. FALSE when those bytes tell that it
+  // does not: the byte is a plain one, and so are the one or two before it (so it is no
+  // attribute nor part of a run), and a plain byte, or the line's end, stands where a cell of
+  // the text differs; colour changes take no cell and tabs are four blanks. TRUE when it may,
+  // or a run, a link character or a hidden target stands in the way: the line is then
+  // rendered.
+  auto markedMayShow = [&](std::size_t start, std::size_t end, std::size_t p) {
+    // The special mask of the group last looked at, kept: the bytes looked at are close.
+    std::size_t group = kNoGroup;
+    std::uint64_t word = 0;
+    auto special = [&](std::size_t k) {
+      if (k / 64 != group) {
+        group = k / 64;
+        word = masks.Group<true>(group).special;
+      }
+      return ((word >> (k % 64)) & 1) != 0;
+    };
+    // The letter's byte is a plain one: a link character (the text may hold one) shows even
+    // inside a hidden target, where the plain bytes beside it show nothing.
+    if (special(p) || (p >= start + 1 && special(p - 1)) || (p >= start + 2 && special(p - 2)))
+      return true;
+    // The cells after the letter's.
+    std::size_t k = p + 1;
+    for (std::size_t j = query.rarestAt + 1; j < qn;) {
+      if (k >= end) return false;  // the line ends there
+      if (!special(k)) {
+        if (kScrambledFold[bytes[k]] != q[j]) return false;
+        ++j;
+        ++k;
+        continue;
+      }
+      const std::uint8_t b = container::Scramble(bytes[k]);
+      if (b == kAttributeEscape) {
+        // 0Dh x, or 0Dh 0Dh x: no cell.
+        if (k + 1 >= end) return false;
+        k += container::Scramble(bytes[k + 1]) == kAttributeEscape ? 3 : 2;
+      } else if (b == kTabByte) {
+        for (int t = 0; t < 4 && j < qn; ++t, ++j) {
+          if (q[j] != ' ') return false;
+        }
+        ++k;
+      } else {
+        return true;
+      }
+    }
+    // The cells before it: plain bytes, none of them perhaps an attribute or part of a run.
+    std::size_t k2 = p;
+    for (std::size_t j = query.rarestAt; j > 0;) {
+      if (k2 == start) return false;  // the text would start before the line
+      --k2;
+      --j;
+      if (special(k2) || (k2 >= start + 1 && special(k2 - 1)) ||
+          (k2 >= start + 2 && special(k2 - 2)))
+        return true;
+      if (kScrambledFold[bytes[k2]] != q[j]) return false;
+    }
+    return true;
+  };
+  auto markedShows = [&](std::size_t start, std::size_t length) {
+    const bool may = masks.Bits([](const GroupMasks& m) { return m.rare; }, start, start + length,
+                                [&](std::uint64_t word, std::size_t base) {
+                                  for (; word != 0; word &= word - 1) {
+                                    const std::size_t p =
+                                        base + static_cast<std::size_t>(std::countr_zero(word));
+                                    if (markedMayShow(start, start + length, p)) return true;
+                                  }
+                                  return false;
+                                });
+    return may && shows(start, length);
+  };
+  // For a line without markup, shown cell for cell as stored: whether the text stands where
+  // one of its rarest letter's bytes stands at its place in the text.
+  auto plainShows = [&](std::size_t start, std::size_t length) {
+    return masks.Bits([](const GroupMasks& m) { return m.rare; }, start, start + length,
+                      [&](std::uint64_t word, std::size_t base) {
+                        for (; word != 0; word &= word - 1) {
+                          const std::size_t p =
+                              base + static_cast<std::size_t>(std::countr_zero(word));
+                          if (p < start + query.rarestAt) continue;
+                          const std::size_t from = p - query.rarestAt;
+                          if (from + qn > start + length) return false;
+                          std::size_t j = 0;
+                          while (j < qn && shown[bytes[from + j]] == q[j]) ++j;
+                          // Blanks at the row's end are no text: a text ending in blanks is checked
+                          // on the whole line.
+                          if (j == qn && (q[qn - 1] != ' ' || shows(start, length))) return true;
+                        }
+                        return false;
+                      });
+  };
+
   std::size_t at = 0;
-  while (at < size) {
-    const std::span<const std::uint8_t> rest = body.subspan(at);
-    const container::TakenLine taken = container::FindLineEnd(rest);
+  while (at < body.size()) {
+    const container::TakenLine taken = LineAt(masks, bytes, at);
     if (!taken.complete) break;
-    const std::uint8_t first = container::Scramble(rest[0]);
+    const std::uint8_t first = container::Scramble(bytes[at]);
     const std::size_t lineStart = at;
     at += taken.length;
     // Header tag lines are no text; an end line before any text line is skipped as the
@@ -242,23 +656,20 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
       break;
     }
     ++scan.lines;
-    if (variants > 0) {
-      // Whether a watched byte stands in this line: k from `first` up to `last`.
-      auto inLine = [&](std::size_t firstK, std::size_t lastK) {
-        bool any = false;
-        for (std::size_t k = firstK; k < lastK; ++k) {
-          while (next[k].position < lineStart || (!next[k].hit && next[k].position < at)) {
-            advance(k, std::max(next[k].position, lineStart));
-          }
-          if (next[k].hit && next[k].position < at) any = true;
-        }
-        return any;
-      };
-      if (!inLine(0, variants)) continue;
-      const bool markup = inLine(variants, watchedCount);
-      if (!PlainLineMayShow(rest.first(taken.length), style, query, markup)) continue;
+    const std::size_t length =
+        taken.length == container::kLineCut ? taken.length : taken.length - 1;
+    bool found = false;
+    if (everyLine) {
+      found = shows(lineStart, length);
+    } else {
+      if (!masks.Any([](const GroupMasks& m) { return m.rare; }, lineStart, lineStart + length))
+        continue;
+      const bool markup =
+          length > kColumns || masks.Any<true>([](const GroupMasks& m) { return m.markup; },
+                                               lineStart, lineStart + length);
+      found = markup ? markedShows(lineStart, length) : plainShows(lineStart, length);
     }
-    if (LineShows(rest.first(taken.length), style, query.folded, line)) {
+    if (found) {
       scan.found = true;
       scan.complete = true;
       break;
