@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,13 +24,23 @@ class Memory {
   Memory() : bytes_(static_cast<std::uint8_t*>(std::calloc(kSize, 1))) {
     if (!bytes_) throw std::bad_alloc();
   }
-  // Every byte back to 00h, as at switch-on.
-  void Clear() { std::memset(bytes_.get(), 0, kSize); }
+  // Every byte back to 00h, as at switch-on. Only the pages written since are cleared: a
+  // machine reset for every short run would otherwise clear a whole megabyte each time.
+  void Clear() {
+    for (std::uint32_t page = 0; page < kPages; ++page) {
+      if (!written_[page]) continue;
+      std::memset(bytes_.get() + page * kPageBytes, 0, kPageBytes);
+      written_[page] = false;
+    }
+  }
   // `bytes` bytes from `address` (all inside the megabyte) filled with the word `value`, low
   // byte first: the first word is written, then what is filled so far is copied behind it,
   // doubling each time, so a screen's worth is a few block copies.
   void FillWords(std::uint32_t address, std::uint32_t bytes, std::uint16_t value) {
     if (bytes < 2) return;
+    for (std::uint32_t page = address / kPageBytes; page <= (address + bytes - 1) / kPageBytes;
+         ++page)
+      written_[page] = true;
     std::uint8_t* const at = bytes_.get() + address;
     at[0] = static_cast<std::uint8_t>(value);
     at[1] = static_cast<std::uint8_t>(value >> 8);
@@ -42,7 +53,11 @@ class Memory {
   }
 
   std::uint8_t Read8(std::uint32_t address) const { return bytes_[address % kSize]; }
-  void Write8(std::uint32_t address, std::uint8_t value) { bytes_[address % kSize] = value; }
+  void Write8(std::uint32_t address, std::uint8_t value) {
+    const std::uint32_t at = address % kSize;
+    bytes_[at] = value;
+    written_[at / kPageBytes] = true;
+  }
   std::uint16_t Read16(std::uint32_t address) const {
     return static_cast<std::uint16_t>(Read8(address) | Read8(address + 1) << 8);
   }
@@ -71,15 +86,18 @@ class Memory {
     Write16(Linear(segment, offset), value);
   }
 
-  // Direct view for devices that scan large areas (the frontends read text memory).
+  // Direct view for devices that scan large areas (the frontends read text memory). Writes go
+  // through the calls above, which note the pages they touch.
   const std::uint8_t* Data(std::uint32_t address) const { return bytes_.get() + address; }
-  std::uint8_t* Data(std::uint32_t address) { return bytes_.get() + address; }
 
  private:
   struct Free {
     void operator()(std::uint8_t* p) const { std::free(p); }
   };
+  static constexpr std::uint32_t kPageBytes = 4096;
+  static constexpr std::uint32_t kPages = kSize / kPageBytes;
   std::unique_ptr<std::uint8_t[], Free> bytes_;
+  std::array<bool, kPages> written_{};  // pages written since the last Clear (or switch-on)
 };
 
 // Fixed addresses of the BIOS data area (segment 0040h) that the model keeps up to date.
