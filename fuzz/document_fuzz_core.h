@@ -33,7 +33,10 @@ std::vector<std::uint8_t> WrapDocument(const std::vector<std::uint8_t>& image,
 // Whether a run ends by looking up a name that is not there with its message box (kShow) or
 // without (kLookUpOnly). The box draws the same screen whatever the book, and its copies of
 // the screen to and from text memory wait for a retrace at every cell, which costs many times
-// the rest of a run: the fuzzers leave it out, the corpus replay in the tests shows it.
+// the rest of a run: the fuzzers leave it out, the corpus replay in the tests shows it. (Each
+// cell is two new polling loops, to the end of one blank and the start of the next: the
+// machine skips a loop's reads only once two of them agree, so a cell still takes about six
+// reads and ten platform calls, some 40,000 calls for the box.)
 enum class AbsentNameBox { kShow, kLookUpOnly };
 
 class DocumentRunner {
