@@ -72,7 +72,11 @@ std::vector<std::uint8_t> ElfImage() {
 
 std::vector<std::uint8_t> WrapDocument(BookImage kind, const std::uint8_t* document,
                                        std::size_t size) {
-  const std::vector<std::uint8_t> image = kind == BookImage::kMz ? MzImage() : ElfImage();
+  return WrapDocument(kind == BookImage::kMz ? MzImage() : ElfImage(), document, size);
+}
+
+std::vector<std::uint8_t> WrapDocument(const std::vector<std::uint8_t>& image,
+                                       const std::uint8_t* document, std::size_t size) {
   // Sized once and filled with memcpy: GCC 12 at -O3 takes the inlined growth of a vector
   // for an overflow (-Wstringop-overflow), a false positive.
   std::vector<std::uint8_t> file(image.size() + size);
@@ -82,30 +86,44 @@ std::vector<std::uint8_t> WrapDocument(BookImage kind, const std::uint8_t* docum
 }
 
 DocumentRunner::DocumentRunner(BookImage kind, AbsentNameBox box)
-    : kind_(kind), box_(box), stack_(kHeapLimit) {}
-
-void DocumentRunner::Run(const std::uint8_t* data, std::size_t size) {
-  // The modules go first: they give their lines back to the heap of the machine they ran on.
-  modules_.reset();
-  platform::Machine& machine = stack_.machine;
-  machine.Reset();
-  stack_.frontend = platform::HeadlessFrontend();
-  platform::HeadlessFrontend& frontend = stack_.frontend;
-  frontend.SetStallLimit(platform::Seconds(1));
+    : image_(kind == BookImage::kMz ? MzImage() : ElfImage()), box_(box), stack_(kHeapLimit) {
+  keyed_frontend_.SetStallLimit(platform::Seconds(1));
   // Keys for whatever waits: the fatal screen, a full heap's message, the unknown-name box.
   for (int i = 1; i <= 40; ++i)
-    frontend.KeyAt(platform::Milliseconds(100 * i), platform::keys::kEnter);
-  const std::vector<std::uint8_t> file = WrapDocument(kind_, data, size);
-  machine.dos().ServeFromMemory(kBookPath, file);
-  viewer::ViewerModules& v = modules_.emplace(machine, &stack_.display);
+    keyed_frontend_.KeyAt(platform::Milliseconds(100 * i), platform::keys::kEnter);
+  stack_.frontend = keyed_frontend_;
+}
+
+void DocumentRunner::Run(const std::uint8_t* data, std::size_t size) {
+  // Every name the index holds (up to 64 of them), and names that are not there.
+  std::vector<std::string> names = {"Sommaire", "Introduction", "", "\xff\xff"};
+  for (std::size_t at = container::kHeaderSize;
+       at + container::kNameSize <= size && names.size() < 68; at += container::kEntrySize)
+    names.emplace_back(reinterpret_cast<const char*>(data + at), container::kNameSize);
+  stack_.machine.dos().ServeFromMemory(kBookPath, WrapDocument(image_, data, size));
+  // Everything the run built goes before it returns, however it returns: the modules give
+  // their lines back to the heap of the machine they ran on, then the machine and its
+  // frontend start afresh for the next run. So a run frees all it allocated, and libFuzzer's
+  // leak check (which runs an input again whenever it allocated more than it freed) sees only
+  // real leaks.
+  struct StartAfresh {
+    DocumentRunner& runner;
+    ~StartAfresh() {
+      runner.modules_.reset();
+      runner.stack_.machine.Reset();
+      // A new copy, not an assignment over the old script: a deque assigned over one that
+      // has been read from grows at its back what it freed at its front, and so would
+      // allocate more than it frees in the run.
+      runner.stack_.frontend = platform::HeadlessFrontend(runner.keyed_frontend_);
+    }
+  } start_afresh{*this};
+  RunViewer(names);
+}
+
+void DocumentRunner::RunViewer(const std::vector<std::string>& names) {
+  viewer::ViewerModules& v = modules_.emplace(stack_.machine, &stack_.display);
   try {
     v.document.OpenDocument(kBookPath);
-    // Every name the index holds (up to 64 of them), and names that are not there.
-    std::vector<std::string> names = {"Sommaire", "Introduction", "", "\xff\xff"};
-    const std::size_t index = kImageSize + container::kHeaderSize;
-    for (std::size_t at = index; at + container::kNameSize <= file.size() && names.size() < 68;
-         at += container::kEntrySize)
-      names.emplace_back(reinterpret_cast<const char*>(file.data() + at), container::kNameSize);
     // The first chapter found is shown whole (background, frame, delays); the others are
     // only loaded, which is where the bytes are read.
     bool shown = false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,9 +24,14 @@ class Memory {
   Memory() : bytes_(static_cast<std::uint8_t*>(std::calloc(kSize, 1))) {
     if (!bytes_) throw std::bad_alloc();
   }
-  // Every byte back to 00h, as at switch-on.
+  // Every byte back to 00h, as at switch-on. Only the pages written since are cleared: a
+  // machine reset for every short run would otherwise clear a whole megabyte each time.
   void Clear() {
-    std::memset(bytes_.get(), 0, kSize);
+    for (std::uint32_t page = 0; page < kPages; ++page) {
+      if (!written_[page]) continue;
+      std::memset(bytes_.get() + page * kPageBytes, 0, kPageBytes);
+      written_[page] = false;
+    }
     ++display_writes_;
   }
   // `bytes` bytes from `address` (all inside the megabyte) filled with the word `value`, low
@@ -34,6 +40,9 @@ class Memory {
   void FillWords(std::uint32_t address, std::uint32_t bytes, std::uint16_t value) {
     if (bytes < 2) return;
     ++display_writes_;
+    for (std::uint32_t page = address / kPageBytes; page <= (address + bytes - 1) / kPageBytes;
+         ++page)
+      written_[page] = true;
     std::uint8_t* const at = bytes_.get() + address;
     at[0] = static_cast<std::uint8_t>(value);
     at[1] = static_cast<std::uint8_t>(value >> 8);
@@ -50,6 +59,7 @@ class Memory {
     address %= kSize;
     if (ShownOnScreen(address)) ++display_writes_;
     bytes_[address] = value;
+    written_[address / kPageBytes] = true;
   }
   std::uint16_t Read16(std::uint32_t address) const {
     return static_cast<std::uint16_t>(Read8(address) | Read8(address + 1) << 8);
@@ -79,12 +89,9 @@ class Memory {
     Write16(Linear(segment, offset), value);
   }
 
-  // Direct view for devices that scan large areas (the frontends read text memory).
+  // Direct view for devices that scan large areas (the frontends read text memory). Writes go
+  // through the calls above, which note the pages they touch and what the screen shows.
   const std::uint8_t* Data(std::uint32_t address) const { return bytes_.get() + address; }
-  std::uint8_t* Data(std::uint32_t address) {
-    ++display_writes_;  // whatever is written through it
-    return bytes_.get() + address;
-  }
 
   // A count that grows with every write that may change what a frontend shows: adapter
   // memory and the BIOS's video variables (mode, cursor shape, CRTC address). A frontend that
@@ -96,10 +103,14 @@ class Memory {
     return address >= 0xA0000 || (address >= 0x449 && address < 0x467);
   }
 
+  static constexpr std::uint32_t kPageBytes = 4096;
+  static constexpr std::uint32_t kPages = kSize / kPageBytes;
+
   struct Free {
     void operator()(std::uint8_t* p) const { std::free(p); }
   };
   std::unique_ptr<std::uint8_t[], Free> bytes_;
+  std::array<bool, kPages> written_{};  // pages written since the last Clear (or switch-on)
   std::uint64_t display_writes_ = 0;
 };
 

@@ -23,5 +23,28 @@ TEST(MemoryFillWords, CoversExactlyItsBytesWithTheWordLowByteFirst) {
   }
 }
 
+// A clear leaves every byte 00h again, wherever the writes went: the last byte of a page and
+// the first of the next, a word across two pages, an address past the megabyte (which wraps),
+// a fill over several pages, and a second round of writes after a first clear.
+TEST(MemoryClear, ZeroesEveryByteWrittenSinceTheLastClear) {
+  Memory memory;
+  const auto expect_all_zero = [&memory](const char* round) {
+    std::uint32_t nonzero = 0;
+    for (std::uint32_t a = 0; a < Memory::kSize; ++a)
+      if (memory.Read8(a) != 0) ++nonzero;
+    EXPECT_EQ(nonzero, 0u) << round;
+  };
+  for (const char* round : {"first", "second"}) {
+    memory.Write8(0x0FFF, 0x11);
+    memory.Write8(0x1000, 0x22);
+    memory.Write16(0x2FFF, 0x3344);
+    memory.Write32(0xFFFFE, 0x55667788);  // the last two bytes wrap to 0000h and 0001h
+    memory.Write8(Memory::kSize + 0x5000, 0x99);
+    memory.FillWords(0xB7FFE, 0x3004, 0x0720);
+    memory.Clear();
+    expect_all_zero(round);
+  }
+}
+
 }  // namespace
 }  // namespace platform

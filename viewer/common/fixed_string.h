@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace viewer {
@@ -39,10 +40,11 @@ class FixedString {
     std::copy_n(text.begin(), n, chars_.begin() + static_cast<std::ptrdiff_t>(length));
   }
 
-  // Characters up to the first NUL or the end of the array.
+  // Characters up to the first NUL or the end of the array (found by memchr at run time: a
+  // chapter's reading asks this of every tag line and name it meets).
   constexpr std::size_t Length() const {
-    const auto end = std::find(chars_.begin(), chars_.end(), '\0');
-    return static_cast<std::size_t>(end - chars_.begin());
+    const char* end = std::char_traits<char>::find(chars_.data(), N, '\0');
+    return end == nullptr ? N : static_cast<std::size_t>(end - chars_.data());
   }
   constexpr bool Empty() const { return N == 0 || chars_[0] == '\0'; }
   constexpr std::string_view View() const { return std::string_view(chars_.data(), Length()); }

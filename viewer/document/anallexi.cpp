@@ -1,13 +1,18 @@
 #include "viewer/document/anallexi.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace viewer {
 namespace {
 
+// Up to the first NUL, or the whole array. (memchr: these strings are scanned for every tag
+// line of every chapter read.)
 std::size_t Length(std::span<const char> s) {
-  return static_cast<std::size_t>(std::find(s.begin(), s.end(), '\0') - s.begin());
+  const void* end = s.empty() ? nullptr : std::memchr(s.data(), '\0', s.size());
+  return end == nullptr ? s.size()
+                        : static_cast<std::size_t>(static_cast<const char*>(end) - s.data());
 }
 
 // Deletes `n` characters at the front; the freed places at the end become NUL.
@@ -71,11 +76,12 @@ std::uint16_t ANALLEXI::ParseNumbers(std::uint16_t count, std::span<char> s) {
 void ANALLEXI::ExpandRuns(std::span<char> s) {
   const std::size_t capacity = s.size();
   std::size_t p = 0;
-  while (p < capacity && s[p] != '\0') {
-    if (static_cast<unsigned char>(s[p]) != 0xFF) {
-      ++p;
-      continue;
-    }
+  while (p < capacity) {
+    // The next FFh before the terminator that follows p (copies of a NUL may lie before p).
+    const std::size_t end = p + Length(s.subspan(p));
+    const void* marker = std::memchr(s.data() + p, 0xFF, end - p);
+    if (marker == nullptr) return;
+    p = static_cast<std::size_t>(static_cast<const char*>(marker) - s.data());
     // Count and character may be the terminator or what lies behind it in the array; past
     // the array's end they read as 00h.
     const auto at = [&](std::size_t i) { return i < capacity ? s[i] : '\0'; };

@@ -27,8 +27,12 @@ void PutDword(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// Up to the first 00h, or all of `bytes` (memchr: every probe of an index look-up asks it).
 std::size_t TextLength(std::span<const std::uint8_t> bytes) {
-  return static_cast<std::size_t>(std::find(bytes.begin(), bytes.end(), 0) - bytes.begin());
+  const void* end = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
+  return end == nullptr
+             ? bytes.size()
+             : static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - bytes.data());
 }
 
 }  // namespace
@@ -84,9 +88,9 @@ std::string TrimmedName(const Name& name) {
 int CompareNames(const Name& a, const Name& b) {
   const std::size_t la = TextLength(a), lb = TextLength(b);
   const std::size_t n = std::min(la, lb);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  }
+  // memcmp orders by the first differing byte taken as unsigned, as the names' bytes are.
+  if (const int order = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n); order != 0)
+    return order < 0 ? -1 : 1;
   return la == lb ? 0 : (la < lb ? -1 : 1);
 }
 
