@@ -16,22 +16,8 @@
 
 namespace {
 
-namespace container = viewer::container;
-
 using Viewer = marqelot_test::DocumentStack;
-
-book::Chapter Page(const std::string& name, std::vector<std::string> lines) {
-  book::Chapter c;
-  c.entry.name = container::PadName(name);
-  c.entry.frameTop = 2;
-  c.entry.frameLeft = 1;
-  c.entry.frameBottom = 24;
-  c.entry.frameRight = 80;
-  c.entry.linkOpen = 0x11;
-  c.entry.linkClose = 0x10;
-  c.lines = std::move(lines);
-  return c;
-}
+using marqelot_test::PageChapter;
 
 std::string WriteBook(const book::Book& b, const std::string& tag) {
   const std::string path = (std::filesystem::temp_directory_path() /
@@ -49,7 +35,7 @@ std::string Name(int i) {
 
 void BM_FindChapter10000(benchmark::State& state) {
   book::Book b;
-  for (int i = 0; i < 10000; ++i) b.chapters.push_back(Page(Name(i), {"x"}));
+  for (int i = 0; i < 10000; ++i) b.chapters.push_back(PageChapter(Name(i), {"x"}));
   const std::string path = WriteBook(b, "index");
   Viewer v(400 * 1024);
   v.document.OpenDocument(path);
@@ -76,7 +62,7 @@ void BM_LoadChapter100000Lines(benchmark::State& state) {
     bodyBytes += lines.back().size() + 1;
   }
   book::Book b;
-  b.chapters.push_back(Page("Long", lines));
+  b.chapters.push_back(PageChapter("Long", lines));
   const std::string path = WriteBook(b, "long");
   Viewer v(64u * 1024 * 1024);
   v.document.OpenDocument(path);

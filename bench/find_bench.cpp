@@ -22,8 +22,6 @@
 
 namespace {
 
-namespace container = viewer::container;
-
 std::string WriteBook(const book::Book& b, const std::string& tag) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("marqelot-bench-find-" + tag + "-" + std::to_string(::getpid())))
@@ -37,14 +35,7 @@ std::string WriteBook(const book::Book& b, const std::string& tag) {
 enum class Start { kPlain, kColoured, kLinked };
 
 book::Chapter TextChapter(const std::string& name, int lines, Start start = Start::kPlain) {
-  book::Chapter c;
-  c.entry.name = container::PadName(name);
-  c.entry.frameTop = 2;
-  c.entry.frameLeft = 1;
-  c.entry.frameBottom = 24;
-  c.entry.frameRight = 80;
-  c.entry.linkOpen = 0x11;
-  c.entry.linkClose = 0x10;
+  book::Chapter c = marqelot_test::PageChapter(name);
   // Ordinary French prose, a link now and then.
   static const char* const kProse[] = {
       "Le lecteur fait d\x82"

@@ -20,19 +20,11 @@
 
 namespace {
 
-namespace container = viewer::container;
 namespace fs = std::filesystem;
 
 std::string WriteBook(const fs::path& path) {
   book::Book b;
-  book::Chapter c;
-  c.entry.name = container::PadName("Long");
-  c.entry.frameTop = 2;
-  c.entry.frameLeft = 1;
-  c.entry.frameBottom = 24;
-  c.entry.frameRight = 80;
-  c.entry.linkOpen = 0x11;
-  c.entry.linkClose = 0x10;
+  book::Chapter c = marqelot_test::PageChapter("Long");
   c.entry.printAllowed = 1;
   c.lines = {"\xF0TIT Un long chapitre",
              "\xF0"

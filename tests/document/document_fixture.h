@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/book_file.h"
 #include "tests/viewer_low/low_fixture.h"
 #include "tools/book/book.h"
 #include "viewer/document/anallexi.h"
@@ -39,18 +40,10 @@ class RecordingDisplay : public PageDisplay {
 // A chapter for a test book: a name, a type and stored lines; the rest from a plain page.
 inline book::Chapter MakeChapter(std::string name, std::vector<std::string> lines,
                                  char type = 'T') {
-  book::Chapter c;
-  c.entry.name = container::PadName(name);
+  book::Chapter c = marqelot_test::PageChapter(name, std::move(lines));
   c.entry.type = static_cast<std::uint8_t>(type);
   c.entry.frameStyle = 1;
-  c.entry.frameTop = 2;
-  c.entry.frameLeft = 1;
-  c.entry.frameBottom = 24;
-  c.entry.frameRight = 80;
   c.entry.textAttribute = 0x1E;
-  c.entry.linkOpen = 0x11;
-  c.entry.linkClose = 0x10;
-  c.lines = std::move(lines);
   return c;
 }
 

@@ -6,10 +6,29 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tools/book/book.h"
+#include "viewer/document/container/container.h"
 
 namespace marqelot_test {
+
+// A text chapter in the whole window under the title row (rows 2-24, columns 1-80), its links
+// between 11h and 10h, with the stored lines given; every other field as a new entry has it.
+inline book::Chapter PageChapter(std::string_view name, std::vector<std::string> lines = {}) {
+  book::Chapter c;
+  c.entry.name = viewer::container::PadName(name);
+  c.entry.frameTop = 2;
+  c.entry.frameLeft = 1;
+  c.entry.frameBottom = 24;
+  c.entry.frameRight = 80;
+  c.entry.linkOpen = 0x11;
+  c.entry.linkClose = 0x10;
+  c.lines = std::move(lines);
+  return c;
+}
 
 // An MZ image of `bytes` bytes (at least one 512-byte page): the header counts its pages
 // and the bytes in the last one, so the document starts right behind it.
