@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/viewer_mouse.h"
 #include "platform/core/frontend.h"
 #include "platform/core/machine.h"
 #include "platform/devices/keyboard_controller.h"
@@ -64,11 +65,7 @@ class WakingFrontend final : public platform::Frontend {
 double RunOnce(long waits, bool sleep, double& waits_per_second) {
   platform::Machine machine;
   const auto modules = std::make_unique<viewer::ViewerModules>(machine);
-  viewer::SOURIS& souris = modules->souris;
-  souris.MouseReset();
-  souris.SetHorizontalLimits(0, 639);
-  souris.SetVerticalLimits(0, 199);
-  souris.SetTextPointer(0, 0xFFFF, 0x7000);
+  bench::SetUpMouseAsTheViewerStarts(modules->souris);
   WakingFrontend frontend(waits, sleep);
   machine.SetFrontend(&frontend);
   const platform::Time start = machine.Now();

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/pty_child.h"
+#include "bench/viewer_mouse.h"
 #include "platform/core/machine.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "viewer/app/viewer_modules.h"
@@ -41,11 +42,7 @@ void WaitForKeyByPolling(platform::Machine& machine) {
 // The viewer's wait, on its own modules with the mouse set up as the viewer's startup does.
 void WaitKeyOrClick(platform::Machine& machine) {
   const auto modules = std::make_unique<viewer::ViewerModules>(machine);
-  viewer::SOURIS& souris = modules->souris;
-  souris.MouseReset();
-  souris.SetHorizontalLimits(0, 639);
-  souris.SetVerticalLimits(0, 199);
-  souris.SetTextPointer(0, 0xFFFF, 0x7000);
+  bench::SetUpMouseAsTheViewerStarts(modules->souris);
   modules->fonction.WaitKeyOrClick();
 }
 

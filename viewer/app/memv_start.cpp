@@ -36,8 +36,7 @@ void MEMV::StartViewer() {
   vars_.PrintAborted = false;
   souris_.MouseReset();
   if (souris_.MousePresent) {
-    souris_.SetHorizontalLimits(0, 639);
-    souris_.SetVerticalLimits(0, 199);
+    SetMouseLimitsToScreen();
     souris_.SetTextPointer(0, 0xFFFF, 0x7000);
   }
   vars_.ProgramFileName.Clear();
