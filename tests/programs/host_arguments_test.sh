@@ -7,11 +7,7 @@ timer=$2
 version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/checks.sh"
 # run NAME COMMAND...: runs it without a controlling terminal, its output in $work/NAME.out
 # and .err, its exit code in $code.
 run() {

@@ -8,11 +8,7 @@ script=$1/scripts/install-deps
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/checks.sh"
 
 # Everything a test build needs except tmux, and no sudo.
 mkdir "$work/bin"

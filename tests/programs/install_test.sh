@@ -8,11 +8,7 @@ build=$2
 version=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/checks.sh"
 
 "$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || {
   cat "$prefix.log"

@@ -7,11 +7,7 @@ set -u
 marqelot=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/checks.sh"
 export LC_ALL=C.UTF-8
 
 env MARQELOT_LPT2= MARQELOT_COM1=/no/such/dir/sortie.txt MARQELOT_COM3=/dev/null \
