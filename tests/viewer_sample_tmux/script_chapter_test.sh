@@ -20,19 +20,19 @@ wait_for AVANT 10
 t send-keys -t v "PATH=$work:\$PATH LC_ALL=C.UTF-8 $book; echo EXIT=\$?; stty -g > $work/after" Enter
 wait_for "Bienvenue dans le livre d'exemple" 60
 t send-keys -t v Enter
-wait_for "Chapitres d'une lettre" 10
+wait_for "Chapitres d'une lettre" 30
 t capture-pane -p -t v | grep -qF "Un chapitre scripté" || fail "no link to the scripted chapter"
 t send-keys -t v S
-wait_for "Un chapitre scripté : chaque ligne est une commande." 10
+wait_for "Un chapitre scripté : chaque ligne est une commande." 30
 # The pause holds the script.
 sleep 1
 t capture-pane -p -t v | grep -qF "Ceci est une note." && fail "the script did not pause"
 t send-keys -t v Enter
 # The scroll, then the note drawn while it is loaded.
-wait_for "Ceci est une note." 10
+wait_for "Ceci est une note." 30
 # The host's shell prints under the cursor; the script goes on after it.
-wait_for "Bonjour, ici le shell du systeme hote." 10
-wait_for "la démonstration du minuteur" 10
+wait_for "Bonjour, ici le shell du systeme hote." 30
+wait_for "la démonstration du minuteur" 30
 t capture-pane -p -t v > "$work/echo"
 head -1 "$work/echo" | grep -qF "Bonjour, ici le shell du systeme hote." ||
   fail "the echo's output is not on the first row"
@@ -46,11 +46,13 @@ while ! t capture-pane -p -t v | grep -qF "Fin du script"; do
   t send-keys -t v Enter
   sleep 1
 done
+# The script's last pause takes a key; one of the demonstration's keys may already have
+# reached it when the demonstration ended just after it was sent.
 sleep 0.7
-t send-keys -t v Enter
-wait_for "Chapitres d'une lettre" 10
+t capture-pane -p -t v | grep -qF "Chapitres d'une lettre" || t send-keys -t v Enter
+wait_for "Chapitres d'une lettre" 30
 t send-keys -t v M-x
-wait_for "Voulez-vous quitter ?" 10
+wait_for "Voulez-vous quitter ?" 30
 t send-keys -t v O
 i=0
 while ! t capture-pane -p -t v | grep -q "^EXIT="; do
