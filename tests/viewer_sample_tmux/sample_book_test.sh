@@ -12,7 +12,7 @@ wait_for() { wait_for_settled "$@"; }
 t -f /dev/null new-session -d -x 80 -y 25 -s v sh
 t set -sg escape-time 10
 t send-keys -t v "stty -g > $work/before; clear; echo AVANT" Enter
-wait_for AVANT 10
+wait_for_line AVANT 10
 t send-keys -t v "BUILD_DIR=$build $root/scripts/run-sample > $work/build.log 2>&1; echo EXIT=\$?; stty -g > $work/after" Enter
 wait_for "Bienvenue dans le livre d'exemple" 1100
 

@@ -16,7 +16,7 @@ wait_for() { wait_for_settled "$@"; }
 t -f /dev/null new-session -d -x 80 -y 25 -s v sh
 t set -sg escape-time 10
 t send-keys -t v "cd $work; stty -g > $work/before; clear; echo AVANT" Enter
-wait_for AVANT 10
+wait_for_line AVANT 10
 t send-keys -t v "PATH=$work:\$PATH LC_ALL=C.UTF-8 $book; echo EXIT=\$?; stty -g > $work/after" Enter
 wait_for "Bienvenue dans le livre d'exemple" 60
 t send-keys -t v Enter

@@ -40,7 +40,7 @@ while sleep 0.1; [ "$(screen | sed -n 3,22p)" != "$moved" ]; do moved=$(screen |
 kill -KILL "$(cat "$work/pid")"
 
 ls "$work"/state/marqelot/*.state >/dev/null 2>&1 || fail "no state file after the kill"
-wait_for FINI 10
+wait_for_line FINI 10
 
 start
 t send-keys -t v F12

@@ -29,6 +29,18 @@ wait_for_text() {
   done
 }
 
+# Waits until one row of the screen is exactly the text, for at most $2 seconds: the output of
+# `echo TEXT`, never the typed command line that holds it (the shell may still be before the
+# `clear` that erases that line).
+wait_for_line() {
+  i=0
+  while ! screen | grep -qxF -- "$1"; do
+    i=$((i + 1))
+    [ "$i" -gt $(($2 * 10)) ] && fail "no line \"$1\" on the screen"
+    sleep 0.1
+  done
+}
+
 # As wait_for_text, then lets the viewer settle: a chapter is drawn before the viewer's short
 # pause after it, and keys typed during that pause are emptied from the keyboard buffer as
 # the viewer always does.

@@ -25,7 +25,7 @@ mouse() { t send-keys -t v -l "$(printf '\033[<%s' "$1")"; }
 t -f /dev/null new-session -d -x 80 -y 25 -s v sh
 t set -sg escape-time 10
 t send-keys -t v "stty -g > $work/before; clear; echo AVANT" Enter
-wait_for AVANT 10
+wait_for_line AVANT 10
 
 # TERM=dumb: one line on standard error, exit code 1, and the terminal as it was.
 t send-keys -t v "TERM=dumb LC_ALL=C.UTF-8 $book 2>$work/err; echo EXIT=\$?; stty -g > $work/after" Enter
