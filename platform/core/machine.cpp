@@ -115,6 +115,36 @@ void Machine::PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t
   memory_.Write8(segment, offset, value);
 }
 
+void Machine::PokeWords(std::uint16_t segment, std::uint16_t offset,
+                        std::span<const std::uint16_t> words) {
+  std::size_t done = 0;
+  while (done < words.size()) {
+    const auto quiet = static_cast<std::size_t>(
+        QuietCalls(cost::kMemoryAccess, static_cast<std::int64_t>(words.size() - done)));
+    for (std::size_t k = 0; k < quiet; ++k, ++done) {
+      memory_.Write16(segment, static_cast<std::uint16_t>(offset + 2 * done), words[done]);
+    }
+    clock_.AdvanceTo(clock_.Now() + static_cast<Time>(quiet) * cost::kMemoryAccess);
+    calls_ += quiet;
+    calls_since_pace_ += static_cast<std::uint32_t>(quiet);
+    if (done < words.size()) {
+      PokeWord(segment, static_cast<std::uint16_t>(offset + 2 * done), words[done]);
+      ++done;
+    }
+  }
+}
+
+std::int64_t Machine::QuietCalls(Time cost, std::int64_t most) const {
+  if (interrupt_flag_ && interrupt_controller_->HasInterrupt()) return 0;
+  // Call k ends at now + k * cost; it runs the next event when that reaches the event's time.
+  const Time now = clock_.Now();
+  const Time next = clock_.NextEventTime(kNever);
+  const std::int64_t before_event = next <= now ? 0 : (next - now - 1) / cost;
+  // The call that brings calls_since_pace_ to kCallsPerPace is the one that paces.
+  const std::int64_t before_pace = kCallsPerPace - 1 - calls_since_pace_;
+  return std::max<std::int64_t>(0, std::min({most, before_event, before_pace}));
+}
+
 std::uint16_t Machine::PeekWord(std::uint16_t segment, std::uint16_t offset) {
   Spend(cost::kMemoryAccess);
   return memory_.Read16(segment, offset);

@@ -78,6 +78,11 @@ class Machine final : public Pc, public InstructionBoundary {
   void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override;
   std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) override;
   void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) override;
+  // The words that reach no event, no pacing point and no waiting interrupt are stored in one
+  // go, the clock and the call counts moved as by one PokeWord each; the word that does
+  // reach one is stored by PokeWord itself.
+  void PokeWords(std::uint16_t segment, std::uint16_t offset,
+                 std::span<const std::uint16_t> words) override;
 
   Cpu& cpu() override { return *cpu_; }
   Dos& dos() override { return *dos_; }
@@ -142,6 +147,9 @@ class Machine final : public Pc, public InstructionBoundary {
   void Wire();
   void Unwire();
 
+  // How many calls of `cost` each, at most `most`, can follow from now without running an
+  // event, reaching the next pacing or meeting an interrupt that is waiting to be served.
+  std::int64_t QuietCalls(Time cost, std::int64_t most) const;
   // The reads of `port` that the polling loop in progress may skip; 0 when none is running.
   std::int64_t UnchangedPolls(std::uint16_t port) const;
   void NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last_read);

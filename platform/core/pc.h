@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/core/regs.h"
 #include "platform/core/time.h"
@@ -46,6 +47,11 @@ class Pc {
   virtual void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) = 0;
   virtual std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) = 0;
   virtual void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) = 0;
+  // A block store (REP MOVSW into memory): `words` to the consecutive words from
+  // segment:offset, the offset wrapping round within the segment. It costs, and lets
+  // interrupts in, exactly as one PokeWord a word would.
+  virtual void PokeWords(std::uint16_t segment, std::uint16_t offset,
+                         std::span<const std::uint16_t> words) = 0;
   // The processor's identification instructions (FLAGS, CPUID, RDTSC, MSRs, SMSW).
   virtual Cpu& cpu() = 0;
   // DOS's services as direct calls (the int 21h functions the programs use).

@@ -1,7 +1,9 @@
 #include "viewer/document/virtual.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 
 #include "viewer/document/line_markup.h"
 
@@ -87,11 +89,12 @@ void Virtual::CopyCells(std::size_t source, std::uint16_t offset, std::uint16_t 
   const auto& cells = vars_.VirtualScreen.cells;
   const std::size_t available = (cells.size() - std::min(source, cells.size())) / 2;
   count = static_cast<std::uint16_t>(std::min<std::size_t>(count, available));
-  for (std::uint16_t k = 0; k < count; ++k) {
-    const std::size_t i = source + k * 2u;
-    const auto cell = static_cast<std::uint16_t>(cells[i] | cells[i + 1] << 8);
-    const auto at = static_cast<std::uint16_t>(offset + k * 2);
-    if (vars_.CgaOption && status == kColourStatusPort) {
+  const auto word = [&cells, source](std::size_t k) {
+    const std::size_t i = source + k * 2;
+    return static_cast<std::uint16_t>(cells[i] | cells[i + 1] << 8);
+  };
+  if (vars_.CgaOption && status == kColourStatusPort) {
+    for (std::uint16_t k = 0; k < count; ++k) {
       // Writing outside the retrace shows snow on a CGA: wait for the end of a retrace in
       // progress, then for the start of the next one, and store the cell in one go.
       while (machine_.In(status) & kHorizontalRetrace) {
@@ -99,10 +102,18 @@ void Virtual::CopyCells(std::size_t source, std::uint16_t offset, std::uint16_t 
       machine_.Cli();
       while (!(machine_.In(status) & kHorizontalRetrace)) {
       }
-      machine_.PokeWord(segment, at, cell);
+      machine_.PokeWord(segment, static_cast<std::uint16_t>(offset + k * 2), word(k));
       machine_.Sti();
-    } else {
-      machine_.PokeWord(segment, at, cell);
+    }
+  } else {
+    // A row at most, one block store at a time.
+    std::array<std::uint16_t, VirtualScreenRecord::kColumns> row;
+    for (std::uint16_t k = 0; k < count;) {
+      const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(count - k, row.size()));
+      for (std::uint16_t j = 0; j < n; ++j) row[j] = word(k + j);
+      machine_.PokeWords(segment, static_cast<std::uint16_t>(offset + k * 2),
+                         std::span(row).first(n));
+      k = static_cast<std::uint16_t>(k + n);
     }
   }
   souris_.RestorePointerAfterOutput();
