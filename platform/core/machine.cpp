@@ -121,9 +121,9 @@ void Machine::PokeWords(std::uint16_t segment, std::uint16_t offset,
   while (done < words.size()) {
     const auto quiet = static_cast<std::size_t>(
         QuietCalls(cost::kMemoryAccess, static_cast<std::int64_t>(words.size() - done)));
-    for (std::size_t k = 0; k < quiet; ++k, ++done) {
-      memory_.Write16(segment, static_cast<std::uint16_t>(offset + 2 * done), words[done]);
-    }
+    memory_.WriteWords(segment, static_cast<std::uint16_t>(offset + 2 * done),
+                       words.subspan(done, quiet));
+    done += quiet;
     clock_.AdvanceTo(clock_.Now() + static_cast<Time>(quiet) * cost::kMemoryAccess);
     calls_ += quiet;
     calls_since_pace_ += static_cast<std::uint32_t>(quiet);

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 
 namespace platform {
 
@@ -48,6 +50,30 @@ class Memory {
     at[1] = static_cast<std::uint8_t>(value >> 8);
     for (std::uint32_t done = 2; done < bytes; done *= 2)
       std::memcpy(at + done, at, std::min(done, bytes - done));
+  }
+
+  // The words from segment:offset, low byte first, the offset wrapping round within the
+  // segment as for single words.
+  void WriteWords(std::uint16_t segment, std::uint16_t offset,
+                  std::span<const std::uint16_t> words) {
+    const std::uint32_t start = Linear(segment, offset);
+    const std::size_t bytes = words.size() * 2;
+    if (words.empty() || offset + bytes > 0x10000 || start + bytes > kSize) {
+      for (std::size_t k = 0; k < words.size(); ++k)
+        Write16(segment, static_cast<std::uint16_t>(offset + 2 * k), words[k]);
+      return;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(bytes_.get() + start, words.data(), bytes);
+    } else {
+      for (std::size_t k = 0; k < words.size(); ++k) {
+        bytes_[start + 2 * k] = static_cast<std::uint8_t>(words[k]);
+        bytes_[start + 2 * k + 1] = static_cast<std::uint8_t>(words[k] >> 8);
+      }
+    }
+    for (std::uint32_t page = start / kPageBytes; page <= (start + bytes - 1) / kPageBytes; ++page)
+      written_[page] = true;
+    if (AnyShownOnScreen(start, static_cast<std::uint32_t>(bytes))) ++display_writes_;
   }
 
   static constexpr std::uint32_t Linear(std::uint16_t segment, std::uint16_t offset) {
@@ -101,6 +127,9 @@ class Memory {
  private:
   static constexpr bool ShownOnScreen(std::uint32_t address) {
     return address >= 0xA0000 || (address >= 0x449 && address < 0x467);
+  }
+  static constexpr bool AnyShownOnScreen(std::uint32_t address, std::uint32_t bytes) {
+    return address + bytes > 0xA0000 || (address < 0x467 && address + bytes > 0x449);
   }
 
   static constexpr std::uint32_t kPageBytes = 4096;
