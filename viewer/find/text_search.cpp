@@ -565,10 +565,11 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
   }();
   const std::uint8_t scrambledOpen = container::Scramble(style.linkOpen);
   const std::uint8_t scrambledClose = container::Scramble(style.linkClose);
-  const std::uint8_t scrambledTarget = container::Scramble(kHiddenTargetByte);
-  const std::uint8_t scrambledEscape = container::Scramble(kAttributeEscape);
-  const std::uint8_t scrambledTab = container::Scramble(kTabByte);
-  const std::uint8_t scrambledRun = container::Scramble(kRunByte);
+  // The markup bytes as stored (container::Scramble, known here at compile time).
+  constexpr std::uint8_t scrambledTarget = kHiddenTargetByte ^ container::kScrambleKey;
+  constexpr std::uint8_t scrambledEscape = kAttributeEscape ^ container::kScrambleKey;
+  constexpr std::uint8_t scrambledTab = kTabByte ^ container::kScrambleKey;
+  constexpr std::uint8_t scrambledRun = kRunByte ^ container::kScrambleKey;
   // A link character as its cell shows it (folded).
   auto linkCell = [&](std::uint8_t scrambled) {
     return style.showLinkMarkers ? kScrambledFold[scrambled] : std::uint8_t{' '};
@@ -611,12 +612,6 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
     for (std::size_t j = query.rarestAt + 1; j < qn;) {
       if (k >= end) return false;  // the line ends there
       if (!special(k)) {
-        if (hiding) {
-          // Up to the next byte that is more than a cell (`word` holds k's group).
-          const std::uint64_t rest = word >> (k % 64);
-          k = rest != 0 ? k + static_cast<std::size_t>(std::countr_zero(rest)) : (k / 64 + 1) * 64;
-          continue;
-        }
         if (kScrambledFold[bytes[k]] != q[j]) return false;
         ++j;
         ++k;
@@ -653,6 +648,11 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
         ++k;
       } else {
         return true;
+      }
+      // Inside a hidden target, up to the next byte that is more than a cell.
+      while (hiding && k < end && !special(k)) {
+        const std::uint64_t rest = word >> (k % 64);  // `word` holds k's group
+        k = rest != 0 ? k + static_cast<std::size_t>(std::countr_zero(rest)) : (k / 64 + 1) * 64;
       }
     }
     // The cells before it: plain bytes, none of them perhaps taken with an attribute or a run.
