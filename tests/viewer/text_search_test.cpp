@@ -192,6 +192,25 @@ TEST(ScanScrambledBody, FindsWhatTheLineShowsWhereverTheLineStands) {
       "Kay\x0D\x0E"
       "ak",
       "ab\x0D\x0Ezcd",
+      // The rarest letter only inside a hidden target, or beside one, and the marks that
+      // change what shows: a target mark out of a link shows, a second one inside a target
+      // does not, tabs and runs inside a target show, an attribute takes a link character.
+      "voir \x11ici\xF0zebre\x10 et plus",
+      "\x11Ligne\xF0"
+      "Cible\x10 3 : la page",
+      "\x11Ligne\xF0"
+      "Cible\x10s",
+      "a \xF0zeb \x11z\xF0q\xF0zz\x10z",
+      "\x11k\xF0\tyak\x10ok",
+      "\x11k\xF0\xFF\x03zyak\x10",
+      "x\x0D\x11zebre\x10",
+      "\x11zz\x10\xF0zebre",
+      "\x11zz\xF0\x0D\x10zebre\x10!",
+      "zz\xF0zebre\x10zz",
+      // A text whose rarest letter is twice in it, looked at from the first one through a
+      // run and an attribute; a target mark after a link's end.
+      "z\xFF\x01xz\x0D\x07xzy",
+      "1\x10\xF0zebre",
   };
   const std::vector<std::string> texts = {
       "elephant",    "\x90L\x82PHANT",
@@ -206,7 +225,16 @@ TEST(ScanScrambledBody, FindsWhatTheLineShowsWhereverTheLineStands) {
       "   ",         "e",
       "n ",          "kyak",
       "k    yak",    "kayak",
-      "abzcd",
+      "abzcd",       "zebre",
+      "ici  et",     "ici et",
+      "lignes",      "ligne 3",
+      "ligne  3",    "k    y",
+      "k     ok",    "kyak",
+      "zzzyak",      "zzz",
+      "\xF0zebre",   "z\xF0",
+      "zz zebre",    "zz\x10\xF0zebre",
+      "zz  ",        "zxzy",
+      "1 \xF0zeb",   "1\x10\xF0zeb",
   };
   for (const bool showMarks : {true, false}) {
     const SearchStyle style{0x11, 0x10, showMarks};
@@ -285,6 +313,56 @@ TEST(ScanScrambledBody, AgreesWithTheLineAsShownOnMixedLines) {
         text.push_back(static_cast<char>(row[2 * c]));
     } else {
       text = draw(4);
+    }
+    if (text.empty() || text.find('\0') != std::string::npos) continue;
+    const std::string folded = FoldText(text);
+    const bool shown = FindInLine(Bytes(stored), style, folded) != 0;
+    const std::size_t before = random() % 130;
+    const auto body = Body({"...", std::string(before, '.'), line, std::string(90, '.'), "\xFE"});
+    EXPECT_EQ(ScanScrambledBody(body, style, MakeBodyQuery(folded)).found, shown)
+        << "round " << round << ", text " << ::testing::PrintToString(text) << " line "
+        << ::testing::PrintToString(line);
+  }
+}
+
+TEST(ScanScrambledBody, AgreesWithTheLineAsShownOnLinkedLines) {
+  // As above, with lines full of links, hidden targets, attributes before them, runs and
+  // tabs around a rare letter (z), which often stands only inside a target: the scan tells
+  // many of these lines from their stored bytes or from the walk of the line alone.
+  const std::vector<std::string> pieces = {
+      "z",         "Z",         "e",         "b",     "r",  " ",        "ze",           "br",
+      "\x11",      "\x10",      "\xF0",      "\xF0z", "\t", "\x0D\x0E", "\x0D\x0D\x0D", "\x0D",
+      "\xFF\x02z", "\xFF\x03 ", "\x11z\xF0", "\x10 ",
+  };
+  std::mt19937 random(20261224);
+  auto draw = [&](std::size_t most) {
+    std::string line;
+    const std::size_t n = random() % most;
+    for (std::size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
+    if (!line.empty() && line.front() == '\xF0') line.insert(0, "a");
+    if (line.size() > 200) line.resize(200);
+    while (!line.empty() && line.back() == '\x0D') line.pop_back();
+    return line;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    const SearchStyle style{0x11, 0x10, round % 2 == 0};
+    const std::string line = draw(60);
+    std::string stored = line;
+    stored.push_back('\0');
+    std::string text;
+    if (round % 4 != 0) {
+      std::array<std::uint8_t, VirtualScreenRecord::kRowBytes> row;
+      MarkupStyle markup;
+      markup.linkOpen = style.linkOpen;
+      markup.linkClose = style.linkClose;
+      markup.showLinkMarkers = style.showLinkMarkers;
+      RenderMarkup(Bytes(stored), markup, row);
+      const std::size_t from = random() % 30;
+      const std::size_t length = 1 + random() % 8;
+      for (std::size_t c = from; c < from + length && c < 132; ++c)
+        text.push_back(static_cast<char>(row[2 * c]));
+    } else {
+      text = draw(5);
     }
     if (text.empty() || text.find('\0') != std::string::npos) continue;
     const std::string folded = FoldText(text);

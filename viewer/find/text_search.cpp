@@ -442,11 +442,13 @@ class ScrambledCellRenderer {
     out.count = column;
   }
 
- private:
-  enum : std::uint8_t { kOrdinary, kEnd, kEscape, kTab, kRun, kOpen, kClose, kTarget };
+  // Whether the walk takes the (unscrambled) byte `b` for a run's start.
+  bool IsRun(std::uint8_t b) const { return kind_[b] == kRun; }
 
   // The walk's step at the byte at `pos` that is more than a cell; moves `pos` past what it
-  // takes and says whether the line ends there.
+  // takes, hands the cells it makes to `fill` (a cell and a count: the count not yet cut at
+  // the row's end) and says whether the line ends there. `byteAt` gives the line's bytes,
+  // unscrambled, and 00h from its terminator on; `n` counts them with the terminator.
   template <typename ByteAt, typename Fill>
   bool Step(ByteAt&& byteAt, std::size_t n, std::size_t& pos, bool& inLink, bool& hidden,
             Fill&& fill) const {
@@ -488,6 +490,9 @@ class ScrambledCellRenderer {
     }
     return pos >= n;
   }
+
+ private:
+  enum : std::uint8_t { kOrdinary, kEnd, kEscape, kTab, kRun, kOpen, kClose, kTarget };
 
   std::array<std::uint8_t, 256> kind_{};
   std::array<std::uint8_t, 256> cellOf_;  // an unscrambled byte as a cell shows it, scrambled
@@ -548,14 +553,39 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
     }
     return false;
   };
-  // For a line with markup: whether the rarest letter's byte at `p` may stand where the text
-  // shows, looked at from the stored bytes around it. FALSE when those bytes tell that it
-  // does not: the byte is a plain one, and so are the one or two before it (so it is no
-  // attribute nor part of a run), and a plain byte, or the line's end, stands where a cell of
-  // the text differs; colour changes take no cell and tabs are four blanks. TRUE when it may,
-  // or a run, a link character or a hidden target stands in the way: the line is then
-  // rendered.
-  auto markedMayShow = [&](std::size_t start, std::size_t end, std::size_t p) {
+  // Whether a link character is simply one: neither 00h nor markup, and the two differ.
+  const bool plainLinks = [&] {
+    for (const std::uint8_t c : {style.linkOpen, style.linkClose}) {
+      for (const std::uint8_t m :
+           {std::uint8_t{0}, kAttributeEscape, kTabByte, kRunByte, kHiddenTargetByte}) {
+        if (c == m) return false;
+      }
+    }
+    return style.linkOpen != style.linkClose;
+  }();
+  const std::uint8_t scrambledOpen = container::Scramble(style.linkOpen);
+  const std::uint8_t scrambledClose = container::Scramble(style.linkClose);
+  // The markup bytes as stored (container::Scramble, known here at compile time).
+  constexpr std::uint8_t scrambledTarget = kHiddenTargetByte ^ container::kScrambleKey;
+  constexpr std::uint8_t scrambledEscape = kAttributeEscape ^ container::kScrambleKey;
+  constexpr std::uint8_t scrambledTab = kTabByte ^ container::kScrambleKey;
+  constexpr std::uint8_t scrambledRun = kRunByte ^ container::kScrambleKey;
+  // A link character as its cell shows it (folded).
+  auto linkCell = [&](std::uint8_t scrambled) {
+    return style.showLinkMarkers ? kScrambledFold[scrambled] : std::uint8_t{' '};
+  };
+  // For a line with markup, a first look: whether the rarest letter's byte at `p` may stand
+  // where the text shows, looked at from the stored bytes right around it, as if the letter
+  // showed. FALSE when those bytes tell that it does not: the byte is a plain one, and so are
+  // the ones the text's cells before it come from, none of them perhaps taken as part of an
+  // attribute or a run (no 0Dh nor FFh one or two bytes before it); after it, a plain byte,
+  // a link character or the line's end stands where a cell of the text differs; colour
+  // changes take no cell, tabs are four blanks, and a hidden target mark either shows (not
+  // in a link) or hides the bytes up to the next link character (in one): when the mark
+  // does not stand where the text's cell does, the second is followed. TRUE when it may, or
+  // a run or another byte stands in the way: the walk of the line then tells.
+  auto nearMayShow = [&](std::size_t start, std::size_t end, std::size_t p)
+      __attribute__((always_inline)) {
     // The special mask of the group last looked at, kept: the bytes looked at are close.
     std::size_t group = kNoGroup;
     std::uint64_t word = 0;
@@ -566,11 +596,18 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
       }
       return ((word >> (k % 64)) & 1) != 0;
     };
+    // Whether the byte at `k` may be taken with an attribute or a run one or two bytes
+    // before it.
+    auto mayBeTaken = [&](std::size_t k) {
+      const auto taker = [&](std::uint8_t b) { return b == scrambledEscape || b == scrambledRun; };
+      return (k >= start + 1 && taker(bytes[k - 1])) || (k >= start + 2 && taker(bytes[k - 2]));
+    };
     // The letter's byte is a plain one: a link character (the text may hold one) shows even
     // inside a hidden target, where the plain bytes beside it show nothing.
-    if (special(p) || (p >= start + 1 && special(p - 1)) || (p >= start + 2 && special(p - 2)))
-      return true;
+    if (special(p) || mayBeTaken(p)) return true;
     // The cells after the letter's.
+    enum { kUnknown, kInLink, kOutOfLink } link = kUnknown;
+    bool hiding = false;  // inside a hidden link target
     std::size_t k = p + 1;
     for (std::size_t j = query.rarestAt + 1; j < qn;) {
       if (k >= end) return false;  // the line ends there
@@ -580,44 +617,214 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
         ++k;
         continue;
       }
-      const std::uint8_t b = container::Scramble(bytes[k]);
-      if (b == kAttributeEscape) {
+      const std::uint8_t b = bytes[k];
+      if (b == scrambledEscape) {
         // 0Dh x, or 0Dh 0Dh x: no cell.
         if (k + 1 >= end) return false;
-        k += container::Scramble(bytes[k + 1]) == kAttributeEscape ? 3 : 2;
-      } else if (b == kTabByte) {
+        k += bytes[k + 1] == scrambledEscape ? 3 : 2;
+      } else if (b == scrambledTab) {
+        // Four blanks, inside a hidden target too.
         for (int t = 0; t < 4 && j < qn; ++t, ++j) {
           if (q[j] != ' ') return false;
+        }
+        ++k;
+      } else if (plainLinks && (b == scrambledOpen || b == scrambledClose)) {
+        if (linkCell(b) != q[j]) return false;
+        ++j;
+        link = b == scrambledOpen ? kInLink : kOutOfLink;
+        hiding = false;
+        ++k;
+      } else if (plainLinks && b == scrambledTarget) {
+        if (!hiding) {
+          if (link == kOutOfLink || (link == kUnknown && kScrambledFold[b] == q[j])) {
+            // The mark shows (or may).
+            if (link == kUnknown) return true;
+            if (kScrambledFold[b] != q[j]) return false;
+            ++j;
+          } else {
+            hiding = true;
+          }
         }
         ++k;
       } else {
         return true;
       }
+      // Inside a hidden target, up to the next byte that is more than a cell.
+      while (hiding && k < end && !special(k)) {
+        const std::uint64_t rest = word >> (k % 64);  // `word` holds k's group
+        k = rest != 0 ? k + static_cast<std::size_t>(std::countr_zero(rest)) : (k / 64 + 1) * 64;
+      }
     }
-    // The cells before it: plain bytes, none of them perhaps an attribute or part of a run.
+    // The cells before it: plain bytes, none of them perhaps taken with an attribute or a run.
     std::size_t k2 = p;
     for (std::size_t j = query.rarestAt; j > 0;) {
       if (k2 == start) return false;  // the text would start before the line
       --k2;
       --j;
-      if (special(k2) || (k2 >= start + 1 && special(k2 - 1)) ||
-          (k2 >= start + 2 && special(k2 - 2)))
-        return true;
+      if (special(k2) || mayBeTaken(k2)) return true;
       if (kScrambledFold[bytes[k2]] != q[j]) return false;
     }
     return true;
   };
+  // For a line with markup: whether the text may show where one of the rarest letter's bytes
+  // stands, looked at from the stored bytes around it; the line is rendered only then. The
+  // walk of the line (the render's own steps, taken at the bytes that are more than a cell,
+  // without making cells) is followed from the line's start through the bytes looked at: a
+  // byte that the walk takes as part of an attribute, that a hidden link target hides, or
+  // that stands past the line's end shows nothing; one taken as a run's character, or that is
+  // more than a cell itself, sends the line to the render. From a byte that shows as itself,
+  // the cells after it are made by the walk's steps and compared with the text's, and the
+  // cells before it, back to the walk's last step, are the plain bytes there; a text that
+  // reaches behind that step is left to the render. The letters are looked at from the one
+  // at `from` on, the first that the first look let through (later ones are looked at first
+  // that way too). Kept out of the scan's loop: most lines are told from the first look.
+  auto walkedShows = [&](std::size_t start, std::size_t length, std::size_t from)
+      __attribute__((noinline)) {
+    const ScrambledCellRenderer* renderer = nullptr;  // made for the first letter walked to
+    const std::uint8_t* const line = bytes + start;
+    auto byteAt = [&](std::size_t k) {
+      return k < length ? container::Scramble(line[k]) : std::uint8_t{0};
+    };
+    const std::size_t n = length + 1;  // the line walked with its terminator
+    // The bytes that are more than a cell, as bit masks from the line's start (bit k of word
+    // i: byte 64i + k), made for the first letter the walk looks at.
+    std::array<std::uint64_t, (container::kLineCut + 63) / 64> specials{};
+    bool haveSpecials = false;
+    auto makeSpecials = [&] {
+      // From the groups' masks, shifted to the line's start.
+      const std::size_t first = start / 64;
+      const std::size_t shift = start % 64;
+      const std::size_t last = (start + length - 1) / 64;
+      for (std::size_t i = 0; first + i <= last; ++i) {
+        std::uint64_t word = masks.Group<true>(first + i).special >> shift;
+        if (shift != 0 && first + i + 1 <= last)
+          word |= masks.Group<true>(first + i + 1).special << (64 - shift);
+        specials[i] = word;
+      }
+      if (length % 64 != 0) specials[(length - 1) / 64] &= (std::uint64_t{1} << (length % 64)) - 1;
+      haveSpecials = true;
+    };
+    auto special = [&](std::size_t k) { return ((specials[k / 64] >> (k % 64)) & 1) != 0; };
+    // The first byte from `k` on (from the line's start) that is more than a cell; `length`
+    // when none is.
+    auto nextSpecial = [&](std::size_t k) {
+      for (std::size_t i = k / 64; i < specials.size(); ++i) {
+        std::uint64_t word = specials[i];
+        if (i == k / 64) word &= ~std::uint64_t{0} << (k % 64);
+        if (word != 0)
+          return std::min(length, 64 * i + static_cast<std::size_t>(std::countr_zero(word)));
+      }
+      return length;
+    };
+    // The walk, from the line's start: the bytes before `walked` are taken; `pos` is where its
+    // last step left off, the bytes from there to `walked` plain ones.
+    struct Walk {
+      std::size_t walked = 0;
+      std::size_t pos = 0;
+      bool inLink = false;
+      bool hidden = false;
+      bool ended = false;
+      bool stepped = false;      // a step was taken
+      std::size_t lastStep = 0;  // where the last step was taken
+    } walk;
+    // The step at the byte `s` (more than a cell), its cells handed to `fill`.
+    auto step = [&](Walk& w, std::size_t s, auto&& fill) {
+      w.pos = s;
+      w.lastStep = s;
+      w.stepped = true;
+      w.ended = renderer->Step(byteAt, n, w.pos, w.inLink, w.hidden, fill);
+      w.walked = w.pos;
+    };
+    // The walk as the cells after the last letter looked at took it on: a step ahead of
+    // `walk`, if the bytes looked at next come after its last step.
+    Walk ahead;
+    const auto noCells = [](std::uint8_t, std::size_t) {};
+    // 0: the text cannot show with the letter at `at` (from the line's start); 1: it may; 2:
+    // nor at any later byte.
+    auto candidate = [&](std::size_t at) {
+      if (start + at != from && !nearMayShow(start, start + length, start + at)) return 0;
+      if (!haveSpecials) {
+        makeSpecials();
+        if (!rendering) rendering.emplace(style);
+        renderer = &rendering->renderer;
+      }
+      if (ahead.walked > walk.walked && at >= ahead.pos) walk = ahead;
+      // The walk up to the letter.
+      while (!walk.ended && walk.walked < at) {
+        const std::size_t s = nextSpecial(walk.walked);
+        if (s >= at) {
+          walk.walked = at;
+          break;
+        }
+        step(walk, s, noCells);
+      }
+      if (walk.ended) return 2;
+      // A run's count or character, or part of an attribute.
+      if (at < walk.pos) return renderer->IsRun(byteAt(walk.lastStep)) ? 1 : 0;
+      if (special(at)) return 1;
+      if (walk.hidden) return 0;
+      // The cells before the letter's: the plain bytes since the walk's last step.
+      std::size_t k = at;
+      for (std::size_t j = query.rarestAt; j > 0;) {
+        if (k == walk.pos) return walk.stepped ? 1 : 0;  // a step's cells, or the line's start
+        --k;
+        --j;
+        if (kScrambledFold[line[k]] != q[j]) return 0;
+      }
+      // The cells after it, the walk going on (and kept, for the letters after it).
+      Walk& on = ahead;
+      on = walk;
+      std::size_t j = query.rarestAt + 1;
+      bool differs = false;
+      auto compare = [&](std::uint8_t cell, std::size_t count) {
+        for (std::size_t c = 0; c < count && j < qn && !differs; ++c, ++j)
+          differs = kScrambledFold[cell] != q[j];
+      };
+      std::size_t next = at + 1;
+      while (j < qn && !differs && !on.ended && next < length) {
+        if (!special(next)) {
+          if (on.hidden) {
+            next = nextSpecial(next);
+            continue;
+          }
+          if (kScrambledFold[line[next]] != q[j]) break;
+          ++j;
+          ++next;
+          continue;
+        }
+        step(on, next, compare);
+        next = on.pos;
+      }
+      // Up to `next` the walk has taken all (not past the line's end, where it stops).
+      if (!on.ended) on.walked = std::max(on.walked, std::min(next, length));
+      return j == qn && !differs ? 1 : 0;
+    };
+    bool may = false;
+    masks.Bits([](const GroupMasks& m) { return m.rare; }, from, start + length,
+               [&](std::uint64_t word, std::size_t base) {
+                 for (; word != 0; word &= word - 1) {
+                   const int verdict =
+                       candidate(base + static_cast<std::size_t>(std::countr_zero(word)) - start);
+                   if (verdict != 0) {
+                     may = verdict == 1;
+                     return true;
+                   }
+                 }
+                 return false;
+               });
+    return may && shows(start, length);
+  };
   auto markedShows = [&](std::size_t start, std::size_t length) {
+    std::size_t first = 0;
     const bool may = masks.Bits([](const GroupMasks& m) { return m.rare; }, start, start + length,
                                 [&](std::uint64_t word, std::size_t base) {
                                   for (; word != 0; word &= word - 1) {
-                                    const std::size_t p =
-                                        base + static_cast<std::size_t>(std::countr_zero(word));
-                                    if (markedMayShow(start, start + length, p)) return true;
+                                    first = base + static_cast<std::size_t>(std::countr_zero(word));
+                                    if (nearMayShow(start, start + length, first)) return true;
                                   }
                                   return false;
                                 });
-    return may && shows(start, length);
+    return may && walkedShows(start, length, first);
   };
   // For a line without markup, shown cell for cell as stored: whether the text stands where
   // one of its rarest letter's bytes stands at its place in the text.
