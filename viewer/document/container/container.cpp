@@ -192,12 +192,15 @@ std::string BackgroundChapterName(std::uint8_t number) {
 std::optional<TagMatch> MatchTag(std::string_view first_four) {
   if (first_four.size() < 4 || static_cast<std::uint8_t>(first_four[0]) != kTagByte)
     return std::nullopt;
-  const std::string_view letters = first_four.substr(1, 3);
+  // Compared character by character, not as strings: every tag line of a chapter asks this of
+  // the whole table, and a string compare per row is a library call each time.
+  const char first = first_four[1], second = first_four[2], third = first_four[3];
   for (const HeaderTag& tag : kHeaderTags) {
+    if (first != tag.letters[0] || second != tag.letters[1]) continue;
     if (tag.kind == TagKind::kAlias) {
-      if (letters.substr(0, 2) == tag.letters && letters[2] >= '0' && letters[2] <= '9')
-        return TagMatch{&tag, letters[2] == '0' ? 10u : static_cast<std::size_t>(letters[2] - '0')};
-    } else if (letters == tag.letters) {
+      if (third >= '0' && third <= '9')
+        return TagMatch{&tag, third == '0' ? 10u : static_cast<std::size_t>(third - '0')};
+    } else if (third == tag.letters[2]) {
       return TagMatch{&tag, 0};
     }
   }
