@@ -303,10 +303,23 @@ TakenLine FindLineEnd(std::span<const std::uint8_t> from) {
 }
 
 void Unscramble(std::span<const std::uint8_t> from, std::uint8_t* to) {
-  // Four machine words a pass, then one, then the last bytes.
+  // Four machine words a pass, then one; the last bytes of a line of a word or more go as one
+  // more word that ends where the line ends. That word overlaps bytes already written, but it
+  // is read from `from`, so they get the same values again: no loop byte by byte, whose
+  // passes (a compare each, traced one by one in a fuzzing build) cost more than the bytes.
   constexpr std::uint64_t kKeyWord = 0x0101010101010101ull * kScrambleKey;
   const std::uint8_t* const in = from.data();
   const std::size_t n = from.size();
+  const auto word_at = [&](std::size_t i) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    word ^= kKeyWord;
+    std::memcpy(to + i, &word, 8);
+  };
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = Scramble(in[i]);
+    return;
+  }
   std::size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     std::uint64_t w[4];
@@ -314,13 +327,8 @@ void Unscramble(std::span<const std::uint8_t> from, std::uint8_t* to) {
     for (std::uint64_t& word : w) word ^= kKeyWord;
     std::memcpy(to + i, w, 32);
   }
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    word ^= kKeyWord;
-    std::memcpy(to + i, &word, 8);
-  }
-  for (; i < n; ++i) to[i] = Scramble(in[i]);
+  for (; i + 8 <= n; i += 8) word_at(i);
+  if (i < n) word_at(n - 8);
 }
 
 TakenLine TakeLine(std::span<const std::uint8_t> from, std::uint8_t* line) {
