@@ -168,10 +168,10 @@ void Bios::SetActivePage(int page) {
 
 void Bios::SyncCrtcCursor() {
   // The CRTC counts in character cells (words) from the start of text memory.
-  const int page = ActivePage();
   const std::uint16_t start = static_cast<std::uint16_t>(Bda16(bda::kPageStart) / 2);
+  const std::uint16_t cursor = CursorWord(ActivePage());  // read once: row high, column low
   const std::uint16_t location =
-      static_cast<std::uint16_t>(start + CursorRow(page) * kColumns + CursorColumn(page));
+      static_cast<std::uint16_t>(start + High(cursor) * kColumns + Low(cursor));
   vga_.SetCrtcRegister(kCrtcStartHigh, High(start));
   vga_.SetCrtcRegister(kCrtcStartLow, Low(start));
   vga_.SetCrtcRegister(kCrtcCursorHigh, High(location));
