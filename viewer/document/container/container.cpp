@@ -35,6 +35,15 @@ std::size_t TextLength(std::span<const std::uint8_t> bytes) {
              : static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - bytes.data());
 }
 
+// Eight scrambled bytes at `from` unscrambled to `to`.
+inline void UnscrambleWord(const std::uint8_t* from, std::uint8_t* to) {
+  constexpr std::uint64_t kKeyWord = 0x0101010101010101ull * kScrambleKey;
+  std::uint64_t word;
+  std::memcpy(&word, from, 8);
+  word ^= kKeyWord;
+  std::memcpy(to, &word, 8);
+}
+
 }  // namespace
 
 std::string ExpectedSignature() {
@@ -307,28 +316,22 @@ void Unscramble(std::span<const std::uint8_t> from, std::uint8_t* to) {
   // more word that ends where the line ends. That word overlaps bytes already written, but it
   // is read from `from`, so they get the same values again: no loop byte by byte, whose
   // passes (a compare each, traced one by one in a fuzzing build) cost more than the bytes.
-  constexpr std::uint64_t kKeyWord = 0x0101010101010101ull * kScrambleKey;
+  // Each word goes through a register, not a buffer on the stack.
   const std::uint8_t* const in = from.data();
   const std::size_t n = from.size();
-  const auto word_at = [&](std::size_t i) {
-    std::uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    word ^= kKeyWord;
-    std::memcpy(to + i, &word, 8);
-  };
   if (n < 8) {
     for (std::size_t i = 0; i < n; ++i) to[i] = Scramble(in[i]);
     return;
   }
   std::size_t i = 0;
   for (; i + 32 <= n; i += 32) {
-    std::uint64_t w[4];
-    std::memcpy(w, in + i, 32);
-    for (std::uint64_t& word : w) word ^= kKeyWord;
-    std::memcpy(to + i, w, 32);
+    UnscrambleWord(in + i, to + i);
+    UnscrambleWord(in + i + 8, to + i + 8);
+    UnscrambleWord(in + i + 16, to + i + 16);
+    UnscrambleWord(in + i + 24, to + i + 24);
   }
-  for (; i + 8 <= n; i += 8) word_at(i);
-  if (i < n) word_at(n - 8);
+  for (; i + 8 <= n; i += 8) UnscrambleWord(in + i, to + i);
+  if (i < n) UnscrambleWord(in + n - 8, to + n - 8);
 }
 
 TakenLine TakeLine(std::span<const std::uint8_t> from, std::uint8_t* line) {
