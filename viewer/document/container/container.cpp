@@ -35,13 +35,28 @@ std::size_t TextLength(std::span<const std::uint8_t> bytes) {
              : static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - bytes.data());
 }
 
+constexpr std::uint64_t kKeyWord = 0x0101010101010101ull * kScrambleKey;
+
 // Eight scrambled bytes at `from` unscrambled to `to`.
 inline void UnscrambleWord(const std::uint8_t* from, std::uint8_t* to) {
-  constexpr std::uint64_t kKeyWord = 0x0101010101010101ull * kScrambleKey;
   std::uint64_t word;
   std::memcpy(&word, from, 8);
   word ^= kKeyWord;
   std::memcpy(to, &word, 8);
+}
+
+// Thirty-two bytes the same way, as four words copied in and out at once: the compiler keeps
+// them in registers, and there is no address to work out (and check) for each word.
+inline void UnscrambleFourWords(const std::uint8_t* from, std::uint8_t* to) {
+  struct Words {
+    std::uint64_t a, b, c, d;
+  } words;
+  std::memcpy(&words, from, sizeof words);
+  words.a ^= kKeyWord;
+  words.b ^= kKeyWord;
+  words.c ^= kKeyWord;
+  words.d ^= kKeyWord;
+  std::memcpy(to, &words, sizeof words);
 }
 
 }  // namespace
@@ -316,7 +331,6 @@ void Unscramble(std::span<const std::uint8_t> from, std::uint8_t* to) {
   // more word that ends where the line ends. That word overlaps bytes already written, but it
   // is read from `from`, so they get the same values again: no loop byte by byte, whose
   // passes (a compare each, traced one by one in a fuzzing build) cost more than the bytes.
-  // Each word goes through a register, not a buffer on the stack.
   const std::uint8_t* const in = from.data();
   const std::size_t n = from.size();
   if (n < 8) {
@@ -324,12 +338,7 @@ void Unscramble(std::span<const std::uint8_t> from, std::uint8_t* to) {
     return;
   }
   std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    UnscrambleWord(in + i, to + i);
-    UnscrambleWord(in + i + 8, to + i + 8);
-    UnscrambleWord(in + i + 16, to + i + 16);
-    UnscrambleWord(in + i + 24, to + i + 24);
-  }
+  for (; i + 32 <= n; i += 32) UnscrambleFourWords(in + i, to + i);
   for (; i + 8 <= n; i += 8) UnscrambleWord(in + i, to + i);
   if (i < n) UnscrambleWord(in + n - 8, to + n - 8);
 }
