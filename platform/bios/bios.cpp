@@ -18,7 +18,7 @@ constexpr std::uint8_t kPort61Writable = 0x0F;
 }  // namespace
 
 Bios::Bios(Machine& machine, Vga& vga, KeyboardController& keyboard)
-    : machine_(machine), vga_(vga), keyboard_(keyboard) {
+    : machine_(machine), memory_(machine.memory()), vga_(vga), keyboard_(keyboard) {
   VectorTable& vectors = machine_.vectors();
   vectors.Set(0x10, Vector("bios.int10", [this](Regs& r) { VideoService(r); }));
   vectors.Set(0x09, Vector("bios.int09", [this](Regs&) { KeyboardInterrupt(); }));
@@ -55,19 +55,19 @@ void Bios::Beep(Time duration) {
 }
 
 std::uint8_t Bios::Bda8(std::uint16_t offset) const {
-  return machine_.memory().Read8(bda::kSegment, offset);
+  return memory_.Read8(bda::kSegment, offset);
 }
 
 std::uint16_t Bios::Bda16(std::uint16_t offset) const {
-  return machine_.memory().Read16(bda::kSegment, offset);
+  return memory_.Read16(bda::kSegment, offset);
 }
 
 void Bios::SetBda8(std::uint16_t offset, std::uint8_t value) {
-  machine_.memory().Write8(bda::kSegment, offset, value);
+  memory_.Write8(bda::kSegment, offset, value);
 }
 
 void Bios::SetBda16(std::uint16_t offset, std::uint16_t value) {
-  machine_.memory().Write16(bda::kSegment, offset, value);
+  memory_.Write16(bda::kSegment, offset, value);
 }
 
 }  // namespace platform

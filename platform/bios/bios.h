@@ -25,6 +25,7 @@
 namespace platform {
 
 class Machine;
+class Memory;
 class KeyboardController;
 class Vga;
 
@@ -99,6 +100,9 @@ class Bios {
   void SetBda16(std::uint16_t offset, std::uint16_t value);
 
   Machine& machine_;
+  // The machine's memory, held here: reached through the machine, every data-area access
+  // would pay the fuzzing build's dynamic type check on the machine.
+  Memory& memory_;
   Vga& vga_;
   KeyboardController& keyboard_;
   // The shift flags that came with each key, by buffer slot.

@@ -114,8 +114,7 @@ void Bios::SetMode(std::uint8_t mode_and_keep) {
   SetBda8(bda::kRows, kRows - 1);
 
   if (!keep_memory) {
-    Memory& memory = machine_.memory();
-    memory.FillWords(Memory::Linear(TextSegment(), 0), kTextMemoryBytes, kBlank);
+    memory_.FillWords(Memory::Linear(TextSegment(), 0), kTextMemoryBytes, kBlank);
   }
   SetCursorShape(monochrome ? kMonochromeShape : kColourShape);
   SyncCrtcCursor();
@@ -168,10 +167,10 @@ void Bios::SetActivePage(int page) {
 
 void Bios::SyncCrtcCursor() {
   // The CRTC counts in character cells (words) from the start of text memory.
-  const int page = ActivePage();
   const std::uint16_t start = static_cast<std::uint16_t>(Bda16(bda::kPageStart) / 2);
+  const std::uint16_t cursor = CursorWord(ActivePage());  // read once: row high, column low
   const std::uint16_t location =
-      static_cast<std::uint16_t>(start + CursorRow(page) * kColumns + CursorColumn(page));
+      static_cast<std::uint16_t>(start + High(cursor) * kColumns + Low(cursor));
   vga_.SetCrtcRegister(kCrtcStartHigh, High(start));
   vga_.SetCrtcRegister(kCrtcStartLow, Low(start));
   vga_.SetCrtcRegister(kCrtcCursorHigh, High(location));
@@ -193,7 +192,7 @@ void Bios::ReadCharacterAndAttribute(Regs& regs) {
     regs.ax = 0;  // a cursor parked off the screen stands on no cell
     return;
   }
-  regs.ax = machine_.memory().Read16(CellAddress(page, row, column));
+  regs.ax = memory_.Read16(CellAddress(page, row, column));
 }
 
 void Bios::WriteCharacters(int page, std::uint8_t character, std::optional<std::uint8_t> attribute,
@@ -206,12 +205,11 @@ void Bios::WriteCharacters(int page, std::uint8_t character, std::optional<std::
   if (row >= kRows || column >= kColumns) return;
   const int first = row * kColumns + column;
   const int cells = std::min(count, kRows * kColumns - first);
-  Memory& memory = machine_.memory();
   const std::uint32_t base = CellAddress(page, 0, 0);
   for (int i = 0; i < cells; ++i) {
     const std::uint32_t address = base + static_cast<std::uint32_t>((first + i) * 2);
-    const std::uint8_t attr = attribute ? *attribute : memory.Read8(address + 1);
-    memory.Write16(address, Regs::Join(attr, character));
+    const std::uint8_t attr = attribute ? *attribute : memory_.Read8(address + 1);
+    memory_.Write16(address, Regs::Join(attr, character));
   }
   if (cells > 0) machine_.Spend(cells * cost::kBiosWritePerCell);
 }
@@ -228,13 +226,12 @@ void Bios::ScrollWindow(const Regs& regs, bool up) {
   if (lines == 0 || lines > height) lines = height;  // blank the whole window
   const std::uint16_t blank = Regs::Join(regs.bh(), ' ');
   const int page = ActivePage();
-  Memory& memory = machine_.memory();
 
   const auto move_row = [&](int target, int source) {
     for (int column = left; column <= right; ++column) {
       const std::uint16_t word =
-          source < 0 ? blank : memory.Read16(CellAddress(page, source, column));
-      memory.Write16(CellAddress(page, target, column), word);
+          source < 0 ? blank : memory_.Read16(CellAddress(page, source, column));
+      memory_.Write16(CellAddress(page, target, column), word);
     }
   };
   if (up) {
@@ -269,9 +266,8 @@ void Bios::Teletype(std::uint8_t character) {
       column = 0;
       break;
     default: {
-      Memory& memory = machine_.memory();
       const std::uint32_t address = CellAddress(page, row, column);
-      memory.Write8(address, character);  // the cell keeps its attribute
+      memory_.Write8(address, character);  // the cell keeps its attribute
       if (++column == kColumns) {
         column = 0;
         LineFeed(page, row, column);
@@ -288,7 +284,7 @@ void Bios::LineFeed(int page, int& row, int column) {
     return;
   }
   // On the last row the screen moves up; the new row takes the attribute at the cursor.
-  const std::uint8_t attribute = machine_.memory().Read8(CellAddress(page, row, column) + 1);
+  const std::uint8_t attribute = memory_.Read8(CellAddress(page, row, column) + 1);
   Regs scroll;
   scroll.ax = 0x0601;
   scroll.set_bh(attribute);

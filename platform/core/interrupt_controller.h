@@ -13,6 +13,8 @@ class InterruptController {
   // INTR: a request the controller would grant now. The controller sets the level whenever
   // its state changes, so the check that follows every platform call is a single load.
   bool HasInterrupt() const { return intr_; }
+  // The same output as a place to read it from, for the machine's check after every call.
+  const bool& IntrLine() const { return intr_; }
   // INTA cycle: takes the granted request into service and returns the vector number to call.
   virtual std::uint8_t Acknowledge() = 0;
 

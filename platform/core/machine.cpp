@@ -18,30 +18,30 @@ constexpr int kReadsBeforeSkip = 2;
 }  // namespace
 
 void Machine::Pace() {
-  calls_since_pace_ = 0;
+  call_.since_pace = 0;
   frontend_->Pace(*this);
 }
 
 void Machine::RunGrantedInterrupts() {
-  while (interrupt_flag_ && interrupt_controller_->HasInterrupt()) {
+  while (call_.interrupt_flag && interrupt_controller_->HasInterrupt()) {
     const std::uint8_t number = interrupt_controller_->Acknowledge();
-    interrupt_flag_ = false;
-    clock_.AdvanceTo(clock_.Now() + cost::kHardwareInterrupt);
+    call_.interrupt_flag = false;
+    call_.clock.AdvanceTo(call_.clock.Now() + cost::kHardwareInterrupt);
     Regs regs;
-    vectors_.Get(number)(regs);
-    interrupt_flag_ = true;  // IRET restores the flags pushed with IF set
+    vectors_.Call(number, regs);
+    call_.interrupt_flag = true;  // IRET restores the flags pushed with IF set
   }
 }
 
 std::uint8_t Machine::In(std::uint16_t port) {
   empty_polls_ = 0;
   const bool follows_last_read =
-      poll_.port == port && poll_.at == clock_.Now() && poll_.calls == calls_;
+      poll_.port == port && poll_.at == call_.clock.Now() && poll_.calls == call_.calls;
   if (follows_last_read && settings_.skip_unchanged_polls) {
     // The skipped reads change nothing but the clock and the count towards the next pacing.
     if (const std::int64_t skipped = UnchangedPolls(port); skipped > 0) {
-      clock_.AdvanceTo(clock_.Now() + skipped * cost::kPortAccess);
-      calls_since_pace_ += static_cast<std::uint32_t>(skipped);
+      call_.clock.AdvanceTo(call_.clock.Now() + skipped * cost::kPortAccess);
+      call_.since_pace += static_cast<std::uint32_t>(skipped);
     }
   }
   Spend(cost::kPortAccess);
@@ -52,20 +52,20 @@ std::uint8_t Machine::In(std::uint16_t port) {
 
 std::int64_t Machine::UnchangedPolls(std::uint16_t port) const {
   if (poll_.reads < kReadsBeforeSkip) return 0;
-  const Time now = clock_.Now();
+  const Time now = call_.clock.Now();
   // Poll k reads at now + k * cost, after the events due by then have run: it sees the value
   // of the last read if that time is before both the port's next change and the next event.
-  const Time limit = std::min(ports_.ReadStableUntil(port, now), clock_.NextEventTime(kNever));
+  const Time limit = std::min(ports_.ReadStableUntil(port, now), call_.clock.NextEventTime(kNever));
   if (limit <= now) return 0;
   const std::int64_t unchanged = (limit - now - 1) / cost::kPortAccess;
   // The pacing stays with the read that would have made it.
-  const std::int64_t before_pace = kCallsPerPace - 1 - calls_since_pace_;
+  const std::int64_t before_pace = kCallsPerPace - 1 - call_.since_pace;
   return std::min(unchanged, before_pace);
 }
 
 void Machine::NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last_read) {
   const bool same = follows_last_read && poll_.value == value;
-  poll_ = PollRun{port, value, same ? poll_.reads + 1 : 1, clock_.Now(), calls_};
+  poll_ = PollRun{port, value, same ? poll_.reads + 1 : 1, call_.clock.Now(), call_.calls};
 }
 
 void Machine::Out(std::uint16_t port, std::uint8_t value) {
@@ -77,22 +77,21 @@ void Machine::Out(std::uint16_t port, std::uint8_t value) {
 
 void Machine::Int(std::uint8_t number, Regs& regs) {
   Spend(cost::kSoftwareInterrupt);
-  const bool saved = interrupt_flag_;
-  interrupt_flag_ = false;
-  // Copy: the handler may replace its own vector while it runs.
-  const Vector handler = vectors_.Get(number);
-  handler(regs);
-  interrupt_flag_ = saved;
-  DeliverInterrupts();
+  CallState& call = call_;
+  const bool saved = call.interrupt_flag;
+  call.interrupt_flag = false;
+  vectors_.Call(number, regs);
+  call.interrupt_flag = saved;
+  if (call.interrupt_flag && *call.intr) RunGrantedInterrupts();
 }
 
 void Machine::Cli() {
   Spend(cost::kFlagInstruction);
-  interrupt_flag_ = false;
+  call_.interrupt_flag = false;
 }
 
 void Machine::Sti() {
-  interrupt_flag_ = true;
+  call_.interrupt_flag = true;
   Spend(cost::kFlagInstruction);
 }
 
@@ -124,9 +123,9 @@ void Machine::PokeWords(std::uint16_t segment, std::uint16_t offset,
     memory_.WriteWords(segment, static_cast<std::uint16_t>(offset + 2 * done),
                        words.subspan(done, quiet));
     done += quiet;
-    clock_.AdvanceTo(clock_.Now() + static_cast<Time>(quiet) * cost::kMemoryAccess);
-    calls_ += quiet;
-    calls_since_pace_ += static_cast<std::uint32_t>(quiet);
+    call_.clock.AdvanceTo(call_.clock.Now() + static_cast<Time>(quiet) * cost::kMemoryAccess);
+    call_.calls += quiet;
+    call_.since_pace += static_cast<std::uint32_t>(quiet);
     if (done < words.size()) {
       PokeWord(segment, static_cast<std::uint16_t>(offset + 2 * done), words[done]);
       ++done;
@@ -135,13 +134,13 @@ void Machine::PokeWords(std::uint16_t segment, std::uint16_t offset,
 }
 
 std::int64_t Machine::QuietCalls(Time cost, std::int64_t most) const {
-  if (interrupt_flag_ && interrupt_controller_->HasInterrupt()) return 0;
+  if (call_.interrupt_flag && *call_.intr) return 0;
   // Call k ends at now + k * cost; it runs the next event when that reaches the event's time.
-  const Time now = clock_.Now();
-  const Time next = clock_.NextEventTime(kNever);
+  const Time now = call_.clock.Now();
+  const Time next = call_.clock.NextEventTime(kNever);
   const std::int64_t before_event = next <= now ? 0 : (next - now - 1) / cost;
-  // The call that brings calls_since_pace_ to kCallsPerPace is the one that paces.
-  const std::int64_t before_pace = kCallsPerPace - 1 - calls_since_pace_;
+  // The call that brings the count since the last pacing to kCallsPerPace is the one that paces.
+  const std::int64_t before_pace = kCallsPerPace - 1 - call_.since_pace;
   return std::max<std::int64_t>(0, std::min({most, before_event, before_pace}));
 }
 
@@ -162,7 +161,7 @@ void Machine::InputPolled(bool found) {
   }
   // More emulated time between two polls than a loop that only polls spends: the program is
   // working, and the run of empty polls starts again.
-  const Time now = clock_.Now();
+  const Time now = call_.clock.Now();
   if (now - last_empty_poll_ > kPollLoopPass) empty_polls_ = 0;
   last_empty_poll_ = now;
   if (++empty_polls_ >= kEmptyPollsBeforeWait) {
@@ -172,11 +171,11 @@ void Machine::InputPolled(bool found) {
 }
 
 void Machine::Wait(WaitReason reason) {
-  ++calls_;
-  const Time now = clock_.Now();
-  const Time deadline = clock_.NextEventTime(now + Seconds(1));
+  ++call_.calls;
+  const Time now = call_.clock.Now();
+  const Time deadline = call_.clock.NextEventTime(now + Seconds(1));
   const Time until = frontend_->Wait(*this, deadline, reason);
-  clock_.AdvanceTo(until > now ? until : now);
+  call_.clock.AdvanceTo(until > now ? until : now);
   DeliverInterrupts();
 }
 

@@ -71,7 +71,7 @@ class Machine final : public Pc, public InstructionBoundary {
   void Int(std::uint8_t number, Regs& regs) override;
   void Cli() override;
   void Sti() override;
-  bool InterruptsEnabled() const override { return interrupt_flag_; }
+  bool InterruptsEnabled() const override { return call_.interrupt_flag; }
   void Idle() override;
   void Work(Time duration) override;
   std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) override;
@@ -91,13 +91,13 @@ class Machine final : public Pc, public InstructionBoundary {
   // ---- What devices, the BIOS, DOS and frontends use. ----
 
   const MachineSettings& settings() const { return settings_; }
-  Clock& clock() { return clock_; }
-  Time Now() const { return clock_.Now(); }
+  Clock& clock() { return call_.clock; }
+  Time Now() const { return call_.clock.Now(); }
   Memory& memory() { return memory_; }
   PortBus& ports() { return ports_; }
   PicPair& pic() { return *pic_; }
   VectorTable& vectors() { return vectors_; }
-  void SetInterruptFlag(bool on) override { interrupt_flag_ = on; }
+  void SetInterruptFlag(bool on) override { call_.interrupt_flag = on; }
 
   Pit8254& pit() { return *pit_; }
   Rtc146818& rtc() { return *rtc_; }
@@ -112,14 +112,15 @@ class Machine final : public Pc, public InstructionBoundary {
   // call comes through here, so the common case (no event due, no pacing, no request) is kept
   // to a few compares inline.
   void Spend(Time cost) override {
-    ++calls_;
-    clock_.AdvanceTo(clock_.Now() + cost);
-    if (++calls_since_pace_ >= kCallsPerPace) Pace();
-    DeliverInterrupts();
+    CallState& call = call_;
+    ++call.calls;
+    call.clock.AdvanceTo(call.clock.Now() + cost);
+    if (++call.since_pace >= kCallsPerPace) Pace();
+    if (call.interrupt_flag && *call.intr) RunGrantedInterrupts();
   }
   // Delivers granted interrupt requests while IF is set.
   void DeliverInterrupts() {
-    if (interrupt_flag_ && interrupt_controller_->HasInterrupt()) RunGrantedInterrupts();
+    if (call_.interrupt_flag && *call_.intr) RunGrantedInterrupts();
   }
 
   // Keyboard and mouse services report each poll here. A run of polls that find nothing, close
@@ -160,21 +161,30 @@ class Machine final : public Pc, public InstructionBoundary {
     std::uint8_t value = 0;
     int reads = 0;            // reads of `port` in a row that gave `value`
     Time at = -1;             // when the last one returned
-    std::uint64_t calls = 0;  // calls_ at that moment
+    std::uint64_t calls = 0;  // call_.calls at that moment
   };
 
   MachineSettings settings_;
   HostState host_state_;
-  Clock clock_;
+  static constexpr bool kNoIntr = false;
+  // What every platform call reads and writes, in one plain member: a fuzzing build checks
+  // the dynamic type (UBSan's vptr check) at each access to a member of this polymorphic
+  // class, so the path of a call reaches its fields through one access, not one a field.
+  struct CallState {
+    Clock clock;
+    bool interrupt_flag = true;
+    std::uint32_t since_pace = 0;
+    std::uint64_t calls = 0;  // platform calls that let time pass: Spend and Wait
+    // The interrupt controller's INTR output, low while no controller is wired.
+    const bool* intr = &kNoIntr;
+  };
+  CallState call_;
   Memory memory_;
   PortBus ports_;
   VectorTable vectors_;
-  bool interrupt_flag_ = true;
   Pacing pacing_;
   int empty_polls_ = 0;
   Time last_empty_poll_ = 0;
-  std::uint32_t calls_since_pace_ = 0;
-  std::uint64_t calls_ = 0;  // platform calls that let time pass: Spend and Wait
   PollRun poll_;
   NullFrontend null_frontend_;
   Frontend* frontend_ = &null_frontend_;

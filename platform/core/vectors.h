@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/core/regs.h"
 
@@ -43,10 +44,38 @@ class Vector {
 class VectorTable {
  public:
   const Vector& Get(std::uint8_t number) const { return vectors_[number]; }
-  void Set(std::uint8_t number, Vector vector) { vectors_[number] = std::move(vector); }
+  void Set(std::uint8_t number, Vector vector) {
+    // A handler may replace its own vector while it runs (a program's end restores the
+    // vectors it saved): the replaced one stays alive until the outermost call returns.
+    if (calls_running_ > 0) replaced_.push_back(std::move(vectors_[number]));
+    vectors_[number] = std::move(vector);
+  }
+  // Runs the handler of vector `number`. The vector is not copied for the call (a copy of
+  // its shared handler costs two atomic counts on every interrupt): Set keeps what it
+  // replaces meanwhile.
+  void Call(std::uint8_t number, Regs& regs) {
+    const Running running(*this);
+    vectors_[number](regs);
+  }
 
  private:
+  // A call in progress, however it ends (a program's end unwinds through its handlers).
+  class Running {
+   public:
+    explicit Running(VectorTable& table) : table_(table) { ++table_.calls_running_; }
+    ~Running() {
+      if (--table_.calls_running_ == 0) table_.replaced_.clear();
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+   private:
+    VectorTable& table_;
+  };
+
   std::array<Vector, 256> vectors_{};
+  int calls_running_ = 0;
+  std::vector<Vector> replaced_;  // vectors replaced during the calls running now
 };
 
 }  // namespace platform

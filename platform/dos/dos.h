@@ -103,6 +103,14 @@ class Heap {
   std::size_t used_ = 0;
 };
 
+// Inline: a chapter's reading charges every line it stores.
+inline bool HeapCharge::Add(std::size_t size) {
+  if (size > heap_->Available()) return false;
+  heap_->used_ += size;
+  size_ += size;
+  return true;
+}
+
 // A program that DOS can start: its entry runs on the same machine and ends by Terminate.
 using ProgramEntry = std::function<void(Machine&)>;
 

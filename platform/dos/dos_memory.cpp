@@ -64,13 +64,6 @@ HeapCharge::~HeapCharge() {
   heap_->Release(size_);
 }
 
-bool HeapCharge::Add(std::size_t size) {
-  if (size > heap_->Available()) return false;
-  heap_->used_ += size;
-  size_ += size;
-  return true;
-}
-
 Heap& Dos::heap() {
   return state_->heap;
 }

@@ -27,13 +27,14 @@ Machine::~Machine() = default;
 void Machine::Wire() {
   pic_ = std::make_unique<PicPair>();
   interrupt_controller_ = pic_.get();
+  call_.intr = &interrupt_controller_->IntrLine();
   ports_.Map(0x20, 0x21, pic_.get());
   ports_.Map(0xA0, 0xA1, pic_.get());
-  cpu_ = std::make_unique<Cpu>(settings_.cpu, settings_.protected_mode, clock_, *this);
-  pit_ = std::make_unique<Pit8254>(clock_, ports_, IrqLine(*pic_, 0));
-  rtc_ = std::make_unique<Rtc146818>(clock_, ports_, IrqLine(*pic_, 8), settings_.start_time);
-  vga_ = std::make_unique<Vga>(clock_, ports_, settings_.video_mode == 7);
-  system_control_ = std::make_unique<SystemControlPort>(clock_, ports_, *pit_);
+  cpu_ = std::make_unique<Cpu>(settings_.cpu, settings_.protected_mode, call_.clock, *this);
+  pit_ = std::make_unique<Pit8254>(call_.clock, ports_, IrqLine(*pic_, 0));
+  rtc_ = std::make_unique<Rtc146818>(call_.clock, ports_, IrqLine(*pic_, 8), settings_.start_time);
+  vga_ = std::make_unique<Vga>(call_.clock, ports_, settings_.video_mode == 7);
+  system_control_ = std::make_unique<SystemControlPort>(call_.clock, ports_, *pit_);
   keyboard_ = std::make_unique<KeyboardController>(ports_, IrqLine(*pic_, 1));
   mouse_ = std::make_unique<MouseDriver>(*this);
   bios_ = std::make_unique<Bios>(*this, *vga_, *keyboard_);
@@ -53,21 +54,22 @@ void Machine::Unwire() {
   pit_.reset();
   cpu_.reset();
   interrupt_controller_ = nullptr;
+  call_.intr = &kNoIntr;
   pic_.reset();
 }
 
 void Machine::Reset() {
   Unwire();
   // The devices are gone, so no event of theirs is left to run: a fresh clock forgets them.
-  clock_ = Clock();
+  call_.clock = Clock();
   memory_.Clear();
   ports_.Clear();
   vectors_ = VectorTable();
   host_state_ = HostState(settings_.state_file, settings_.state_subject);
-  interrupt_flag_ = true;
+  call_.interrupt_flag = true;
   pacing_ = settings_.pacing;
   empty_polls_ = 0;
-  calls_since_pace_ = 0;
+  call_.since_pace = 0;
   Wire();
 }
 

@@ -74,6 +74,24 @@ TEST(MachineInterrupts, ChainingCallsTheSavedVectorAndSoftwareIntClearsIf) {
   EXPECT_TRUE(saved == m.vectors().Get(0x1C));
 }
 
+TEST(MachineInterrupts, AHandlerThatReplacesItsOwnVectorRunsToItsEnd) {
+  // The handler's captures live in its vector: replacing the vector while the handler runs
+  // must not free them under it (AddressSanitizer reports it if it does), and the next call
+  // finds the new vector.
+  Machine m;
+  std::vector<std::string> trace;
+  const std::string name = "the first handler, a name too long for the string's own buffer";
+  m.vectors().Set(0x60, Vector("replaces itself", [&m, &trace, name](Regs&) {
+                    m.vectors().Set(
+                        0x60, Vector("second", [&trace](Regs&) { trace.push_back("second"); }));
+                    trace.push_back(name);
+                  }));
+  Regs regs;
+  m.Int(0x60, regs);
+  m.Int(0x60, regs);
+  EXPECT_EQ(trace, (std::vector<std::string>{name, "second"}));
+}
+
 TEST(MachineInterrupts, IdleJumpsToTheNextEvent) {
   Machine m;
   const Time start = m.Now();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 namespace viewer {
 namespace {
@@ -88,13 +87,14 @@ void ANALLEXI::ExpandRuns(std::span<char> s) {
     const std::size_t count = static_cast<unsigned char>(at(p + 1));
     const char x = at(p + 2);
     const std::size_t length = Length(s);
-    // The text after the sequence, kept before the copies overwrite it.
-    const std::string tail = p + 3 < length ? std::string(s.data() + p + 3, length - p - 3) : "";
-    std::size_t w = p;
-    for (std::size_t i = 0; i < count && w < capacity; ++i) s[w++] = x;
-    const std::size_t after = w;
-    for (std::size_t i = 0; i < tail.size() && w < capacity; ++i) s[w++] = tail[i];
-    std::fill(s.begin() + static_cast<std::ptrdiff_t>(w), s.end(), '\0');
+    // The text after the sequence goes behind the copies first (memmove: the two places may
+    // overlap), then the copies fill the gap; both are cut at the array's end.
+    const std::size_t tail = p + 3 < length ? length - p - 3 : 0;
+    const std::size_t after = std::min(p + count, capacity);
+    const std::size_t moved = std::min(tail, capacity - after);
+    if (moved > 0) std::memmove(s.data() + after, s.data() + p + 3, moved);
+    std::memset(s.data() + p, x, after - p);
+    std::fill(s.begin() + static_cast<std::ptrdiff_t>(after + moved), s.end(), '\0');
     p = after;
   }
 }

@@ -1,7 +1,7 @@
 #include "viewer/document/lectmr3.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 #include "platform/dos/dos.h"
 #include "viewer/document/container/container.h"
@@ -26,7 +26,6 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
   size = std::min(size, buffer.size());
   const auto here = dos.Seek(file, 0, 1);
   std::uint32_t bodyPosition = here.ok() ? here.value : 0;
-  std::array<std::uint8_t, container::kLineCut + 1> line;  // a tag line, unscrambled
   bool more = true;
   while (more) {
     dos.Seek(file, static_cast<std::int32_t>(bodyPosition), 0);
@@ -50,8 +49,13 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
       const std::size_t length = taken.length;
       const std::uint8_t first = container::Scramble(rest[0]);
       if (first == container::kTagByte && length > 4) {
-        container::Unscramble(rest.first(length), line.data());
-        LineBuffer tagLine(std::string_view(reinterpret_cast<const char*>(line.data()), length));
+        // Unscrambled straight into the line buffer, which ends the line at its first 00h as
+        // an assignment would.
+        LineBuffer tagLine;
+        std::uint8_t* const text = reinterpret_cast<std::uint8_t*>(tagLine.data());
+        container::Unscramble(rest.first(length), text);
+        if (auto* nul = static_cast<std::uint8_t*>(std::memchr(text, 0, length)))
+          std::memset(nul, 0, static_cast<std::size_t>(text + length - nul));
         ApplyTag(tagLine);
         continue;
       }

@@ -35,6 +35,30 @@ std::size_t TextLength(std::span<const std::uint8_t> bytes) {
              : static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - bytes.data());
 }
 
+constexpr std::uint64_t kKeyWord = 0x0101010101010101ull * kScrambleKey;
+
+// Eight scrambled bytes at `from` unscrambled to `to`.
+inline void UnscrambleWord(const std::uint8_t* from, std::uint8_t* to) {
+  std::uint64_t word;
+  std::memcpy(&word, from, 8);
+  word ^= kKeyWord;
+  std::memcpy(to, &word, 8);
+}
+
+// Thirty-two bytes the same way, as four words copied in and out at once: the compiler keeps
+// them in registers, and there is no address to work out (and check) for each word.
+inline void UnscrambleFourWords(const std::uint8_t* from, std::uint8_t* to) {
+  struct Words {
+    std::uint64_t a, b, c, d;
+  } words;
+  std::memcpy(&words, from, sizeof words);
+  words.a ^= kKeyWord;
+  words.b ^= kKeyWord;
+  words.c ^= kKeyWord;
+  words.d ^= kKeyWord;
+  std::memcpy(to, &words, sizeof words);
+}
+
 }  // namespace
 
 std::string ExpectedSignature() {
@@ -192,12 +216,15 @@ std::string BackgroundChapterName(std::uint8_t number) {
 std::optional<TagMatch> MatchTag(std::string_view first_four) {
   if (first_four.size() < 4 || static_cast<std::uint8_t>(first_four[0]) != kTagByte)
     return std::nullopt;
-  const std::string_view letters = first_four.substr(1, 3);
+  // Compared character by character, not as strings: every tag line of a chapter asks this of
+  // the whole table, and a string compare per row is a library call each time.
+  const char first = first_four[1], second = first_four[2], third = first_four[3];
   for (const HeaderTag& tag : kHeaderTags) {
+    if (first != tag.letters[0] || second != tag.letters[1]) continue;
     if (tag.kind == TagKind::kAlias) {
-      if (letters.substr(0, 2) == tag.letters && letters[2] >= '0' && letters[2] <= '9')
-        return TagMatch{&tag, letters[2] == '0' ? 10u : static_cast<std::size_t>(letters[2] - '0')};
-    } else if (letters == tag.letters) {
+      if (third >= '0' && third <= '9')
+        return TagMatch{&tag, third == '0' ? 10u : static_cast<std::size_t>(third - '0')};
+    } else if (third == tag.letters[2]) {
       return TagMatch{&tag, 0};
     }
   }
@@ -300,24 +327,20 @@ TakenLine FindLineEnd(std::span<const std::uint8_t> from) {
 }
 
 void Unscramble(std::span<const std::uint8_t> from, std::uint8_t* to) {
-  // Four machine words a pass, then one, then the last bytes.
-  constexpr std::uint64_t kKeyWord = 0x0101010101010101ull * kScrambleKey;
+  // Four machine words a pass, then one; the last bytes of a line of a word or more go as one
+  // more word that ends where the line ends. That word overlaps bytes already written, but it
+  // is read from `from`, so they get the same values again: no loop byte by byte, whose
+  // passes (a compare each, traced one by one in a fuzzing build) cost more than the bytes.
   const std::uint8_t* const in = from.data();
   const std::size_t n = from.size();
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = Scramble(in[i]);
+    return;
+  }
   std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    std::uint64_t w[4];
-    std::memcpy(w, in + i, 32);
-    for (std::uint64_t& word : w) word ^= kKeyWord;
-    std::memcpy(to + i, w, 32);
-  }
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    word ^= kKeyWord;
-    std::memcpy(to + i, &word, 8);
-  }
-  for (; i < n; ++i) to[i] = Scramble(in[i]);
+  for (; i + 32 <= n; i += 32) UnscrambleFourWords(in + i, to + i);
+  for (; i + 8 <= n; i += 8) UnscrambleWord(in + i, to + i);
+  if (i < n) UnscrambleWord(in + n - 8, to + n - 8);
 }
 
 TakenLine TakeLine(std::span<const std::uint8_t> from, std::uint8_t* line) {

@@ -92,6 +92,14 @@ inline constexpr HeaderTag kHeaderTags[] = {
     {TagKind::kAlias, "AL", 20, true, false, "an alias NAME==TARGET for links of this chapter"},
     {TagKind::kPageLength, "NBL", 0, false, false, "the page length for printing"},
 };
+// Three letters a tag, two for the alias tags (their digit is the third).
+constexpr bool TagLettersFit() {
+  for (const HeaderTag& tag : kHeaderTags) {
+    if (tag.letters.size() != (tag.kind == TagKind::kAlias ? 2u : 3u)) return false;
+  }
+  return true;
+}
+static_assert(TagLettersFit());
 // The tag of a tag line from its first four bytes (F0h and three characters), or nothing for
 // one the viewer ignores. For an alias tag, `aliasSlot` is 1 to 10 (AL1..AL9, AL0 is 10).
 struct TagMatch {
@@ -360,7 +368,8 @@ TakenLine TakeLine(std::span<const std::uint8_t> from, std::uint8_t* line);
 // Where the stored line at the start of the scrambled bytes `from` ends, as TakeLine takes it,
 // without unscrambling anything: the terminator is looked for as its scrambled byte.
 TakenLine FindLineEnd(std::span<const std::uint8_t> from);
-// Unscrambles `from` into `to` (as many bytes), a machine word at a time.
+// Unscrambles `from` into `to` (as many bytes, not overlapping them), a machine word at a
+// time.
 void Unscramble(std::span<const std::uint8_t> from, std::uint8_t* to);
 
 // Why a line cannot be stored as it is (empty when it can): the reader would split or
