@@ -256,10 +256,66 @@ TEST(ScanScrambledBody, FindsWhatTheLineShowsWhereverTheLineStands) {
   }
 }
 
+// Lines drawn from `pieces` (with a fixed seed), and texts taken from what such a line shows
+// (`from` within the first `textFrom` cells, 1 to `textMost` of them) or drawn the same way
+// (one round in `drawnEvery`): the scan of a body holding the line finds the text exactly when
+// the line as shown holds it.
+struct RandomLines {
+  std::vector<std::string> pieces;
+  unsigned seed;
+  int rounds;
+  std::size_t linePieces;  // fewer pieces than this a line
+  std::size_t textPieces;  // and a drawn text
+  int drawnEvery;
+  std::size_t textFrom;
+  std::size_t textMost;
+};
+
+void ExpectScanAgreesWithShownLines(const RandomLines& lines) {
+  std::mt19937 random(lines.seed);
+  auto draw = [&](std::size_t most) {
+    std::string line;
+    const std::size_t n = random() % most;
+    for (std::size_t k = 0; k < n; ++k) line += lines.pieces[random() % lines.pieces.size()];
+    // A line starting with F0h is a header tag line, not text.
+    if (!line.empty() && line.front() == '\xF0') line.insert(0, "a");
+    if (line.size() > 200) line.resize(200);
+    while (!line.empty() && line.back() == '\x0D') line.pop_back();
+    return line;
+  };
+  for (int round = 0; round < lines.rounds; ++round) {
+    const SearchStyle style{0x11, 0x10, round % 2 == 0};
+    const std::string line = draw(lines.linePieces);
+    std::string stored = line;
+    stored.push_back('\0');
+    std::string text;
+    if (round % lines.drawnEvery != 0) {
+      std::array<std::uint8_t, VirtualScreenRecord::kRowBytes> row;
+      MarkupStyle markup;
+      markup.linkOpen = style.linkOpen;
+      markup.linkClose = style.linkClose;
+      markup.showLinkMarkers = style.showLinkMarkers;
+      RenderMarkup(Bytes(stored), markup, row);
+      const std::size_t from = random() % lines.textFrom;
+      const std::size_t length = 1 + random() % lines.textMost;
+      for (std::size_t c = from; c < from + length && c < 132; ++c)
+        text.push_back(static_cast<char>(row[2 * c]));
+    } else {
+      text = draw(lines.textPieces);
+    }
+    if (text.empty() || text.find('\0') != std::string::npos) continue;
+    const std::string folded = FoldText(text);
+    const bool shown = FindInLine(Bytes(stored), style, folded) != 0;
+    const std::size_t before = random() % 130;
+    const auto body = Body({"...", std::string(before, '.'), line, std::string(90, '.'), "\xFE"});
+    EXPECT_EQ(ScanScrambledBody(body, style, MakeBodyQuery(folded)).found, shown)
+        << "round " << round << ", text " << ::testing::PrintToString(text) << " line "
+        << ::testing::PrintToString(line);
+  }
+}
+
 TEST(ScanScrambledBody, AgreesWithTheLineAsShownOnMixedLines) {
-  // Lines drawn (from a fixed seed) out of letters, accents, blanks and every kind of markup,
-  // and texts taken from what such a line shows or drawn the same way: the scan of a body
-  // holding the line finds the text exactly when the line as shown holds it.
+  // Letters, accents, blanks and every kind of markup.
   const std::vector<std::string> pieces = {
       "g",
       "G",
@@ -282,47 +338,7 @@ TEST(ScanScrambledBody, AgreesWithTheLineAsShownOnMixedLines) {
       "\xFF\x02 ",
       "\xF0",
   };
-  std::mt19937 random(20240601);
-  auto draw = [&](std::size_t most) {
-    std::string line;
-    const std::size_t n = random() % most;
-    for (std::size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
-    // A line starting with F0h is a header tag line, not text.
-    if (!line.empty() && line.front() == '\xF0') line.insert(0, "a");
-    if (line.size() > 200) line.resize(200);
-    while (!line.empty() && line.back() == '\x0D') line.pop_back();
-    return line;
-  };
-  for (int round = 0; round < 3000; ++round) {
-    const SearchStyle style{0x11, 0x10, round % 2 == 0};
-    const std::string line = draw(80);
-    std::string stored = line;
-    stored.push_back('\0');
-    // A text the line shows (cut from its cells), or one drawn as lines are.
-    std::string text;
-    if (round % 3 != 0) {
-      std::array<std::uint8_t, VirtualScreenRecord::kRowBytes> row;
-      MarkupStyle markup;
-      markup.linkOpen = style.linkOpen;
-      markup.linkClose = style.linkClose;
-      markup.showLinkMarkers = style.showLinkMarkers;
-      RenderMarkup(Bytes(stored), markup, row);
-      const std::size_t from = random() % 40;
-      const std::size_t length = 1 + random() % 6;
-      for (std::size_t c = from; c < from + length && c < 132; ++c)
-        text.push_back(static_cast<char>(row[2 * c]));
-    } else {
-      text = draw(4);
-    }
-    if (text.empty() || text.find('\0') != std::string::npos) continue;
-    const std::string folded = FoldText(text);
-    const bool shown = FindInLine(Bytes(stored), style, folded) != 0;
-    const std::size_t before = random() % 130;
-    const auto body = Body({"...", std::string(before, '.'), line, std::string(90, '.'), "\xFE"});
-    EXPECT_EQ(ScanScrambledBody(body, style, MakeBodyQuery(folded)).found, shown)
-        << "round " << round << ", text " << ::testing::PrintToString(text) << " line "
-        << ::testing::PrintToString(line);
-  }
+  ExpectScanAgreesWithShownLines({pieces, 20240601, 3000, 80, 4, 3, 40, 6});
 }
 
 TEST(ScanScrambledBody, AgreesWithTheLineAsShownOnLinkedLines) {
@@ -334,45 +350,7 @@ TEST(ScanScrambledBody, AgreesWithTheLineAsShownOnLinkedLines) {
       "\x11",      "\x10",      "\xF0",      "\xF0z", "\t", "\x0D\x0E", "\x0D\x0D\x0D", "\x0D",
       "\xFF\x02z", "\xFF\x03 ", "\x11z\xF0", "\x10 ",
   };
-  std::mt19937 random(20261224);
-  auto draw = [&](std::size_t most) {
-    std::string line;
-    const std::size_t n = random() % most;
-    for (std::size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
-    if (!line.empty() && line.front() == '\xF0') line.insert(0, "a");
-    if (line.size() > 200) line.resize(200);
-    while (!line.empty() && line.back() == '\x0D') line.pop_back();
-    return line;
-  };
-  for (int round = 0; round < 4000; ++round) {
-    const SearchStyle style{0x11, 0x10, round % 2 == 0};
-    const std::string line = draw(60);
-    std::string stored = line;
-    stored.push_back('\0');
-    std::string text;
-    if (round % 4 != 0) {
-      std::array<std::uint8_t, VirtualScreenRecord::kRowBytes> row;
-      MarkupStyle markup;
-      markup.linkOpen = style.linkOpen;
-      markup.linkClose = style.linkClose;
-      markup.showLinkMarkers = style.showLinkMarkers;
-      RenderMarkup(Bytes(stored), markup, row);
-      const std::size_t from = random() % 30;
-      const std::size_t length = 1 + random() % 8;
-      for (std::size_t c = from; c < from + length && c < 132; ++c)
-        text.push_back(static_cast<char>(row[2 * c]));
-    } else {
-      text = draw(5);
-    }
-    if (text.empty() || text.find('\0') != std::string::npos) continue;
-    const std::string folded = FoldText(text);
-    const bool shown = FindInLine(Bytes(stored), style, folded) != 0;
-    const std::size_t before = random() % 130;
-    const auto body = Body({"...", std::string(before, '.'), line, std::string(90, '.'), "\xFE"});
-    EXPECT_EQ(ScanScrambledBody(body, style, MakeBodyQuery(folded)).found, shown)
-        << "round " << round << ", text " << ::testing::PrintToString(text) << " line "
-        << ::testing::PrintToString(line);
-  }
+  ExpectScanAgreesWithShownLines({pieces, 20261224, 4000, 60, 5, 4, 30, 8});
 }
 
 TEST(ScanScrambledBody, LinesEndAsTheChapterReaderEndsThem) {
