@@ -23,7 +23,7 @@ void Machine::Pace() {
 }
 
 void Machine::RunGrantedInterrupts() {
-  while (call_.interrupt_flag && interrupt_controller_->HasInterrupt()) {
+  while (InterruptDue(call_)) {
     const std::uint8_t number = interrupt_controller_->Acknowledge();
     call_.interrupt_flag = false;
     call_.clock.AdvanceTo(call_.clock.Now() + cost::kHardwareInterrupt);
@@ -39,10 +39,7 @@ std::uint8_t Machine::In(std::uint16_t port) {
       poll_.port == port && poll_.at == call_.clock.Now() && poll_.calls == call_.calls;
   if (follows_last_read && settings_.skip_unchanged_polls) {
     // The skipped reads change nothing but the clock and the count towards the next pacing.
-    if (const std::int64_t skipped = UnchangedPolls(port); skipped > 0) {
-      call_.clock.AdvanceTo(call_.clock.Now() + skipped * cost::kPortAccess);
-      call_.since_pace += static_cast<std::uint32_t>(skipped);
-    }
+    PassQuietCalls(UnchangedPolls(port), cost::kPortAccess);
   }
   Spend(cost::kPortAccess);
   const std::uint8_t value = ports_.Read(port);
@@ -52,15 +49,27 @@ std::uint8_t Machine::In(std::uint16_t port) {
 
 std::int64_t Machine::UnchangedPolls(std::uint16_t port) const {
   if (poll_.reads < kReadsBeforeSkip) return 0;
+  // A poll sees the value of the last read if it ends before the port's next change (and
+  // before the next event, which may change it); the pacing stays with the read that would
+  // have made it.
+  return QuietCalls(cost::kPortAccess, ports_.ReadStableUntil(port, call_.clock.Now()));
+}
+
+std::int64_t Machine::QuietCalls(Time cost, Time until) const {
+  if (InterruptDue(call_)) return 0;
+  // Call k ends at now + k * cost; it runs the next event when that reaches the event's time.
   const Time now = call_.clock.Now();
-  // Poll k reads at now + k * cost, after the events due by then have run: it sees the value
-  // of the last read if that time is before both the port's next change and the next event.
-  const Time limit = std::min(ports_.ReadStableUntil(port, now), call_.clock.NextEventTime(kNever));
-  if (limit <= now) return 0;
-  const std::int64_t unchanged = (limit - now - 1) / cost::kPortAccess;
-  // The pacing stays with the read that would have made it.
+  const Time limit = std::min(until, call_.clock.NextEventTime(kNever));
+  const std::int64_t before_limit = limit <= now ? 0 : (limit - now - 1) / cost;
+  // The call that brings the count since the last pacing to kCallsPerPace is the one that paces.
   const std::int64_t before_pace = kCallsPerPace - 1 - call_.since_pace;
-  return std::min(unchanged, before_pace);
+  return std::max<std::int64_t>(0, std::min(before_limit, before_pace));
+}
+
+void Machine::PassQuietCalls(std::int64_t calls, Time cost) {
+  if (calls <= 0) return;
+  call_.clock.AdvanceTo(call_.clock.Now() + calls * cost);
+  call_.since_pace += static_cast<std::uint32_t>(calls);
 }
 
 void Machine::NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last_read) {
@@ -82,7 +91,7 @@ void Machine::Int(std::uint8_t number, Regs& regs) {
   call.interrupt_flag = false;
   vectors_.Call(number, regs);
   call.interrupt_flag = saved;
-  if (call.interrupt_flag && *call.intr) RunGrantedInterrupts();
+  if (InterruptDue(call)) RunGrantedInterrupts();
 }
 
 void Machine::Cli() {
@@ -118,30 +127,18 @@ void Machine::PokeWords(std::uint16_t segment, std::uint16_t offset,
                         std::span<const std::uint16_t> words) {
   std::size_t done = 0;
   while (done < words.size()) {
-    const auto quiet = static_cast<std::size_t>(
-        QuietCalls(cost::kMemoryAccess, static_cast<std::int64_t>(words.size() - done)));
+    const auto quiet = std::min(static_cast<std::size_t>(QuietCalls(cost::kMemoryAccess, kNever)),
+                                words.size() - done);
     memory_.WriteWords(segment, static_cast<std::uint16_t>(offset + 2 * done),
                        words.subspan(done, quiet));
     done += quiet;
-    call_.clock.AdvanceTo(call_.clock.Now() + static_cast<Time>(quiet) * cost::kMemoryAccess);
+    PassQuietCalls(static_cast<std::int64_t>(quiet), cost::kMemoryAccess);
     call_.calls += quiet;
-    call_.since_pace += static_cast<std::uint32_t>(quiet);
     if (done < words.size()) {
       PokeWord(segment, static_cast<std::uint16_t>(offset + 2 * done), words[done]);
       ++done;
     }
   }
-}
-
-std::int64_t Machine::QuietCalls(Time cost, std::int64_t most) const {
-  if (call_.interrupt_flag && *call_.intr) return 0;
-  // Call k ends at now + k * cost; it runs the next event when that reaches the event's time.
-  const Time now = call_.clock.Now();
-  const Time next = call_.clock.NextEventTime(kNever);
-  const std::int64_t before_event = next <= now ? 0 : (next - now - 1) / cost;
-  // The call that brings the count since the last pacing to kCallsPerPace is the one that paces.
-  const std::int64_t before_pace = kCallsPerPace - 1 - call_.since_pace;
-  return std::max<std::int64_t>(0, std::min({most, before_event, before_pace}));
 }
 
 std::uint16_t Machine::PeekWord(std::uint16_t segment, std::uint16_t offset) {

@@ -116,11 +116,11 @@ class Machine final : public Pc, public InstructionBoundary {
     ++call.calls;
     call.clock.AdvanceTo(call.clock.Now() + cost);
     if (++call.since_pace >= kCallsPerPace) Pace();
-    if (call.interrupt_flag && *call.intr) RunGrantedInterrupts();
+    if (InterruptDue(call)) RunGrantedInterrupts();
   }
   // Delivers granted interrupt requests while IF is set.
   void DeliverInterrupts() {
-    if (call_.interrupt_flag && *call_.intr) RunGrantedInterrupts();
+    if (InterruptDue(call_)) RunGrantedInterrupts();
   }
 
   // Keyboard and mouse services report each poll here. A run of polls that find nothing, close
@@ -148,9 +148,12 @@ class Machine final : public Pc, public InstructionBoundary {
   void Wire();
   void Unwire();
 
-  // How many calls of `cost` each, at most `most`, can follow from now without running an
-  // event, reaching the next pacing or meeting an interrupt that is waiting to be served.
-  std::int64_t QuietCalls(Time cost, std::int64_t most) const;
+  // How many calls of `cost` each can follow from now, all ending before `until`, without
+  // running an event, reaching the next pacing or meeting an interrupt that is waiting to be
+  // served; and letting that many pass, as they would (the clock and the count towards the
+  // next pacing move, nothing else).
+  std::int64_t QuietCalls(Time cost, Time until) const;
+  void PassQuietCalls(std::int64_t calls, Time cost);
   // The reads of `port` that the polling loop in progress may skip; 0 when none is running.
   std::int64_t UnchangedPolls(std::uint16_t port) const;
   void NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last_read);
@@ -179,6 +182,8 @@ class Machine final : public Pc, public InstructionBoundary {
     const bool* intr = &kNoIntr;
   };
   CallState call_;
+  // A request granted and IF set: the interrupt is taken after the call.
+  static bool InterruptDue(const CallState& call) { return call.interrupt_flag && *call.intr; }
   Memory memory_;
   PortBus ports_;
   VectorTable vectors_;
