@@ -1,9 +1,7 @@
 #include "platform/terminal/host_locale.h"
 
-#include <langinfo.h>
-
-#include <clocale>
-#include <cstring>
+#include <cctype>
+#include <cstdlib>
 
 #include "platform/core/cp437.h"
 
@@ -33,17 +31,27 @@ std::string_view AsciiFor(char32_t c) {
 
 }  // namespace
 
-bool HostLocaleIsUtf8() {
-  // setlocale answers with a pointer into its own storage, which the next call may reuse.
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current != nullptr ? current : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+bool LocaleNameIsUtf8(std::string_view name) {
+  // The codeset is what follows the dot, up to a modifier ("@euro"); a name that is only a
+  // codeset is read as one.
+  const std::size_t dot = name.find('.');
+  std::string_view codeset = dot == std::string_view::npos ? name : name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  // "UTF-8", "utf8", "Utf_8": letters in any case, with or without a separator.
+  std::string folded;
+  for (const char c : codeset) {
+    if (c == '-' || c == '_') continue;
+    folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
+  return folded == "utf8";
+}
+
+bool HostLocaleIsUtf8() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != 0) return LocaleNameIsUtf8(value);
+  }
+  return false;
 }
 
 std::string TextForLocale(std::string_view utf8, bool utf8_locale) {

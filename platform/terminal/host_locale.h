@@ -1,4 +1,4 @@
-// The host's character encoding, as the C library's locale tells it, and our own texts
+// The host's character encoding, as the environment's locale names it, and our own texts
 // (written in UTF-8) put into it: the frontend draws CP437 as Unicode only where the terminal
 // takes UTF-8, and the host-side messages lose their accents where it does not.
 #pragma once
@@ -8,8 +8,14 @@
 
 namespace platform::terminal {
 
-// True when the locale the environment selects (LC_ALL, LC_CTYPE, LANG, as setlocale reads
-// them) encodes characters in UTF-8. The process's own locale is left as it was.
+// True when the locale name `name` (such as "fr_FR.UTF-8", "C.utf8" or "UTF-8") has UTF-8 as
+// its codeset, however the codeset is spelt. A name without a codeset is not UTF-8.
+bool LocaleNameIsUtf8(std::string_view name);
+
+// True when the locale the environment selects (the first set and non-empty of LC_ALL,
+// LC_CTYPE and LANG) is named as UTF-8. The name is what the user declares of the terminal;
+// the C library's locale data is not loaded, since a book linked statically may run on a
+// system whose locale files its C library cannot read or that has none at all.
 bool HostLocaleIsUtf8();
 
 // `utf8` as it stands where `utf8_locale` holds; otherwise in ASCII, the French letters

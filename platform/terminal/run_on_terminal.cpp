@@ -89,7 +89,7 @@ int RunOnTerminal(Machine& machine, const std::function<void(Machine&)>& entry,
   try {
     if (!files.ok()) throw std::runtime_error("aucun terminal");
     // Asked before anything is sent: a terminal that cannot show the screen is left as it is.
-    if (auto unfit = TerminalUnfitReason(std::getenv("TERM"), files.output())) {
+    if (auto unfit = TerminalUnfitReason(std::getenv("TERM"))) {
       throw std::runtime_error(*unfit);
     }
     frontend.emplace(TerminalOptions::FromEnvironment(files.input(), files.output()));

@@ -1,16 +1,46 @@
-// What the terminal named by TERM can do, as terminfo describes it. The frontend places every
-// cell it draws, so a terminal that cannot address the cursor (a printing terminal, "dumb",
-// or one that terminfo does not know) cannot show the PC's screen.
+// What the terminal named by TERM can do, as its terminfo description says. The frontend
+// places every cell it draws, so a terminal that cannot address the cursor (a printing
+// terminal, "dumb", or one that terminfo does not know) cannot show the PC's screen.
+//
+// The description is read straight from the compiled terminfo database (the files that tic
+// writes), since the frontend asks one question of it: the library's full set-up costs a
+// large share of the viewer's start and would be linked into every book.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform::terminal {
 
-// Why the terminal `term` (TERM's value, nullptr when unset) on the descriptor `fd` cannot
-// show the PC's screen, in a few words; nothing when it can. Asks terminfo only: nothing is
-// sent to the terminal.
-std::optional<std::string> TerminalUnfitReason(const char* term, int fd);
+// The directories searched for descriptions, in order: $TERMINFO, ~/.terminfo, those of
+// $TERMINFO_DIRS (colon-separated; an empty one means /usr/share/terminfo), then the
+// system's own. Null arguments are unset variables.
+std::vector<std::string> TerminfoDirectories(const char* terminfo, const char* home,
+                                             const char* terminfo_dirs);
+
+// The same for this process's environment.
+std::vector<std::string> TerminfoDirectoriesFromEnvironment();
+
+// The compiled description of `term`, from the first of `directories` that has it (under
+// its first letter or that letter in hex, the two layouts in use); nothing when none has it
+// or when the name could leave the directory (a '/'). A file over 32 KB is no description.
+std::optional<std::string> ReadTerminfoEntry(std::string_view term,
+                                             const std::vector<std::string>& directories);
+
+// What a compiled description says of one string capability, by its index in terminfo's
+// standard order.
+enum class StringCapability { kPresent, kAbsent, kDamaged };
+StringCapability FindStringCapability(std::string_view entry, int index);
+
+// terminfo's index of cup, moving the cursor to a row and column.
+inline constexpr int kCursorAddress = 10;
+
+// Why the terminal `term` (TERM's value, nullptr when unset) cannot show the PC's screen, in a
+// few words; nothing when it can. Reads the description only: nothing is sent to the terminal.
+std::optional<std::string> TerminalUnfitReason(const char* term,
+                                               const std::vector<std::string>& directories);
+std::optional<std::string> TerminalUnfitReason(const char* term);
 
 }  // namespace platform::terminal

@@ -1,9 +1,8 @@
-// What the frontend asks of the host before it takes a terminal: the locale's encoding from
-// the C library, and whether terminfo says the terminal can place the cursor.
+// What the frontend asks of the host before it takes a terminal: the encoding the locale's
+// name gives, and whether the terminal's terminfo description says it can place the cursor.
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -40,24 +39,55 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-TEST(HostLocale, AsksTheCLibraryAndLeavesTheProcessLocaleAlone) {
-  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+TEST(HostLocale, ReadsTheCodesetOfTheLocaleName) {
+  struct Case {
+    const char* name;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", true},
+      {"fr_FR.UTF-8", true},
+      {"en_US.utf8", true},
+      {"de_DE.UTF-8@euro", true},
+      {"UTF-8", true},
+      {"xx_YY.Utf_8", true},
+      {"C", false},
+      {"POSIX", false},
+      {"", false},
+      {"fr_FR", false},
+      {"fr_FR.ISO-8859-15", false},
+      {"en_US.UTF-16", false},
+      {"fr_FR@euro", false},
+      {"utf8.fr", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LocaleNameIsUtf8(c.name), c.utf8) << c.name;
+}
+
+TEST(HostLocale, TakesTheFirstVariableThatIsSetAndNotEmpty) {
+  ScopedEnv ctype("LC_CTYPE", nullptr);
   {
     ScopedEnv all("LC_ALL", "C.UTF-8");
+    ScopedEnv lang("LANG", "C");
     EXPECT_TRUE(HostLocaleIsUtf8());
   }
   {
-    // LC_ALL wins over LANG, as setlocale reads them.
+    // LC_ALL wins over LANG, as the C library reads them.
     ScopedEnv lang("LANG", "C.UTF-8");
     ScopedEnv all("LC_ALL", "C");
     EXPECT_FALSE(HostLocaleIsUtf8());
   }
   {
-    // A locale the system lacks is no UTF-8, whatever its name says.
-    ScopedEnv all("LC_ALL", "xx_YY.UTF-8");
+    // An empty variable counts as unset.
+    ScopedEnv all("LC_ALL", "");
+    ScopedEnv inner("LC_CTYPE", "fr_FR.UTF-8");
+    ScopedEnv lang("LANG", "C");
+    EXPECT_TRUE(HostLocaleIsUtf8());
+  }
+  {
+    ScopedEnv all("LC_ALL", nullptr);
+    ScopedEnv lang("LANG", nullptr);
     EXPECT_FALSE(HostLocaleIsUtf8());
   }
-  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
 }
 
 TEST(HostLocale, TextKeepsItsUtf8OrLosesItsAccents) {
@@ -82,7 +112,7 @@ class TermTable : public testing::TestWithParam<TermCase> {};
 
 TEST_P(TermTable, IsUsableWhenTerminfoCanPlaceTheCursor) {
   const TermCase& c = GetParam();
-  const std::optional<std::string> reason = TerminalUnfitReason(c.term, -1);
+  const std::optional<std::string> reason = TerminalUnfitReason(c.term);
   if (c.reason_contains == nullptr) {
     EXPECT_FALSE(reason.has_value()) << *reason;
   } else {
