@@ -31,8 +31,10 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
   if (fd < 0) return std::nullopt;
   std::optional<std::string> content;
   struct stat status {};
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    std::string bytes(kMaxEntrySize + 1, '\0');
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+      static_cast<std::size_t>(status.st_size) <= kMaxEntrySize) {
+    // One byte more than the file's size, to see it end where fstat said.
+    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
     std::size_t size = 0;
     ssize_t n = 0;
     while (size < bytes.size() && (n = read(fd, bytes.data() + size, bytes.size() - size)) > 0) {
