@@ -4,7 +4,7 @@
 //   - link: Tab, then (once its output is over) Enter, until the target's marker is out;
 //   - PgDn: the bytes written for one PgDn on the first screen, until the output stops;
 //   - the pseudo-terminal's own round trip: a key written to `cat` on a raw terminal until
-//     its echo is read back.
+//     its echo is read back, with keys back to back and after the link's quiet time.
 // Figures are medians. bench/peers_bench.sh makes the texts and runs this.
 //   pty_peers compare RUNS BOOK TEXT INFO
 //   pty_peers growth RUNS BOOK...
@@ -174,36 +174,49 @@ void StartAndLink(const std::vector<std::string>& argv, Figures& f) {
   f.link.push_back(Ms(p.WaitFor(kTargetMarker, before) - sent));
 }
 
-// A key to `cat` on a raw terminal and its echo back.
-double RoundTrip() {
+// The pseudo-terminal's own round trip: a key to `cat` on a raw terminal until its echo is
+// back, keys sent back to back (both ends awake) and keys sent after the same quiet time as
+// the link's Enter (both ends asleep, as the viewer and the harness are then: on this kind
+// of machine a wake from a long sleep costs far more than the move of the bytes).
+struct RoundTrips {
+  std::vector<double> awake, after_quiet;
+};
+
+void RoundTrip(RoundTrips& r) {
   PtyProgram p({"cat"}, true);
   // cat is up once a first key comes back.
   p.Send("a");
   p.WaitFor("a", 0);
-  std::vector<double> times;
-  for (int i = 0; i < 20; ++i) {
+  auto once = [&p] {
     const std::size_t before = p.OutputSize();
     const auto sent = Clock::now();
     p.Send("x");
-    times.push_back(Ms(p.WaitFor("x", before) - sent));
+    return Ms(p.WaitFor("x", before) - sent);
+  };
+  std::vector<double> awake;
+  for (int i = 0; i < 20; ++i) awake.push_back(once());
+  r.awake.push_back(Median(awake));
+  for (int i = 0; i < 2; ++i) {
+    p.Drain(kQuietMs);
+    r.after_quiet.push_back(once());
   }
-  return Median(times);
 }
 
 int Compare(int runs, const std::string& book, const std::string& text, const std::string& info) {
   const std::vector<std::string> viewer{book}, less{"less", text},
       infoArgs{"info", "--init-file", "/dev/null", "-f", info};
   Figures v, l, n;
-  std::vector<double> rtt;
+  RoundTrips rtt;
   for (int i = 0; i < runs; ++i) {
     StartAndPage(viewer, v);
     StartAndPage(less, l);
     StartAndLink(viewer, v);
     StartAndLink(infoArgs, n);
-    rtt.push_back(RoundTrip());
+    RoundTrip(rtt);
   }
   const double vs = Median(v.start), ls = Median(l.start), is = Median(n.start);
-  const double vl = Median(v.link), il = Median(n.link), r = Median(rtt);
+  const double vl = Median(v.link), il = Median(n.link);
+  const double r = Median(rtt.awake), rq = Median(rtt.after_quiet);
   const double vb = Median(v.pgdnBytes), lb = Median(l.pgdnBytes);
   std::printf("pseudo-terminal 80 x 25, TERM=xterm-256color; medians of %d interleaved runs\n",
               runs);
@@ -215,7 +228,10 @@ int Compare(int runs, const std::string& book, const std::string& text, const st
               Median(v.firstOutput), Median(l.firstOutput));
   std::printf("  follow a link:          marqelot %7.2f ms   info %7.2f ms   ratio %.2f\n", vl, il,
               vl / il);
-  std::printf("  pty round trip (cat):   %7.3f ms; link / round trip %.1f\n", r, vl / r);
+  std::printf("  pty round trip (cat), keys back to back:    %.3f ms; link / round trip %.1f\n", r,
+              vl / r);
+  std::printf("  pty round trip (cat), after %d ms of quiet: %.3f ms; link / round trip %.1f\n",
+              kQuietMs, rq, vl / rq);
   std::printf("  bytes for one PgDn:     marqelot %7.0f      less %7.0f      ratio %.2f\n", vb, lb,
               vb / lb);
   return 0;
