@@ -180,6 +180,10 @@ Pacing TerminalFrontend::FollowPacing(Machine& machine, HostClock::time_point no
 
 void TerminalFrontend::PollInput(Machine& machine) {
   if (!active_ || in_frontend_) return;
+  // Right after a wait that found the terminal quiet, the program's polls come microseconds
+  // apart: the terminal is looked at again at the next pacing point or wait, at most
+  // kCallsPerPace platform calls on, and no clock is read for each poll until then.
+  if (quiet_since_wait_) return;
   in_frontend_ = true;
   StartTime(machine);
   const auto now = HostClock::now();
@@ -190,6 +194,7 @@ void TerminalFrontend::PollInput(Machine& machine) {
 void TerminalFrontend::Pace(Machine& machine) {
   if (!active_ || in_frontend_) return;
   in_frontend_ = true;
+  quiet_since_wait_ = false;
   StartTime(machine);
   auto now = HostClock::now();
   if (now - last_read_ >= kReadInterval) ReadInput(machine);
@@ -220,27 +225,37 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   RefreshAtWait(machine, start);
   const auto deadline_at = RealTimeOf(deadline) - (exact ? kLead : HostClock::duration::zero());
   Time result = deadline;
+  bool delivered = false;
+  // The host clock is read once a pass, when the sleep ends: a time that is a little old
+  // (a frame sent since) only ever sends the loop round once more, since epoll_wait() returns
+  // at once for input that is waiting and SleepUntil reads the clock before it sleeps.
+  auto now = start;
   for (;;) {
     // A poll that timed out has just told that no input was there: no read is needed until
     // epoll_wait() says otherwise or the read interval has passed.
-    const bool may_have_input = input_ready_ || HostClock::now() - last_read_ >= kReadInterval ||
+    const bool may_have_input = input_ready_ || now - last_read_ >= kReadInterval ||
                                 decoder_.HasPending() || motion_.DueAt().has_value();
-    if (may_have_input && ReadInput(machine)) {
-      // The emulated time of this moment, within what the machine may advance to.
-      result = std::clamp(EmulatedTimeOf(HostClock::now()), machine.Now(),
-                          std::max(deadline, machine.Now()));
-      break;
+    if (may_have_input) {
+      if (ReadInput(machine)) {
+        delivered = true;
+        now = HostClock::now();
+        // The emulated time of this moment, within what the machine may advance to.
+        result = std::clamp(EmulatedTimeOf(now), machine.Now(), std::max(deadline, machine.Now()));
+        break;
+      }
+      now = last_read_;
     }
-    const auto now = HostClock::now();
     if (frame_held_ && now >= last_frame_ + kFrameInterval) Refresh(machine, now);
     if (now >= deadline_at) break;
     auto wake = deadline_at;
     if (frame_held_) wake = std::min(wake, last_frame_ + kFrameInterval);
     if (decoder_.HasPending()) wake = std::min(wake, last_byte_ + InputDecoder::kEscapeTimeout);
     if (const auto move_at = motion_.DueAt()) wake = std::min(wake, *move_at);
-    SleepUntil(std::max(wake, now));
+    now = SleepUntil(wake);
   }
-  running_since_ = HostClock::now();
+  running_since_ = now;
+  // Nothing came in: the polls that follow at once need not look again.
+  quiet_since_wait_ = !delivered;
   in_frontend_ = false;
   return result;
 }
@@ -302,9 +317,9 @@ bool TerminalFrontend::DeliverDueMove(Machine& machine) {
   return true;
 }
 
-void TerminalFrontend::SleepUntil(HostClock::time_point until) {
+TerminalFrontend::HostClock::time_point TerminalFrontend::SleepUntil(HostClock::time_point until) {
   const auto now = HostClock::now();
-  if (until <= now) return;
+  if (until <= now) return now;
   // epoll_wait() counts whole milliseconds: round up, so that a wake-up is never early.
   const auto wait = std::chrono::ceil<milliseconds>(until - now);
   if (input_closed_ && input_watched_) {
@@ -315,11 +330,12 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
   epoll_event events[2];
   const int ready = epoll_wait(watch_fd_, events, 2,
                                static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000)));
+  const auto woke = HostClock::now();
   if (ready == 0) {
-    last_read_ = HostClock::now();  // nothing came in: as good as a read that found nothing
-    return;
+    last_read_ = woke;  // nothing came in: as good as a read that found nothing
+    return woke;
   }
-  if (ready < 0) return;
+  if (ready < 0) return woke;
   bool resized = false;
   for (int i = 0; i < ready; ++i) {
     const std::uint32_t what = events[i].events;
@@ -340,6 +356,7 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
     if (continued) renderer_.TerminalWasReset();
     HandleResize();
   }
+  return woke;
 }
 
 void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
