@@ -39,11 +39,11 @@ std::uint32_t Wrap(std::int64_t value, std::uint32_t modulus) {
 
 }  // namespace
 
-std::int64_t PitTickAt(Time t) {
+[[gnu::hot]] std::int64_t PitTickAt(Time t) {
   return FloorDiv(static_cast<__int128>(t) * kTickNumerator, kTickDenominator);
 }
 
-Time PitTickTime(std::int64_t k) {
+[[gnu::hot]] Time PitTickTime(std::int64_t k) {
   // Ceiling of k * denominator / numerator: the first picosecond that belongs to tick k.
   return -FloorDiv(-static_cast<__int128>(k) * kTickDenominator, kTickNumerator);
 }
@@ -107,14 +107,14 @@ Pit8254::~Pit8254() {
   clock_.Cancel(irq0_event_);
 }
 
-std::int64_t Pit8254::Now() const {
+[[gnu::hot]] std::int64_t Pit8254::Now() const {
   return PitTickAt(clock_.Now());
 }
 
 // ---- The counting law of each mode ----
 
-Pit8254::Level Pit8254::RunLevel(PitMode mode, std::int64_t j, std::uint32_t n,
-                                 std::uint32_t modulus) {
+[[gnu::hot]] Pit8254::Level Pit8254::RunLevel(PitMode mode, std::int64_t j, std::uint32_t n,
+                                              std::uint32_t modulus) {
   const std::int64_t reload = n;
   switch (mode) {
     case kMode0:
@@ -142,7 +142,7 @@ Pit8254::Level Pit8254::RunLevel(PitMode mode, std::int64_t j, std::uint32_t n,
   }
 }
 
-std::int64_t Pit8254::NextOutChange(PitMode mode, std::int64_t j, std::uint32_t n) {
+[[gnu::hot]] std::int64_t Pit8254::NextOutChange(PitMode mode, std::int64_t j, std::uint32_t n) {
   const std::int64_t reload = n;
   switch (mode) {
     case kMode0:
@@ -204,7 +204,7 @@ void Pit8254::Stop(Counter& c, std::int64_t tick) {
   c.running = false;
 }
 
-void Pit8254::Sync(Counter& c, std::int64_t tick) {
+[[gnu::hot]] void Pit8254::Sync(Counter& c, std::int64_t tick) {
   if (c.load_tick < 0 || tick < c.load_tick) return;
   const std::int64_t at = c.load_tick;
   c.load_tick = -1;
@@ -217,7 +217,7 @@ void Pit8254::Sync(Counter& c, std::int64_t tick) {
   }
 }
 
-Pit8254::Level Pit8254::Current(Counter& c, std::int64_t tick) {
+[[gnu::hot]] Pit8254::Level Pit8254::Current(Counter& c, std::int64_t tick) {
   Sync(c, tick);
   if (!c.running) return {c.held_count, c.held_out};
   return RunLevel(c.Mode(), tick - c.origin + c.phase, c.reload, c.Modulus());
@@ -469,7 +469,7 @@ double Pit8254::ToneFrequency(int index) {
   return n ? kPitHz / n : 0.0;
 }
 
-void Pit8254::UpdateIrq0() {
+[[gnu::hot]] void Pit8254::UpdateIrq0() {
   Counter& c = counters_[0];
   const std::int64_t tick = Now();
   const bool out = Current(c, tick).out;
@@ -488,14 +488,14 @@ void Pit8254::UpdateIrq0() {
   });
 }
 
-void Pit8254::DropIrq0IfLowAt(std::int64_t tick) {
+[[gnu::hot]] void Pit8254::DropIrq0IfLowAt(std::int64_t tick) {
   if (irq0_line_ && !Current(counters_[0], tick).out) {
     irq0_line_ = false;
     irq0_.Set(false);
   }
 }
 
-std::int64_t Pit8254::NextIrq0EventTick(const Counter& c, std::int64_t tick) {
+[[gnu::hot]] std::int64_t Pit8254::NextIrq0EventTick(const Counter& c, std::int64_t tick) {
   std::int64_t next = -1;
   if (c.running) {
     const std::int64_t j = tick - c.origin + c.phase;

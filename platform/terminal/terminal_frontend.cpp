@@ -146,7 +146,7 @@ void TerminalFrontend::CloseFiles() {
   }
 }
 
-void TerminalFrontend::StartTime(Machine& machine) {
+[[gnu::hot]] void TerminalFrontend::StartTime(Machine& machine) {
   if (time_started_) return;
   time_started_ = true;
   real_origin_ = HostClock::now();
@@ -154,7 +154,8 @@ void TerminalFrontend::StartTime(Machine& machine) {
   running_since_ = real_origin_;
 }
 
-TerminalFrontend::HostClock::time_point TerminalFrontend::RealTimeOf(Time emulated) const {
+[[gnu::hot]] TerminalFrontend::HostClock::time_point TerminalFrontend::RealTimeOf(
+    Time emulated) const {
   return real_origin_ + std::chrono::nanoseconds((emulated - emulated_origin_) / kNanosecond);
 }
 
@@ -163,13 +164,13 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   return emulated_origin_ + elapsed.count() * kNanosecond;
 }
 
-void TerminalFrontend::ForgiveLead(Machine& machine, HostClock::time_point now) {
+[[gnu::hot]] void TerminalFrontend::ForgiveLead(Machine& machine, HostClock::time_point now) {
   if (RealTimeOf(machine.Now()) <= now) return;
   real_origin_ = now;
   emulated_origin_ = machine.Now();
 }
 
-Pacing TerminalFrontend::FollowPacing(Machine& machine, HostClock::time_point now) {
+[[gnu::hot]] Pacing TerminalFrontend::FollowPacing(Machine& machine, HostClock::time_point now) {
   if (machine.pacing() != pacing_) {
     // A program started by another (or the parent, back) keeps no lead of the other's work.
     pacing_ = machine.pacing();
@@ -178,7 +179,7 @@ Pacing TerminalFrontend::FollowPacing(Machine& machine, HostClock::time_point no
   return pacing_;
 }
 
-void TerminalFrontend::PollInput(Machine& machine) {
+[[gnu::hot]] void TerminalFrontend::PollInput(Machine& machine) {
   if (!active_ || in_frontend_) return;
   // Right after a wait that found the terminal quiet, the program's polls come microseconds
   // apart: the terminal is looked at again at the next pacing point or wait, at most
@@ -191,7 +192,7 @@ void TerminalFrontend::PollInput(Machine& machine) {
   in_frontend_ = false;
 }
 
-void TerminalFrontend::Pace(Machine& machine) {
+[[gnu::hot]] void TerminalFrontend::Pace(Machine& machine) {
   if (!active_ || in_frontend_) return;
   in_frontend_ = true;
   quiet_since_wait_ = false;
@@ -211,7 +212,7 @@ void TerminalFrontend::Pace(Machine& machine) {
   in_frontend_ = false;
 }
 
-Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
+[[gnu::hot]] Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   if (!active_ || in_frontend_) return deadline;
   in_frontend_ = true;
   StartTime(machine);
@@ -317,7 +318,8 @@ bool TerminalFrontend::DeliverDueMove(Machine& machine) {
   return true;
 }
 
-TerminalFrontend::HostClock::time_point TerminalFrontend::SleepUntil(HostClock::time_point until) {
+[[gnu::hot]] TerminalFrontend::HostClock::time_point TerminalFrontend::SleepUntil(
+    HostClock::time_point until) {
   const auto now = HostClock::now();
   if (until <= now) return now;
   // epoll_wait() counts whole milliseconds: round up, so that a wake-up is never early.
@@ -359,7 +361,7 @@ TerminalFrontend::HostClock::time_point TerminalFrontend::SleepUntil(HostClock::
   return woke;
 }
 
-void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
+[[gnu::hot]] void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
   // A screen the terminal already shows needs no frame, now or at a later wake-up. Nothing
   // written since the last frame is the common case of a program waiting for a key.
   const std::optional<ScreenSnapshot>& shown = renderer_.Shown();
@@ -421,7 +423,7 @@ void TerminalFrontend::ShowTooSmallMessage() {
   Write(out);
 }
 
-void TerminalFrontend::RingBellForNewBeeps(Machine& machine) {
+[[gnu::hot]] void TerminalFrontend::RingBellForNewBeeps(Machine& machine) {
   const std::uint64_t beeps = machine.system_control().BeepsStarted();
   if (beeps == bells_rung_) return;
   // One bell per beep, but a burst of beeps between two looks rings a few times at most.
