@@ -11,10 +11,18 @@ namespace {
 constexpr std::int64_t kTickNumerator = 715'909;
 constexpr std::int64_t kTickDenominator = 600'000'000'000;
 
-std::int64_t FloorDiv(__int128 a, __int128 b) {
-  __int128 q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return static_cast<std::int64_t>(q);
+// value = quotient * divisor + remainder, with 0 <= remainder < divisor (divisor > 0).
+struct FloorSplit {
+  std::int64_t quotient;
+  std::int64_t remainder;
+};
+constexpr FloorSplit SplitBy(std::int64_t value, std::int64_t divisor) {
+  FloorSplit split{value / divisor, value % divisor};
+  if (split.remainder < 0) {
+    --split.quotient;
+    split.remainder += divisor;
+  }
+  return split;
 }
 
 std::uint16_t ToBcd(std::uint32_t value) {
@@ -39,13 +47,21 @@ std::uint32_t Wrap(std::int64_t value, std::uint32_t modulus) {
 
 }  // namespace
 
+// Both conversions run a few times at every timer tick: they split their argument by the
+// divisor first, so that every product stays below 2^59 and no 128-bit division is needed.
 [[gnu::hot]] std::int64_t PitTickAt(Time t) {
-  return FloorDiv(static_cast<__int128>(t) * kTickNumerator, kTickDenominator);
+  // Floor of t * numerator / denominator: with t = a * denominator + b, that is
+  // a * numerator + floor(b * numerator / denominator).
+  const FloorSplit t_split = SplitBy(t, kTickDenominator);
+  return t_split.quotient * kTickNumerator + t_split.remainder * kTickNumerator / kTickDenominator;
 }
 
 [[gnu::hot]] Time PitTickTime(std::int64_t k) {
-  // Ceiling of k * denominator / numerator: the first picosecond that belongs to tick k.
-  return -FloorDiv(-static_cast<__int128>(k) * kTickDenominator, kTickNumerator);
+  // Ceiling of k * denominator / numerator: the first picosecond that belongs to tick k. With
+  // k = a * numerator + b, that is a * denominator + ceil(b * denominator / numerator).
+  const FloorSplit k_split = SplitBy(k, kTickNumerator);
+  return k_split.quotient * kTickDenominator +
+         (k_split.remainder * kTickDenominator + kTickNumerator - 1) / kTickNumerator;
 }
 
 namespace {
