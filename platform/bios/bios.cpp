@@ -33,7 +33,7 @@ Bios::~Bios() {
   if (beep_end_) machine_.clock().Cancel(*beep_end_);
 }
 
-std::uint16_t Bios::TextSegment() const {
+[[gnu::hot]] std::uint16_t Bios::TextSegment() const {
   return Bda8(bda::kVideoMode) == 7 ? kMonochromeSegment : kColourSegment;
 }
 
@@ -58,7 +58,7 @@ std::uint8_t Bios::Bda8(std::uint16_t offset) const {
   return memory_.Read8(bda::kSegment, offset);
 }
 
-std::uint16_t Bios::Bda16(std::uint16_t offset) const {
+[[gnu::hot]] std::uint16_t Bios::Bda16(std::uint16_t offset) const {
   return memory_.Read16(bda::kSegment, offset);
 }
 

@@ -59,7 +59,7 @@ int Bios::Slot(std::uint16_t offset) {
   return (offset - kBufferStart) / 2;
 }
 
-std::uint16_t Bios::BufferHead() {
+[[gnu::hot]] std::uint16_t Bios::BufferHead() {
   // A program that wrote nonsense into the pointers gets an empty buffer, not a stray write.
   if (!IsValidOffset(Bda16(bda::kKeyboardHead)) || !IsValidOffset(Bda16(bda::kKeyboardTail))) {
     SetBda16(bda::kKeyboardHead, kBufferStart);
@@ -115,7 +115,7 @@ void Bios::HandleCtrlBreak() {
 
 // ---- int 16h ----
 
-std::optional<Bios::BufferedKey> Bios::PollKey(bool enhanced) {
+[[gnu::hot]] std::optional<Bios::BufferedKey> Bios::PollKey(bool enhanced) {
   machine_.frontend().PollInput(machine_);
   machine_.Spend(cost::kBiosKeyboardService);  // lets IRQ 1 store what just arrived
   for (;;) {
@@ -131,7 +131,7 @@ std::optional<Bios::BufferedKey> Bios::PollKey(bool enhanced) {
   }
 }
 
-void Bios::KeyboardService(Regs& regs) {
+[[gnu::hot]] void Bios::KeyboardService(Regs& regs) {
   machine_.SetInterruptFlag(true);  // the keyboard services run with interrupts enabled
   const std::uint8_t function = regs.ah();
   const bool enhanced = (function & 0x10) != 0;

@@ -61,7 +61,7 @@ BiosTime::BiosTime(Machine& machine, const Rtc146818& rtc) : machine_(machine) {
 
 // ---- int 08h ----
 
-void BiosTime::TimerInterrupt() {
+[[gnu::hot]] void BiosTime::TimerInterrupt() {
   Memory& memory = machine_.memory();
   machine_.Sti();
   machine_.Spend(cost::kBiosTimerTickWork);

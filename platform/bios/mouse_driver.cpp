@@ -85,7 +85,7 @@ void MouseDriver::Hide() {
   if (show_counter_ > -32768) --show_counter_;
 }
 
-void MouseDriver::ReadButtonsAndPosition(Regs& regs) {
+[[gnu::hot]] void MouseDriver::ReadButtonsAndPosition(Regs& regs) {
   machine_.frontend().PollInput(machine_);
   const std::uint8_t buttons = held_ | latched_;
   latched_ = 0;

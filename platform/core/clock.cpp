@@ -12,7 +12,7 @@ bool RunsAfter(Time when_a, Clock::EventId id_a, Time when_b, Clock::EventId id_
 }
 }  // namespace
 
-Clock::EventId Clock::Schedule(Time when, Action action) {
+[[gnu::hot]] Clock::EventId Clock::Schedule(Time when, Action action) {
   const EventId id = next_id_++;
   if (when < now_) when = now_;
   // The new event goes behind every event that runs after it.
@@ -23,7 +23,7 @@ Clock::EventId Clock::Schedule(Time when, Action action) {
   return id;
 }
 
-void Clock::Cancel(EventId id) {
+[[gnu::hot]] void Clock::Cancel(EventId id) {
   const auto found =
       std::find_if(queue_.begin(), queue_.end(), [id](const Event& e) { return e.id == id; });
   if (found == queue_.end()) return;
@@ -31,7 +31,7 @@ void Clock::Cancel(EventId id) {
   NoteNextDue();
 }
 
-void Clock::RunDueEvents(Time target) {
+[[gnu::hot]] void Clock::RunDueEvents(Time target) {
   while (!queue_.empty() && queue_.back().when <= target) {
     // Taken out before it runs: the action may schedule and cancel events itself.
     const Time when = queue_.back().when;

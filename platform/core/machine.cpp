@@ -17,12 +17,12 @@ constexpr Time kPollLoopPass = Microseconds(50);
 constexpr int kReadsBeforeSkip = 2;
 }  // namespace
 
-void Machine::Pace() {
+[[gnu::hot]] void Machine::Pace() {
   call_.since_pace = 0;
   frontend_->Pace(*this);
 }
 
-void Machine::RunGrantedInterrupts() {
+[[gnu::hot]] void Machine::RunGrantedInterrupts() {
   while (InterruptDue(call_)) {
     const std::uint8_t number = interrupt_controller_->Acknowledge();
     call_.interrupt_flag = false;
@@ -77,14 +77,14 @@ void Machine::NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last
   poll_ = PollRun{port, value, same ? poll_.reads + 1 : 1, call_.clock.Now(), call_.calls};
 }
 
-void Machine::Out(std::uint16_t port, std::uint8_t value) {
+[[gnu::hot]] void Machine::Out(std::uint16_t port, std::uint8_t value) {
   empty_polls_ = 0;
   Spend(cost::kPortAccess);
   ports_.Write(port, value);
   DeliverInterrupts();  // a write (an EOI, a mask) may open the way for a waiting request
 }
 
-void Machine::Int(std::uint8_t number, Regs& regs) {
+[[gnu::hot]] void Machine::Int(std::uint8_t number, Regs& regs) {
   Spend(cost::kSoftwareInterrupt);
   CallState& call = call_;
   const bool saved = call.interrupt_flag;
@@ -94,12 +94,12 @@ void Machine::Int(std::uint8_t number, Regs& regs) {
   if (InterruptDue(call)) RunGrantedInterrupts();
 }
 
-void Machine::Cli() {
+[[gnu::hot]] void Machine::Cli() {
   Spend(cost::kFlagInstruction);
   call_.interrupt_flag = false;
 }
 
-void Machine::Sti() {
+[[gnu::hot]] void Machine::Sti() {
   call_.interrupt_flag = true;
   Spend(cost::kFlagInstruction);
 }
@@ -151,7 +151,7 @@ void Machine::PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_
   memory_.Write16(segment, offset, value);
 }
 
-void Machine::InputPolled(bool found) {
+[[gnu::hot]] void Machine::InputPolled(bool found) {
   if (found) {
     empty_polls_ = 0;
     return;
@@ -167,7 +167,7 @@ void Machine::InputPolled(bool found) {
   }
 }
 
-void Machine::Wait(WaitReason reason) {
+[[gnu::hot]] void Machine::Wait(WaitReason reason) {
   ++call_.calls;
   const Time now = call_.clock.Now();
   const Time deadline = call_.clock.NextEventTime(now + Seconds(1));

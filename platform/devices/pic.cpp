@@ -2,7 +2,7 @@
 
 namespace platform {
 
-int PicChooseRequest(std::uint8_t irr, std::uint8_t imr, std::uint8_t isr) {
+[[gnu::hot]] int PicChooseRequest(std::uint8_t irr, std::uint8_t imr, std::uint8_t isr) {
   const std::uint8_t wanted = irr & static_cast<std::uint8_t>(~imr);
   for (int level = 0; level < 8; ++level) {
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << level);
@@ -26,7 +26,7 @@ std::uint8_t Pic8259::Read(int a0) {
   return read_isr_ ? isr_ : irr_;
 }
 
-void Pic8259::Write(int a0, std::uint8_t value) {
+[[gnu::hot]] void Pic8259::Write(int a0, std::uint8_t value) {
   if (a0 == 0) {
     if (value & 0x10) {
       // ICW1: starts the initialisation sequence, clears the mask, selects IRR reads.
@@ -73,7 +73,7 @@ void Pic8259::Write(int a0, std::uint8_t value) {
   }
 }
 
-void Pic8259::EndOfInterrupt(std::uint8_t ocw2) {
+[[gnu::hot]] void Pic8259::EndOfInterrupt(std::uint8_t ocw2) {
   const int command = ocw2 >> 5;
   if (command == 0b001 || command == 0b101) {
     // Non-specific EOI (also with rotation, which this model does not do): clears the
@@ -90,14 +90,14 @@ void Pic8259::EndOfInterrupt(std::uint8_t ocw2) {
   }
 }
 
-void Pic8259::SetLine(int level, bool high) {
+[[gnu::hot]] void Pic8259::SetLine(int level, bool high) {
   const std::uint8_t bit = static_cast<std::uint8_t>(1u << level);
   const bool was_high = (lines_ & bit) != 0;
   if (high && !was_high) irr_ |= bit;
   lines_ = high ? (lines_ | bit) : (lines_ & static_cast<std::uint8_t>(~bit));
 }
 
-int Pic8259::Acknowledge() {
+[[gnu::hot]] int Pic8259::Acknowledge() {
   const int level = Choose();
   if (level < 0) return 7;
   const std::uint8_t bit = static_cast<std::uint8_t>(1u << level);
@@ -136,7 +136,7 @@ std::uint8_t PicPair::ReadPort(std::uint16_t port) {
   return value;
 }
 
-void PicPair::WritePort(std::uint16_t port, std::uint8_t value) {
+[[gnu::hot]] void PicPair::WritePort(std::uint16_t port, std::uint8_t value) {
   if (port == 0x20 || port == 0x21) {
     master_.Write(port & 1, value);
   } else {
@@ -145,7 +145,7 @@ void PicPair::WritePort(std::uint16_t port, std::uint8_t value) {
   UpdateOutputs();
 }
 
-void PicPair::SetIrqLine(int irq, bool high) {
+[[gnu::hot]] void PicPair::SetIrqLine(int irq, bool high) {
   if (irq < 8) {
     if (irq != 2) master_.SetLine(irq, high);
   } else {
@@ -159,12 +159,12 @@ void PicPair::PulseIrq(int irq) {
   SetIrqLine(irq, false);
 }
 
-void PicPair::UpdateOutputs() {
+[[gnu::hot]] void PicPair::UpdateOutputs() {
   master_.SetLine(2, slave_.HasRequest());
   SetIntr(master_.HasRequest());
 }
 
-std::uint8_t PicPair::Acknowledge() {
+[[gnu::hot]] std::uint8_t PicPair::Acknowledge() {
   const int level = master_.Acknowledge();
   std::uint8_t vector;
   if (level == 2) {

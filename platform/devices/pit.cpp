@@ -11,10 +11,18 @@ namespace {
 constexpr std::int64_t kTickNumerator = 715'909;
 constexpr std::int64_t kTickDenominator = 600'000'000'000;
 
-std::int64_t FloorDiv(__int128 a, __int128 b) {
-  __int128 q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return static_cast<std::int64_t>(q);
+// value = quotient * divisor + remainder, with 0 <= remainder < divisor (divisor > 0).
+struct FloorSplit {
+  std::int64_t quotient;
+  std::int64_t remainder;
+};
+constexpr FloorSplit SplitBy(std::int64_t value, std::int64_t divisor) {
+  FloorSplit split{value / divisor, value % divisor};
+  if (split.remainder < 0) {
+    --split.quotient;
+    split.remainder += divisor;
+  }
+  return split;
 }
 
 std::uint16_t ToBcd(std::uint32_t value) {
@@ -39,13 +47,21 @@ std::uint32_t Wrap(std::int64_t value, std::uint32_t modulus) {
 
 }  // namespace
 
-std::int64_t PitTickAt(Time t) {
-  return FloorDiv(static_cast<__int128>(t) * kTickNumerator, kTickDenominator);
+// Both conversions run a few times at every timer tick: they split their argument by the
+// divisor first, so that every product stays below 2^59 and no 128-bit division is needed.
+[[gnu::hot]] std::int64_t PitTickAt(Time t) {
+  // Floor of t * numerator / denominator: with t = a * denominator + b, that is
+  // a * numerator + floor(b * numerator / denominator).
+  const FloorSplit t_split = SplitBy(t, kTickDenominator);
+  return t_split.quotient * kTickNumerator + t_split.remainder * kTickNumerator / kTickDenominator;
 }
 
-Time PitTickTime(std::int64_t k) {
-  // Ceiling of k * denominator / numerator: the first picosecond that belongs to tick k.
-  return -FloorDiv(-static_cast<__int128>(k) * kTickDenominator, kTickNumerator);
+[[gnu::hot]] Time PitTickTime(std::int64_t k) {
+  // Ceiling of k * denominator / numerator: the first picosecond that belongs to tick k. With
+  // k = a * numerator + b, that is a * denominator + ceil(b * denominator / numerator).
+  const FloorSplit k_split = SplitBy(k, kTickNumerator);
+  return k_split.quotient * kTickDenominator +
+         (k_split.remainder * kTickDenominator + kTickNumerator - 1) / kTickNumerator;
 }
 
 namespace {
@@ -107,14 +123,14 @@ Pit8254::~Pit8254() {
   clock_.Cancel(irq0_event_);
 }
 
-std::int64_t Pit8254::Now() const {
+[[gnu::hot]] std::int64_t Pit8254::Now() const {
   return PitTickAt(clock_.Now());
 }
 
 // ---- The counting law of each mode ----
 
-Pit8254::Level Pit8254::RunLevel(PitMode mode, std::int64_t j, std::uint32_t n,
-                                 std::uint32_t modulus) {
+[[gnu::hot]] Pit8254::Level Pit8254::RunLevel(PitMode mode, std::int64_t j, std::uint32_t n,
+                                              std::uint32_t modulus) {
   const std::int64_t reload = n;
   switch (mode) {
     case kMode0:
@@ -142,7 +158,7 @@ Pit8254::Level Pit8254::RunLevel(PitMode mode, std::int64_t j, std::uint32_t n,
   }
 }
 
-std::int64_t Pit8254::NextOutChange(PitMode mode, std::int64_t j, std::uint32_t n) {
+[[gnu::hot]] std::int64_t Pit8254::NextOutChange(PitMode mode, std::int64_t j, std::uint32_t n) {
   const std::int64_t reload = n;
   switch (mode) {
     case kMode0:
@@ -204,7 +220,7 @@ void Pit8254::Stop(Counter& c, std::int64_t tick) {
   c.running = false;
 }
 
-void Pit8254::Sync(Counter& c, std::int64_t tick) {
+[[gnu::hot]] void Pit8254::Sync(Counter& c, std::int64_t tick) {
   if (c.load_tick < 0 || tick < c.load_tick) return;
   const std::int64_t at = c.load_tick;
   c.load_tick = -1;
@@ -217,7 +233,7 @@ void Pit8254::Sync(Counter& c, std::int64_t tick) {
   }
 }
 
-Pit8254::Level Pit8254::Current(Counter& c, std::int64_t tick) {
+[[gnu::hot]] Pit8254::Level Pit8254::Current(Counter& c, std::int64_t tick) {
   Sync(c, tick);
   if (!c.running) return {c.held_count, c.held_out};
   return RunLevel(c.Mode(), tick - c.origin + c.phase, c.reload, c.Modulus());
@@ -469,7 +485,7 @@ double Pit8254::ToneFrequency(int index) {
   return n ? kPitHz / n : 0.0;
 }
 
-void Pit8254::UpdateIrq0() {
+[[gnu::hot]] void Pit8254::UpdateIrq0() {
   Counter& c = counters_[0];
   const std::int64_t tick = Now();
   const bool out = Current(c, tick).out;
@@ -488,14 +504,14 @@ void Pit8254::UpdateIrq0() {
   });
 }
 
-void Pit8254::DropIrq0IfLowAt(std::int64_t tick) {
+[[gnu::hot]] void Pit8254::DropIrq0IfLowAt(std::int64_t tick) {
   if (irq0_line_ && !Current(counters_[0], tick).out) {
     irq0_line_ = false;
     irq0_.Set(false);
   }
 }
 
-std::int64_t Pit8254::NextIrq0EventTick(const Counter& c, std::int64_t tick) {
+[[gnu::hot]] std::int64_t Pit8254::NextIrq0EventTick(const Counter& c, std::int64_t tick) {
   std::int64_t next = -1;
   if (c.running) {
     const std::int64_t j = tick - c.origin + c.phase;

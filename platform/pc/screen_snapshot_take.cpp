@@ -57,7 +57,7 @@ bool CellsEqual(const Memory& memory, std::uint16_t segment, int start,
 
 }  // namespace
 
-ScreenVersion ScreenVersionOf(Machine& machine) {
+[[gnu::hot]] ScreenVersion ScreenVersionOf(Machine& machine) {
   const MouseDriver& mouse = machine.mouse();
   return ScreenVersion{machine.memory().DisplayWrites(), machine.vga().Changes(),
                        mouse.PointerVisible(), mouse.PointerRow(), mouse.PointerColumn()};

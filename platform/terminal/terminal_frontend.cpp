@@ -146,7 +146,7 @@ void TerminalFrontend::CloseFiles() {
   }
 }
 
-void TerminalFrontend::StartTime(Machine& machine) {
+[[gnu::hot]] void TerminalFrontend::StartTime(Machine& machine) {
   if (time_started_) return;
   time_started_ = true;
   real_origin_ = HostClock::now();
@@ -154,7 +154,8 @@ void TerminalFrontend::StartTime(Machine& machine) {
   running_since_ = real_origin_;
 }
 
-TerminalFrontend::HostClock::time_point TerminalFrontend::RealTimeOf(Time emulated) const {
+[[gnu::hot]] TerminalFrontend::HostClock::time_point TerminalFrontend::RealTimeOf(
+    Time emulated) const {
   return real_origin_ + std::chrono::nanoseconds((emulated - emulated_origin_) / kNanosecond);
 }
 
@@ -163,13 +164,13 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   return emulated_origin_ + elapsed.count() * kNanosecond;
 }
 
-void TerminalFrontend::ForgiveLead(Machine& machine, HostClock::time_point now) {
+[[gnu::hot]] void TerminalFrontend::ForgiveLead(Machine& machine, HostClock::time_point now) {
   if (RealTimeOf(machine.Now()) <= now) return;
   real_origin_ = now;
   emulated_origin_ = machine.Now();
 }
 
-Pacing TerminalFrontend::FollowPacing(Machine& machine, HostClock::time_point now) {
+[[gnu::hot]] Pacing TerminalFrontend::FollowPacing(Machine& machine, HostClock::time_point now) {
   if (machine.pacing() != pacing_) {
     // A program started by another (or the parent, back) keeps no lead of the other's work.
     pacing_ = machine.pacing();
@@ -178,8 +179,12 @@ Pacing TerminalFrontend::FollowPacing(Machine& machine, HostClock::time_point no
   return pacing_;
 }
 
-void TerminalFrontend::PollInput(Machine& machine) {
+[[gnu::hot]] void TerminalFrontend::PollInput(Machine& machine) {
   if (!active_ || in_frontend_) return;
+  // Right after a wait that found the terminal quiet, the program's polls come microseconds
+  // apart: the terminal is looked at again at the next pacing point or wait, at most
+  // kCallsPerPace platform calls on, and no clock is read for each poll until then.
+  if (quiet_since_wait_) return;
   in_frontend_ = true;
   StartTime(machine);
   const auto now = HostClock::now();
@@ -187,9 +192,10 @@ void TerminalFrontend::PollInput(Machine& machine) {
   in_frontend_ = false;
 }
 
-void TerminalFrontend::Pace(Machine& machine) {
+[[gnu::hot]] void TerminalFrontend::Pace(Machine& machine) {
   if (!active_ || in_frontend_) return;
   in_frontend_ = true;
+  quiet_since_wait_ = false;
   StartTime(machine);
   auto now = HostClock::now();
   if (now - last_read_ >= kReadInterval) ReadInput(machine);
@@ -206,7 +212,7 @@ void TerminalFrontend::Pace(Machine& machine) {
   in_frontend_ = false;
 }
 
-Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
+[[gnu::hot]] Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   if (!active_ || in_frontend_) return deadline;
   in_frontend_ = true;
   StartTime(machine);
@@ -220,27 +226,37 @@ Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
   RefreshAtWait(machine, start);
   const auto deadline_at = RealTimeOf(deadline) - (exact ? kLead : HostClock::duration::zero());
   Time result = deadline;
+  bool delivered = false;
+  // The host clock is read once a pass, when the sleep ends: a time that is a little old
+  // (a frame sent since) only ever sends the loop round once more, since epoll_wait() returns
+  // at once for input that is waiting and SleepUntil reads the clock before it sleeps.
+  auto now = start;
   for (;;) {
     // A poll that timed out has just told that no input was there: no read is needed until
     // epoll_wait() says otherwise or the read interval has passed.
-    const bool may_have_input = input_ready_ || HostClock::now() - last_read_ >= kReadInterval ||
+    const bool may_have_input = input_ready_ || now - last_read_ >= kReadInterval ||
                                 decoder_.HasPending() || motion_.DueAt().has_value();
-    if (may_have_input && ReadInput(machine)) {
-      // The emulated time of this moment, within what the machine may advance to.
-      result = std::clamp(EmulatedTimeOf(HostClock::now()), machine.Now(),
-                          std::max(deadline, machine.Now()));
-      break;
+    if (may_have_input) {
+      if (ReadInput(machine)) {
+        delivered = true;
+        now = HostClock::now();
+        // The emulated time of this moment, within what the machine may advance to.
+        result = std::clamp(EmulatedTimeOf(now), machine.Now(), std::max(deadline, machine.Now()));
+        break;
+      }
+      now = last_read_;
     }
-    const auto now = HostClock::now();
     if (frame_held_ && now >= last_frame_ + kFrameInterval) Refresh(machine, now);
     if (now >= deadline_at) break;
     auto wake = deadline_at;
     if (frame_held_) wake = std::min(wake, last_frame_ + kFrameInterval);
     if (decoder_.HasPending()) wake = std::min(wake, last_byte_ + InputDecoder::kEscapeTimeout);
     if (const auto move_at = motion_.DueAt()) wake = std::min(wake, *move_at);
-    SleepUntil(std::max(wake, now));
+    now = SleepUntil(wake);
   }
-  running_since_ = HostClock::now();
+  running_since_ = now;
+  // Nothing came in: the polls that follow at once need not look again.
+  quiet_since_wait_ = !delivered;
   in_frontend_ = false;
   return result;
 }
@@ -302,9 +318,10 @@ bool TerminalFrontend::DeliverDueMove(Machine& machine) {
   return true;
 }
 
-void TerminalFrontend::SleepUntil(HostClock::time_point until) {
+[[gnu::hot]] TerminalFrontend::HostClock::time_point TerminalFrontend::SleepUntil(
+    HostClock::time_point until) {
   const auto now = HostClock::now();
-  if (until <= now) return;
+  if (until <= now) return now;
   // epoll_wait() counts whole milliseconds: round up, so that a wake-up is never early.
   const auto wait = std::chrono::ceil<milliseconds>(until - now);
   if (input_closed_ && input_watched_) {
@@ -315,11 +332,12 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
   epoll_event events[2];
   const int ready = epoll_wait(watch_fd_, events, 2,
                                static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000)));
+  const auto woke = HostClock::now();
   if (ready == 0) {
-    last_read_ = HostClock::now();  // nothing came in: as good as a read that found nothing
-    return;
+    last_read_ = woke;  // nothing came in: as good as a read that found nothing
+    return woke;
   }
-  if (ready < 0) return;
+  if (ready < 0) return woke;
   bool resized = false;
   for (int i = 0; i < ready; ++i) {
     const std::uint32_t what = events[i].events;
@@ -340,9 +358,10 @@ void TerminalFrontend::SleepUntil(HostClock::time_point until) {
     if (continued) renderer_.TerminalWasReset();
     HandleResize();
   }
+  return woke;
 }
 
-void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
+[[gnu::hot]] void TerminalFrontend::RefreshAtWait(Machine& machine, HostClock::time_point now) {
   // A screen the terminal already shows needs no frame, now or at a later wake-up. Nothing
   // written since the last frame is the common case of a program waiting for a key.
   const std::optional<ScreenSnapshot>& shown = renderer_.Shown();
@@ -404,7 +423,7 @@ void TerminalFrontend::ShowTooSmallMessage() {
   Write(out);
 }
 
-void TerminalFrontend::RingBellForNewBeeps(Machine& machine) {
+[[gnu::hot]] void TerminalFrontend::RingBellForNewBeeps(Machine& machine) {
   const std::uint64_t beeps = machine.system_control().BeepsStarted();
   if (beeps == bells_rung_) return;
   // One bell per beep, but a burst of beeps between two looks rings a few times at most.

@@ -72,8 +72,9 @@ class TerminalFrontend final : public Frontend {
   Pacing FollowPacing(Machine& machine, HostClock::time_point now);
   // Hands the machine the motion kept back, once a frame's time has passed since the last.
   bool DeliverDueMove(Machine& machine);
-  // Sleeps in epoll_wait() until `until`, input or a resize, whichever comes first.
-  void SleepUntil(HostClock::time_point until);
+  // Sleeps in epoll_wait() until `until`, input or a resize, whichever comes first; gives the
+  // host time it woke at (or found, when `until` had passed).
+  HostClock::time_point SleepUntil(HostClock::time_point until);
   // Sends what changed on the screen since the last frame; true when a frame went out.
   bool Refresh(Machine& machine, HostClock::time_point now);
   // The program waits: a frame goes out now unless one went out less than a frame interval
@@ -118,6 +119,9 @@ class TerminalFrontend final : public Frontend {
   bool frame_held_ = false;
   // epoll_wait() reported input that no read has taken yet.
   bool input_ready_ = false;
+  // The last wait ended at its deadline with nothing come in, and the program has not reached
+  // a pacing point or another wait since: its polls leave the terminal alone.
+  bool quiet_since_wait_ = false;
   // What the renderer's last frame (the screen the terminal shows) was made from: while the
   // machine's version is the same, so is its screen.
   ScreenVersion shown_version_;

@@ -26,6 +26,49 @@ TEST(PitClock, TickNumbersAndTimesAreExactInversesWithoutDrift) {
   EXPECT_EQ(PitTickTime(1), 838'096);  // the first picosecond of tick 1 (838 095.2 ps)
 }
 
+// The conversions as plain 128-bit floor and ceiling divisions, to check them against.
+std::int64_t TickAtBy128BitDivision(Time t) {
+  const __int128 product = static_cast<__int128>(t) * 715'909;
+  __int128 q = product / 600'000'000'000LL;
+  if (product % 600'000'000'000LL != 0 && product < 0) --q;
+  return static_cast<std::int64_t>(q);
+}
+Time TickTimeBy128BitDivision(std::int64_t k) {
+  const __int128 product = static_cast<__int128>(k) * 600'000'000'000LL;
+  __int128 q = product / 715'909;
+  if (product % 715'909 != 0 && product > 0) ++q;
+  return static_cast<Time>(q);
+}
+
+TEST(PitClock, ConversionsMatchExactDivisionAcrossSignsAndRemainders) {
+  // Either side of zero, of each divisor's multiples and of a long run, and the far end.
+  for (Time t :
+       {Time{0}, Time{1}, Time{-1}, Time{838'095}, Time{838'096}, Time{-838'096},
+        Time{599'999'999'999}, Time{600'000'000'000}, Time{-600'000'000'000},
+        Time{-600'000'000'001}, Seconds(3600) - 1, Seconds(86'400 * 30) + 12'345,
+        -Seconds(86'400 * 30) - 12'345, Time{403'038'374'989}, Time{-403'038'374'989}, kNever}) {
+    EXPECT_EQ(PitTickAt(t), TickAtBy128BitDivision(t)) << t;
+  }
+  // 235 011 ticks are a whole number of picoseconds and one 715 909th: the ceiling's edge.
+  const std::int64_t ticks[] = {0,
+                                1,
+                                -1,
+                                715'908,
+                                715'909,
+                                715'910,
+                                -715'909,
+                                -715'910,
+                                235'011,
+                                -235'011,
+                                5 * 715'909 + 235'011,
+                                3'092'878'656'007,
+                                -3'092'878'656'007,
+                                PitTickAt(kNever) - 1};
+  for (const std::int64_t k : ticks) {
+    EXPECT_EQ(PitTickTime(k), TickTimeBy128BitDivision(k)) << k;
+  }
+}
+
 class PitFixture : public ::testing::Test {
  protected:
   PitFixture() : m(FixedSettings()), pit(m.pit()), t0(FirstQuietTick(m)) { m.Cli(); }

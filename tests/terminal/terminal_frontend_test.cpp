@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/core/machine.h"
+#include "platform/devices/keyboard_controller.h"
 #include "platform/terminal/run_on_terminal.h"
 
 namespace platform::terminal {
@@ -207,6 +208,24 @@ TEST(TerminalFrontend, InputEndsAWaitEarly) {
   const Time woke = frontend.Wait(machine, deadline, WaitReason::kInput);
   EXPECT_LT(woke, deadline);
   EXPECT_GE(woke, machine.Now());
+  EXPECT_EQ(ReadKey(machine), 0x256B);
+  machine.SetFrontend(nullptr);
+}
+
+TEST(TerminalFrontend, PollsLookAtTheTerminalAgainOnceTheProgramRanOnFromAQuietWait) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  // A wait that ends at its deadline with nothing typed lets the polls right after it skip
+  // the terminal; once the program has reached a pacing point, a poll reads what came.
+  const Time deadline = machine.Now() + Milliseconds(5);
+  ASSERT_EQ(frontend.Wait(machine, deadline, WaitReason::kInput), deadline);
+  frontend.Pace(machine);
+  pty.Type("k");
+  std::this_thread::sleep_for(milliseconds(20));
+  frontend.PollInput(machine);
+  EXPECT_TRUE(machine.keyboard().HasStroke());
   EXPECT_EQ(ReadKey(machine), 0x256B);
   machine.SetFrontend(nullptr);
 }
