@@ -33,17 +33,20 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
     const auto got = dos.Read(file, buffer.first(size));
     const std::size_t n = got.ok() ? got.value : 0;
     if (n == 0) return;
+    const std::uint8_t* const block = buffer.data();
     std::size_t i = 0;
     while (true) {
+      // The line's address is worked out once: each is a checked one in a sanitized build.
+      const std::uint8_t* const at = block + i;
       // An empty line, a lone terminator, is most lines of a long chapter: it is stored
       // without the search for its end and the checks of its first byte.
-      if (i < n && buffer[i] == container::Scramble(0)) {
+      if (i < n && *at == container::Scramble(0)) {
         if (store == nullptr) store = &StoreOfTheChain();
-        if (!StoreLine(*store, buffer.data() + i, 1, false)) return;
+        if (!StoreLine(*store, at, 1, false)) return;
         ++i;
         continue;
       }
-      const std::span<const std::uint8_t> rest(buffer.data() + i, n - i);
+      const std::span<const std::uint8_t> rest(at, n - i);
       const container::TakenLine taken = container::FindLineEnd(rest);
       if (!taken.complete) {
         // A line that crosses the block's end is read again from its start with the next
@@ -56,13 +59,13 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
       }
       i += taken.length;
       const std::size_t length = taken.length;
-      const std::uint8_t first = container::Scramble(rest[0]);
+      const std::uint8_t first = container::Scramble(*at);
       if (first == container::kTagByte && length > 4) {
         // Unscrambled straight into the line buffer, which ends the line at its first 00h as
         // an assignment would.
         LineBuffer tagLine;
         std::uint8_t* const text = reinterpret_cast<std::uint8_t*>(tagLine.data());
-        container::Unscramble(rest.first(length), text);
+        container::Unscramble(std::span<const std::uint8_t>(at, length), text);
         if (auto* nul = static_cast<std::uint8_t*>(std::memchr(text, 0, length)))
           std::memset(nul, 0, static_cast<std::size_t>(text + length - nul));
         ApplyTag(tagLine);
@@ -72,7 +75,7 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
       if (endLine && vars_.TextView.lineCount == 0) continue;
       // Nothing between two lines changes which chain is filled: its store is looked up once.
       if (store == nullptr) store = &StoreOfTheChain();
-      if (!StoreLine(*store, rest.data(), length, endLine)) return;
+      if (!StoreLine(*store, at, length, endLine)) return;
       if (endLine) return;
     }
   }

@@ -10,13 +10,26 @@
 namespace viewer::container {
 namespace {
 
+// A little-endian field: on a little-endian host one copy, whose address is worked out (and
+// checked, in a sanitized build) once, not once a byte; every index look-up decodes entries.
+template <typename Unsigned>
+Unsigned LittleEndian(std::span<const std::uint8_t> b, std::size_t at) {
+  const std::uint8_t* const p = b.data() + at;
+  if constexpr (std::endian::native == std::endian::little) {
+    Unsigned value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+  } else {
+    Unsigned value = 0;
+    for (std::size_t k = sizeof value; k-- > 0;) value = static_cast<Unsigned>(value << 8 | p[k]);
+    return value;
+  }
+}
 std::uint16_t Word(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+  return LittleEndian<std::uint16_t>(b, at);
 }
 std::uint32_t Dword(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return LittleEndian<std::uint32_t>(b, at);
 }
 std::uint64_t Qword(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint64_t>(Dword(b, at)) |
