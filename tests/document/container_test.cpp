@@ -268,6 +268,20 @@ TEST(HeaderTags, TheViewersTagsAndTheAliasSlots) {
       {"\xF0NOT", TagKind::kNote, 0},
       {"\xF0NBL", TagKind::kPageLength, 0},
       {"\xF0"
+       "AUT",
+       TagKind::kAuthor, 0},
+      {"\xF0"
+       "DAT",
+       TagKind::kDate, 0},
+      {"\xF0"
+       "BRO",
+       TagKind::kButtons, 0},
+      {"\xF0NBX", std::nullopt, 0},
+      {"\xF0PDX", std::nullopt, 0},
+      {"\xF0"
+       "AUX",
+       std::nullopt, 0},
+      {"\xF0"
        "AL1",
        TagKind::kAlias, 1},
       {"\xF0"
@@ -436,7 +450,8 @@ TEST(FindLineEnd, FindsTheEndTheByteByByteRuleFinds) {
 
 TEST(Unscramble, GivesEveryByteOfAnyLengthAndAlignment) {
   Bytes plain;
-  for (int k = 0; k < 40; ++k) plain.push_back(static_cast<std::uint8_t>(k * 37));
+  // Past 256 bytes: every chunk size, and the loop that only longer spans take.
+  for (int k = 0; k < 300; ++k) plain.push_back(static_cast<std::uint8_t>(k * 37));
   const Bytes scrambled = Scrambled(std::string(plain.begin(), plain.end()));
   for (std::size_t start = 0; start < 8; ++start) {
     for (std::size_t n = 0; n + start <= scrambled.size(); ++n) {

@@ -26,15 +26,27 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
   size = std::min(size, buffer.size());
   const auto here = dos.Seek(file, 0, 1);
   std::uint32_t bodyPosition = here.ok() ? here.value : 0;
+  LineStore* store = nullptr;
   bool more = true;
   while (more) {
     dos.Seek(file, static_cast<std::int32_t>(bodyPosition), 0);
     const auto got = dos.Read(file, buffer.first(size));
     const std::size_t n = got.ok() ? got.value : 0;
     if (n == 0) return;
+    const std::uint8_t* const block = buffer.data();
     std::size_t i = 0;
     while (true) {
-      const std::span<const std::uint8_t> rest(buffer.data() + i, n - i);
+      // The line's address is worked out once: each is a checked one in a sanitized build.
+      const std::uint8_t* const at = block + i;
+      // An empty line, a lone terminator, is most lines of a long chapter: it is stored
+      // without the search for its end and the checks of its first byte.
+      if (i < n && *at == container::Scramble(0)) {
+        if (store == nullptr) store = &StoreOfTheChain();
+        if (!StoreLine(*store, at, 1, false)) return;
+        ++i;
+        continue;
+      }
+      const std::span<const std::uint8_t> rest(at, n - i);
       const container::TakenLine taken = container::FindLineEnd(rest);
       if (!taken.complete) {
         // A line that crosses the block's end is read again from its start with the next
@@ -47,13 +59,13 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
       }
       i += taken.length;
       const std::size_t length = taken.length;
-      const std::uint8_t first = container::Scramble(rest[0]);
+      const std::uint8_t first = container::Scramble(*at);
       if (first == container::kTagByte && length > 4) {
         // Unscrambled straight into the line buffer, which ends the line at its first 00h as
         // an assignment would.
         LineBuffer tagLine;
         std::uint8_t* const text = reinterpret_cast<std::uint8_t*>(tagLine.data());
-        container::Unscramble(rest.first(length), text);
+        container::Unscramble(std::span<const std::uint8_t>(at, length), text);
         if (auto* nul = static_cast<std::uint8_t*>(std::memchr(text, 0, length)))
           std::memset(nul, 0, static_cast<std::size_t>(text + length - nul));
         ApplyTag(tagLine);
@@ -61,7 +73,9 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
       }
       const bool endLine = first == container::kEndLineByte;
       if (endLine && vars_.TextView.lineCount == 0) continue;
-      if (!StoreLine(rest.data(), length, endLine)) return;
+      // Nothing between two lines changes which chain is filled: its store is looked up once.
+      if (store == nullptr) store = &StoreOfTheChain();
+      if (!StoreLine(*store, at, length, endLine)) return;
       if (endLine) return;
     }
   }
@@ -79,7 +93,8 @@ LineStore& LECTMR3::StoreOfTheChain() {
   return *(filling_ = stores_.back().get());
 }
 
-bool LECTMR3::StoreLine(const std::uint8_t* line, std::size_t length, bool endLine) {
+bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t length,
+                        bool endLine) {
   TextViewRecord& view = vars_.TextView;
   // The end line is charged at the width of the text area; its node only has to say FEh.
   // A frame narrower than its edges would give a width past any line: it is kept within the
@@ -89,7 +104,7 @@ bool LECTMR3::StoreLine(const std::uint8_t* line, std::size_t length, bool endLi
   // A line cut at 220 bytes has no terminator of its own: it gets one.
   const bool cut = !endLine && length == container::kLineCut;
   const std::size_t kept = endLine ? 2 : length + (cut ? 1 : 0);
-  LineNode* node = StoreOfTheChain().Add(nodeSize, static_cast<std::uint16_t>(kept));
+  LineNode* node = store.Add(nodeSize, static_cast<std::uint16_t>(kept));
   if (node == nullptr) {
     memvMore_.MessageBox('E', "Pas assez de m\x82moire !");
     FreeText();
@@ -105,21 +120,24 @@ bool LECTMR3::StoreLine(const std::uint8_t* line, std::size_t length, bool endLi
     container::Unscramble(std::span<const std::uint8_t>(line, length), text);
     if (cut) text[length] = 0;
   }
-  node->previous = view.tail;
-  node->next = nullptr;
+  // The node's links come null from the store. The record's fields are read and written once
+  // each: every access through it is a checked one in a sanitized build.
+  LineNode* const tail = view.tail;
+  node->previous = tail;
   if (view.head == nullptr) {
-    view.head = view.tail = view.topNode = view.currentNode = node;
+    view.head = view.topNode = view.currentNode = node;
   } else {
-    view.tail->next = node;
-    view.tail = node;
+    tail->next = node;
   }
+  view.tail = node;
   if (endLine) return true;
-  ++view.lineCount;
-  if (view.lineCount % 100 == 0) display_->ShowLineNumber(view.lineCount);
-  if (view.lineCount == view.topLineNumber) {
+  const std::uint32_t count = view.lineCount + 1;
+  view.lineCount = count;
+  if (count % 100 == 0) display_->ShowLineNumber(count);
+  if (count == view.topLineNumber) {
     view.topNode = node;
     view.currentNode = node;
-    view.currentLineNumber = view.lineCount;
+    view.currentLineNumber = count;
   }
   return true;
 }

@@ -43,9 +43,10 @@ class LECTMR3 {
 
  private:
   void ApplyTag(LineBuffer& line);
-  // False when the heap had no room: the chain is then released and empty.
+  // Appends a line to the chain, its node from `store` (the chain's own); false when the heap
+  // had no room: the chain is then released and empty.
   // `line` is the line's bytes as the book holds them, scrambled.
-  bool StoreLine(const std::uint8_t* line, std::size_t length, bool endLine);
+  bool StoreLine(LineStore& store, const std::uint8_t* line, std::size_t length, bool endLine);
   // The store of the chain that TextView holds, made when the chain is still empty.
   LineStore& StoreOfTheChain();
 

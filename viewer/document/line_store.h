@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -28,13 +29,30 @@ class LineStore {
 
   // A node whose `length` bytes of text the caller fills, charged `size` bytes of the heap;
   // null, with nothing charged, when the heap has no room. Its links are null.
-  LineNode* Add(std::uint16_t size, std::uint16_t length);
+  // Inline: a chapter's reading asks it for every line it stores.
+  LineNode* Add(std::uint16_t size, std::uint16_t length) {
+    const std::size_t bytes = RoundedUp(sizeof(LineNode) + length);
+    if (!charge_.Add(size)) return nullptr;
+    if (bytes > room_) StartBlock(bytes);
+    auto* node = new (free_) LineNode{nullptr, nullptr, size, length};
+    free_ += bytes;
+    room_ -= bytes;
+    return node;
+  }
   // The first node given out: the chain's head.
   const LineNode* first() const { return first_; }
   // Host memory held for the nodes and their text.
   std::size_t HostBytes() const { return host_bytes_; }
 
  private:
+  // `n` rounded up to the alignment of a node, so that the next one may follow.
+  static constexpr std::size_t RoundedUp(std::size_t n) {
+    return (n + alignof(LineNode) - 1) / alignof(LineNode) * alignof(LineNode);
+  }
+  // A block with room for a node of `bytes` bytes at least; the first one's start is where
+  // the first node goes.
+  void StartBlock(std::size_t bytes);
+
   platform::HeapCharge charge_;
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* free_ = nullptr;  // the rest of the last block

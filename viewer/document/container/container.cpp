@@ -1,19 +1,35 @@
 #include "viewer/document/container/container.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace viewer::container {
 namespace {
 
+// A little-endian field: on a little-endian host one copy, whose address is worked out (and
+// checked, in a sanitized build) once, not once a byte; every index look-up decodes entries.
+template <typename Unsigned>
+Unsigned LittleEndian(std::span<const std::uint8_t> b, std::size_t at) {
+  const std::uint8_t* const p = b.data() + at;
+  if constexpr (std::endian::native == std::endian::little) {
+    Unsigned value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+  } else {
+    Unsigned value = 0;
+    for (std::size_t k = sizeof value; k-- > 0;) value = static_cast<Unsigned>(value << 8 | p[k]);
+    return value;
+  }
+}
 std::uint16_t Word(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+  return LittleEndian<std::uint16_t>(b, at);
 }
 std::uint32_t Dword(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return LittleEndian<std::uint32_t>(b, at);
 }
 std::uint64_t Qword(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint64_t>(Dword(b, at)) |
@@ -37,26 +53,57 @@ std::size_t TextLength(std::span<const std::uint8_t> bytes) {
 
 constexpr std::uint64_t kKeyWord = 0x0101010101010101ull * kScrambleKey;
 
-// Eight scrambled bytes at `from` unscrambled to `to`.
-inline void UnscrambleWord(const std::uint8_t* from, std::uint8_t* to) {
-  std::uint64_t word;
-  std::memcpy(&word, from, 8);
-  word ^= kKeyWord;
-  std::memcpy(to, &word, 8);
+// A chunk of scrambled bytes as one unsigned of 2, 4 or 8 bytes, or as pairs of smaller chunks:
+// a plain aggregate that the compiler keeps in registers once copied in (an array of words
+// indexed in a loop would stay in memory, and its copies become library calls).
+template <typename Half>
+struct ChunkPair {
+  Half low, high;
+};
+template <typename Unsigned>
+inline void XorKey(Unsigned& value) {
+  value = static_cast<Unsigned>(value ^ static_cast<Unsigned>(kKeyWord));
+}
+template <typename Half>
+inline void XorKey(ChunkPair<Half>& pair) {
+  XorKey(pair.low);
+  XorKey(pair.high);
+}
+template <std::size_t Bytes>
+struct ChunkOf {
+  using Type = ChunkPair<typename ChunkOf<Bytes / 2>::Type>;
+};
+template <>
+struct ChunkOf<2> {
+  using Type = std::uint16_t;
+};
+template <>
+struct ChunkOf<4> {
+  using Type = std::uint32_t;
+};
+template <>
+struct ChunkOf<8> {
+  using Type = std::uint64_t;
+};
+
+// `Bytes` scrambled bytes at `from` unscrambled to `to`, copied in and out at once: there is
+// no address to work out (and check) for each word.
+template <std::size_t Bytes>
+inline void UnscrambleAtOnce(const std::uint8_t* from, std::uint8_t* to) {
+  typename ChunkOf<Bytes>::Type chunk;
+  static_assert(sizeof chunk == Bytes);
+  std::memcpy(&chunk, from, Bytes);
+  XorKey(chunk);
+  std::memcpy(to, &chunk, Bytes);
 }
 
-// Thirty-two bytes the same way, as four words copied in and out at once: the compiler keeps
-// them in registers, and there is no address to work out (and check) for each word.
-inline void UnscrambleFourWords(const std::uint8_t* from, std::uint8_t* to) {
-  struct Words {
-    std::uint64_t a, b, c, d;
-  } words;
-  std::memcpy(&words, from, sizeof words);
-  words.a ^= kKeyWord;
-  words.b ^= kKeyWord;
-  words.c ^= kKeyWord;
-  words.d ^= kKeyWord;
-  std::memcpy(to, &words, sizeof words);
+// `n` bytes, at least `Bytes` and at most twice as many, as two chunks: the first from the
+// start, the second ending where the bytes end. The second may overlap bytes already written,
+// but it is read from `from`, so they get the same values again.
+template <std::size_t Bytes>
+inline void UnscrambleTwoChunks(const std::uint8_t* from, std::uint8_t* to, std::size_t n) {
+  UnscrambleAtOnce<Bytes>(from, to);
+  UnscrambleAtOnce<Bytes>(from + (n - Bytes), to + (n - Bytes));
 }
 
 }  // namespace
@@ -213,14 +260,32 @@ std::string BackgroundChapterName(std::uint8_t number) {
   return name;
 }
 
+namespace {
+
+// For each first letter, the rows of kHeaderTags that start with it (bit k for row k).
+using TagRows = std::uint16_t;
+static_assert(std::size(kHeaderTags) <= 16, "one bit a row");
+constexpr std::array<TagRows, 256> RowsByFirstLetter() {
+  std::array<TagRows, 256> rows{};
+  for (std::size_t k = 0; k < std::size(kHeaderTags); ++k)
+    rows[static_cast<std::uint8_t>(kHeaderTags[k].letters[0])] |= static_cast<TagRows>(1u << k);
+  return rows;
+}
+constexpr std::array<TagRows, 256> kRowsByFirstLetter = RowsByFirstLetter();
+
+}  // namespace
+
 std::optional<TagMatch> MatchTag(std::string_view first_four) {
   if (first_four.size() < 4 || static_cast<std::uint8_t>(first_four[0]) != kTagByte)
     return std::nullopt;
-  // Compared character by character, not as strings: every tag line of a chapter asks this of
-  // the whole table, and a string compare per row is a library call each time.
+  // Compared character by character, not as strings, and only with the rows that start with
+  // the first letter, in the table's order: every tag line of a chapter asks this, and a walk
+  // through the whole table is some thirty compares (each traced in a fuzzing build).
   const char first = first_four[1], second = first_four[2], third = first_four[3];
-  for (const HeaderTag& tag : kHeaderTags) {
-    if (first != tag.letters[0] || second != tag.letters[1]) continue;
+  for (TagRows rows = kRowsByFirstLetter[static_cast<std::uint8_t>(first)]; rows != 0;
+       rows = static_cast<TagRows>(rows & (rows - 1))) {
+    const HeaderTag& tag = kHeaderTags[std::countr_zero(rows)];
+    if (second != tag.letters[1]) continue;
     if (tag.kind == TagKind::kAlias) {
       if (third >= '0' && third <= '9')
         return TagMatch{&tag, third == '0' ? 10u : static_cast<std::size_t>(third - '0')};
@@ -327,20 +392,34 @@ TakenLine FindLineEnd(std::span<const std::uint8_t> from) {
 }
 
 void Unscramble(std::span<const std::uint8_t> from, std::uint8_t* to) {
-  // Four machine words a pass, then one; the last bytes of a line of a word or more go as one
-  // more word that ends where the line ends. That word overlaps bytes already written, but it
-  // is read from `from`, so they get the same values again: no loop byte by byte, whose
-  // passes (a compare each, traced one by one in a fuzzing build) cost more than the bytes.
+  // As two chunks of the largest size that fits (2, 4, 8, 16 or 32 bytes each), or past 64
+  // bytes in 32-byte chunks with the last one ending where the bytes end: a few compares and
+  // no loop byte by byte, whose compares (each traced in a fuzzing build) cost more than the
+  // bytes. (Chunks larger than 32 bytes are copied through the library, not in registers.)
   const std::uint8_t* const in = from.data();
   const std::size_t n = from.size();
-  if (n < 8) {
-    for (std::size_t i = 0; i < n; ++i) to[i] = Scramble(in[i]);
-    return;
+  if (n > 32) {
+    if (n <= 64) {
+      UnscrambleTwoChunks<32>(in, to, n);
+    } else {
+      for (std::size_t i = 0; i + 32 < n; i += 32) UnscrambleAtOnce<32>(in + i, to + i);
+      UnscrambleAtOnce<32>(in + (n - 32), to + (n - 32));
+    }
+  } else if (n > 8) {
+    if (n <= 16) {
+      UnscrambleTwoChunks<8>(in, to, n);
+    } else {
+      UnscrambleTwoChunks<16>(in, to, n);
+    }
+  } else if (n > 1) {
+    if (n <= 4) {
+      UnscrambleTwoChunks<2>(in, to, n);
+    } else {
+      UnscrambleTwoChunks<4>(in, to, n);
+    }
+  } else if (n == 1) {
+    to[0] = Scramble(in[0]);
   }
-  std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) UnscrambleFourWords(in + i, to + i);
-  for (; i + 8 <= n; i += 8) UnscrambleWord(in + i, to + i);
-  if (i < n) UnscrambleWord(in + n - 8, to + n - 8);
 }
 
 TakenLine TakeLine(std::span<const std::uint8_t> from, std::uint8_t* line) {
