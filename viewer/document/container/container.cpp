@@ -69,21 +69,15 @@ inline void XorKey(ChunkPair<Half>& pair) {
   XorKey(pair.low);
   XorKey(pair.high);
 }
+// A chunk of `Bytes` bytes: the unsigned of that size up to 8 bytes, a pair of halves above.
 template <std::size_t Bytes>
 struct ChunkOf {
   using Type = ChunkPair<typename ChunkOf<Bytes / 2>::Type>;
 };
-template <>
-struct ChunkOf<2> {
-  using Type = std::uint16_t;
-};
-template <>
-struct ChunkOf<4> {
-  using Type = std::uint32_t;
-};
-template <>
-struct ChunkOf<8> {
-  using Type = std::uint64_t;
+template <std::size_t Bytes>
+requires(Bytes <= 8) struct ChunkOf<Bytes> {
+  using Type = std::conditional_t<Bytes == 2, std::uint16_t,
+                                  std::conditional_t<Bytes == 4, std::uint32_t, std::uint64_t>>;
 };
 
 // `Bytes` scrambled bytes at `from` unscrambled to `to`, copied in and out at once: there is
