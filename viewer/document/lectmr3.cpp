@@ -26,7 +26,13 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
   size = std::min(size, buffer.size());
   const auto here = dos.Seek(file, 0, 1);
   std::uint32_t bodyPosition = here.ok() ? here.value : 0;
+  // Nothing between two lines changes which chain is filled: its store is looked up once,
+  // when the first line is stored.
   LineStore* store = nullptr;
+  auto chainStore = [&]() -> LineStore& {
+    if (store == nullptr) store = &StoreOfTheChain();
+    return *store;
+  };
   bool more = true;
   while (more) {
     dos.Seek(file, static_cast<std::int32_t>(bodyPosition), 0);
@@ -41,8 +47,7 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
       // An empty line, a lone terminator, is most lines of a long chapter: it is stored
       // without the search for its end and the checks of its first byte.
       if (i < n && *at == container::Scramble(0)) {
-        if (store == nullptr) store = &StoreOfTheChain();
-        if (!StoreLine(*store, at, 1, false)) return;
+        if (!StoreLine(chainStore(), at, 1, false)) return;
         ++i;
         continue;
       }
@@ -73,9 +78,7 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
       }
       const bool endLine = first == container::kEndLineByte;
       if (endLine && vars_.TextView.lineCount == 0) continue;
-      // Nothing between two lines changes which chain is filled: its store is looked up once.
-      if (store == nullptr) store = &StoreOfTheChain();
-      if (!StoreLine(*store, at, length, endLine)) return;
+      if (!StoreLine(chainStore(), at, length, endLine)) return;
       if (endLine) return;
     }
   }

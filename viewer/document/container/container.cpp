@@ -32,8 +32,7 @@ std::uint32_t Dword(std::span<const std::uint8_t> b, std::size_t at) {
   return LittleEndian<std::uint32_t>(b, at);
 }
 std::uint64_t Qword(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint64_t>(Dword(b, at)) |
-         (static_cast<std::uint64_t>(Dword(b, at + 4)) << 32);
+  return LittleEndian<std::uint64_t>(b, at);
 }
 void PutWord(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v);
