@@ -261,42 +261,19 @@ TEST(HeaderTags, TheViewersTagsAndTheAliasSlots) {
     std::optional<TagKind> kind;
     std::size_t slot;
   };
+  // A tag line's first four bytes: the tag byte, then the letters.
+  auto Tag = [](const char* letters) { return "\xF0" + std::string(letters); };
   const std::vector<TagCase> cases = {
-      {"\xF0TIT", TagKind::kTitle, 0},
-      {"\xF0PDT", TagKind::kPrevious, 0},
-      {"\xF0SVT", TagKind::kNext, 0},
-      {"\xF0NOT", TagKind::kNote, 0},
-      {"\xF0NBL", TagKind::kPageLength, 0},
-      {"\xF0"
-       "AUT",
-       TagKind::kAuthor, 0},
-      {"\xF0"
-       "DAT",
-       TagKind::kDate, 0},
-      {"\xF0"
-       "BRO",
-       TagKind::kButtons, 0},
-      {"\xF0NBX", std::nullopt, 0},
-      {"\xF0PDX", std::nullopt, 0},
-      {"\xF0"
-       "AUX",
-       std::nullopt, 0},
-      {"\xF0"
-       "AL1",
-       TagKind::kAlias, 1},
-      {"\xF0"
-       "AL9",
-       TagKind::kAlias, 9},
-      {"\xF0"
-       "AL0",
-       TagKind::kAlias, 10},
-      {"\xF0"
-       "ALX",
-       std::nullopt, 0},
-      {"\xF0TTI", std::nullopt, 0},
-      {"\xF0tit", std::nullopt, 0},
-      {"=TIT", std::nullopt, 0},
-      {"\xF0TI", std::nullopt, 0},
+      {Tag("TIT"), TagKind::kTitle, 0},      {Tag("PDT"), TagKind::kPrevious, 0},
+      {Tag("SVT"), TagKind::kNext, 0},       {Tag("NOT"), TagKind::kNote, 0},
+      {Tag("NBL"), TagKind::kPageLength, 0}, {Tag("AUT"), TagKind::kAuthor, 0},
+      {Tag("DAT"), TagKind::kDate, 0},       {Tag("BRO"), TagKind::kButtons, 0},
+      {Tag("NBX"), std::nullopt, 0},         {Tag("PDX"), std::nullopt, 0},
+      {Tag("AUX"), std::nullopt, 0},         {Tag("AL1"), TagKind::kAlias, 1},
+      {Tag("AL9"), TagKind::kAlias, 9},      {Tag("AL0"), TagKind::kAlias, 10},
+      {Tag("ALX"), std::nullopt, 0},         {Tag("TTI"), std::nullopt, 0},
+      {Tag("tit"), std::nullopt, 0},         {"=TIT", std::nullopt, 0},
+      {Tag("TI"), std::nullopt, 0},
   };
   for (const TagCase& c : cases) {
     const std::optional<TagMatch> match = MatchTag(c.line);
