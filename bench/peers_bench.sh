@@ -1,8 +1,9 @@
 #!/bin/sh
 # The real book beside its peers on pseudo-terminals (bench/pty_peers.cpp): start against
 # `less` on the same text, following a link against `info` on the same text as a manual of
-# 10,000 nodes, the pseudo-terminal's own round trip, and the bytes of one PgDn; then start
-# and link for books of 10, 1,000, 10,000 and 100,000 chapters.
+# 10,000 nodes, the pseudo-terminal's own round trip, the bytes of one PgDn and the floor of
+# a start; 30 s idle at the first screen; then start and link for books of 10, 1,000, 10,000
+# and 100,000 chapters.
 #   bench/peers_bench.sh BUILD_DIR [RUNS]   (a build with -DMARQELOT_BENCH=ON)
 # Installs `less` and `info`/`texinfo` when missing (as root; otherwise says what to install).
 set -eu
@@ -88,6 +89,7 @@ generate texinfo 10000 40 > "$work/grand.texi"
 (cd "$work" && makeinfo --no-split --no-warn --force -o grand.info grand.texi)
 echo "book, text and manual of 10,000 chapters of 40 lines (text $(wc -c < "$work/grand.txt") bytes)"
 "$build/bench/pty_peers" compare "$runs" "$work/grand" "$work/grand.txt" "$work/grand.info"
+"$build/bench/pty_peers" idle 30 "$work/grand" "$work/grand.txt"
 rm -f "$work/grand" "$work/grand.txt" "$work/grand.texi" "$work/grand.info"
 
 # Growth: chapters of 10 lines, so that the largest book stays near 50 MB.

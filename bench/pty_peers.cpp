@@ -4,10 +4,14 @@
 //   - link: Tab, then (once its output is over) Enter, until the target's marker is out;
 //   - PgDn: the bytes written for one PgDn on the first screen, until the output stops;
 //   - the pseudo-terminal's own round trip: a key written to `cat` on a raw terminal until
-//     its echo is read back, with keys back to back and after the link's quiet time.
+//     its echo is read back, with keys back to back and after the link's quiet time;
+//   - the floor of a start: a static program that only writes the first screen's marker;
+//   - idle: the processor time and the wake-ups of the book and of `less` waiting at their
+//     first screen, all at once with the floor program woken at the PC's timer rate.
 // Figures are medians. bench/peers_bench.sh makes the texts and runs this.
 //   pty_peers compare RUNS BOOK TEXT INFO
 //   pty_peers growth RUNS BOOK...
+//   pty_peers idle SECONDS BOOK TEXT
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,8 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/pty_child.h"
@@ -82,6 +88,7 @@ class PtyProgram {
   }
 
   Clock::time_point started() const { return started_; }
+  pid_t pid() const { return pid_; }
 
   // Reads until `marker` is in the output gathered since `from`; the time it was seen.
   Clock::time_point WaitFor(std::string_view marker, std::size_t from, double timeout_ms = 20000) {
@@ -160,6 +167,13 @@ void StartAndPage(const std::vector<std::string>& argv, Figures& f) {
   f.pgdnBytes.push_back(static_cast<double>(p.OutputSize() - before));
 }
 
+// Start alone.
+void Start(const std::vector<std::string>& argv, Figures& f) {
+  PtyProgram p(argv);
+  f.firstOutput.push_back(Ms(p.WaitForOutput() - p.started()));
+  f.start.push_back(Ms(p.WaitFor(kFirstMarker, 0) - p.started()));
+}
+
 // Start, then Tab and Enter to the target.
 void StartAndLink(const std::vector<std::string>& argv, Figures& f) {
   PtyProgram p(argv);
@@ -204,14 +218,15 @@ void RoundTrip(RoundTrips& r) {
 
 int Compare(int runs, const std::string& book, const std::string& text, const std::string& info) {
   const std::vector<std::string> viewer{book}, less{"less", text},
-      infoArgs{"info", "--init-file", "/dev/null", "-f", info};
-  Figures v, l, n;
+      infoArgs{"info", "--init-file", "/dev/null", "-f", info}, floor{MARQELOT_START_FLOOR};
+  Figures v, l, n, f;
   RoundTrips rtt;
   for (int i = 0; i < runs; ++i) {
     StartAndPage(viewer, v);
     StartAndPage(less, l);
     StartAndLink(viewer, v);
     StartAndLink(infoArgs, n);
+    Start(floor, f);
     RoundTrip(rtt);
   }
   const double vs = Median(v.start), ls = Median(l.start), is = Median(n.start);
@@ -226,6 +241,9 @@ int Compare(int runs, const std::string& book, const std::string& text, const st
       vs, ls, vs / ls, is);
   std::printf("    first byte on the terminal: marqelot %.2f ms   less %.2f ms\n",
               Median(v.firstOutput), Median(l.firstOutput));
+  const double fs = Median(f.start);
+  std::printf("    floor, a static program that only writes the marker: %.2f ms = %.2f x less\n",
+              fs, fs / ls);
   std::printf("  follow a link:          marqelot %7.2f ms   info %7.2f ms   ratio %.2f\n", vl, il,
               vl / il);
   std::printf("  pty round trip (cat), keys back to back:    %.3f ms; link / round trip %.1f\n", r,
@@ -249,6 +267,51 @@ int Growth(int runs, const std::vector<std::string>& books) {
   return 0;
 }
 
+// What a program has used so far: its time on a processor (schedstat's first field, exact,
+// in nanoseconds) and the sleeps it has ended (its voluntary context switches).
+struct Usage {
+  double cpu_ms = 0;
+  long sleeps = 0;
+};
+
+Usage UsageOf(pid_t pid) {
+  Usage u;
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = 0;
+  schedstat >> ns;
+  u.cpu_ms = static_cast<double>(ns) / 1e6;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.sleeps = std::atol(line.c_str() + 24);
+  return u;
+}
+
+int Idle(int seconds, const std::string& book, const std::string& text) {
+  PtyProgram viewer({book}), less({"less", text}), floor({MARQELOT_START_FLOOR, "--tick"});
+  for (PtyProgram* p : {&viewer, &less, &floor}) p->WaitFor(kFirstMarker, 0);
+  for (PtyProgram* p : {&viewer, &less, &floor}) p->Drain(kQuietMs);
+  const std::size_t vout = viewer.OutputSize(), lout = less.OutputSize();
+  const Usage v0 = UsageOf(viewer.pid()), l0 = UsageOf(less.pid()), f0 = UsageOf(floor.pid());
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const Usage v1 = UsageOf(viewer.pid()), l1 = UsageOf(less.pid()), f1 = UsageOf(floor.pid());
+  viewer.Drain(50);
+  less.Drain(50);
+  std::printf("idle at the first screen, %d s, all at once:\n", seconds);
+  auto line = [seconds](const char* name, const Usage& a, const Usage& b, std::size_t bytes) {
+    const double cpu = b.cpu_ms - a.cpu_ms;
+    const long sleeps = b.sleeps - a.sleeps;
+    std::printf(
+        "  %-9s %.3f %% of a core, %.1f wake-ups a second, %.1f us a wake-up, %zu bytes out\n",
+        name, cpu / (10.0 * seconds), static_cast<double>(sleeps) / seconds,
+        sleeps > 0 ? cpu * 1e3 / static_cast<double>(sleeps) : 0.0, bytes);
+  };
+  line("marqelot", v0, v1, viewer.OutputSize() - vout);
+  line("less", l0, l1, less.OutputSize() - lout);
+  std::printf("  floor, a static program that only sleeps 55 ms at a time:\n");
+  line("", f0, f1, 0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,8 +321,11 @@ int main(int argc, char** argv) {
     return Compare(std::atoi(args[1].c_str()), args[2], args[3], args[4]);
   if (args.size() >= 3 && args[0] == "growth")
     return Growth(std::atoi(args[1].c_str()), {args.begin() + 2, args.end()});
+  if (args.size() == 4 && args[0] == "idle")
+    return Idle(std::atoi(args[1].c_str()), args[2], args[3]);
   std::fprintf(stderr,
                "usage: pty_peers compare RUNS BOOK TEXT INFO\n"
-               "       pty_peers growth RUNS BOOK...\n");
+               "       pty_peers growth RUNS BOOK...\n"
+               "       pty_peers idle SECONDS BOOK TEXT\n");
   return 2;
 }
