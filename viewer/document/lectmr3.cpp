@@ -92,7 +92,7 @@ LineStore& LECTMR3::StoreOfTheChain() {
       if (store->first() == head) return *(filling_ = store.get());
     }
   }
-  stores_.push_back(std::make_unique<LineStore>(machine_.dos().heap()));
+  stores_.push_back(std::make_unique<LineStore>(machine_.dos().heap(), spareBlocks_));
   return *(filling_ = stores_.back().get());
 }
 

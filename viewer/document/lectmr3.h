@@ -55,6 +55,8 @@ class LECTMR3 {
   ANALLEXI& anallexi_;
   MemvMore& memvMore_;
   PageDisplay* display_ = nullptr;
+  // The blocks of released chains, for the next ones; it outlives the stores.
+  SpareLineBlocks spareBlocks_;
   // One store per chain allocated: the chapter on screen, and the page below an open note.
   std::vector<std::unique_ptr<LineStore>> stores_;
   LineStore* filling_ = nullptr;  // the store the last line went to
