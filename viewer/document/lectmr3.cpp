@@ -44,11 +44,14 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
     while (true) {
       // The line's address is worked out once: each is a checked one in a sanitized build.
       const std::uint8_t* const at = block + i;
-      // An empty line, a lone terminator, is most lines of a long chapter: it is stored
-      // without the search for its end and the checks of its first byte.
+      // An empty line, a lone terminator, is most lines of a long chapter: a run of them is
+      // stored at once, without the search for each one's end and the checks of its first
+      // byte.
       if (i < n && *at == container::Scramble(0)) {
-        if (!StoreLine(chainStore(), at, 1, false)) return;
-        ++i;
+        std::size_t run = 1;
+        while (i + run < n && at[run] == container::Scramble(0)) ++run;
+        if (!StoreEmptyLines(chainStore(), run)) return;
+        i += run;
         continue;
       }
       const std::span<const std::uint8_t> rest(at, n - i);
@@ -109,10 +112,7 @@ bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t 
   const std::size_t kept = endLine ? 2 : length + (cut ? 1 : 0);
   LineNode* node = store.Add(nodeSize, static_cast<std::uint16_t>(kept));
   if (node == nullptr) {
-    memvMore_.MessageBox('E', "Pas assez de m\x82moire !");
-    FreeText();
-    view.head = view.tail = view.topNode = view.currentNode = nullptr;
-    view.lineCount = 0;
+    DropTextForFullHeap();
     return false;
   }
   std::uint8_t* text = node->text();
@@ -143,6 +143,52 @@ bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t 
     view.currentLineNumber = count;
   }
   return true;
+}
+
+bool LECTMR3::StoreEmptyLines(LineStore& store, std::size_t count) {
+  TextViewRecord& view = vars_.TextView;
+  constexpr std::uint16_t kNodeSize = LineNodeSize(1);
+  constexpr std::uint32_t kShownEvery = 100;
+  while (count > 0) {
+    // The lines up to the next one whose number is shown, or the top one, go in one batch:
+    // before them nothing but the chain changes.
+    const std::uint32_t lines = view.lineCount;
+    const std::uint32_t top = view.topLineNumber;
+    std::size_t batch = std::min<std::size_t>(count, kShownEvery - lines % kShownEvery);
+    if (top > lines) batch = std::min<std::size_t>(batch, top - lines);
+    LineNode* const tail = view.tail;
+    const LineStore::Added added = store.AddEmptyLines(kNodeSize, batch, tail);
+    if (added.count > 0) {
+      if (view.head == nullptr) {
+        view.head = view.topNode = view.currentNode = added.first;
+      } else {
+        tail->next = added.first;
+      }
+      view.tail = added.last;
+      const auto reached = static_cast<std::uint32_t>(lines + added.count);
+      view.lineCount = reached;
+      if (reached % kShownEvery == 0) display_->ShowLineNumber(reached);
+      if (reached == top) {
+        view.topNode = added.last;
+        view.currentNode = added.last;
+        view.currentLineNumber = reached;
+      }
+    }
+    if (added.count < batch) {
+      DropTextForFullHeap();
+      return false;
+    }
+    count -= added.count;
+  }
+  return true;
+}
+
+void LECTMR3::DropTextForFullHeap() {
+  TextViewRecord& view = vars_.TextView;
+  memvMore_.MessageBox('E', "Pas assez de m\x82moire !");
+  FreeText();
+  view.head = view.tail = view.topNode = view.currentNode = nullptr;
+  view.lineCount = 0;
 }
 
 void LECTMR3::ApplyTag(LineBuffer& line) {

@@ -59,6 +59,38 @@ LineStore::~LineStore() {
   for (SpareLineBlocks::Block& block : blocks_) spares_.Give(std::move(block));
 }
 
+LineStore::Added LineStore::AddEmptyLines(std::uint16_t size, std::size_t count,
+                                          LineNode* previous) {
+  constexpr std::size_t kBytes = RoundedUp(sizeof(LineNode) + 1);
+  const std::size_t lines = size == 0 ? count : std::min(count, charge_.Room() / size);
+  Added added;
+  if (lines == 0) return added;
+  charge_.Add(lines * size);
+  LineNode* last = nullptr;  // the last node of the blocks filled so far
+  while (added.count < lines) {
+    if (kBytes > room_) StartBlock(kBytes);
+    // The nodes that fit in the rest of this block, one after the other: each one's next is
+    // the one that follows it, and the last one's is set when the block's run is done.
+    const std::size_t here = std::min(lines - added.count, room_ / kBytes);
+    std::byte* at = free_;
+    auto* const first = reinterpret_cast<LineNode*>(at);
+    for (std::size_t k = 0; k < here; ++k) {
+      previous = new (at) LineNode{previous, reinterpret_cast<LineNode*>(at + kBytes), size, 1};
+      at[sizeof(LineNode)] = std::byte{0};
+      at += kBytes;
+    }
+    if (last != nullptr) last->next = first;
+    if (added.first == nullptr) added.first = first;
+    last = previous;
+    last->next = nullptr;
+    free_ = at;
+    room_ -= here * kBytes;
+    added.count += here;
+  }
+  added.last = last;
+  return added;
+}
+
 void LineStore::StartBlock(std::size_t bytes) {
   next_block_ = std::clamp(next_block_ * 2, kFirstBlock, kLargestBlock);
   const std::size_t block = std::max(next_block_, bytes);
