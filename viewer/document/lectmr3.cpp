@@ -198,9 +198,12 @@ void LECTMR3::ApplyTag(LineBuffer& line) {
   const container::TagParts parts = container::SplitTagLine(full);
   const std::optional<container::TagMatch> match = container::MatchTag(parts.tag);
   if (!match) return;  // a tag the viewer does not know
-  LineBuffer rest(parts.value);
+  // The rest of the line, as a copy of it in a line buffer would hold it: the line ends at its
+  // first 00h and is no longer than a line buffer. Only the page length, whose numbers are
+  // parsed in place, needs the copy itself.
+  const std::string_view rest = parts.value;
   ChapterDescriptor& chapter = vars_.CurrentChapter;
-  const std::string_view text = rest.View().substr(0, match->tag->kept);
+  const std::string_view text = rest.substr(0, match->tag->kept);
   switch (match->tag->kind) {
     case container::TagKind::kPrevious:
       chapter.previous = Padded(text);
@@ -224,11 +227,13 @@ void LECTMR3::ApplyTag(LineBuffer& line) {
       vars_.PageWindow.buttons = true;
       break;
     case container::TagKind::kAlias:
-      ReadAlias(static_cast<std::uint8_t>(match->aliasSlot % 10), rest.View());
+      ReadAlias(static_cast<std::uint8_t>(match->aliasSlot % 10), rest);
       break;
-    case container::TagKind::kPageLength:
-      if (anallexi_.ParseNumbers(1, rest) == 1) chapter.pageLength = anallexi_.ScriptParams[1];
+    case container::TagKind::kPageLength: {
+      LineBuffer numbers(rest);
+      if (anallexi_.ParseNumbers(1, numbers) == 1) chapter.pageLength = anallexi_.ScriptParams[1];
       break;
+    }
   }
 }
 
