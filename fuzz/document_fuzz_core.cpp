@@ -19,6 +19,9 @@ namespace container = viewer::container;
 constexpr std::size_t kImageSize = 600;
 constexpr std::string_view kBookPath = "C:\\FUZZ\\BOOK.EXE";
 
+// The names a run looks up: four fixed ones, then up to 64 from the index.
+constexpr std::size_t kNamesLookedUp = 68;
+
 // Small enough a heap that long bodies run out of it.
 constexpr std::size_t kHeapLimit = 64 * 1024;
 
@@ -95,11 +98,14 @@ DocumentRunner::DocumentRunner(BookImage kind, AbsentNameBox box)
 }
 
 void DocumentRunner::Run(const std::uint8_t* data, std::size_t size) {
-  // Every name the index holds (up to 64 of them), and names that are not there.
-  std::vector<std::string> names = {"Sommaire", "Introduction", "", "\xff\xff"};
+  // Every name the index holds (up to 64 of them), and names that are not there. The names
+  // are views of the input, which outlives the run: no host allocation for them.
+  std::array<std::string_view, kNamesLookedUp> names = {"Sommaire", "Introduction", "", "\xff\xff"};
+  std::size_t count = 4;
   for (std::size_t at = container::kHeaderSize;
-       at + container::kNameSize <= size && names.size() < 68; at += container::kEntrySize)
-    names.emplace_back(reinterpret_cast<const char*>(data + at), container::kNameSize);
+       at + container::kNameSize <= size && count < names.size(); at += container::kEntrySize)
+    names[count++] =
+        std::string_view(reinterpret_cast<const char*>(data + at), container::kNameSize);
   stack_.machine.dos().ServeFromMemory(kBookPath, WrapDocument(image_, data, size));
   // Everything the run built goes before it returns, however it returns: the modules give
   // their lines back to the heap of the machine they ran on, then the machine and its
@@ -117,17 +123,17 @@ void DocumentRunner::Run(const std::uint8_t* data, std::size_t size) {
       runner.stack_.frontend = platform::HeadlessFrontend(runner.keyed_frontend_);
     }
   } start_afresh{*this};
-  RunViewer(names);
+  RunViewer(std::span<const std::string_view>(names.data(), count));
 }
 
-void DocumentRunner::RunViewer(const std::vector<std::string>& names) {
+void DocumentRunner::RunViewer(std::span<const std::string_view> names) {
   viewer::ViewerModules& v = modules_.emplace(stack_.machine, &stack_.display);
   try {
     v.document.OpenDocument(kBookPath);
     // The first chapter found is shown whole (background, frame, delays); the others are
     // only loaded, which is where the bytes are read.
     bool shown = false;
-    for (const std::string& name : names) {
+    for (const std::string_view name : names) {
       std::uint32_t position = 0;
       if (!v.document.FindChapter(name, false, position)) continue;
       // A note keeps the page's chain for its caller, who saved it; this caller keeps none.

@@ -10,7 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/document_stack.h"
@@ -50,7 +51,7 @@ class DocumentRunner {
 
  private:
   // Opens the book, looks up `names` and loads what they find, then the absent name.
-  void RunViewer(const std::vector<std::string>& names);
+  void RunViewer(std::span<const std::string_view> names);
 
   std::vector<std::uint8_t> image_;
   AbsentNameBox box_;

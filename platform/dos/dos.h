@@ -80,6 +80,8 @@ class HeapCharge {
   // Charges `size` bytes more; false, and nothing charged, when the limit would be passed.
   bool Add(std::size_t size);
   std::size_t size() const { return size_; }
+  // The bytes the heap can still give: Add succeeds for any size up to this.
+  std::size_t Room() const;
 
  private:
   Heap* heap_;
@@ -109,6 +111,10 @@ inline bool HeapCharge::Add(std::size_t size) {
   heap_->used_ += size;
   size_ += size;
   return true;
+}
+
+inline std::size_t HeapCharge::Room() const {
+  return heap_->Available();
 }
 
 // A program that DOS can start: its entry runs on the same machine and ends by Terminate.

@@ -228,6 +228,65 @@ TEST(ReadChapterText, AFullHeapTakesBackEveryByteOfTheChainAtTheLineThatDoesNotF
   EXPECT_EQ(exact.Available(), 0u);
 }
 
+// A run of empty lines is stored in one go: its nodes, their links, the progress count and the
+// top line must come out as for lines stored one by one, across host blocks (4 KB for the
+// first) and with the heap running out in the middle of the run.
+TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
+  std::vector<std::string> lines = {"first"};
+  for (int i = 0; i < 250; ++i) lines.emplace_back();
+  lines.insert(lines.end(), {"middle", "", "", "", "last"});
+  Loaded l({MakeChapter("P", lines)});
+  platform::Heap& heap = l.m.machine.dos().heap();
+  const std::size_t before = heap.Used();
+  l.m.vars.TextView.topLineNumber = 150;
+  ASSERT_TRUE(l.m.Load("P"));
+  EXPECT_EQ(l.m.Lines(), lines);
+  EXPECT_EQ(l.m.vars.TextView.lineCount, lines.size());
+  EXPECT_EQ(heap.Used() - before, std::size_t{LineNodeSize(6)} + LineNodeSize(7) +
+                                      253 * LineNodeSize(1) + LineNodeSize(5) + LineNodeSize(78));
+  std::vector<std::string> counts;
+  for (const auto& call : l.m.display.calls)
+    if (call.rfind("count", 0) == 0) counts.push_back(call);
+  EXPECT_EQ(counts, (std::vector<std::string>{"count 100", "count 200"}));
+  // Every node: linked both ways, charged and kept as a line of its length.
+  std::uint32_t number = 0;
+  const LineNode* previous = nullptr;
+  const LineNode* topNode = nullptr;
+  for (const LineNode* n = l.m.vars.TextView.head; n != nullptr; n = n->next) {
+    ASSERT_EQ(n->previous, previous);
+    if (++number == 150) topNode = n;
+    if (n->text()[0] != 0xFE) {
+      EXPECT_EQ(n->length, n->Text().size() + 1);
+      EXPECT_EQ(n->size, LineNodeSize(n->length));
+    }
+    previous = n;
+  }
+  EXPECT_EQ(previous, l.m.vars.TextView.tail);
+  EXPECT_EQ(l.m.vars.TextView.topNode, topNode);
+  EXPECT_EQ(l.m.vars.TextView.currentNode, topNode);
+  EXPECT_EQ(l.m.vars.TextView.currentLineNumber, 150u);
+
+  // Again, on the host blocks that the first chain gave back.
+  ASSERT_TRUE(l.m.Load("P"));
+  EXPECT_EQ(l.m.Lines(), lines);
+
+  // Room for the first line and 129 empty ones: the 130th empty line does not fit.
+  l.m.lectmr3.FreeText();
+  l.m.lectmr3.ResetText();
+  heap.SetLimit(before + LineNodeSize(6) + 129 * LineNodeSize(1) + LineNodeSize(1) - 1);
+  platform::HeadlessSession session(l.m.machine, l.m.frontend,
+                                    [&](platform::Machine&) { l.m.Load("P"); });
+  session.RunUntilWaiting();
+  ASSERT_FALSE(session.Finished()) << "the message waits for a key";
+  EXPECT_EQ(heap.Used(), before + LineNodeSize(6) + 129 * LineNodeSize(1));
+  l.m.TypeAt(l.m.machine.Now() + platform::Milliseconds(200), 0x0D, 0x1C);
+  session.RunUntilWaiting();
+  ASSERT_TRUE(session.Finished());
+  EXPECT_EQ(heap.Used(), before);
+  EXPECT_EQ(l.m.vars.TextView.head, nullptr);
+  EXPECT_EQ(l.m.vars.TextView.lineCount, 0u);
+}
+
 TEST(ReadChapterText, AStoredLineKeepsItsBytesAndATerminatorAndLittleElse) {
   std::vector<std::string> lines;
   for (int i = 0; i < 5000; ++i) lines.push_back(std::string(60 + i % 50, 'a' + i % 26));

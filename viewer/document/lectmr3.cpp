@@ -44,11 +44,14 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
     while (true) {
       // The line's address is worked out once: each is a checked one in a sanitized build.
       const std::uint8_t* const at = block + i;
-      // An empty line, a lone terminator, is most lines of a long chapter: it is stored
-      // without the search for its end and the checks of its first byte.
+      // An empty line, a lone terminator, is most lines of a long chapter: a run of them is
+      // stored at once, without the search for each one's end and the checks of its first
+      // byte.
       if (i < n && *at == container::Scramble(0)) {
-        if (!StoreLine(chainStore(), at, 1, false)) return;
-        ++i;
+        std::size_t run = 1;
+        while (i + run < n && at[run] == container::Scramble(0)) ++run;
+        if (!StoreEmptyLines(chainStore(), run)) return;
+        i += run;
         continue;
       }
       const std::span<const std::uint8_t> rest(at, n - i);
@@ -92,7 +95,7 @@ LineStore& LECTMR3::StoreOfTheChain() {
       if (store->first() == head) return *(filling_ = store.get());
     }
   }
-  stores_.push_back(std::make_unique<LineStore>(machine_.dos().heap()));
+  stores_.push_back(std::make_unique<LineStore>(machine_.dos().heap(), spareBlocks_));
   return *(filling_ = stores_.back().get());
 }
 
@@ -109,10 +112,7 @@ bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t 
   const std::size_t kept = endLine ? 2 : length + (cut ? 1 : 0);
   LineNode* node = store.Add(nodeSize, static_cast<std::uint16_t>(kept));
   if (node == nullptr) {
-    memvMore_.MessageBox('E', "Pas assez de m\x82moire !");
-    FreeText();
-    view.head = view.tail = view.topNode = view.currentNode = nullptr;
-    view.lineCount = 0;
+    DropTextForFullHeap();
     return false;
   }
   std::uint8_t* text = node->text();
@@ -145,6 +145,52 @@ bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t 
   return true;
 }
 
+bool LECTMR3::StoreEmptyLines(LineStore& store, std::size_t count) {
+  TextViewRecord& view = vars_.TextView;
+  constexpr std::uint16_t kNodeSize = LineNodeSize(1);
+  constexpr std::uint32_t kShownEvery = 100;
+  while (count > 0) {
+    // The lines up to the next one whose number is shown, or the top one, go in one batch:
+    // before them nothing but the chain changes.
+    const std::uint32_t lines = view.lineCount;
+    const std::uint32_t top = view.topLineNumber;
+    std::size_t batch = std::min<std::size_t>(count, kShownEvery - lines % kShownEvery);
+    if (top > lines) batch = std::min<std::size_t>(batch, top - lines);
+    LineNode* const tail = view.tail;
+    const LineStore::Added added = store.AddEmptyLines(kNodeSize, batch, tail);
+    if (added.count > 0) {
+      if (view.head == nullptr) {
+        view.head = view.topNode = view.currentNode = added.first;
+      } else {
+        tail->next = added.first;
+      }
+      view.tail = added.last;
+      const auto reached = static_cast<std::uint32_t>(lines + added.count);
+      view.lineCount = reached;
+      if (reached % kShownEvery == 0) display_->ShowLineNumber(reached);
+      if (reached == top) {
+        view.topNode = added.last;
+        view.currentNode = added.last;
+        view.currentLineNumber = reached;
+      }
+    }
+    if (added.count < batch) {
+      DropTextForFullHeap();
+      return false;
+    }
+    count -= added.count;
+  }
+  return true;
+}
+
+void LECTMR3::DropTextForFullHeap() {
+  TextViewRecord& view = vars_.TextView;
+  memvMore_.MessageBox('E', "Pas assez de m\x82moire !");
+  FreeText();
+  view.head = view.tail = view.topNode = view.currentNode = nullptr;
+  view.lineCount = 0;
+}
+
 void LECTMR3::ApplyTag(LineBuffer& line) {
   ANALLEXI::ExpandRuns(line);
   const std::string_view full = line.View();
@@ -152,9 +198,12 @@ void LECTMR3::ApplyTag(LineBuffer& line) {
   const container::TagParts parts = container::SplitTagLine(full);
   const std::optional<container::TagMatch> match = container::MatchTag(parts.tag);
   if (!match) return;  // a tag the viewer does not know
-  LineBuffer rest(parts.value);
+  // The rest of the line, as a copy of it in a line buffer would hold it: the line ends at its
+  // first 00h and is no longer than a line buffer. Only the page length, whose numbers are
+  // parsed in place, needs the copy itself.
+  const std::string_view rest = parts.value;
   ChapterDescriptor& chapter = vars_.CurrentChapter;
-  const std::string_view text = rest.View().substr(0, match->tag->kept);
+  const std::string_view text = rest.substr(0, match->tag->kept);
   switch (match->tag->kind) {
     case container::TagKind::kPrevious:
       chapter.previous = Padded(text);
@@ -178,11 +227,13 @@ void LECTMR3::ApplyTag(LineBuffer& line) {
       vars_.PageWindow.buttons = true;
       break;
     case container::TagKind::kAlias:
-      ReadAlias(static_cast<std::uint8_t>(match->aliasSlot % 10), rest.View());
+      ReadAlias(static_cast<std::uint8_t>(match->aliasSlot % 10), rest);
       break;
-    case container::TagKind::kPageLength:
-      if (anallexi_.ParseNumbers(1, rest) == 1) chapter.pageLength = anallexi_.ScriptParams[1];
+    case container::TagKind::kPageLength: {
+      LineBuffer numbers(rest);
+      if (anallexi_.ParseNumbers(1, numbers) == 1) chapter.pageLength = anallexi_.ScriptParams[1];
       break;
+    }
   }
 }
 

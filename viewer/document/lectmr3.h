@@ -47,6 +47,11 @@ class LECTMR3 {
   // had no room: the chain is then released and empty.
   // `line` is the line's bytes as the book holds them, scrambled.
   bool StoreLine(LineStore& store, const std::uint8_t* line, std::size_t length, bool endLine);
+  // Appends `count` empty lines, as as many calls of StoreLine would; false when the heap had
+  // no room for one of them: the chain is then released and empty.
+  bool StoreEmptyLines(LineStore& store, std::size_t count);
+  // The heap gave no room for the next line: says so, and releases the chain.
+  void DropTextForFullHeap();
   // The store of the chain that TextView holds, made when the chain is still empty.
   LineStore& StoreOfTheChain();
 
@@ -55,6 +60,8 @@ class LECTMR3 {
   ANALLEXI& anallexi_;
   MemvMore& memvMore_;
   PageDisplay* display_ = nullptr;
+  // The blocks of released chains, for the next ones; it outlives the stores.
+  SpareLineBlocks spareBlocks_;
   // One store per chain allocated: the chapter on screen, and the page below an open note.
   std::vector<std::unique_ptr<LineStore>> stores_;
   LineStore* filling_ = nullptr;  // the store the last line went to

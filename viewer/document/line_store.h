@@ -2,7 +2,9 @@
 // of host memory, each node followed by its line's bytes, and each node's DOS size charged to
 // the emulated heap. A chapter of many lines then costs the host a handful of allocations and
 // little more than its text; the heap accounting is the one a block per node would give.
-// The whole chain goes at once, as FreeText releases it.
+// The whole chain goes at once, as FreeText releases it; its blocks go back to the spares it
+// was given, for the next chain to take: a reader that loads chapter after chapter then asks
+// the host for new blocks only when a chain grows past what the earlier ones held.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,28 @@
 
 namespace viewer {
 
+// Blocks that a released chain gave back, kept for the next chains. A spare block's bytes are
+// marked unaddressable in a sanitized build until a store takes it again, so that a node read
+// through a pointer kept from a released chain is still caught as a use after free.
+class SpareLineBlocks {
+ public:
+  SpareLineBlocks() = default;
+  SpareLineBlocks(const SpareLineBlocks&) = delete;
+  SpareLineBlocks& operator=(const SpareLineBlocks&) = delete;
+  ~SpareLineBlocks();
+
+  struct Block {
+    std::unique_ptr<std::byte[]> bytes;
+    std::size_t size = 0;
+  };
+  // A block of exactly `size` bytes: a spare one when there is one, else a new one.
+  Block Take(std::size_t size);
+  void Give(Block block);
+
+ private:
+  std::vector<Block> spares_;
+};
+
 class LineStore {
  public:
   // Blocks grow from a few pages for a short chapter to this size, whose unused end is small
@@ -23,9 +47,12 @@ class LineStore {
   static constexpr std::size_t kFirstBlock = 4 * 1024;
   static constexpr std::size_t kLargestBlock = 64 * 1024;
 
-  explicit LineStore(platform::Heap& heap) : charge_(heap) {}
+  // `spares` gives the store its blocks and takes them back when the store goes; it outlives
+  // the store.
+  LineStore(platform::Heap& heap, SpareLineBlocks& spares) : charge_(heap), spares_(spares) {}
   LineStore(const LineStore&) = delete;
   LineStore& operator=(const LineStore&) = delete;
+  ~LineStore();
 
   // A node whose `length` bytes of text the caller fills, charged `size` bytes of the heap;
   // null, with nothing charged, when the heap has no room. Its links are null.
@@ -39,6 +66,17 @@ class LineStore {
     room_ -= bytes;
     return node;
   }
+  // Up to `count` nodes of empty lines (a lone terminator each, charged `size` bytes each),
+  // as many as the heap has room for, each as Add(size, 1) would give it with its text
+  // written. They are linked to one another, the first one's previous is `previous` (whose
+  // next the caller sets) and the last one's next is null. A chapter's empty lines come in
+  // runs, and one call for a run makes its nodes without the checks of a call for each.
+  struct Added {
+    LineNode* first = nullptr;
+    LineNode* last = nullptr;
+    std::size_t count = 0;
+  };
+  Added AddEmptyLines(std::uint16_t size, std::size_t count, LineNode* previous);
   // The first node given out: the chain's head.
   const LineNode* first() const { return first_; }
   // Host memory held for the nodes and their text.
@@ -54,7 +92,8 @@ class LineStore {
   void StartBlock(std::size_t bytes);
 
   platform::HeapCharge charge_;
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  SpareLineBlocks& spares_;
+  std::vector<SpareLineBlocks::Block> blocks_;
   std::byte* free_ = nullptr;  // the rest of the last block
   std::size_t room_ = 0;
   std::size_t next_block_ = 0;
