@@ -154,11 +154,16 @@ struct Figures {
   std::vector<double> pgdnBytes;
 };
 
+// The start of a program just made: its first byte, then its first screen.
+void RecordStart(PtyProgram& p, Figures& f) {
+  f.firstOutput.push_back(Ms(p.WaitForOutput() - p.started()));
+  f.start.push_back(Ms(p.WaitFor(kFirstMarker, 0) - p.started()));
+}
+
 // Start, then PgDn's bytes, on a fresh program.
 void StartAndPage(const std::vector<std::string>& argv, Figures& f) {
   PtyProgram p(argv);
-  f.firstOutput.push_back(Ms(p.WaitForOutput() - p.started()));
-  f.start.push_back(Ms(p.WaitFor(kFirstMarker, 0) - p.started()));
+  RecordStart(p, f);
   p.Drain(kQuietMs);
   const std::size_t before = p.OutputSize();
   p.Send(kPgDn);
@@ -167,18 +172,10 @@ void StartAndPage(const std::vector<std::string>& argv, Figures& f) {
   f.pgdnBytes.push_back(static_cast<double>(p.OutputSize() - before));
 }
 
-// Start alone.
-void Start(const std::vector<std::string>& argv, Figures& f) {
-  PtyProgram p(argv);
-  f.firstOutput.push_back(Ms(p.WaitForOutput() - p.started()));
-  f.start.push_back(Ms(p.WaitFor(kFirstMarker, 0) - p.started()));
-}
-
 // Start, then Tab and Enter to the target.
 void StartAndLink(const std::vector<std::string>& argv, Figures& f) {
   PtyProgram p(argv);
-  f.firstOutput.push_back(Ms(p.WaitForOutput() - p.started()));
-  f.start.push_back(Ms(p.WaitFor(kFirstMarker, 0) - p.started()));
+  RecordStart(p, f);
   p.Drain(kQuietMs);
   p.Send(kTab);
   p.Drain(kQuietMs);
@@ -218,7 +215,8 @@ void RoundTrip(RoundTrips& r) {
 
 int Compare(int runs, const std::string& book, const std::string& text, const std::string& info) {
   const std::vector<std::string> viewer{book}, less{"less", text},
-      infoArgs{"info", "--init-file", "/dev/null", "-f", info}, floor{MARQELOT_START_FLOOR};
+      infoArgs{"info", "--init-file", "/dev/null", "-f", info},
+      floor{MARQELOT_START_FLOOR, std::string(kFirstMarker)};
   Figures v, l, n, f;
   RoundTrips rtt;
   for (int i = 0; i < runs; ++i) {
@@ -226,7 +224,10 @@ int Compare(int runs, const std::string& book, const std::string& text, const st
     StartAndPage(less, l);
     StartAndLink(viewer, v);
     StartAndLink(infoArgs, n);
-    Start(floor, f);
+    {
+      PtyProgram p(floor);
+      RecordStart(p, f);
+    }
     RoundTrip(rtt);
   }
   const double vs = Median(v.start), ls = Median(l.start), is = Median(n.start);
@@ -287,7 +288,8 @@ Usage UsageOf(pid_t pid) {
 }
 
 int Idle(int seconds, const std::string& book, const std::string& text) {
-  PtyProgram viewer({book}), less({"less", text}), floor({MARQELOT_START_FLOOR, "--tick"});
+  PtyProgram viewer({book}), less({"less", text}),
+      floor({MARQELOT_START_FLOOR, std::string(kFirstMarker), "--tick"});
   for (PtyProgram* p : {&viewer, &less, &floor}) p->WaitFor(kFirstMarker, 0);
   for (PtyProgram* p : {&viewer, &less, &floor}) p->Drain(kQuietMs);
   const std::size_t vout = viewer.OutputSize(), lout = less.OutputSize();

@@ -9,6 +9,9 @@
 namespace viewer {
 namespace {
 
+// Loading shows its progress at every hundredth line.
+constexpr std::uint32_t kLineNumberShownEvery = 100;
+
 // Padded to 20 characters with its terminator: how names, previous and next are kept.
 ChapterName Padded(std::string_view text) {
   const container::Name name = container::PadName(text);
@@ -101,7 +104,6 @@ LineStore& LECTMR3::StoreOfTheChain() {
 
 bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t length,
                         bool endLine) {
-  TextViewRecord& view = vars_.TextView;
   // The end line is charged at the width of the text area; its node only has to say FEh.
   // A frame narrower than its edges would give a width past any line: it is kept within the
   // line buffer.
@@ -123,56 +125,51 @@ bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t 
     container::Unscramble(std::span<const std::uint8_t>(line, length), text);
     if (cut) text[length] = 0;
   }
-  // The node's links come null from the store. The record's fields are read and written once
-  // each: every access through it is a checked one in a sanitized build.
-  LineNode* const tail = view.tail;
-  node->previous = tail;
-  if (view.head == nullptr) {
-    view.head = view.topNode = view.currentNode = node;
-  } else {
-    tail->next = node;
-  }
-  view.tail = node;
-  if (endLine) return true;
-  const std::uint32_t count = view.lineCount + 1;
-  view.lineCount = count;
-  if (count % 100 == 0) display_->ShowLineNumber(count);
-  if (count == view.topLineNumber) {
-    view.topNode = node;
-    view.currentNode = node;
-    view.currentLineNumber = count;
-  }
+  AppendToChain(node, node);
+  if (!endLine) CountLines(node, 1);
   return true;
 }
 
-bool LECTMR3::StoreEmptyLines(LineStore& store, std::size_t count) {
+// The record's fields are read and written once each in the two below: every access through
+// it is a checked one in a sanitized build.
+void LECTMR3::AppendToChain(LineNode* first, LineNode* last) {
   TextViewRecord& view = vars_.TextView;
+  LineNode* const tail = view.tail;
+  first->previous = tail;
+  if (view.head == nullptr) {
+    view.head = view.topNode = view.currentNode = first;
+  } else {
+    tail->next = first;
+  }
+  view.tail = last;
+}
+
+void LECTMR3::CountLines(LineNode* last, std::uint32_t count) {
+  TextViewRecord& view = vars_.TextView;
+  const std::uint32_t reached = view.lineCount + count;
+  view.lineCount = reached;
+  if (reached % kLineNumberShownEvery == 0) display_->ShowLineNumber(reached);
+  if (reached == view.topLineNumber) {
+    view.topNode = last;
+    view.currentNode = last;
+    view.currentLineNumber = reached;
+  }
+}
+
+bool LECTMR3::StoreEmptyLines(LineStore& store, std::size_t count) {
   constexpr std::uint16_t kNodeSize = LineNodeSize(1);
-  constexpr std::uint32_t kShownEvery = 100;
   while (count > 0) {
     // The lines up to the next one whose number is shown, or the top one, go in one batch:
-    // before them nothing but the chain changes.
-    const std::uint32_t lines = view.lineCount;
-    const std::uint32_t top = view.topLineNumber;
-    std::size_t batch = std::min<std::size_t>(count, kShownEvery - lines % kShownEvery);
+    // before them nothing but the chain changes, so only the batch's last line can be either.
+    const std::uint32_t lines = vars_.TextView.lineCount;
+    const std::uint32_t top = vars_.TextView.topLineNumber;
+    std::size_t batch =
+        std::min<std::size_t>(count, kLineNumberShownEvery - lines % kLineNumberShownEvery);
     if (top > lines) batch = std::min<std::size_t>(batch, top - lines);
-    LineNode* const tail = view.tail;
-    const LineStore::Added added = store.AddEmptyLines(kNodeSize, batch, tail);
+    const LineStore::Added added = store.AddEmptyLines(kNodeSize, batch);
     if (added.count > 0) {
-      if (view.head == nullptr) {
-        view.head = view.topNode = view.currentNode = added.first;
-      } else {
-        tail->next = added.first;
-      }
-      view.tail = added.last;
-      const auto reached = static_cast<std::uint32_t>(lines + added.count);
-      view.lineCount = reached;
-      if (reached % kShownEvery == 0) display_->ShowLineNumber(reached);
-      if (reached == top) {
-        view.topNode = added.last;
-        view.currentNode = added.last;
-        view.currentLineNumber = reached;
-      }
+      AppendToChain(added.first, added.last);
+      CountLines(added.last, static_cast<std::uint32_t>(added.count));
     }
     if (added.count < batch) {
       DropTextForFullHeap();

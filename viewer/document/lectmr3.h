@@ -50,6 +50,11 @@ class LECTMR3 {
   // Appends `count` empty lines, as as many calls of StoreLine would; false when the heap had
   // no room for one of them: the chain is then released and empty.
   bool StoreEmptyLines(LineStore& store, std::size_t count);
+  // Links the nodes `first` to `last`, already linked to one another, behind the chain's tail.
+  void AppendToChain(LineNode* first, LineNode* last);
+  // Counts `count` lines just appended, `last` the last of them: the progress shown every
+  // 100 lines, and the top line when they reach it. Only `last` may be either.
+  void CountLines(LineNode* last, std::uint32_t count);
   // The heap gave no room for the next line: says so, and releases the chain.
   void DropTextForFullHeap();
   // The store of the chain that TextView holds, made when the chain is still empty.

@@ -17,19 +17,16 @@ namespace viewer {
 namespace {
 
 // A spare block's bytes may not be touched until a store takes the block again.
-void MarkUnused(const SpareLineBlocks::Block& block) {
+void SetAddressable(const SpareLineBlocks::Block& block, bool addressable) {
 #ifdef MARQELOT_ASAN
-  ASAN_POISON_MEMORY_REGION(block.bytes.get(), block.size);
+  if (addressable) {
+    ASAN_UNPOISON_MEMORY_REGION(block.bytes.get(), block.size);
+  } else {
+    ASAN_POISON_MEMORY_REGION(block.bytes.get(), block.size);
+  }
 #else
   (void)block;
-#endif
-}
-
-void MarkInUse(const SpareLineBlocks::Block& block) {
-#ifdef MARQELOT_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(block.bytes.get(), block.size);
-#else
-  (void)block;
+  (void)addressable;
 #endif
 }
 
@@ -37,7 +34,7 @@ void MarkInUse(const SpareLineBlocks::Block& block) {
 
 SpareLineBlocks::~SpareLineBlocks() {
   // The allocator gets its blocks back as it gave them out.
-  for (const Block& block : spares_) MarkInUse(block);
+  for (const Block& block : spares_) SetAddressable(block, true);
 }
 
 SpareLineBlocks::Block SpareLineBlocks::Take(std::size_t size) {
@@ -46,12 +43,12 @@ SpareLineBlocks::Block SpareLineBlocks::Take(std::size_t size) {
   if (spare == spares_.end()) return {std::make_unique_for_overwrite<std::byte[]>(size), size};
   Block block = std::move(*spare);
   spares_.erase(spare);
-  MarkInUse(block);
+  SetAddressable(block, true);
   return block;
 }
 
 void SpareLineBlocks::Give(Block block) {
-  MarkUnused(block);
+  SetAddressable(block, false);
   spares_.push_back(std::move(block));
 }
 
@@ -59,14 +56,13 @@ LineStore::~LineStore() {
   for (SpareLineBlocks::Block& block : blocks_) spares_.Give(std::move(block));
 }
 
-LineStore::Added LineStore::AddEmptyLines(std::uint16_t size, std::size_t count,
-                                          LineNode* previous) {
+LineStore::Added LineStore::AddEmptyLines(std::uint16_t size, std::size_t count) {
   constexpr std::size_t kBytes = RoundedUp(sizeof(LineNode) + 1);
   const std::size_t lines = size == 0 ? count : std::min(count, charge_.Room() / size);
   Added added;
   if (lines == 0) return added;
   charge_.Add(lines * size);
-  LineNode* last = nullptr;  // the last node of the blocks filled so far
+  LineNode* previous = nullptr;  // the node made last
   while (added.count < lines) {
     if (kBytes > room_) StartBlock(kBytes);
     // The nodes that fit in the rest of this block, one after the other: each one's next is
@@ -74,20 +70,22 @@ LineStore::Added LineStore::AddEmptyLines(std::uint16_t size, std::size_t count,
     const std::size_t here = std::min(lines - added.count, room_ / kBytes);
     std::byte* at = free_;
     auto* const first = reinterpret_cast<LineNode*>(at);
+    if (previous == nullptr) {
+      added.first = first;
+    } else {
+      previous->next = first;
+    }
     for (std::size_t k = 0; k < here; ++k) {
       previous = new (at) LineNode{previous, reinterpret_cast<LineNode*>(at + kBytes), size, 1};
       at[sizeof(LineNode)] = std::byte{0};
       at += kBytes;
     }
-    if (last != nullptr) last->next = first;
-    if (added.first == nullptr) added.first = first;
-    last = previous;
-    last->next = nullptr;
+    previous->next = nullptr;
     free_ = at;
     room_ -= here * kBytes;
     added.count += here;
   }
-  added.last = last;
+  added.last = previous;
   return added;
 }
 

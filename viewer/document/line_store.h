@@ -68,15 +68,15 @@ class LineStore {
   }
   // Up to `count` nodes of empty lines (a lone terminator each, charged `size` bytes each),
   // as many as the heap has room for, each as Add(size, 1) would give it with its text
-  // written. They are linked to one another, the first one's previous is `previous` (whose
-  // next the caller sets) and the last one's next is null. A chapter's empty lines come in
-  // runs, and one call for a run makes its nodes without the checks of a call for each.
+  // written. They are linked to one another; the first one's previous and the last one's
+  // next are null, as Add leaves a node's links. A chapter's empty lines come in runs, and
+  // one call for a run makes its nodes without the checks of a call for each.
   struct Added {
     LineNode* first = nullptr;
     LineNode* last = nullptr;
     std::size_t count = 0;
   };
-  Added AddEmptyLines(std::uint16_t size, std::size_t count, LineNode* previous);
+  Added AddEmptyLines(std::uint16_t size, std::size_t count);
   // The first node given out: the chain's head.
   const LineNode* first() const { return first_; }
   // Host memory held for the nodes and their text.
