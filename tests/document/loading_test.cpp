@@ -287,6 +287,23 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
   EXPECT_EQ(l.m.vars.TextView.lineCount, 0u);
 }
 
+// A damaged book whose body stops in a run of empty lines, its end line gone: the chain ends
+// at the run's last line.
+TEST(ReadChapterText, ABodyCutInARunOfEmptyLinesEndsTheChainThere) {
+  book::Book b;
+  b.chapters.push_back(MakeChapter("P", {"a", "", "", ""}));
+  std::vector<std::uint8_t> bytes = BookBytes(b);
+  bytes.resize(bytes.size() - 2);  // the end line FEh 00h
+  TempFile file(bytes);
+  DocumentModules m;
+  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_TRUE(m.Load("P"));
+  EXPECT_EQ(m.Lines(), (std::vector<std::string>{"a", "", "", ""}));
+  ASSERT_NE(m.vars.TextView.tail, nullptr);
+  EXPECT_EQ(m.vars.TextView.tail->next, nullptr);
+  EXPECT_EQ(m.vars.TextView.lineCount, 4u);
+}
+
 TEST(ReadChapterText, AStoredLineKeepsItsBytesAndATerminatorAndLittleElse) {
   std::vector<std::string> lines;
   for (int i = 0; i < 5000; ++i) lines.push_back(std::string(60 + i % 50, 'a' + i % 26));
