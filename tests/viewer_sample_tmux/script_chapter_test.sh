@@ -37,9 +37,11 @@ t capture-pane -p -t v > "$work/echo"
 head -1 "$work/echo" | grep -qF "Bonjour, ici le shell du systeme hote." ||
   fail "the echo's output is not on the first row"
 t send-keys -t v Enter
-# The demonstration runs on the same screen; its pauses take a key each.
+# The demonstration runs on the same screen; its pauses take a key each. A key sent as it
+# ends may wait in the keyboard buffer and answer the script's last pause at once: the
+# contents page is then back, which only the script's end leads to.
 i=0
-while ! t capture-pane -p -t v | grep -qF "Fin du script"; do
+while ! t capture-pane -p -t v | grep -qF -e "Fin du script" -e "Chapitres d'une lettre"; do
   i=$((i + 1))
   [ "$i" -gt 60 ] && fail "the demonstration did not hand back to the script"
   t capture-pane -p -t v | grep -qF "Erreur" && fail "an error report"
