@@ -1,0 +1,178 @@
+#include "platform/core/child_groups.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kSlots = 64;
+constexpr long kPollNanoseconds = 5'000'000;
+
+static_assert(std::atomic<pid_t>::is_always_lock_free, "signal handlers read the table");
+
+// The kept groups by the pid of their leader; 0 is a free slot. See the header: a signal
+// handler reaches nothing else.
+std::array<std::atomic<pid_t>, kSlots> g_groups{};
+std::atomic<bool> g_exit_handler_registered{false};
+
+long long MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void Nap() {
+  timespec pause{0, kPollNanoseconds};
+  nanosleep(&pause, nullptr);
+}
+
+// Reaps whatever of `group` has ended and is this process's to wait for: the leader, and
+// the group's other processes once their parent has gone (this process is their subreaper).
+// Tells whether anything of the group is left.
+bool StillThere(pid_t group, bool& leader_reaped, int& status) {
+  const int saved = errno;
+  for (;;) {
+    int got_status = 0;
+    const pid_t got = waitpid(-group, &got_status, WNOHANG);
+    if (got <= 0) break;
+    if (got == group) {
+      leader_reaped = true;
+      status = got_status;
+    }
+  }
+  const bool left = kill(-group, 0) == 0;
+  if (!left) leader_reaped = true;  // somebody else waited for it
+  errno = saved;
+  return left;
+}
+
+// After SIGKILL: what is left goes at once, but the processes whose parent dies with them
+// come to this process to be reaped a moment later.
+void ReapAfterKill(pid_t group, bool& leader_reaped, int& status) {
+  const long long deadline = MonotonicMs() + kChildGroupGraceMs;
+  while (StillThere(group, leader_reaped, status) && MonotonicMs() < deadline) Nap();
+}
+
+void Forget(pid_t group) {
+  for (auto& slot : g_groups) {
+    pid_t expected = group;
+    if (slot.compare_exchange_strong(expected, 0)) return;
+  }
+}
+
+void SendToAll(int signal_number) {
+  const int saved = errno;
+  for (const auto& slot : g_groups) {
+    const pid_t group = slot.load();
+    if (group > 0) kill(-group, signal_number);
+  }
+  errno = saved;
+}
+
+}  // namespace
+
+bool KeepChildGroup(pid_t group) {
+  if (group <= 0) return false;
+  if (!g_exit_handler_registered.exchange(true)) {
+    std::atexit(EndAllChildGroups);
+    // What a group leaves behind when its leader ends comes to this process rather than to
+    // init, so that it is reaped here and not left as a zombie where init does not reap.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+  }
+  for (auto& slot : g_groups) {
+    pid_t expected = 0;
+    if (slot.compare_exchange_strong(expected, group)) return true;
+  }
+  return false;
+}
+
+void EndChildGroup(pid_t group, bool leader_reaped, int* status) {
+  if (group <= 0) return;
+  int leader_status = 0;
+  const int saved = errno;
+  kill(-group, SIGTERM);
+  kill(-group, SIGCONT);  // a stopped process acts on SIGTERM only once it runs
+  const long long deadline = MonotonicMs() + kChildGroupGraceMs;
+  bool left = StillThere(group, leader_reaped, leader_status);
+  while (left && MonotonicMs() < deadline) {
+    Nap();
+    left = StillThere(group, leader_reaped, leader_status);
+  }
+  if (left) {
+    kill(-group, SIGKILL);
+    ReapAfterKill(group, leader_reaped, leader_status);
+  }
+  Forget(group);
+  errno = saved;
+  if (status != nullptr) *status = leader_status;
+}
+
+void ForgetChildGroup(pid_t group) {
+  Forget(group);
+}
+
+bool ChildGroupAlive(pid_t group) {
+  const int saved = errno;
+  const bool alive = group > 0 && kill(-group, 0) == 0;
+  errno = saved;
+  return alive;
+}
+
+void EndAllChildGroups() {
+  const int saved = errno;
+  std::array<pid_t, kSlots> groups{};
+  std::array<bool, kSlots> reaped{};
+  std::array<bool, kSlots> left{};
+  std::array<int, kSlots> status{};
+  bool any = false;
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    groups[i] = g_groups[i].load();
+    if (groups[i] <= 0) continue;
+    kill(-groups[i], SIGTERM);
+    kill(-groups[i], SIGCONT);
+    any = true;
+  }
+  if (!any) {
+    errno = saved;
+    return;
+  }
+  const long long deadline = MonotonicMs() + kChildGroupGraceMs;
+  for (;;) {
+    bool anything_left = false;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      if (groups[i] <= 0) continue;
+      left[i] = StillThere(groups[i], reaped[i], status[i]);
+      anything_left = anything_left || left[i];
+    }
+    if (!anything_left || MonotonicMs() >= deadline) break;
+    Nap();
+  }
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (groups[i] <= 0) continue;
+    if (left[i]) {
+      kill(-groups[i], SIGKILL);
+      ReapAfterKill(groups[i], reaped[i], status[i]);
+    }
+    Forget(groups[i]);
+  }
+  errno = saved;
+}
+
+void StopAllChildGroups() {
+  SendToAll(SIGSTOP);
+}
+
+void ContinueAllChildGroups() {
+  SendToAll(SIGCONT);
+}
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+#include "platform/core/child_groups.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace platform {
+namespace {
+
+// Starts `script` under /bin/sh as the leader of a new process group.
+pid_t StartGroup(const std::string& script) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(pid, pid);  // either side may get there first
+  return pid;
+}
+
+// Waits until the shell has started what it starts: the group then has more than its leader.
+void LetItStart() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+TEST(ChildGroupsTest, EndingAGroupEndsEveryProcessInItAndReapsTheLeader) {
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"a leader with a child in the background", "sleep 300 & sleep 300"},
+      {"a group that ignores SIGTERM gets SIGKILL", "trap '' TERM; sleep 300 & wait"},
+      {"a stopped group still goes", "kill -STOP $$; sleep 300"},
+  };
+  for (const Case& c : cases) {
+    const pid_t group = StartGroup(c.script);
+    ASSERT_GT(group, 0);
+    ASSERT_TRUE(KeepChildGroup(group));
+    LetItStart();
+    ASSERT_TRUE(ChildGroupAlive(group)) << c.name;
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    EndChildGroup(group, false, &status);
+    EXPECT_FALSE(ChildGroupAlive(group)) << c.name;
+    EXPECT_TRUE(WIFSIGNALED(status)) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+    errno = 0;
+    EXPECT_EQ(waitpid(group, nullptr, WNOHANG), -1) << c.name << ": the leader is reaped";
+    EXPECT_EQ(errno, ECHILD) << c.name;
+  }
+}
+
+TEST(ChildGroupsTest, WhatALeaderLeftBehindIsEndedAfterTheLeaderWasReaped) {
+  const pid_t group = StartGroup("sleep 300 & exit 0");
+  ASSERT_TRUE(KeepChildGroup(group));
+  int status = 0;
+  ASSERT_EQ(waitpid(group, &status, 0), group);
+  LetItStart();
+  ASSERT_TRUE(ChildGroupAlive(group)) << "the background sleep is still in the group";
+  EndChildGroup(group, true);
+  EXPECT_FALSE(ChildGroupAlive(group));
+}
+
+TEST(ChildGroupsTest, EndAllEndsEveryGroupKeptAndOnlyThose) {
+  const pid_t first = StartGroup("sleep 300");
+  const pid_t second = StartGroup("trap '' TERM; sleep 300 & wait");
+  const pid_t not_kept = StartGroup("sleep 300");
+  ASSERT_TRUE(KeepChildGroup(first));
+  ASSERT_TRUE(KeepChildGroup(second));
+  LetItStart();
+  EndAllChildGroups();
+  EXPECT_FALSE(ChildGroupAlive(first));
+  EXPECT_FALSE(ChildGroupAlive(second));
+  EXPECT_TRUE(ChildGroupAlive(not_kept));
+  EndChildGroup(not_kept, false);
+  EXPECT_FALSE(ChildGroupAlive(not_kept));
+  // Nothing is kept any more: another end touches nobody.
+  EndAllChildGroups();
+}
+
+TEST(ChildGroupsTest, StopAndContinueReachTheGroupsKept) {
+  const pid_t group = StartGroup("sleep 300");
+  ASSERT_TRUE(KeepChildGroup(group));
+  StopAllChildGroups();
+  int status = 0;
+  ASSERT_EQ(waitpid(group, &status, WUNTRACED), group);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  ContinueAllChildGroups();
+  ASSERT_EQ(waitpid(group, &status, WCONTINUED), group);
+  EXPECT_TRUE(WIFCONTINUED(status));
+  EndChildGroup(group, false);
+  EXPECT_FALSE(ChildGroupAlive(group));
+}
+
+}  // namespace
+}  // namespace platform
