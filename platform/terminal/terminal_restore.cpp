@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/child_groups.h"
+
 namespace platform::terminal {
 
 namespace {
@@ -72,6 +74,8 @@ int SignalIndex(int sig) {
 
 void OnEndingSignal(int sig) {
   RestoreOnce();
+  // The print commands and programs the run started go with it.
+  EndAllChildGroups();
   const int i = SignalIndex(sig);
   if (i >= 0) sigaction(sig, &g_terminal.previous[i], nullptr);
   // Delivered again once this handler returns (the signal is blocked meanwhile): a fault
@@ -112,6 +116,8 @@ void OnStopRequest(int sig) {
     WriteAll(g_terminal.fd, g_terminal.bytes[which], g_terminal.length[which]);
     tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.modes);
   }
+  // A stopped viewer leaves nothing of its own running: its print command stops with it.
+  StopAllChildGroups();
   signal(sig, SIG_DFL);
   sigset_t unblock;
   sigemptyset(&unblock);
@@ -126,6 +132,7 @@ void OnStopRequest(int sig) {
 }
 
 void OnContinue(int) {
+  ContinueAllChildGroups();
   if (g_terminal.armed == 0) return;
   const int saved_errno = errno;
   g_terminal.stopped = 0;
