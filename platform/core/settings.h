@@ -93,9 +93,12 @@ struct MachineSettings {
   // could see no change are charged but not made (machine.h, In). Off, every read is made;
   // emulated time and results are the same either way.
   bool skip_unchanged_polls = true;
-  // Whether DOS may start programs of the host (an executable file, and the command
-  // interpreter's shell). Off, such a start is refused as access denied: a book that is only
-  // read, not run, must not run its author's commands on the reader's machine.
+  // Whether the programs may act on the host of their own accord. DOS starts programs of the
+  // host (an executable file, and the command interpreter's shell) only when it is on, and
+  // refuses them as access denied otherwise; the programs ask it too (Dos::ProgramMayActOnHost)
+  // before doing on the host what their data asks: the viewer prints where its document says
+  // only when it is on. Off for a book that is only read, not run: its author's commands and
+  // destinations must not act on the reader's machine.
   bool host_programs = true;
 };
 

@@ -197,6 +197,11 @@ class Dos {
   // COMSPEC's COMMAND.COM needs no file: it runs the tail after "/C" with /bin/sh -c.
   DosError Exec(std::string_view path, std::string_view tail);
   std::uint16_t ChildStatus();
+  // Whether the running program may act on the host of its own accord: start host programs
+  // (Exec refuses them otherwise) and send its output where its data says. The machine
+  // setting host_programs; off for a book that is only read, not run. A question to the
+  // model, not a DOS service: it costs no emulated time.
+  bool ProgramMayActOnHost() const;
   // Programs the emulated DOS can start, by the file name (no directory) of their path, letter
   // case ignored. Starting one takes `image_bytes` from the heap while it runs; it runs with
   // its own `pacing`, and its parent's comes back when it ends.

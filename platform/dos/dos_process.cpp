@@ -270,7 +270,7 @@ DosError Dos::Exec(std::string_view path, std::string_view tail) {
     if (std::filesystem::is_directory(status)) return DosError::kAccessDenied;
   }
   const bool on_host = program == state.programs.end() || program->first == kInterpreterName;
-  if (on_host && !machine_.settings().host_programs) return DosError::kAccessDenied;
+  if (on_host && !ProgramMayActOnHost()) return DosError::kAccessDenied;
   if (program == state.programs.end()) return ExecHostFile(host, tail);
   const ProgramEntry entry = program->second.entry;
   const Pacing pacing = program->second.pacing;
@@ -343,6 +343,10 @@ DosError Dos::ExecHostFile(const std::filesystem::path& host, std::string_view t
   if (run.error != DosError::kNone) return run.error;
   state_->child_status = run.termination;
   return DosError::kNone;
+}
+
+bool Dos::ProgramMayActOnHost() const {
+  return machine_.settings().host_programs;
 }
 
 std::uint16_t Dos::ChildStatus() {

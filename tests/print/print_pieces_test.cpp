@@ -1,10 +1,13 @@
-// A stored line as a print job sends it, for the lines whose markup meets at its edges, and
-// which destinations a job writes from their start.
+// A stored line as a print job sends it, for the lines whose markup meets at its edges; the
+// header's and footer's fields as printed; and which destinations a job writes from their
+// start.
 #include "viewer/print/print_pieces.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "tests/support/param_names.h"
 
@@ -69,6 +72,77 @@ INSTANTIATE_TEST_SUITE_P(
                       DestinationCase{"a file", "SORTIE.TXT", false},
                       DestinationCase{"a file named like a port", "COM1.TXT", false}),
     marqelot_test::RowNamedBy<&DestinationCase::name>());
+
+// Header and footer fields hold the book's bytes. Each case's field goes into the title,
+// author, date, previous and next chapter at once (it fits the date's 12 places), and must
+// print as `printed`: the header and footer laid out as for any field, no control character
+// but their own line ends and form feed.
+struct FieldCase {
+  std::string name;
+  std::string field;
+  std::string printed;
+};
+
+std::string Header(const std::string& title, const std::string& author, const std::string& date) {
+  std::string line = " Titre  : " + title;
+  line.resize(std::max<std::size_t>(line.size(), 80), ' ');
+  std::string second = " Auteur : " + author;
+  second.resize(std::max<std::size_t>(second.size(), 59), ' ');
+  return line + "\r\n" + second + " Date : " + date + "\r\n" + std::string(78, '\xC4') + "\r\n\r\n";
+}
+
+std::string Footer(const std::string& previous, const std::string& next) {
+  return "\r\n" + std::string(78, '\xC4') + "\r\nChp - : " + previous + " Chp + : " + next +
+         "      Page :      7\r\n\f\r\n";
+}
+
+// The control characters of a piece other than CR, LF and FF.
+std::string StrayControls(std::string_view piece) {
+  std::string stray;
+  for (const char c : piece) {
+    if (static_cast<std::uint8_t>(c) < 0x20 && c != '\r' && c != '\n' && c != '\f') stray += c;
+  }
+  return stray;
+}
+
+class PrintedField : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(PrintedField, PrintsWithBlanksForItsControlCharacters) {
+  const FieldCase& c = GetParam();
+  ASSERT_LE(c.field.size(), 12u);
+  ChapterDescriptor chapter;
+  chapter.title.Assign(c.field);
+  chapter.author.Assign(c.field);
+  chapter.date.Assign(c.field);
+  chapter.previous.Assign(c.field);
+  chapter.next.Assign(c.field);
+  FixedString<264> text;
+  BuildPageHeader(chapter, text);
+  EXPECT_EQ(std::string(text.View()), Header(c.printed, c.printed, c.printed));
+  EXPECT_EQ(StrayControls(text.View()), "");
+  BuildPageFooter(chapter, 7, text);
+  EXPECT_EQ(std::string(text.View()), Footer(c.printed, c.printed));
+  EXPECT_EQ(StrayControls(text.View()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PrintedField,
+    ::testing::Values(
+        FieldCase{"plain text as it is", "Rapport \x82t\x82", "Rapport \x82t\x82"},
+        FieldCase{"ESC and a colour sequence", "a\x1B[31mb", "a [31mb"},
+        FieldCase{"BEL", "\x07son\x07", " son "},
+        // OSC 2 retitles a terminal, OSC 52 sets its clipboard; ended by BEL or by ESC \.
+        FieldCase{"OSC 2 and BEL", "\x1B]2;pris\x07", " ]2;pris "},
+        FieldCase{"OSC 52 and ESC backslash", "\x1B]52;c;QQ\x1B\\", " ]52;c;QQ \\"},
+        FieldCase{"CR LF, FF and tab", "a\r\nb\f\tc", "a  b  c"},
+        FieldCase{"a run of ESC", "\xFF\x05\x1B", "     "},
+        FieldCase{"a run of BEL inside the text", "x\xFF\x03\x07y", "x   y"},
+        FieldCase{"a run of a character", "\xFF\x04-|", "----|"},
+        // Markup cut at the field's end expands to nothing: it cannot take the CR LF or the
+        // blanks that the layout puts behind the field.
+        FieldCase{"an FFh closing the field", "fin\xFF", "fin"},
+        FieldCase{"an FFh and a count closing the field", "fin\xFF\x0D", "fin"}),
+    marqelot_test::RowNamedBy<&FieldCase::name>());
 
 TEST(PrintLinesPerPage, ComesFromThePageLengthBetweenItsBounds) {
   EXPECT_EQ(PrintLinesPerPage(0), 63);

@@ -1,17 +1,20 @@
 // Printing the chapter on screen in the real viewer (Alt+P): the destination dialog, the file
 // name's input box, the bytes that reach a file or a port, the error boxes, and the screen
-// given back.
+// given back; a script's print jobs, and where the bare viewer lets them go.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "tests/support/param_names.h"
 #include "viewer_run.h"
 
@@ -304,12 +307,21 @@ TEST(Print, AFullDeviceIsAWriteErrorNeverASuccess) {
   EXPECT_EQ(run.Screen(), page);
 }
 
+// A book whose Introduction is the script `lines`, with "Annexe" to print (one line, the
+// header of Job) and "Sommaire" to go back to when the script ends.
+std::string ScriptLinesBook(const std::vector<std::string>& lines) {
+  std::string source =
+      "@chapter Sommaire\n|Ceci est Sommaire.\n"
+      "@chapter Annexe\n\u2261TIT Essai\n\u2261AUT Moi\n\u2261DAT 01/02/93\n|Ligne 001\n"
+      "@chapter Introduction\ntype: E\n";
+  for (const std::string& line : lines) source += "|" + line + "\n";
+  return source;
+}
+
 // A script that sets the destination and prints "Annexe", then writes "suite" and pauses.
 std::string ScriptPrintBook(std::string_view destination) {
-  return "@chapter Sommaire\n|Ceci est Sommaire.\n"
-         "@chapter Annexe\n\u2261TIT Essai\n\u2261AUT Moi\n\u2261DAT 01/02/93\n|Ligne 001\n"
-         "@chapter Introduction\ntype: E\n|CLS 7\n|DESTPRN " +
-         std::string(destination) + "\n|IMPRIME Annexe\n|ECRIT 1 1 7 suite\n|PAUSE\n";
+  return ScriptLinesBook({"CLS 7", "DESTPRN " + std::string(destination), "IMPRIME Annexe",
+                          "ECRIT 1 1 7 suite", "PAUSE"});
 }
 
 TEST(Print, AScriptPrintsToItsDestinationWithoutTheDialogAndGoesOn) {
@@ -327,6 +339,160 @@ TEST(Print, AFailedScriptJobStopsTheScript) {
   // The rest of the script, its pause included, does not run: the viewer is back at once.
   EXPECT_FALSE(Shows(run, "suite")) << run.Screen();
   EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+}
+
+// The bare viewer reading a book (host programs off) against the same book run as itself.
+// Every host file lies in a temporary folder of the test; DOS's current directory is two
+// folders below it, so that "..\..\X" names a file of the folder itself.
+class BookChosenDestination : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "marqelot-dest-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "A" / "B");
+    WriteFile(root_ / "KEEP.TXT", kKept);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  platform::MachineSettings Settings(bool bookRunAsItself) const {
+    platform::MachineSettings settings;
+    settings.host_programs = bookRunAsItself;
+    settings.current_directory = (root_ / "A" / "B").string();
+    settings.devices["LPT1"] = platform::DeviceConnection{};
+    settings.devices["COM1"] = platform::DeviceConnection{};
+    return settings;
+  }
+  // Every file and folder under the test's folder, with the bytes of each file.
+  std::map<fs::path, std::string> Files() const {
+    std::map<fs::path, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
+      files[entry.path()] = entry.is_regular_file() ? ReadFile(entry.path()) : "(folder)";
+    }
+    return files;
+  }
+
+  static constexpr std::string_view kKept = "export PS1=avant\n";
+  fs::path root_;
+};
+
+struct DestinationCase {
+  std::string name;
+  std::string destination;  // "{}" stands for the test's folder, as a DOS path
+  std::string hostFile;     // where the job goes when the book runs itself, under the folder
+  std::string device;       // or the device that receives it
+};
+
+const DestinationCase kBookDestinations[] = {
+    {"an absolute path to a file that exists", "{}\\KEEP.TXT", "KEEP.TXT", ""},
+    {"an absolute path to a new file", "{}\\NOUVEAU.TXT", "NOUVEAU.TXT", ""},
+    {"a path up from the current directory", "..\\..\\X", "X", ""},
+    {"a file of the current directory", "SORTIE.TXT", "A/B/SORTIE.TXT", ""},
+    {"PRN", "PRN", "", "LPT1"},
+    {"LPT1", "LPT1", "", "LPT1"},
+    {"COM1", "COM1", "", "COM1"},
+    // A host device by its path; only the bare viewer's refusal is this test's: what DOS
+    // does with the device when the book runs itself is not.
+    {"a device file of the host", "C:\\DEV\\NULL", "", ""},
+};
+
+std::string WithFolder(std::string destination, const fs::path& root) {
+  const std::size_t at = destination.find("{}");
+  if (at != std::string::npos) destination.replace(at, 2, platform::DosPathFor(root));
+  return destination;
+}
+
+// The book whose script prints to `destination`, its backslashes written as the source's
+// escape.
+std::string ScriptPrintBookTo(const std::string& destination) {
+  std::string escaped;
+  for (const char c : destination) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return ScriptPrintBook(escaped);
+}
+
+// A destination that a script names is refused in the bare viewer before anything is opened:
+// the write error box, then the script has ended as after any failed job; no file of the
+// test's folder changed or appeared, no device received a byte.
+TEST_F(BookChosenDestination, TheBareViewerRefusesIt) {
+  for (const DestinationCase& c : kBookDestinations) {
+    SCOPED_TRACE(c.name);
+    const std::string destination = WithFolder(c.destination, root_);
+    ASSERT_LE(destination.size(), 65u) << "DESTPRN keeps 65 characters";
+    const std::map<fs::path, std::string> before = Files();
+    ViewerRun run(std::string_view(ScriptPrintBookTo(destination)), Settings(false));
+    FinishJob(run);
+    EXPECT_TRUE(Shows(run, "Probl\u00e8me en impression - abandon.")) << run.Screen();
+    run.Press(keys::kEnter);
+    EXPECT_FALSE(Shows(run, "suite")) << run.Screen();
+    EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(run.directory()), {}),
+              std::vector<fs::path>{run.directory() / "BOOK.EXE"});
+    EXPECT_EQ(run.machine().dos().DeviceOutput("LPT1"), "");
+    EXPECT_EQ(run.machine().dos().DeviceOutput("COM1"), "");
+  }
+}
+
+// The same book run as itself prints there without asking, and the script goes on.
+TEST_F(BookChosenDestination, TheBookRunAsItselfPrintsThere) {
+  const std::string job = Job({"Ligne 001"}, {}, 59);
+  for (const DestinationCase& c : kBookDestinations) {
+    if (c.hostFile.empty() && c.device.empty()) continue;
+    SCOPED_TRACE(c.name);
+    ViewerRun run(std::string_view(ScriptPrintBookTo(WithFolder(c.destination, root_))),
+                  Settings(true));
+    FinishJob(run);
+    EXPECT_EQ(run.Row(1).substr(0, 5), "suite") << run.Screen();
+    if (!c.hostFile.empty()) {
+      const std::string kept = c.hostFile == "KEEP.TXT" ? std::string(kKept) : "";
+      EXPECT_EQ(ReadFile(root_ / c.hostFile), kept + job);
+      WriteFile(root_ / "KEEP.TXT", kKept);
+    } else {
+      EXPECT_EQ(run.machine().dos().DeviceOutput(c.device), job);
+    }
+  }
+}
+
+// Where the reader answers, the bare viewer prints there: Alt+P to a file and to the printer.
+TEST_F(BookChosenDestination, AltPInTheBareViewerPrintsWhereTheReaderAnswers) {
+  const std::string job = Job(NumberedLines(5), {}, 59);
+  {
+    ViewerRun run(std::string_view(PrintBook(NumberedLines(5))), Settings(false));
+    PrintToFile(run, "LU.TXT");
+    EXPECT_EQ(ReadFile(root_ / "A" / "B" / "LU.TXT"), job);
+  }
+  {
+    ViewerRun run(std::string_view(PrintBook(NumberedLines(5))), Settings(false));
+    run.Press(keys::kAltP);
+    run.Press(keys::Char('I'));
+    FinishJob(run);
+    EXPECT_EQ(run.machine().dos().DeviceOutput("LPT1"), job);
+  }
+}
+
+// A script's IMPRIME without a destination opens the dialog; the file the reader answers takes
+// that job and the next one that reuses it, until a DESTPRN names a destination of the
+// book's, which is refused again.
+TEST_F(BookChosenDestination, TheReadersAnswerHoldsForTheScriptUntilADestprn) {
+  const std::string book =
+      ScriptLinesBook({"CLS 7", "IMPRIME Annexe", "IMPRIME Annexe", "DESTPRN AUTRE.TXT",
+                       "IMPRIME Annexe", "ECRIT 1 1 7 suite", "PAUSE"});
+  ViewerRun run(std::string_view(book), Settings(false));
+  ASSERT_TRUE(Shows(run, "Choix du p\u00e9riph\u00e9rique de sortie")) << run.Screen();
+  run.Press(keys::Char('D'));
+  run.Type("lu.txt");
+  run.Press(keys::kEnter);
+  FinishJob(run);
+  ASSERT_TRUE(Shows(run, "Probl\u00e8me en impression - abandon.")) << run.Screen();
+  run.Press(keys::kEnter);
+  EXPECT_FALSE(Shows(run, "suite")) << run.Screen();
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+  const std::string job = Job({"Ligne 001"}, {}, 59);
+  EXPECT_EQ(ReadFile(root_ / "A" / "B" / "LU.TXT"), job + job);
+  EXPECT_FALSE(fs::exists(root_ / "A" / "B" / "AUTRE.TXT"));
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   settings.state_subject = launch.book.string();
   settings.current_directory = std::filesystem::current_path(error).string();
   // A book read by the bare viewer is data: its scripts may draw, wait and load chapters,
-  // and start the PC's own programs, but not programs of this machine.
+  // and start the PC's own programs, but not programs of this machine, and they print only
+  // where the reader answers, never where the book says.
   settings.host_programs = std::filesystem::equivalent(launch.book, self, error);
   std::vector<std::string_view> host_environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

@@ -66,6 +66,7 @@ void MemvPrint::ChooseOutputDevice() {
   } else {
     vars_.PrintDestination.Clear();
   }
+  vars_.PrintDestinationChooser = PrintChooser::kReader;
   if (souris_.MousePresent) {
     souris_.SetHorizontalLimits(0, 639);
     souris_.SetVerticalLimits(0, 199);
@@ -94,6 +95,11 @@ bool MemvPrint::OpenDestination(std::uint16_t& handle) {
   return true;
 }
 
+bool MemvPrint::MayPrintToDestination() const {
+  return vars_.PrintDestinationChooser == PrintChooser::kReader ||
+         machine_.dos().ProgramMayActOnHost();
+}
+
 void MemvPrint::PrintChapter() {
   if (vars_.PrintDestination.Empty()) ChooseOutputDevice();
   memvMore_.PushCursor();
@@ -101,7 +107,11 @@ void MemvPrint::PrintChapter() {
   qvideo_.CopyScreen(ScreenPart(vars_), 0);
   if (!vars_.PrintDestination.Empty()) {
     std::uint16_t handle = 0;
-    if (!OpenDestination(handle)) {
+    if (!MayPrintToDestination()) {
+      // Refused before anything is opened: no file is created, no device or spooler used.
+      vars_.PrintAborted = true;
+      memvMore_.MessageBox('E', kWriteFailed);
+    } else if (!OpenDestination(handle)) {
       vars_.PrintAborted = true;
       memvMore_.MessageBox('E', kCannotOpen);
     } else {

@@ -1,6 +1,7 @@
 // The printing procedures of the viewer: the destination question and the print job of the
 // chapter on screen, with its page headers and footers, its progress window and the key that
-// stops it. The destination is a DOS name: a printer or serial port, or a file.
+// stops it. The destination is a DOS name: a printer or serial port, or a file, that the reader
+// answered in the destination dialog or that a page script named.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +30,15 @@ class MemvPrint {
   // typed, or to "" when the reader chose neither. The screen and the cursor come back.
   void ChooseOutputDevice();
   // Prints the chapter on screen to PrintDestination, asking for it first when it is empty.
-  // PrintAborted tells afterwards whether the job failed or was stopped.
+  // PrintAborted tells afterwards whether the job failed or was stopped. A destination that
+  // the book named is refused, with the write error box, when the program may not act on the
+  // host of its own accord (the bare viewer reading a book it was given).
   void PrintChapter();
 
  private:
+  // Whether the job may go to PrintDestination: always when the reader answered it, and
+  // when the book named it only if the program may act on the host by itself.
+  bool MayPrintToDestination() const;
   // Sends `bytes`; FALSE when fewer went out, or when a device error was answered "ignore"
   // on the way (DOS then reports the bytes as written although they were lost).
   bool Send(std::uint16_t handle, std::string_view bytes);

@@ -8,13 +8,32 @@ namespace viewer {
 
 namespace {
 constexpr std::string_view kCrLf = "\r\n";
-// The run markup for a rule of 78 "─": FFh, the count, the character.
-constexpr std::string_view kRule = "\xFF\x4E\xC4";
+// The rule under the header and above the footer: 78 "─".
+constexpr std::size_t kRuleLength = 78;
+constexpr char kRuleCharacter = '\xC4';
 constexpr std::string_view kPortNames = "LPT-LPT1-LPT2-COM1-COM2-COM3-COM4";
 constexpr std::uint8_t kColourChange = 0x0D;
 
 void PadTo(std::string& line, std::size_t width) {
   if (line.size() < width) line.append(width - line.size(), ' ');
+}
+
+void AppendRule(std::string& piece) {
+  piece.append(kRuleLength, kRuleCharacter);
+}
+
+// A header or footer field (title, author, date, chapter name) as printed: its own runs
+// expanded, then every control character a blank, as in the chapter's lines. The field is
+// expanded on its own, so that markup cut at its end cannot take the layout's bytes behind it
+// (an FFh closing the date would otherwise make thirteen LF of the CR LF that follows).
+std::string PrintedField(std::string_view field) {
+  FixedString<264> expanded(field);
+  ANALLEXI::ExpandRuns(expanded);
+  std::string printed(expanded.View());
+  for (char& c : printed) {
+    if (static_cast<std::uint8_t>(c) < 0x20) c = ' ';
+  }
+  return printed;
 }
 }  // namespace
 
@@ -24,34 +43,33 @@ std::uint16_t PrintLinesPerPage(std::uint16_t pageLength) {
 
 void BuildPageHeader(const ChapterDescriptor& chapter, FixedString<264>& text) {
   std::string header = " Titre  : ";
-  header += chapter.title.View();
+  header += PrintedField(chapter.title.View());
   PadTo(header, 80);
   header += kCrLf;
   std::string author = " Auteur : ";
-  author += chapter.author.View();
+  author += PrintedField(chapter.author.View());
   PadTo(author, 59);
   header += author;
   header += " Date : ";
-  header += chapter.date.View();
+  header += PrintedField(chapter.date.View());
   header += kCrLf;
-  header += kRule;
+  AppendRule(header);
   header += kCrLf;
   header += kCrLf;
   text.Assign(header);
-  ANALLEXI::ExpandRuns(text);
 }
 
 void BuildPageFooter(const ChapterDescriptor& chapter, std::uint16_t page, FixedString<264>& text) {
   std::string footer(kCrLf);
-  footer += kRule;
+  AppendRule(footer);
   footer += kCrLf;
   if (!chapter.previous.Empty()) {
     footer += "Chp - : ";
-    footer += chapter.previous.View();
+    footer += PrintedField(chapter.previous.View());
   }
   if (!chapter.next.Empty()) {
     footer += " Chp + : ";
-    footer += chapter.next.View();
+    footer += PrintedField(chapter.next.View());
   }
   footer += "      Page : ";
   std::string number = std::to_string(page);
@@ -61,7 +79,6 @@ void BuildPageFooter(const ChapterDescriptor& chapter, std::uint16_t page, Fixed
   footer += '\f';
   footer += kCrLf;
   text.Assign(footer);
-  ANALLEXI::ExpandRuns(text);
 }
 
 void BuildPrintedLine(std::string_view stored, std::uint8_t linkOpen, std::uint8_t linkClose,

@@ -14,10 +14,13 @@ namespace viewer {
 // length less three when it lies between 10 and 255 (both excluded), else 63 (a 66-line page).
 std::uint16_t PrintLinesPerPage(std::uint16_t pageLength);
 
-// The four header lines: title, author and date, a rule of 78 "─" and an empty line.
+// The four header lines: title, author and date, a rule of 78 "─" and an empty line. The
+// fields are the book's bytes: each has its runs expanded and its control characters printed
+// as blanks, so that the only control characters of a header are its line ends.
 void BuildPageHeader(const ChapterDescriptor& chapter, FixedString<264>& text);
 // The footer: an empty line, the rule, the previous and next chapters when named and the
-// page number right-aligned in six places, then a form feed and CR LF.
+// page number right-aligned in six places, then a form feed and CR LF. The chapter names are
+// printed as the header's fields are.
 void BuildPageFooter(const ChapterDescriptor& chapter, std::uint16_t page, FixedString<264>& text);
 // A stored line as printed: runs expanded, colour changes dropped, the link characters as
 // "{" and "}", other control characters as blanks. The CR LF is not part of it.

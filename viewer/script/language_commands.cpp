@@ -140,6 +140,7 @@ void Language::SetPrintDestination() {
   vars_.PrintDestination.Clear();
   ANALLEXI::TrimLeft(line_);
   vars_.PrintDestination.Assign(line_.View());  // cut to its 65 characters
+  vars_.PrintDestinationChooser = PrintChooser::kBook;
 }
 
 void Language::SetForceDisplay() {

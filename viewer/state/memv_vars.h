@@ -121,6 +121,10 @@ struct VirtualScreenRecord {
   std::uint8_t Attribute(int row, int column) const { return cells[Index(row, column) + 1]; }
 };
 
+// Who named the print destination: the book, through a script's DESTPRN, or the reader, in
+// the destination dialog.
+enum class PrintChooser : std::uint8_t { kBook, kReader };
+
 // Dialog save area and the read buffer of chapter loading.
 inline constexpr std::size_t kWorkBufferSize = 12291;
 inline constexpr std::size_t kChapterReadSize = 12288;
@@ -170,6 +174,8 @@ class MemvVars {
   bool ListMode = false;
   bool ShiftHeld = false;
   FixedString<65> PrintDestination;
+  // Who set PrintDestination: a book that is only read prints nowhere of its own choosing.
+  PrintChooser PrintDestinationChooser = PrintChooser::kBook;
   // Numbers of the script reports, formatted.
   FixedString<9> NumberText;
 
