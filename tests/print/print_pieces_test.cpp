@@ -83,12 +83,20 @@ struct FieldCase {
   std::string printed;
 };
 
-std::string Header(const std::string& title, const std::string& author, const std::string& date) {
-  std::string line = " Titre  : " + title;
-  line.resize(std::max<std::size_t>(line.size(), 80), ' ');
-  std::string second = " Auteur : " + author;
-  second.resize(std::max<std::size_t>(second.size(), 59), ' ');
-  return line + "\r\n" + second + " Date : " + date + "\r\n" + std::string(78, '\xC4') + "\r\n\r\n";
+// A header line's start, the printed field and the padding to `width`, which counts the field
+// as stored: markup that expands into a run lays out as many places as it has bytes.
+std::string Padded(std::string line, const std::string& stored, const std::string& printed,
+                   std::size_t width) {
+  const std::size_t laid_out = line.size() + stored.size();
+  line += printed;
+  if (laid_out < width) line.append(width - laid_out, ' ');
+  return line;
+}
+
+std::string Header(const std::string& stored, const std::string& printed) {
+  return Padded(" Titre  : ", stored, printed, 80) + "\r\n" +
+         Padded(" Auteur : ", stored, printed, 59) + " Date : " + printed + "\r\n" +
+         std::string(78, '\xC4') + "\r\n\r\n";
 }
 
 std::string Footer(const std::string& previous, const std::string& next) {
@@ -118,7 +126,7 @@ TEST_P(PrintedField, PrintsWithBlanksForItsControlCharacters) {
   chapter.next.Assign(c.field);
   FixedString<264> text;
   BuildPageHeader(chapter, text);
-  EXPECT_EQ(std::string(text.View()), Header(c.printed, c.printed, c.printed));
+  EXPECT_EQ(std::string(text.View()), Header(c.field, c.printed));
   EXPECT_EQ(StrayControls(text.View()), "");
   BuildPageFooter(chapter, 7, text);
   EXPECT_EQ(std::string(text.View()), Footer(c.printed, c.printed));

@@ -14,10 +14,6 @@ constexpr char kRuleCharacter = '\xC4';
 constexpr std::string_view kPortNames = "LPT-LPT1-LPT2-COM1-COM2-COM3-COM4";
 constexpr std::uint8_t kColourChange = 0x0D;
 
-void PadTo(std::string& line, std::size_t width) {
-  if (line.size() < width) line.append(width - line.size(), ' ');
-}
-
 void AppendRule(std::string& piece) {
   piece.append(kRuleLength, kRuleCharacter);
 }
@@ -35,6 +31,15 @@ std::string PrintedField(std::string_view field) {
   }
   return printed;
 }
+
+// Appends a field and the blanks that pad the line to `width`. The padding counts the field as
+// it is stored, before its runs are expanded, so that a field written with run markup lays out
+// as it always has.
+void AppendPadded(std::string& line, std::string_view field, std::size_t width) {
+  const std::size_t stored = line.size() + field.size();
+  line += PrintedField(field);
+  if (stored < width) line.append(width - stored, ' ');
+}
 }  // namespace
 
 std::uint16_t PrintLinesPerPage(std::uint16_t pageLength) {
@@ -43,12 +48,10 @@ std::uint16_t PrintLinesPerPage(std::uint16_t pageLength) {
 
 void BuildPageHeader(const ChapterDescriptor& chapter, FixedString<264>& text) {
   std::string header = " Titre  : ";
-  header += PrintedField(chapter.title.View());
-  PadTo(header, 80);
+  AppendPadded(header, chapter.title.View(), 80);
   header += kCrLf;
   std::string author = " Auteur : ";
-  author += PrintedField(chapter.author.View());
-  PadTo(author, 59);
+  AppendPadded(author, chapter.author.View(), 59);
   header += author;
   header += " Date : ";
   header += PrintedField(chapter.date.View());
