@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "platform/dos/dos_names.h"
 
@@ -69,64 +68,88 @@ DosError ErrorFor(Kind kind) {
   return DosError::kFileNotFound;
 }
 
-// The devices of /dev, /proc and /sys where each is a mount of its own. devtmpfs tells the
-// type of tmpfs, so a file on it is known by its device instead, wherever it is mounted (all
-// its mounts share one).
-std::vector<dev_t> KernelTreeDevices() {
+// Whether a file of a file system of type `type` lies on the devtmpfs mounted at /dev. devtmpfs
+// tells the type of tmpfs (or ramfs), so a file on it is known by its device, that of /dev when
+// /dev is a mount of its own, wherever it is mounted (all its mounts share one device). procfs,
+// sysfs and the rest are known by their type.
+bool OnDevTree(std::int64_t type, dev_t device) {
+  if (type != TMPFS_MAGIC && type != RAMFS_MAGIC) return false;
   struct stat root {};
-  if (::stat("/", &root) != 0) return {};
-  std::vector<dev_t> devices;
-  for (const char* tree : {"/dev", "/proc", "/sys"}) {
-    struct stat info {};
-    if (::stat(tree, &info) == 0 && info.st_dev != root.st_dev) devices.push_back(info.st_dev);
-  }
-  return devices;
+  struct stat dev {};
+  return ::stat("/", &root) == 0 && ::stat("/dev", &dev) == 0 && dev.st_dev != root.st_dev &&
+         device == dev.st_dev;
 }
 
 Kind KindOf(const struct stat& info, const struct statfs& file_system) {
-  if (IsKernelFileSystem(static_cast<std::int64_t>(file_system.f_type))) return Kind::kRefused;
-  const std::vector<dev_t> kernel = KernelTreeDevices();
-  if (std::find(kernel.begin(), kernel.end(), info.st_dev) != kernel.end()) return Kind::kRefused;
+  const auto type = static_cast<std::int64_t>(file_system.f_type);
+  if (IsKernelFileSystem(type) || OnDevTree(type, info.st_dev)) return Kind::kRefused;
   if (S_ISREG(info.st_mode)) return Kind::kRegular;
   if (S_ISDIR(info.st_mode)) return Kind::kDirectory;
   return Kind::kRefused;
 }
 
-// What the file at `path` is, links followed; nothing (errno set) when it cannot be looked at.
-std::optional<Kind> KindOfPath(const std::filesystem::path& path) {
+// What a path is, or why it cannot be looked at.
+struct PathKind {
+  Kind kind = Kind::kRefused;
+  int error = 0;  // errno of a path that cannot be looked at; 0 when `kind` holds
+};
+
+// What the file at `path` is, links followed, or the host's error when it cannot be looked
+// at. A path written into /dev, /proc or /sys is refused before anything is looked at.
+PathKind KindOfPath(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+  if (!error && IsInKernelTree(absolute)) return {Kind::kRefused};
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (::stat(path.c_str(), &info) != 0) return {Kind::kRefused, errno};
   struct statfs file_system {};
-  if (::statfs(path.c_str(), &file_system) != 0) return Kind::kRefused;
-  return KindOf(info, file_system);
+  if (::statfs(path.c_str(), &file_system) != 0) return {Kind::kRefused};
+  return {KindOf(info, file_system)};
 }
 
-Kind KindOfDescriptor(int fd) {
+// The path of the file `fd` holds as the host resolved it, links and all: what /proc/self/fd
+// tells, or, without /proc, the canonical form of `path`.
+std::optional<std::filesystem::path> ResolvedPath(int fd, const std::filesystem::path& path) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::array<char, 4096> target{};
+  const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+  if (length > 0 && static_cast<std::size_t>(length) < target.size()) {
+    return std::filesystem::path(std::string(target.data(), static_cast<std::size_t>(length)));
+  }
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::canonical(path, error);
+  if (error) return std::nullopt;
+  return canonical;
+}
+
+// What the open descriptor `fd` (opened by `path`) is.
+Kind KindOfDescriptor(int fd, const std::filesystem::path& path) {
   struct stat info {};
   struct statfs file_system {};
   if (::fstat(fd, &info) != 0 || ::fstatfs(fd, &file_system) != 0) return Kind::kRefused;
+  const std::optional<std::filesystem::path> resolved = ResolvedPath(fd, path);
+  if (!resolved || IsInKernelTree(*resolved)) return Kind::kRefused;
   return KindOf(info, file_system);
 }
 
-// Whether `host`, as written or with its links resolved, leads into /dev, /proc or /sys.
-bool LeadsIntoKernelTree(const std::filesystem::path& host) {
+// Whether a directory, its links resolved, lies in /dev, /proc or /sys.
+bool DirectoryLeadsIntoKernelTree(const std::filesystem::path& directory) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(host, error).lexically_normal();
-  if (!error && IsInKernelTree(absolute)) return true;
-  const std::filesystem::path canonical = std::filesystem::weakly_canonical(host, error);
-  return !error && IsInKernelTree(canonical);
+  const std::filesystem::path canonical = std::filesystem::canonical(directory, error);
+  return error || IsInKernelTree(canonical);
 }
 
 // Looks at what was opened: a device or FIFO may have taken the regular file's place since the
-// path was looked at. Keeps the descriptor of a regular file, closes any other.
-DosResult<int> KeepIfRegular(int fd) {
-  if (const DosError error = ErrorFor(KindOfDescriptor(fd)); error != DosError::kNone) {
+// path was looked at, or the path's links may lead into the kernel's trees. Keeps the
+// descriptor of a regular file, closes any other.
+DosResult<int> KeepIfRegular(int fd, const std::filesystem::path& host) {
+  if (const DosError error = ErrorFor(KindOfDescriptor(fd, host)); error != DosError::kNone) {
     ::close(fd);
     return {-1, error};
   }
-  // A regular file: its reads and writes wait as a DOS file's do.
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  // A regular file: its reads and writes wait as a DOS file's do. O_NONBLOCK is the only
+  // status flag these opens set, so clearing all of them clears it.
+  if (::fcntl(fd, F_SETFL, 0) != 0) {
     ::close(fd);
     return {-1, DosError::kAccessDenied};
   }
@@ -141,7 +164,7 @@ int OpenQuietly(const std::filesystem::path& host, int flags) {
 DosResult<int> OpenAndCheck(const std::filesystem::path& host, int flags) {
   const int fd = OpenQuietly(host, flags);
   if (fd < 0) return {-1, ErrorForErrno(errno, host)};
-  return KeepIfRegular(fd);
+  return KeepIfRegular(fd, host);
 }
 
 // Create over an existing file: emptied only once it is known to be a regular one.
@@ -172,46 +195,47 @@ bool IsKernelFileSystem(std::int64_t type) {
 }
 
 DosResult<int> OpenHostFile(const std::filesystem::path& host, int access_mode) {
-  if (LeadsIntoKernelTree(host)) return {-1, DosError::kFileNotFound};
-  const std::optional<Kind> kind = KindOfPath(host);
-  if (!kind) return {-1, ErrorForErrno(errno, host)};
-  if (const DosError error = ErrorFor(*kind); error != DosError::kNone) return {-1, error};
+  const PathKind found = KindOfPath(host);
+  if (found.error != 0) return {-1, ErrorForErrno(found.error, host)};
+  if (const DosError error = ErrorFor(found.kind); error != DosError::kNone) return {-1, error};
   return OpenAndCheck(host, access_mode);
 }
 
 DosResult<int> CreateHostFile(const std::filesystem::path& host) {
-  if (LeadsIntoKernelTree(host)) return {-1, DosError::kFileNotFound};
-  if (const std::optional<Kind> kind = KindOfPath(host)) return EmptyExistingFile(host, *kind);
-  if (errno != ENOENT) return {-1, ErrorForErrno(errno, host)};
+  const PathKind found = KindOfPath(host);
+  if (found.error == 0) return EmptyExistingFile(host, found.kind);
+  if (found.error != ENOENT) return {-1, ErrorForErrno(found.error, host)};
 
   // A new file: it goes into a directory DOS may present.
   const std::filesystem::path parent = host.has_parent_path() ? host.parent_path() : ".";
-  const std::optional<Kind> parent_kind = KindOfPath(parent);
-  if (!parent_kind) return {-1, ErrorForErrno(errno, host)};
-  if (*parent_kind == Kind::kRefused) return {-1, DosError::kFileNotFound};
-  if (*parent_kind == Kind::kRegular) return {-1, DosError::kPathNotFound};
+  const PathKind directory = KindOfPath(parent);
+  if (directory.error != 0) return {-1, ErrorForErrno(directory.error, host)};
+  if (directory.kind == Kind::kRegular) return {-1, DosError::kPathNotFound};
+  if (directory.kind == Kind::kRefused || DirectoryLeadsIntoKernelTree(parent)) {
+    return {-1, DosError::kFileNotFound};
+  }
   // O_EXCL makes only a new file and follows no link: a link that leads nowhere would create
   // its target wherever it points.
   const int fd = OpenQuietly(host, O_RDWR | O_CREAT | O_EXCL);
-  if (fd >= 0) return KeepIfRegular(fd);
-  if (errno != EEXIST) return {-1, ErrorForErrno(errno, host)};
+  if (fd >= 0) return KeepIfRegular(fd, host);
+  const int error = errno;
+  if (error != EEXIST) return {-1, ErrorForErrno(error, host)};
   // Something is there after all: a file made in between, or a link that leads nowhere.
-  if (const std::optional<Kind> kind = KindOfPath(host)) return EmptyExistingFile(host, *kind);
+  const PathKind there = KindOfPath(host);
+  if (there.error == 0) return EmptyExistingFile(host, there.kind);
   return {-1, DosError::kAccessDenied};
 }
 
 DosError CheckProgramFile(const std::filesystem::path& host) {
-  if (LeadsIntoKernelTree(host)) return DosError::kFileNotFound;
-  const std::optional<Kind> kind = KindOfPath(host);
-  if (!kind)
-    return errno == ENOENT || errno == ENOTDIR ? MissingFileError(host)
-                                               : ErrorForErrno(errno, host);
-  if (const DosError error = ErrorFor(*kind); error != DosError::kNone) return error;
-  // The file itself, in case another took its place: O_PATH looks at it without opening it,
-  // so that a device or FIFO found there is not touched.
+  const PathKind found = KindOfPath(host);
+  if (found.error == ENOENT || found.error == ENOTDIR) return MissingFileError(host);
+  if (found.error != 0) return ErrorForErrno(found.error, host);
+  if (const DosError error = ErrorFor(found.kind); error != DosError::kNone) return error;
+  // The file itself, in case another took its place or its links lead into the kernel's
+  // trees: O_PATH looks at it without opening it, so that a device or FIFO is not touched.
   const int fd = ::open(host.c_str(), O_PATH | O_CLOEXEC);
   if (fd < 0) return ErrorForErrno(errno, host);
-  const Kind opened = KindOfDescriptor(fd);
+  const Kind opened = KindOfDescriptor(fd, host);
   ::close(fd);
   return ErrorFor(opened);
 }
