@@ -144,7 +144,8 @@ void PrintTo(const SpecialCase& c, std::ostream* out) {
   *out << c.label;
 }
 
-// A temporary folder that holds a FIFO, a socket, and links to /dev/null and to the FIFO.
+// A temporary folder that holds a FIFO, a socket, and links to /dev/null, to the FIFO and into
+// /proc.
 class DosSpecialFiles : public DosTest, public ::testing::WithParamInterface<SpecialCase> {
  protected:
   void SetUp() override {
@@ -161,6 +162,8 @@ class DosSpecialFiles : public DosTest, public ::testing::WithParamInterface<Spe
     ::close(sock);
     std::filesystem::create_symlink("/dev/null", dir_ / "TONULL");
     std::filesystem::create_symlink(dir_ / "PIPE", dir_ / "TOPIPE");
+    std::filesystem::create_symlink("/proc/self/mem", dir_ / "TOMEM");
+    std::filesystem::create_symlink("/proc/self", dir_ / "TOPROC");
   }
 };
 
@@ -219,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialCase{"FifoAnyCase", [] { return std::string("c:pipe"); }},
         SpecialCase{"Socket", [] { return std::string("SOCKET"); }},
         SpecialCase{"LinkToDevNull", [] { return std::string("TONULL"); }},
-        SpecialCase{"LinkToFifo", [] { return std::string("TOPIPE"); }}),
+        SpecialCase{"LinkToFifo", [] { return std::string("TOPIPE"); }},
+        SpecialCase{"LinkToProcMem", [] { return std::string("TOMEM"); }},
+        SpecialCase{"NewFileThroughALinkToProc", [] { return std::string("TOPROC\\NEW.TXT"); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- names DOS cannot parse ----
