@@ -5,10 +5,12 @@
 // files under /dev, /proc and /sys. Such a file is refused as a file that is not there (2),
 // DOS's own devices (CON, NUL, the ports) being the only devices a DOS name opens.
 //
-// Nothing here blocks or acts on the file it checks: a path is looked at (stat) before it is
-// opened, it is opened without waiting (O_NONBLOCK) and never as a controlling terminal
-// (O_NOCTTY), and the descriptor is looked at again before it is used, for a file that
-// changed in between.
+// Nothing here blocks or acts on the file it checks: a path is looked at (its type and its file
+// system) before it is opened, it is opened without waiting (O_NONBLOCK) and never as a
+// controlling terminal (O_NOCTTY), and the descriptor is looked at again before it is used (its
+// type, its file system and the path the host resolved for it, links and all), for a file that
+// changed in between or a link that leads into the kernel's trees. A create empties a file only
+// after that.
 #pragma once
 
 #include <cstdint>
