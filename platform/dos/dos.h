@@ -1,7 +1,10 @@
 // DOS as the programs see it: the int 21h services they use, in typed form. Each call costs
 // emulated time (one DOS service, plus the data it moves) and may let interrupts in.
-// Files are host files: a DOS path names a host path. Character devices ("PRN", "LPT1",
-// "COM1", ...) open by name; what they are connected to is a machine setting.
+// Files are host files: a DOS path names a host path, and only regular files and directories
+// are there for DOS (a host device, FIFO or socket, or a file of the kernel's under /dev, /proc
+// or /sys, is a file that is not there). Character devices ("PRN", "LPT1", "COM1", ...) open by
+// name; what they are connected to is a machine setting. A name that holds a control byte or
+// one of " * < > ? | is refused (3) before anything is looked at.
 #pragma once
 
 #include <cstddef>
@@ -189,7 +192,8 @@ class Dos {
 
   // 4Bh: loads and runs the program at `path` with the command tail (its characters only: the
   // count byte and the closing CR are added here); fails with a DOS error (2 for a missing
-  // file, 3 for a missing directory, 0Bh for a file that is no program, 8 without memory).
+  // file or a special one, 3 for a missing directory or an invalid name, 0Bh for a file that is
+  // no program, 8 without memory).
   // The child inherits the open handles and a copy of the environment. 4Dh: the child's
   // status (AH kind, AL exit code), cleared once read.
   // A file that no program is registered for runs on the host when the host may execute it,

@@ -1,7 +1,8 @@
 // Files: handles 3Ch-42h on host files (or on bytes served from memory). A DOS path names a host
-// path; a name that is a character device opens the device instead. Each program has 20 handles;
-// 0-4 are the standard ones (console in, out, error, AUX, PRN) and may be closed and reused like
-// others.
+// path, which must be a regular file (dos_host_files.h); a name that is a character device
+// opens the device instead, and one that DOS cannot parse is refused before anything is looked
+// at. Each program has 20 handles; 0-4 are the standard ones (console in, out, error, AUX, PRN)
+// and may be closed and reused like others.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "platform/core/costs.h"
 #include "platform/core/machine.h"
+#include "platform/dos/dos_host_files.h"
 #include "platform/dos/dos_state.h"
 
 namespace platform {
@@ -23,25 +25,9 @@ namespace {
 // A DOS file on a FAT disk ends below 2 GB: writing past that finds the disk full.
 constexpr std::uint32_t kLargestFilePosition = 0x7FFFFFFF;
 
-DosError ErrorForErrno(int error, const std::filesystem::path& path) {
-  switch (error) {
-    case ENOENT:
-      return MissingFileError(path);
-    case ENOTDIR:
-      return DosError::kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return DosError::kTooManyOpenFiles;
-    default:
-      return DosError::kAccessDenied;
-  }
-}
-
-// Checks what DOS checks before it opens or creates a file by name.
+// Checks what DOS checks of a name before it looks for the file: that it ends in a file name.
 DosError CheckFileName(const std::filesystem::path& path) {
   if (!path.has_filename()) return DosError::kFileNotFound;  // an empty name, or "DIR\"
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return DosError::kAccessDenied;
   return DosError::kNone;
 }
 
@@ -126,6 +112,7 @@ DosResult<std::uint16_t> Dos::Open(std::string_view path, std::uint8_t access) {
   // The sharing-mode bits (4-6) mean nothing on a machine that runs one program at a time.
   access &= 0x07;
   if (access > 2) return {0, DosError::kInvalidAccess};
+  if (IsInvalidDosName(path)) return {0, kInvalidNameError};
   if (const auto device = CharacterDeviceNamed(path)) {
     return state_->InstallHandle(state_->OpenDevice(*device, access));
   }
@@ -138,26 +125,27 @@ DosResult<std::uint16_t> Dos::Open(std::string_view path, std::uint8_t access) {
   }
   const std::filesystem::path host = HostPathFor(path, state_->CurrentDirectory());
   if (const DosError error = CheckFileName(host); error != DosError::kNone) return {0, error};
-  const int fd = ::open(host.c_str(), HostFlags(access) | O_CLOEXEC);
-  if (fd < 0) return {0, ErrorForErrno(errno, host)};
+  const DosResult<int> opened = OpenHostFile(host, HostFlags(access));
+  if (!opened.ok()) return {0, opened.error};
   auto file = std::make_shared<OpenFile>();
-  file->fd = fd;
+  file->fd = opened.value;
   file->access = access;
   return state_->InstallHandle(std::move(file));
 }
 
 DosResult<std::uint16_t> Dos::Create(std::string_view path) {
   machine_.Spend(cost::kDosService);
+  if (IsInvalidDosName(path)) return {0, kInvalidNameError};
   if (const auto device = CharacterDeviceNamed(path)) {
     return state_->InstallHandle(state_->OpenDevice(*device, 2));
   }
   if (state_->MemoryFile(path)) return {0, DosError::kAccessDenied};
   const std::filesystem::path host = HostPathFor(path, state_->CurrentDirectory());
   if (const DosError error = CheckFileName(host); error != DosError::kNone) return {0, error};
-  const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return {0, ErrorForErrno(errno, host)};
+  const DosResult<int> created = CreateHostFile(host);
+  if (!created.ok()) return {0, created.error};
   auto file = std::make_shared<OpenFile>();
-  file->fd = fd;
+  file->fd = created.value;
   return state_->InstallHandle(std::move(file));
 }
 

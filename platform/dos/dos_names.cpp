@@ -54,6 +54,13 @@ std::optional<std::filesystem::path> FindIgnoringCase(const std::filesystem::pat
 
 }  // namespace
 
+bool IsInvalidDosName(std::string_view dos_path) {
+  constexpr std::string_view kRefused = "\"*<>?|";
+  return std::any_of(dos_path.begin(), dos_path.end(), [&](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != std::string_view::npos;
+  });
+}
+
 std::optional<CharDevice> CharacterDeviceNamed(std::string_view dos_path) {
   std::string_view name = WithoutDrive(dos_path);
   const std::size_t slash = name.find_last_of("\\/");

@@ -1,6 +1,6 @@
 // How DOS reads the names a program gives it, and the few pure decisions the DOS model takes:
-// which names are character devices, which host file a DOS path names, and how a
-// critical-error handler's answer is taken.
+// which names DOS cannot parse, which names are character devices, which host file a DOS path
+// names, and how a critical-error handler's answer is taken.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,17 @@ enum class CharDevice : std::uint8_t {
   kCom3,
   kCom4
 };
+
+// Whether DOS refuses `dos_path` as a name it cannot parse: one holding a control byte (below
+// 20h) anywhere, or one of the characters " * < > ? |. Blanks, + , ; = [ ], ":" and bytes from
+// 80h up pass: the host paths handed to DOS (a program's own path, the PATH directories, the
+// current directory) may hold them.
+bool IsInvalidDosName(std::string_view dos_path);
+// What open (3Dh), create (3Ch) and exec (4Bh) give for such a name. DOS parses a name into
+// its drive, directories and file before it looks for anything, and a name that does not parse
+// fails there as a path it cannot find: 3, which is also the only one of create's three errors
+// (3, 4, 5) that speaks of the name.
+inline constexpr DosError kInvalidNameError = DosError::kPathNotFound;
 
 // The device a path names, if any: the last part of the path, with any extension and a ":"
 // suffix dropped, compared without regard to letter case ("c:\tmp\prn.txt" is PRN, as on DOS,

@@ -12,13 +12,12 @@
 
 #include "platform/core/costs.h"
 #include "platform/core/machine.h"
+#include "platform/dos/dos_host_files.h"
 #include "platform/dos/dos_state.h"
 #include "platform/dos/host_child.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
-
-#include <fstream>
 
 namespace platform {
 
@@ -61,6 +60,16 @@ void AppendProgramPath(std::vector<std::uint8_t>& block, int dos_version, const 
   block.push_back(0x00);
   block.insert(block.end(), path.begin(), path.end());
   block.push_back(0x00);
+}
+
+// Whether the file begins as a DOS image does ("MZ"); false when it cannot be read.
+bool HasDosImageSignature(const std::filesystem::path& host) {
+  const DosResult<int> opened = OpenHostFile(host, O_RDONLY);
+  if (!opened.ok()) return false;
+  char signature[2] = {};
+  const ssize_t got = ::pread(opened.value, signature, sizeof signature, 0);
+  ::close(opened.value);
+  return got == 2 && signature[0] == 'M' && signature[1] == 'Z';
 }
 
 void WriteBlock(Memory& memory, std::uint16_t segment, std::span<const std::uint8_t> bytes,
@@ -259,15 +268,13 @@ class AtScopeEnd {
 DosError Dos::Exec(std::string_view path, std::string_view tail) {
   machine_.Spend(cost::kDosService);
   State& state = *state_;
+  if (IsInvalidDosName(path)) return kInvalidNameError;
   const std::filesystem::path host = HostPathFor(path, state.CurrentDirectory());
   if (!host.has_filename()) return DosError::kFileNotFound;
   const auto program = state.programs.find(UpperCase(host.filename().string()));
   const bool built_in = program != state.programs.end() && !program->second.needs_file;
-  std::error_code error;
-  const auto status = std::filesystem::status(host, error);
   if (!built_in) {
-    if (!std::filesystem::exists(status)) return MissingFileError(host);
-    if (std::filesystem::is_directory(status)) return DosError::kAccessDenied;
+    if (const DosError error = CheckProgramFile(host); error != DosError::kNone) return error;
   }
   const bool on_host = program == state.programs.end() || program->first == kInterpreterName;
   if (on_host && !ProgramMayActOnHost()) return DosError::kAccessDenied;
@@ -331,11 +338,10 @@ DosError Dos::ExecHostFile(const std::filesystem::path& host, std::string_view t
   if (access(host.c_str(), X_OK) != 0) {
     // A DOS image this PC has no program for is of a format it cannot run; any other file
     // that the host may not execute is refused.
-    char signature[2] = {};
-    std::ifstream(host, std::ios::binary).read(signature, 2);
-    return signature[0] == 'M' && signature[1] == 'Z' ? DosError::kBadFormat
-                                                      : DosError::kAccessDenied;
+    return HasDosImageSignature(host) ? DosError::kBadFormat : DosError::kAccessDenied;
   }
+  // The host runs the file by its path, checked above; a device or FIFO that took its place
+  // since is not run: the host executes regular files only.
   std::vector<std::string> argv = {host.string()};
   for (const std::string& word : TailWords(tail)) argv.push_back(HostText(word));
   machine_.Spend(cost::kDosExec);
