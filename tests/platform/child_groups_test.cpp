@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -59,14 +61,23 @@ TEST(ChildGroupsTest, EndingAGroupEndsEveryProcessInItAndReapsTheLeader) {
 }
 
 TEST(ChildGroupsTest, WhatALeaderLeftBehindIsEndedAfterTheLeaderWasReaped) {
-  const pid_t group = StartGroup("sleep 300 & exit 0");
+  const std::string pid_file =
+      (std::filesystem::temp_directory_path() / ("marqelot-groups-" + std::to_string(getpid())))
+          .string();
+  std::filesystem::remove(pid_file);
+  const pid_t group = StartGroup("sleep 300 & echo $! > " + pid_file + ".new && mv " + pid_file +
+                                 ".new " + pid_file);
   ASSERT_TRUE(KeepChildGroup(group));
   int status = 0;
   ASSERT_EQ(waitpid(group, &status, 0), group);
-  LetItStart();
-  ASSERT_TRUE(ChildGroupAlive(group)) << "the background sleep is still in the group";
+  pid_t left = 0;
+  std::ifstream(pid_file) >> left;
+  std::filesystem::remove(pid_file);
+  ASSERT_GT(left, 0);
+  ASSERT_EQ(kill(left, 0), 0) << "the background sleep is still there";
   EndChildGroup(group, true);
   EXPECT_FALSE(ChildGroupAlive(group));
+  EXPECT_NE(kill(left, 0), 0);
 }
 
 TEST(ChildGroupsTest, EndAllEndsEveryGroupKeptAndOnlyThose) {
