@@ -419,11 +419,11 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
       kBreakVector, Vector("dos.host_child.int1b", [&break_seen](Regs&) { break_seen = true; }));
 
   int status = 0;
+  bool ended = false;  // the child has been reaped (and its group is ended right after)
   try {
     ChildScreen screen(machine, master);
     std::array<char, 4096> buffer{};
     int quiet = 0;
-    bool ended = false;
     bool hung_up = false;  // the child's side of the terminal is closed
     int stopping = 0;
     while (!ended) {
@@ -499,7 +499,7 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
   } catch (...) {
     // The program is being unwound (the machine is shut down): the child and its group go
     // with it.
-    EndChildGroup(child, false, &status);
+    if (!ended) EndChildGroup(child, false, &status);
     close(master);
     machine.vectors().Set(kBreakVector, saved_break);
     throw;
