@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/child_groups.h"
 #include "platform/core/cp437.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
@@ -34,9 +35,10 @@ constexpr std::uint8_t kBreakVector = 0x1B;
 // Output silent for this long means the child waits for something, most often a key: only
 // then does the emulated keyboard get polled (a poll that finds nothing lets the machine wait).
 constexpr int kQuietMilliseconds = 40;
-constexpr int kReadSlice = 10;      // milliseconds of one wait for the child's output
-constexpr int kPollsPerTurn = 64;   // more than the machine's run of empty polls before a wait
-constexpr int kPatienceTurns = 30;  // turns of kReadSlice between SIGTERM and SIGKILL
+constexpr int kReadSlice = 10;     // milliseconds of one wait for the child's output
+constexpr int kPollsPerTurn = 64;  // more than the machine's run of empty polls before a wait
+// Turns of kReadSlice between SIGTERM and SIGKILL after Ctrl+Break: the grace of an ended group.
+constexpr int kPatienceTurns = kChildGroupGraceMs / kReadSlice;
 
 // The 16 colours of the PC text attribute, as RGB, in attribute order.
 constexpr std::array<std::array<int, 3>, 16> kPcColours = {{{0, 0, 0},
@@ -390,6 +392,10 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
     [[maybe_unused]] const ssize_t ignored = write(report[1], &error, sizeof error);
     _exit(127);
   }
+  // The child leads a session and process group of its own: whatever it starts there ends
+  // with it, here or when the process ends. Not kept (the table full), it is ended here all
+  // the same.
+  KeepChildGroup(child);
   close(report[1]);
   int exec_error = 0;
   ssize_t got = 0;
@@ -400,6 +406,7 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
   if (got == static_cast<ssize_t>(sizeof exec_error)) {
     int ignored = 0;
     waitpid(child, &ignored, 0);
+    ForgetChildGroup(child);  // it started nothing
     close(master);
     result.error = ErrorForErrno(exec_error);
     return result;
@@ -412,11 +419,11 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
       kBreakVector, Vector("dos.host_child.int1b", [&break_seen](Regs&) { break_seen = true; }));
 
   int status = 0;
+  bool ended = false;  // the child has been reaped (and its group is ended right after)
   try {
     ChildScreen screen(machine, master);
     std::array<char, 4096> buffer{};
     int quiet = 0;
-    bool ended = false;
     bool hung_up = false;  // the child's side of the terminal is closed
     int stopping = 0;
     while (!ended) {
@@ -450,9 +457,13 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
         break;
       }
       if (break_seen) {
-        // Asked to end first; a child that does not within a moment is killed.
-        if (stopping == 0) kill(child, SIGTERM);
-        if (++stopping == kPatienceTurns) kill(child, SIGKILL);
+        // Its whole group is asked to end first, and killed if it has not within the grace;
+        // meanwhile the screen shows what it writes on its way out.
+        if (stopping == 0) {
+          kill(-child, SIGTERM);
+          kill(-child, SIGCONT);  // a stopped process acts on SIGTERM only once it runs
+        }
+        if (++stopping == kPatienceTurns) kill(-child, SIGKILL);
         continue;
       }
       if (quiet >= kQuietMilliseconds) {
@@ -474,6 +485,8 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
         }
       }
     }
+    // The child has been reaped: what it left running in its group goes now.
+    EndChildGroup(child, true);
     // What the child wrote just before it ended.
     for (;;) {
       pollfd output{master, POLLIN, 0};
@@ -484,9 +497,9 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
     }
     screen.PlaceBiosCursor();
   } catch (...) {
-    // The program is being unwound (the machine is shut down): the child goes with it.
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
+    // The program is being unwound (the machine is shut down): the child and its group go
+    // with it.
+    if (!ended) EndChildGroup(child, false, &status);
     close(master);
     machine.vectors().Set(kBreakVector, saved_break);
     throw;

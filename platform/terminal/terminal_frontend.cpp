@@ -135,7 +135,6 @@ bool TerminalFrontend::WatchForInput() {
     event.data.fd = fd;
     if (epoll_ctl(watch_fd_, EPOLL_CTL_ADD, fd, &event) != 0) return false;
   }
-  input_watched_ = true;
   return true;
 }
 
@@ -264,18 +263,21 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
 bool TerminalFrontend::ReadInput(Machine& machine) {
   const auto now = HostClock::now();
   last_read_ = now;
+  // In raw mode a read that finds nothing gives 0 bytes, as one at the input's end does; after
+  // epoll_wait() said there was input, nothing can mean only the end.
+  const bool said_ready = input_ready_;
   input_ready_ = false;
   bool delivered = false;
   char buffer[512];
-  while (!input_closed_) {
+  bool read_any = false;
+  for (;;) {
     const ssize_t n = read(options_.input_fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
-    if (n < 0) {
-      input_closed_ = true;  // the terminal is gone; SIGHUP follows
-      break;
-    }
+    // A terminal that cannot be read any more (EIO once it is hung up) is gone.
+    if (n < 0 || (n == 0 && said_ready && !read_any)) EndAsHangUp();
     if (n == 0) break;
+    read_any = true;
     last_byte_ = now;
     delivered |=
         Deliver(machine, decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n))));
@@ -324,11 +326,6 @@ bool TerminalFrontend::DeliverDueMove(Machine& machine) {
   if (until <= now) return now;
   // epoll_wait() counts whole milliseconds: round up, so that a wake-up is never early.
   const auto wait = std::chrono::ceil<milliseconds>(until - now);
-  if (input_closed_ && input_watched_) {
-    // A terminal that is gone reports a hang-up at every wait: it is no longer watched.
-    epoll_ctl(watch_fd_, EPOLL_CTL_DEL, options_.input_fd, nullptr);
-    input_watched_ = false;
-  }
   epoll_event events[2];
   const int ready = epoll_wait(watch_fd_, events, 2,
                                static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000)));
@@ -343,10 +340,11 @@ bool TerminalFrontend::DeliverDueMove(Machine& machine) {
     const std::uint32_t what = events[i].events;
     if (events[i].data.fd != options_.input_fd) {
       resized |= (what & EPOLLIN) != 0;
+    } else if ((what & (EPOLLHUP | EPOLLERR)) != 0) {
+      // The terminal hung up: what it may still hold can reach nobody who sees the screen.
+      EndAsHangUp();
     } else if ((what & EPOLLIN) != 0) {
       input_ready_ = true;
-    } else if ((what & (EPOLLHUP | EPOLLERR)) != 0) {
-      input_closed_ = true;
     }
   }
   if (resized) {
@@ -442,7 +440,8 @@ void TerminalFrontend::Write(std::string_view bytes) {
       poll(&out, 1, 100);
       continue;
     }
-    if (n <= 0) return;  // the terminal is gone
+    if (n < 0 && errno == EIO) EndAsHangUp();  // the terminal is gone
+    if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }

@@ -5,7 +5,10 @@
 // (ahead freely while the program computes, the lead forgiven at every wait). It sleeps in
 // epoll_wait() on the terminal whenever the program waits, so that a program waiting for a key uses
 // no CPU. A frame goes out as soon as the program waits and only when something visible
-// changed; a program that draws for long without waiting is shown every frame interval.
+// changed; a program that draws for long without waiting is shown every frame interval. A
+// terminal that goes away (a hang-up, its input at its end, a frame that can no longer be
+// written) ends the process as SIGHUP does, whether or not SIGHUP is ignored: nothing could
+// show the program or reach it any more.
 //
 // Host time enters the model here only: steady_clock, mapped to emulated time when the
 // frontend first sees the machine.
@@ -94,10 +97,8 @@ class TerminalFrontend final : public Frontend {
   termios saved_modes_{};
   std::string restore_bytes_, restore_bytes_after_palette_;
   bool active_ = false;
-  bool input_closed_ = false;
   int resize_pipe_[2] = {-1, -1};
   int watch_fd_ = -1;  // epoll: the terminal's input and the resize pipe
-  bool input_watched_ = false;
   bool too_small_ = false;
   bool in_frontend_ = false;  // re-entry guard: a key's interrupt may poll again
 

@@ -232,4 +232,19 @@ void RestoreTerminalNow() {
   g_terminal.resize_fd = -1;
 }
 
+void EndAsHangUp() {
+  RestoreOnce();
+  EndAllChildGroups();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGHUP, &action, nullptr);
+  sigset_t hang_up;
+  sigemptyset(&hang_up);
+  sigaddset(&hang_up, SIGHUP);
+  sigprocmask(SIG_UNBLOCK, &hang_up, nullptr);
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);  // not reached: the signal ends the process
+}
+
 }  // namespace platform::terminal

@@ -44,5 +44,10 @@ void NoteTerminalPaletteChanged();
 void SetResizeNotifier(int fd);
 // Restores now, if armed, and removes the handlers. Safe to call more than once.
 void RestoreTerminalNow();
+// The terminal is gone (hung up, or its input at its end): gives back what is left of it,
+// ends the run's host programs, and ends the process as a hang-up does, killed by SIGHUP,
+// whatever the process does with SIGHUP otherwise (ignored under nohup, blocked, caught).
+// Async-signal-safe.
+[[noreturn]] void EndAsHangUp();
 
 }  // namespace platform::terminal

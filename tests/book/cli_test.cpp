@@ -145,6 +145,21 @@ TEST_F(BookTool, SourceErrorsStopTheBuild) {
   EXPECT_FALSE(fs::exists(Path("d.exe")));
 }
 
+TEST_F(BookTool, ALineMegabytesLongIsReportedAsOneJustOverTheLimitAndTheBuildReadsOn) {
+  const std::string source = Path("long.book");
+  Write(source, "@chapter A\ntype: T\n|" + std::string(220, 'y') + "\n|" +
+                    std::string(std::size_t{4} << 20, 'z') + "\nbonjour\n|fin\n");
+  const ToolRun built =
+      Tool("build " + source + " -o " + Path("long.exe") + " --viewer " + viewer_);
+  EXPECT_EQ(built.status, 1);
+  EXPECT_EQ(built.out, source + ":3:221: error: line of 220 bytes: at most 219 fit\n" + source +
+                           ":4:221: error: line of 4194304 bytes: at most 219 fit\n" + source +
+                           ":5:1: error: not a line of a book source: expected @book, @chapter "
+                           "NAME, a field \"key: value\", a text line \"|...\" or a tag line "
+                           "\"\xe2\x89\xa1...\" (or \"=...\")\n");
+  EXPECT_FALSE(fs::exists(Path("long.exe")));
+}
+
 struct Damage {
   const char* what;
   std::function<void(std::string& book, std::size_t start)> apply;

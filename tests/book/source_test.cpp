@@ -173,6 +173,48 @@ INSTANTIATE_TEST_SUITE_P(
           info.index, c.message.substr(c.message.find(": ", c.message.find("error")) + 2));
     });
 
+TEST(Source, AnOverLongLineIsCountedWholeAndTheLinesAfterItAreStillRead) {
+  // Past the limit the markup goes on only to count the bytes and to check the characters:
+  // the count, the column of the first byte too many (in characters from 1), a character
+  // that cannot be stored after it, and the next line's error all come out as for a short
+  // line.
+  constexpr std::size_t kLong = std::size_t{1} << 20;
+  const std::string e_acute = "\xc3\xa9";  // one byte in code page 437, two in UTF-8
+  std::string many_e_acutes;
+  for (std::size_t i = 0; i < kLong; ++i) many_e_acutes += e_acute;
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string message;  // about line 3
+  };
+  const Case cases[] = {
+      {"just over", "|" + std::string(220, 'y'),
+       "3:221: error: line of 220 bytes: at most 219 fit"},
+      {"a mebibyte of text", "|" + std::string(kLong, 'y'),
+       "3:221: error: line of 1048576 bytes: at most 219 fit"},
+      {"a mebibyte of a tag", "=TIT " + std::string(kLong, 'y'),
+       "3:220: error: line of 1048581 bytes: at most 219 fit"},
+      {"characters of two UTF-8 bytes", "|" + many_e_acutes,
+       "3:221: error: line of 1048576 bytes: at most 219 fit"},
+      {"an escape in braces first", "|\\x{41 42}" + std::string(kLong, 'c'),
+       "3:228: error: line of 1048578 bytes: at most 219 fit"},
+      {"a character past the limit that has no byte",
+       "|" + std::string(kLong, 'y') + "\xe2\x80\x94",
+       "3:1048578: error: character not in code page 437"},
+      {"a lone backslash past the limit", "|" + std::string(kLong, 'y') + "\\",
+       "3:1048578: error: a lone \\ at the end of the line"},
+  };
+  for (const Case& c : cases) {
+    const ParseResult r = Parse(kStart + c.line + "\nbonjour\n|fin\n");
+    const std::vector<std::string> messages = Messages(r);
+    ASSERT_EQ(messages.size(), 2u) << c.what << ": " << ::testing::PrintToString(messages);
+    EXPECT_EQ(messages[0].substr(0, 7 + c.message.size()), "t.book:" + c.message) << c.what;
+    EXPECT_EQ(messages[1].substr(0, 47), "t.book:4:1: error: not a line of a book source:")
+        << c.what;
+    EXPECT_EQ(r.book.chapters.at(0).lines, std::vector<std::string>{"fin"}) << c.what;
+  }
+}
+
 TEST(Source, WarnsAboutNamesThatNameNoChapter) {
   const ParseResult r = Parse(
       "@chapter A\ntype: T\nbackground: 3\n\xe2\x89\xa1SVT Nulle\n\xe2\x89\xa1"

@@ -57,9 +57,7 @@ class Pty {
     if (reading == Reading::kNow) StartReading();
   }
   ~Pty() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    close(master_);
+    HangUp();
     close(slave_);
   }
   Pty(const Pty&) = delete;
@@ -69,6 +67,14 @@ class Pty {
     reader_ = std::thread([this] { ReadLoop(); });
   }
   int slave() const { return slave_; }
+  int master() const { return master_; }
+  // The terminal emulator goes away: its side is closed, and the terminal hangs up.
+  void HangUp() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
   void Type(std::string_view bytes) {
     [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size());
   }
@@ -442,6 +448,56 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestoredOnSignal,
                                          EndCase{"Segv", SIGSEGV}, EndCase{"Abrt", SIGABRT},
                                          EndCase{"Bus", SIGBUS}, EndCase{"Fpe", SIGFPE}),
                          [](const testing::TestParamInfo<EndCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The terminal going away under a program that waits for a key (the hang-up shows at the
+// frontend's sleep) or that draws without waiting (its next frame cannot be written): the
+// frontend ends the process as a hang-up, although SIGHUP is ignored here and the terminal is
+// not even the child's controlling one, so that no SIGHUP would come anyway.
+struct GoneCase {
+  const char* name;
+  bool waits_for_a_key;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TerminalGone : public testing::TestWithParam<GoneCase> {};
+
+TEST_P(TerminalGone, EndsTheProcessAsAHangUpEvenWithSigHupIgnored) {
+  Pty pty(Reading::kLater);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);  // a child that runs on ends, and the test fails instead of hanging
+    signal(SIGHUP, SIG_IGN);
+    close(pty.master());  // only the test's copy keeps the terminal
+    Machine machine;
+    TerminalFrontend frontend(OptionsFor(pty));
+    machine.SetFrontend(&frontend);
+    for (std::uint16_t i = 0;; ++i) {
+      if (GetParam().waits_for_a_key) {
+        ReadKey(machine);
+      } else {
+        machine.PokeWord(0xB800, 0, static_cast<std::uint16_t>(0x0741 + i % 26));
+        frontend.Pace(machine);
+      }
+    }
+  }
+  pty.StartReading();
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn));
+  pty.HangUp();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TerminalGone,
+                         testing::Values(GoneCase{"WaitingForAKey", true},
+                                         GoneCase{"DrawingWithoutWaiting", false}),
+                         [](const testing::TestParamInfo<GoneCase>& info) {
                            return std::string(info.param.name);
                          });
 

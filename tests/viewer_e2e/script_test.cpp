@@ -1,8 +1,10 @@
 // Scripted chapters through the real viewer: the commands, their reports and the chapters
 // that a script opens, loads and comes back from.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -470,6 +472,52 @@ TEST_F(ViewerScriptHost, CtrlBreakEndsAProgramAndTheScriptGoesOn) {
   run.Press(platform::kCtrlBreak);
   EXPECT_TRUE(ScriptWentOn(run)) << run.Screen();
   EXPECT_FALSE(Shows(run, "Erreur")) << run.Screen();
+}
+
+// Whatever a program leaves running in its process group ends with the program, however the
+// program ends: by itself, by Ctrl+Break, or with the viewer's machine shut down under it.
+// The process left behind ignores the hang-up that its terminal's end sends (as under nohup),
+// so only the end of its group reaches it.
+TEST_F(ViewerScriptHost, WhatAProgramLeftRunningInItsGroupEndsWithIt) {
+  enum class End { kByItself, kCtrlBreak, kMachineShutDown };
+  struct Case {
+    const char* what;
+    End end;
+    const char* then;   // what the program does once its background process runs
+    const char* shown;  // what it has printed by then
+  };
+  const Case cases[] = {
+      {"returns", End::kByItself, "echo parti", "parti"},
+      {"Ctrl+Break", End::kCtrlBreak, "echo attend; sleep 600", "attend"},
+      {"machine shut down", End::kMachineShutDown, "echo attend; sleep 600", "attend"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pid_t left = 0;
+    {
+      std::filesystem::path pid_file;
+      const std::string then = c.then;
+      ViewerRun run(ScriptBook(Around("FOND.SH")), Settings(),
+                    [&](platform::Machine&, const std::filesystem::path& dir) {
+                      pid_file = dir / "fond.pid";
+                      WriteScript(dir / "FOND.SH", "trap '' HUP; sleep 300 & echo $! > '" +
+                                                       pid_file.string() + "'; " + then);
+                    });
+      ASSERT_TRUE(run.RunUntil([&] {
+        std::ifstream(pid_file) >> left;
+        return left > 0 && Shows(run, c.shown);
+      })) << run.Screen();
+      if (c.end == End::kCtrlBreak) run.Press(platform::kCtrlBreak);
+      if (c.end != End::kMachineShutDown) {
+        EXPECT_TRUE(ScriptWentOn(run)) << run.Screen();
+      }
+    }
+    const int found = ::kill(left, 0);
+    const int error = errno;
+    if (found == 0) ::kill(left, SIGKILL);  // not left for the tests that follow
+    EXPECT_EQ(found, -1) << "process " << left << " outlived the program";
+    EXPECT_EQ(error, ESRCH);
+  }
 }
 
 }  // namespace

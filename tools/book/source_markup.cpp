@@ -1,6 +1,7 @@
 // The markup of text and tag lines: characters and escapes into the bytes the viewer reads,
 // and the checks of one stored line.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "platform/core/cp437.h"
@@ -13,8 +14,19 @@ namespace cp437 = platform::cp437;
 namespace {
 
 void Emit(Located& out, std::uint8_t b, std::size_t at) {
+  ++out.size;
+  // Past the limit only the count goes on: the first byte too many places the error.
+  if (out.bytes.size() > container::kMaxLineBytes) return;
   out.bytes.push_back(static_cast<char>(b));
   out.columns.push_back(static_cast<int>(at) + 1);
+}
+
+// A whole word in hexadecimal, without a prefix.
+std::optional<std::uint32_t> Hex(std::string_view word) {
+  std::uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value, 16);
+  if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+  return value;
 }
 
 std::string HexByte(std::uint8_t b) {
@@ -39,15 +51,40 @@ std::string_view MarkupMeaning(std::uint8_t b, const container::ChapterEntry& en
 
 }  // namespace
 
-std::optional<Located> Parser::Markup(const Chars& chars, std::size_t from, bool tag) {
-  const std::u32string& s = chars.text;
+char32_t CodePoints::Next() {
+  const cp437::Utf8Decoded d = cp437::DecodeUtf8(text_.substr(at_));
+  at_ += static_cast<std::size_t>(std::max(d.length, 1));
+  ++index_;
+  return d.code_point;
+}
+
+std::optional<std::string_view> CodePoints::TakeBraced() {
+  if (AtEnd() || text_[at_] != '{') return std::nullopt;
+  // No byte of a longer UTF-8 sequence is an ASCII one: the braces are found as bytes.
+  const std::size_t close = text_.find('}', at_);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view inner = text_.substr(at_ + 1, close - at_ - 1);
+  index_ += 2 + static_cast<std::size_t>(std::count_if(inner.begin(), inner.end(), [](char c) {
+              return (static_cast<std::uint8_t>(c) & 0xC0) != 0x80;
+            }));
+  at_ = close + 1;
+  return inner;
+}
+
+std::optional<Located> Parser::Markup(std::string_view line, bool tag) {
+  // A text line's content follows the "|"; a tag line is stored from its "≡" (or "=") on.
+  CodePoints s(line);
+  s.Next();
   Located out;
+  if (tag) Emit(out, container::kTagByte, 0);
   bool ok = true;
-  for (std::size_t i = from; i < s.size(); ++i) {
-    if (s[i] != U'\\') {
+  while (!s.AtEnd()) {
+    const std::size_t at = s.index();
+    const char32_t c = s.Next();
+    if (c != U'\\') {
       // Every character that cannot be stored is reported, not only the first.
-      ok = PlainCharacter(s[i], i, tag, out) && ok;
-    } else if (!Escape(s, i, out)) {
+      ok = PlainCharacter(c, at, tag, out) && ok;
+    } else if (!Escape(s, at, out)) {
       return std::nullopt;
     }
   }
@@ -81,15 +118,14 @@ bool Parser::PlainCharacter(char32_t c, std::size_t at, bool tag, Located& out) 
   return true;
 }
 
-bool Parser::Escape(const std::u32string& s, std::size_t& i, Located& out) {
+bool Parser::Escape(CodePoints& s, std::size_t at, Located& out) {
   const container::ChapterEntry& entry = chapter_->chapter.entry;
-  const std::size_t at = i;
   const int column = static_cast<int>(at) + 1;
-  if (i + 1 >= s.size()) {
+  if (s.AtEnd()) {
     Error(column, "a lone \\ at the end of the line: write \\\\");
     return false;
   }
-  const char32_t e = s[++i];
+  const char32_t e = s.Next();
   switch (e) {
     case U'\\':
       Emit(out, '\\', at);
@@ -109,21 +145,16 @@ bool Parser::Escape(const std::u32string& s, std::size_t& i, Located& out) {
     case U'a':
     case U'r':
     case U'x': {
-      // The text between braces after the letter, as ASCII.
-      const std::size_t open = i + 1;
-      const std::size_t close =
-          open < s.size() && s[open] == U'{' ? s.find(U'}', open) : std::u32string::npos;
-      if (close == std::u32string::npos) {
+      // The text between braces after the letter: a character that is not ASCII in it is no
+      // digit and no blank, whatever its bytes.
+      const std::optional<std::string_view> inner = s.TakeBraced();
+      if (!inner) {
         const char letter = static_cast<char>(e);
         Error(column,
               std::string("\\") + letter + " needs its value in braces, as \\" + letter + "{..}");
         return false;
       }
-      std::string inner;
-      for (std::size_t k = open + 1; k < close; ++k)
-        inner += static_cast<char>(s[k] < 0x80 ? s[k] : '?');
-      i = close;
-      return BracedEscape(e, inner, at, close + 1 >= s.size(), out);
+      return BracedEscape(e, *inner, at, s.AtEnd(), out);
     }
     default:
       Error(column, "unknown escape: use \\\\ \\t \\( \\) \\| \\a{HH} \\r{N} or \\x{HH ..}");
@@ -131,11 +162,11 @@ bool Parser::Escape(const std::u32string& s, std::size_t& i, Located& out) {
   }
 }
 
-bool Parser::BracedEscape(char32_t letter, const std::string& inner, std::size_t at, bool atLineEnd,
+bool Parser::BracedEscape(char32_t letter, std::string_view inner, std::size_t at, bool atLineEnd,
                           Located& out) {
   const int column = static_cast<int>(at) + 1;
   if (letter == U'a') {
-    const auto n = Number("0x" + inner);
+    const auto n = Hex(inner);
     if (!n || *n > 255 || inner.empty()) {
       Error(column, "\\a{..} takes one attribute in hexadecimal, 00 to FF");
       return false;
@@ -168,7 +199,7 @@ bool Parser::BracedEscape(char32_t letter, const std::string& inner, std::size_t
       continue;
     }
     const std::size_t end = std::min(inner.find(' ', k), inner.size());
-    const auto n = Number("0x" + inner.substr(k, end - k));
+    const auto n = Hex(inner.substr(k, end - k));
     if (!n || *n > 255) {
       Error(column, "\\x{..} takes bytes in hexadecimal, 00 to FF");
       return false;
@@ -184,14 +215,9 @@ bool Parser::BracedEscape(char32_t letter, const std::string& inner, std::size_t
   return true;
 }
 
-void Parser::Stored(const Chars& chars, bool tag) {
-  // A text line's content follows the "|"; a tag line is stored from its "≡" (or "=") on.
-  std::optional<Located> located = Markup(chars, 1, tag);
+void Parser::Stored(std::string_view line, bool tag) {
+  std::optional<Located> located = Markup(line, tag);
   if (!located) return;
-  if (tag) {
-    located->bytes.insert(located->bytes.begin(), static_cast<char>(container::kTagByte));
-    located->columns.insert(located->columns.begin(), 1);
-  }
   if (!CheckStoredLine(*located, tag)) return;
   chapter_->chapter.lines.push_back(located->bytes);
   chapter_->lineNumbers.push_back(line_);
@@ -205,9 +231,9 @@ bool Parser::CheckStoredLine(const Located& located, bool tag) {
   };
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::span<const std::uint8_t> span(data, bytes.size());
-  if (bytes.size() > container::kMaxLineBytes) {
+  if (located.size > container::kMaxLineBytes) {
     Error(column(container::kMaxLineBytes),
-          "line of " + std::to_string(bytes.size()) + " bytes: at most 219 fit");
+          "line of " + std::to_string(located.size) + " bytes: at most 219 fit");
     return false;
   }
   const std::string_view fault = container::LineFault(span);

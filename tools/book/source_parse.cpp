@@ -24,15 +24,22 @@ bool ParseResult::ok() const {
 
 namespace detail {
 
+int FirstBadColumn(std::string_view line) {
+  int column = 1;
+  while (!line.empty()) {
+    const cp437::Utf8Decoded d = cp437::DecodeUtf8(line);
+    if (!d.valid) return column;
+    ++column;
+    line.remove_prefix(static_cast<std::size_t>(d.length));
+  }
+  return 0;
+}
+
 Chars Decode(std::string_view line) {
   Chars chars;
   while (!line.empty()) {
     const cp437::Utf8Decoded d = cp437::DecodeUtf8(line);
-    if (!d.valid) {
-      chars.valid = false;
-      chars.badColumn = static_cast<int>(chars.text.size()) + 1;
-      return chars;
-    }
+    if (!d.valid) break;  // checked before: not reached
     chars.text.push_back(d.code_point);
     line.remove_prefix(static_cast<std::size_t>(d.length));
   }
@@ -130,20 +137,33 @@ void Parser::ParseFile(const SourceFile& file) {
     std::string_view raw = text.substr(0, eol);
     text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    const Chars chars = Decode(raw);
-    if (!chars.valid) {
-      Error(chars.badColumn, "not UTF-8");
+    if (const int bad = FirstBadColumn(raw); bad != 0) {
+      Error(bad, "not UTF-8");
       continue;
     }
-    Line(chars);
+    Line(raw);
   }
   CloseChapter();
   fieldsSet_.clear();
 }
 
-void Parser::Line(const Chars& chars) {
+void Parser::Line(std::string_view raw) {
+  // A stored line is marked up from its UTF-8 as it stands and a comment is skipped, neither
+  // decoded whole: a line however long keeps no more of itself than the line limit. "=" is
+  // the ASCII spelling of the tag line's "≡".
+  const bool text = raw.starts_with('|');
+  if (text || raw.starts_with("≡") || raw.starts_with('=')) {
+    if (!chapter_) {
+      Error(1, "a stored line outside a chapter: start one with @chapter NAME");
+      return;
+    }
+    Stored(raw, !text);
+    return;
+  }
+  if (raw.starts_with('#')) return;
+  const Chars chars = Decode(raw);
   const std::u32string& s = chars.text;
-  if (s.empty() || s[0] == U'#' || std::all_of(s.begin(), s.end(), IsBlank)) return;
+  if (s.empty() || std::all_of(s.begin(), s.end(), IsBlank)) return;
   if (IsBlank(s[0])) {
     const std::size_t first = s.find_first_not_of(U" \t");
     Error(1, std::string("a source line starts in its first column: remove the ") +
@@ -151,14 +171,7 @@ void Parser::Line(const Chars& chars) {
                  Visible(std::u32string_view(s).substr(first, 12)) + "\"");
     return;
   }
-  // "=" is the ASCII spelling of the tag line's "≡".
-  if (s[0] == U'|' || s[0] == U'≡' || s[0] == U'=') {
-    if (!chapter_) {
-      Error(1, "a stored line outside a chapter: start one with @chapter NAME");
-      return;
-    }
-    Stored(chars, s[0] != U'|');
-  } else if (s.substr(0, s.find_last_not_of(U" \t") + 1) == U"@book") {
+  if (s.substr(0, s.find_last_not_of(U" \t") + 1) == U"@book") {
     StartBook();
   } else if (s == U"@chapter" || s.rfind(U"@chapter ", 0) == 0) {
     StartChapter(chars, 10);

@@ -18,18 +18,43 @@ namespace book::detail {
 
 namespace container = viewer::container;
 
-// A source line decoded into code points; columns count code points from 1.
+// The column (counted in code points from 1) of the first byte of `line` that is not
+// UTF-8, or 0 when the whole line is.
+int FirstBadColumn(std::string_view line);
+
+// A source line, checked to be UTF-8, decoded into code points; columns count code points
+// from 1.
 struct Chars {
   std::u32string text;
-  bool valid = true;
-  int badColumn = 0;  // the first byte that is not UTF-8
 };
 Chars Decode(std::string_view line);
 
-// Stored bytes, each with the source column it came from.
+// A line's UTF-8, checked already, read one code point at a time: a stored line is marked up
+// from it without a decoded copy, however long the line is.
+class CodePoints {
+ public:
+  explicit CodePoints(std::string_view text) : text_(text) {}
+  bool AtEnd() const { return at_ >= text_.size(); }
+  // The code points read so far: the column of the next one, less one.
+  std::size_t index() const { return index_; }
+  // The code point at the cursor, which moves past it. Not at the end.
+  char32_t Next();
+  // When the cursor stands on "{" and a "}" follows on the line: moves past the "}" and
+  // gives the UTF-8 between the braces.
+  std::optional<std::string_view> TakeBraced();
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;     // byte offset of the cursor
+  std::size_t index_ = 0;  // code points before it
+};
+
+// Stored bytes, each with the source column it came from. Only the first bytes past the line
+// limit are kept (enough to place its error); `size` counts them all.
 struct Located {
   std::string bytes;
   std::vector<int> columns;
+  std::size_t size = 0;
 };
 
 // "0x" hexadecimal or decimal, the whole word.
@@ -75,7 +100,7 @@ class Parser {
   void ErrorAt(const std::string& file, int line, int column, std::string message);
 
   // source_parse.cpp: one line at a time.
-  void Line(const Chars& chars);
+  void Line(std::string_view raw);
   void StartChapter(const Chars& chars, int nameColumn);
   void StartBook();
   void CloseChapter();
@@ -88,12 +113,12 @@ class Parser {
   std::optional<std::string> NameBytes(const std::u32string& text, int firstColumn);
 
   // source_markup.cpp: a stored line's markup into bytes.
-  std::optional<Located> Markup(const Chars& chars, std::size_t from, bool tag);
+  std::optional<Located> Markup(std::string_view line, bool tag);
   bool PlainCharacter(char32_t c, std::size_t at, bool tag, Located& out);
-  bool Escape(const std::u32string& s, std::size_t& i, Located& out);
-  bool BracedEscape(char32_t letter, const std::string& inner, std::size_t at, bool atLineEnd,
+  bool Escape(CodePoints& s, std::size_t at, Located& out);
+  bool BracedEscape(char32_t letter, std::string_view inner, std::size_t at, bool atLineEnd,
                     Located& out);
-  void Stored(const Chars& chars, bool tag);
+  void Stored(std::string_view line, bool tag);
   bool CheckStoredLine(const Located& located, bool tag);
   bool CheckLinksClosed(const Located& located);
 
