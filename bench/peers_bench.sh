@@ -25,6 +25,9 @@ if [ -n "$missing" ]; then
 fi
 
 work=$(mktemp -d)
+# The books keep their reading places in the work folder, never in the home of whoever runs
+# the benchmark.
+export XDG_STATE_HOME="$work/state"
 trap 'rm -rf "$work"' EXIT
 
 # The same text three ways, for CHAPTERS chapters of LINES lines each. The first chapter (the

@@ -8,6 +8,9 @@
 set -eu
 build=$1
 work=$(mktemp -d)
+# The books keep their reading places in the work folder, never in the home of whoever runs
+# the benchmark.
+export XDG_STATE_HOME="$work/state"
 sock="marqelot-bench-print-$$"
 t() { tmux -L "$sock" "$@"; }
 trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT

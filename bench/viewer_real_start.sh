@@ -7,6 +7,9 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 work=$(mktemp -d)
+# The books keep their reading places in the work folder, never in the home of whoever runs
+# the benchmark.
+export XDG_STATE_HOME="$work/state"
 sock="marqelot-bench-$$"
 t() { tmux -L "$sock" "$@"; }
 trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -1,11 +1,15 @@
 #include "platform/core/host_state.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -48,6 +52,42 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> SizeAndChecksum(
   hash *= 0xFF51AFD7ED558CCDu;
   hash ^= hash >> 33;
   return std::pair{size, hash};
+}
+
+// Makes the folders missing on the way to `folder`, each one its owner's alone (0700: a
+// reading history is private, and the base directory rules want the state folders so);
+// folders that exist keep the mode their owner gave them. A failure shows when the file is
+// made.
+void MakePrivateFolders(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
+  MakePrivateFolders(folder.parent_path());
+  ::mkdir(folder.c_str(), 0700);
+}
+
+int CreatePrivateFile(const std::filesystem::path& file) {
+  return ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+// Writes `bytes` to a new file, readable by its owner alone from the moment it exists. A
+// file already under that name was left by an earlier process of the same id that ended
+// before its rename: it goes. False, and no file left, when it could not be made or written
+// whole.
+bool WritePrivateFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+  int fd = CreatePrivateFile(file);
+  if (fd < 0 && errno == EEXIST && ::unlink(file.c_str()) == 0) fd = CreatePrivateFile(file);
+  if (fd < 0) return false;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ::ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  const bool closed = ::close(fd) == 0;
+  if (written == bytes.size() && closed) return true;
+  ::unlink(file.c_str());
+  return false;
 }
 
 }  // namespace
@@ -94,22 +134,11 @@ void HostState::Save(std::span<const std::uint8_t> state) {
   bytes.insert(bytes.end(), identity.begin(), identity.end());
   bytes.insert(bytes.end(), state.begin(), state.end());
 
-  std::error_code error;
-  std::filesystem::create_directories(state_file_.parent_path(), error);
+  MakePrivateFolders(state_file_.parent_path());
   std::filesystem::path temporary = state_file_;
   temporary += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temporary, error);
-      return;
-    }
-  }
+  if (!WritePrivateFile(temporary, bytes)) return;
+  std::error_code error;
   std::filesystem::rename(temporary, state_file_, error);
   if (error) std::filesystem::remove(temporary, error);
 }

@@ -2,7 +2,9 @@
 // subject file (the book the program reads), so that it is dropped when that file changes.
 //
 // The state is written whole, to a temporary file beside it that is then renamed over it, so
-// a crash or a killed process leaves the old state or the new one, never a mix. The subject
+// a crash or a killed process leaves the old state or the new one, never a mix. A reading
+// place is private: the file is its owner's alone (0600) from the moment it exists, and so
+// is each folder made for it (0700); a folder that exists keeps its mode. The subject
 // is identified by its size and a checksum of its bytes, worked out once, on the first load
 // or save, so that a run that never uses its state never reads the subject. Every failure
 // (no directory, no right to write, a damaged or foreign file) is silent: the program then

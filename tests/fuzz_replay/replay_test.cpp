@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz/document_fuzz_core.h"
+#include "fuzz/input_decoder_check.h"
 #include "fuzz/reading_state_check.h"
 #include "viewer/document/container/container.h"
 
@@ -57,6 +58,19 @@ TEST(FuzzCorpus, EveryReadingStateDecodesToNothingOrRoundTrips) {
   for (const auto& item : std::filesystem::directory_iterator(MARQELOT_STATE_CORPUS)) {
     const std::vector<std::uint8_t> bytes = ReadFile(item.path());
     EXPECT_TRUE(fuzz::ReadingStateRoundTrips(bytes.data(), bytes.size()))
+        << item.path().filename().string();
+    ++files;
+  }
+  EXPECT_GT(files, 0u);
+}
+
+// Real key and mouse input for each terminal kind, whole and cut between reads: mouse cells
+// stay on the PC's screen and nothing is left pending once the escape timeout has passed.
+TEST(FuzzCorpus, EveryTerminalInputKeepsTheDecodersContract) {
+  std::size_t files = 0;
+  for (const auto& item : std::filesystem::directory_iterator(MARQELOT_DECODER_CORPUS)) {
+    const std::vector<std::uint8_t> bytes = ReadFile(item.path());
+    EXPECT_TRUE(fuzz::InputDecoderKeepsItsContract(bytes.data(), bytes.size()))
         << item.path().filename().string();
     ++files;
   }

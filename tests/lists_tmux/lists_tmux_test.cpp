@@ -47,9 +47,10 @@ class SampleBookLists : public testing::Test {
                               " --viewer " MARQELOT_VIEWER " >/dev/null 2>&1";
     ASSERT_EQ(std::system(build.c_str()), 0) << build;
     const std::string w = work_.string();
-    server_ =
-        std::make_unique<TmuxServer>("sh -c 'stty -g > " + w + "/before; LANG=C.UTF-8 " + book +
-                                     "; echo VIEWER-EXIT=$?; stty -g > " + w + "/after; sleep 60'");
+    // The reading place is not these tests' subject: the viewer keeps none.
+    server_ = std::make_unique<TmuxServer>(
+        "sh -c 'stty -g > " + w + "/before; LANG=C.UTF-8 MARQELOT_STATE=off " + book +
+        "; echo VIEWER-EXIT=$?; stty -g > " + w + "/after; sleep 60'");
     ASSERT_TRUE(server_->WaitForText("Bienvenue dans le livre d'exemple"));
     Settle();
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -70,6 +71,71 @@ TEST_F(HostStateTest, FailuresAreSilent) {
     EXPECT_FALSE(HostState(locked / "state", subject_).Load());
     fs::permissions(locked, fs::perms::owner_all);
   }
+}
+
+// A file's mode as ls shows it in octal, "0600".
+std::string ModeOf(const fs::path& path) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o",
+                static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask));
+  return text;
+}
+
+// Sets the process's umask for one scope.
+class Umask {
+ public:
+  explicit Umask(::mode_t mask) : before_(::umask(mask)) {}
+  ~Umask() { ::umask(before_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  ::mode_t before_;
+};
+
+// A reading place is its owner's alone, whatever the umask would let others see: the file,
+// and every folder the service makes on the way to it (the base folder included). A folder
+// that was there keeps the mode its owner gave it, and a state file left readable by an older
+// version is private once saved again.
+TEST_F(HostStateTest, TheStateAndTheFoldersItMakesAreTheOwnersAlone) {
+  struct Case {
+    ::mode_t mask;
+    const char* name;
+  };
+  for (const Case& c : {Case{0000, "000"}, Case{0022, "022"}}) {
+    SCOPED_TRACE(std::string("umask ") + c.name);
+    const Umask umask(c.mask);
+    const fs::path home = dir_ / (std::string("home") + c.name);
+    fs::create_directories(home);
+    fs::permissions(home, static_cast<fs::perms>(0755));
+    const fs::path file = home / ".local" / "state" / "marqelot" / "livre.state";
+    HostState(file, subject_).Save(Bytes("place"));
+    EXPECT_EQ(ModeOf(file), "0600");
+    for (const fs::path& made : {home / ".local", home / ".local" / "state", file.parent_path()})
+      EXPECT_EQ(ModeOf(made), "0700") << made;
+    EXPECT_EQ(ModeOf(home), "0755") << "a folder that was there";
+
+    fs::permissions(file, static_cast<fs::perms>(0644));
+    fs::permissions(file.parent_path(), static_cast<fs::perms>(0755));
+    HostState(file, subject_).Save(Bytes("ailleurs"));
+    EXPECT_EQ(ModeOf(file), "0600") << "saved again";
+    EXPECT_EQ(ModeOf(file.parent_path()), "0755") << "the owner's own choice";
+    EXPECT_EQ(HostState(file, subject_).Load(), Bytes("ailleurs"));
+  }
+}
+
+// The temporary file is made new (so that nobody else's file, nor one they can read, is ever
+// written); one left under its name by an earlier process of the same id goes first.
+TEST_F(HostStateTest, ATemporaryLeftUnderItsNameIsReplaced) {
+  const fs::path file = dir_ / "state";
+  fs::path temporary = file;
+  temporary += ".tmp" + std::to_string(::getpid());
+  std::ofstream(temporary) << "reste d'une autre fois";
+  fs::permissions(temporary, fs::perms::all);
+  HostState(file, subject_).Save(Bytes("place"));
+  EXPECT_EQ(HostState(file, subject_).Load(), Bytes("place"));
+  EXPECT_EQ(ModeOf(file), "0600");
+  EXPECT_FALSE(fs::exists(temporary));
 }
 
 }  // namespace

@@ -62,10 +62,11 @@ class SampleBookPrint : public testing::Test {
     fs::remove_all(work_, ignored);
   }
 
-  // Starts the viewer in the work directory with `path` as its PATH.
+  // Starts the viewer in the work directory with `path` as its PATH, keeping no reading place.
   void Start(const std::string& path) {
     const std::string w = work_.string();
-    server_ = std::make_unique<TmuxServer>("sh -c 'cd " + w + " && LANG=C.UTF-8 PATH=" + path +
+    server_ = std::make_unique<TmuxServer>("sh -c 'cd " + w +
+                                           " && LANG=C.UTF-8 MARQELOT_STATE=off PATH=" + path +
                                            " " + book_ + "; echo VIEWER-EXIT=$?; sleep 60'");
     ASSERT_TRUE(server_->WaitForText("Bienvenue dans le livre d'exemple"));
     Settle();

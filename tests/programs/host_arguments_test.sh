@@ -19,6 +19,8 @@ run() {
 has() { grep -qF -- "$2" "$work/$1"; }
 
 export LC_ALL=C.UTF-8
+# The viewers started here keep no reading place.
+export MARQELOT_STATE=off
 run help "$marqelot" --help
 [ "$code" = 0 ] || fail "marqelot --help: exit $code"
 for text in "marqelot LIVRE [/NB | /CGA]" "Lire " "Se déplacer " "Suivre " "Revenir " \

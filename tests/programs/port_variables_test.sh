@@ -9,6 +9,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/checks.sh"
 export LC_ALL=C.UTF-8
+# The viewers started here keep no reading place.
+export MARQELOT_STATE=off
 
 env MARQELOT_LPT2= MARQELOT_COM1=/no/such/dir/sortie.txt MARQELOT_COM3=/dev/null \
   setsid "$marqelot" >"$work/bad.out" 2>"$work/bad.err" </dev/null

@@ -47,6 +47,8 @@ class BookLaunchTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("marqelot-launch-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
+    // The launch names books by their canonical paths: so do the expectations.
+    dir_ = fs::canonical(dir_);
     Write("viewer", MzImage());
     Write("livre", BookImage());
     Write("empty", {});
@@ -121,6 +123,59 @@ TEST_F(BookLaunchTest, ARelativeBookPathBecomesAbsolute) {
   const BookLaunch launch = ChooseBook(Path("viewer"), arguments);
   fs::current_path(before);
   EXPECT_EQ(launch.book, Path("livre"));
+}
+
+// Makes `folder` the current directory for one scope.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : before_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~InFolder() { fs::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path before_;
+};
+
+// However the command line reaches a book (from a sibling folder, from its own, through a
+// symbolic link to its folder or to itself, or by its absolute path), the launch names it
+// alike, so that its reading state is kept under one file and found again.
+TEST_F(BookLaunchTest, EverySpellingOfABookKeepsItsStateInOneFile) {
+  fs::create_directories(Path("etagere"));
+  fs::create_directories(Path("voisin"));
+  fs::rename(Path("livre"), Path("etagere/livre"));
+  fs::create_directory_symlink(Path("etagere"), Path("lien"));
+  fs::create_symlink(Path("etagere/livre"), Path("raccourci"));
+  const fs::path book = Path("etagere/livre");
+  const std::string state = (dir_ / "etat").string();
+  const auto environment = [&state](const char* name) -> const char* {
+    return std::string_view(name) == "XDG_STATE_HOME" ? state.c_str() : nullptr;
+  };
+  struct Case {
+    const char* what;
+    fs::path from;
+    std::string argument;
+  };
+  const std::vector<Case> cases = {
+      {"from a sibling folder", Path("voisin"), "../etagere/livre"},
+      {"from its own folder", Path("etagere"), "./livre"},
+      {"by its absolute path", Path("voisin"), book.string()},
+      {"through a link to its folder", dir_, Path("lien/livre").string()},
+      {"through that link from a sibling folder", Path("voisin"), "../lien/livre"},
+      {"through a link to the book", Path("voisin"), "../raccourci"},
+      {"by an absolute path with ..", dir_, Path("voisin/../etagere/livre").string()},
+  };
+  const fs::path expected = StateFileFor(book, environment);
+  ASSERT_FALSE(expected.empty());
+  for (const Case& c : cases) {
+    const std::vector<std::string_view> arguments = {c.argument};
+    const InFolder in(c.from);
+    const BookLaunch launch = ChooseBook(Path("viewer"), arguments);
+    EXPECT_EQ(launch.book, book) << c.what << ": the state's subject";
+    EXPECT_EQ(StateFileFor(launch.book, environment), expected) << c.what;
+  }
 }
 
 }  // namespace

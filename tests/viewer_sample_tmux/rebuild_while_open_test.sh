@@ -6,6 +6,8 @@ set -eu
 root=$1
 build=$2
 work=$(mktemp -d)
+# The viewers keep their reading places here, never in the home of whoever runs the tests.
+export XDG_STATE_HOME="$work/state"
 sock="marqelot-rebuild-test-$$"
 t() { tmux -L "$sock" "$@"; }
 cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }

@@ -1,7 +1,10 @@
 # What the sample book's tmux tests share, sourced after `set -eu`: a private tmux server
 # named after the test, a work directory, both removed at the end, and the screen checks.
+# The viewers the server runs keep their reading places in the work directory, never in the
+# home of whoever runs the tests.
 #   session_name=NAME; . "$(dirname "$0")/tmux_session.sh"   (NAME unique per test)
 work=$(mktemp -d)
+export XDG_STATE_HOME="$work/state"
 sock="marqelot-$session_name-$$"
 t() { tmux -L "$sock" "$@"; }
 cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }

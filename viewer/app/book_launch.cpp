@@ -43,6 +43,15 @@ bool IsRegularFile(std::string_view name) {
   return std::filesystem::is_regular_file(std::filesystem::path(name), error);
 }
 
+// The one name of an existing file, however it was reached: absolute, with every symbolic
+// link and "." or ".." resolved. As it stands when that fails.
+std::filesystem::path CanonicalPath(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(file, error);
+  if (error) return file;
+  return canonical;
+}
+
 }  // namespace
 
 bool CarriesDocument(const std::filesystem::path& file) {
@@ -57,12 +66,9 @@ bool CarriesDocument(const std::filesystem::path& file) {
 BookLaunch ChooseBook(const std::filesystem::path& self,
                       std::span<const std::string_view> arguments) {
   if (!arguments.empty() && IsRegularFile(arguments.front()) && !CarriesDocument(self)) {
-    std::error_code error;
-    std::filesystem::path book = std::filesystem::absolute(arguments.front(), error);
-    if (error) book = arguments.front();
-    return BookLaunch{book, TailOf(arguments.subspan(1))};
+    return BookLaunch{CanonicalPath(arguments.front()), TailOf(arguments.subspan(1))};
   }
-  return BookLaunch{self, TailOf(arguments)};
+  return BookLaunch{CanonicalPath(self), TailOf(arguments)};
 }
 
 std::filesystem::path StateFileFor(const std::filesystem::path& book,
@@ -80,7 +86,7 @@ std::filesystem::path StateFileFor(const std::filesystem::path& book,
   } else {
     return {};
   }
-  // FNV-1a of the full path: a fixed-length name that tells books apart.
+  // FNV-1a of the path: a fixed-length name that tells books apart.
   std::uint64_t hash = 0xCBF29CE484222325u;
   for (const char c : book.string()) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3u;
   char name[24];

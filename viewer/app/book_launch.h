@@ -17,8 +17,11 @@
 namespace viewer {
 
 struct BookLaunch {
-  std::filesystem::path book;  // the file whose document is read
-  std::string commandTail;     // the DOS command tail: each remaining argument after a blank
+  // The file whose document is read, by its canonical path (absolute, symbolic links and ".."
+  // resolved): however the command line reached it, one book has one name, so that its
+  // reading state is found again under that name.
+  std::filesystem::path book;
+  std::string commandTail;  // the DOS command tail: each remaining argument after a blank
 };
 
 // `self` is the running executable, `arguments` the command line after the program name.
@@ -30,7 +33,8 @@ BookLaunch ChooseBook(const std::filesystem::path& self,
 bool CarriesDocument(const std::filesystem::path& file);
 
 // Where the host keeps the reading place of `book` between runs: one file per book, named
-// after its full path, in $XDG_STATE_HOME/marqelot/ (by default ~/.local/state/marqelot/).
+// after its path (ChooseBook's canonical one), in $XDG_STATE_HOME/marqelot/ (by default
+// ~/.local/state/marqelot/).
 // Empty, so that nothing is kept, when MARQELOT_STATE is "off" or no home is known.
 // `environment` reads a variable (null when unset).
 std::filesystem::path StateFileFor(const std::filesystem::path& book,
