@@ -182,9 +182,8 @@ int Build(const std::vector<std::string>& args, const char* self) {
     if (!read.error.empty()) return Failure(path, "cannot read: " + read.error);
     files.push_back({path, std::move(read.text)});
   }
-  const book::ParseResult parsed = book::ParseSource(files);
-  // The book holds all it needs of the source from here on.
-  files = {};
+  // The book holds all it needs of the source: each file is released once it is read.
+  const book::ParseResult parsed = book::ParseSource(std::move(files));
   for (const book::Diagnostic& d : parsed.diagnostics) std::cerr << d.ToString() << "\n";
   if (!parsed.ok()) return 1;
   if (o.viewer.empty()) {

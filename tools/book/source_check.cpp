@@ -143,12 +143,16 @@ container::Name Parser::ChapterTags::LookedUp(std::string_view name) const {
 }
 
 void Parser::CheckReferences() {
-  std::set<std::string> owners;
   const std::vector<Chapter>& chapters = result_.book.chapters;
+  // The names that chapters share the bodies of, and those of them that have a body of
+  // their own so far: only these are kept, not every chapter's name.
+  std::set<std::string> shared, owners;
+  for (const Chapter& c : chapters)
+    if (!c.sharesBodyOf.empty()) shared.insert(c.sharesBodyOf);
   for (std::size_t i = 0; i < chapters.size(); ++i) {
     const Chapter& c = chapters[i];
     const Pending& p = pending_[i];
-    CheckShares(c, p, owners);
+    CheckShares(c, p, shared, owners);
     if (p.failed) continue;
     const ChapterTags tags = TagsOf(c, p);
     CheckTags(p, tags);
@@ -168,9 +172,13 @@ int Parser::LinkColumnOf(const Pending& p, std::size_t k, std::size_t at) const 
                                                                                    : 1;
 }
 
-void Parser::CheckShares(const Chapter& c, const Pending& p, std::set<std::string>& owners) {
+void Parser::CheckShares(const Chapter& c, const Pending& p, const std::set<std::string>& shared,
+                         std::set<std::string>& owners) {
   if (c.sharesBodyOf.empty()) {
-    owners.insert(container::TrimmedName(c.entry.name));
+    if (!shared.empty()) {
+      std::string name = container::TrimmedName(c.entry.name);
+      if (shared.count(name) != 0) owners.insert(std::move(name));
+    }
     return;
   }
   if (!owners.count(c.sharesBodyOf))

@@ -121,6 +121,20 @@ void Parser::WarnAt(const std::string& file, int line, int column, std::string m
   result_.diagnostics.push_back({file, line, column, std::move(message), false});
 }
 
+void Parser::Expect(const std::vector<SourceFile>& files) {
+  constexpr std::string_view kStart = "@chapter";
+  std::size_t chapters = 0;
+  for (const SourceFile& file : files) {
+    const std::string_view text = file.text;
+    if (text.starts_with(kStart)) ++chapters;
+    for (std::size_t at = text.find("\n@chapter"); at != std::string_view::npos;
+         at = text.find("\n@chapter", at + 1))
+      ++chapters;
+  }
+  result_.book.chapters.reserve(chapters);
+  pending_.reserve(chapters);
+}
+
 void Parser::ParseFile(const SourceFile& file) {
   file_ = file.name;
   if (firstFile_.empty()) firstFile_ = file.name;
@@ -367,7 +381,20 @@ void Parser::Finish() {
 ParseResult ParseSource(const std::vector<SourceFile>& files) {
   ParseResult result;
   detail::Parser parser(result);
+  parser.Expect(files);
   for (const SourceFile& file : files) parser.ParseFile(file);
+  parser.Finish();
+  return result;
+}
+
+ParseResult ParseSource(std::vector<SourceFile>&& files) {
+  ParseResult result;
+  detail::Parser parser(result);
+  parser.Expect(files);
+  for (SourceFile& file : files) {
+    parser.ParseFile(file);
+    std::string().swap(file.text);  // an assignment could keep the buffer
+  }
   parser.Finish();
   return result;
 }

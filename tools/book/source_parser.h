@@ -65,6 +65,9 @@ class Parser {
  public:
   explicit Parser(ParseResult& result);
 
+  // Room for the chapters of `files`, counted from their lines that start one: the book's
+  // records are then made in place, not copied as they grow.
+  void Expect(const std::vector<SourceFile>& files);
   void ParseFile(const SourceFile& file);
   // The checks that need the whole book: references, memory, the start chapter.
   void Finish();
@@ -135,7 +138,8 @@ class Parser {
 
   // source_check.cpp: the book as a whole.
   void CheckReferences();
-  void CheckShares(const Chapter& c, const Pending& p, std::set<std::string>& owners);
+  void CheckShares(const Chapter& c, const Pending& p, const std::set<std::string>& shared,
+                   std::set<std::string>& owners);
   ChapterTags TagsOf(const Chapter& c, const Pending& p) const;
   void CheckTags(const Pending& p, const ChapterTags& tags);
   void CheckTextLines(const Chapter& c, const Pending& p);
