@@ -213,7 +213,11 @@ void Parser::StartBook() {
 }
 
 void Parser::CloseChapter() {
-  if (chapter_) fieldsSet_.clear();
+  if (chapter_) {
+    // The lines grew by doubling; a book of many chapters keeps them all until it is written.
+    chapter_->lines.shrink_to_fit();
+    fieldsSet_.clear();
+  }
   chapter_ = nullptr;
 }
 
