@@ -24,7 +24,7 @@ measured() {
               END { printf "%d %.2f\n", peak, s }' "$work/time"
 }
 
-printf '%-9s %12s %12s %10s %8s %7s\n' chapters source book peak time 'peak/(source+book)'
+printf '%-9s %13s %13s %10s %8s  %s\n' chapters source book peak time 'peak/(source+book)'
 for n in 1000 10000 100000; do
   generate book "$n" "$lines" > "$work/source.book"
   set -- $(measured "$writer" build "$work/source.book" -o "$work/book" \
