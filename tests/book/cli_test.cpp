@@ -90,6 +90,26 @@ TEST_F(BookTool, BuildAppendsTheDocumentToTheViewer) {
   EXPECT_EQ(verified.status, 0) << verified.out;
 }
 
+// The whole book as the tool writes it: the viewer's image, then the document recorded in
+// fixtures/NAME.document for an image of 512 bytes, and nothing else. The viewer here is an MZ
+// image of 512 bytes that carries the marker.
+TEST_F(BookTool, BuildWritesTheImageAndTheRecordedDocument) {
+  std::string image(512, '\0');
+  image.replace(0, 6, std::string("MZ\0\0\1\0", 6));  // one page of 512 bytes
+  const auto marker = viewer::container::PlainViewerMarker();
+  image.replace(64, marker.size(), std::string(marker.begin(), marker.end()));
+  Write(Path("mz.exe"), image);
+  const std::string fixtures = std::string(MARQELOT_SOURCE_DIR) + "/tests/book/fixtures/";
+  for (const std::string name : {"every_markup", "viewer_names"}) {
+    const ToolRun built = Tool("build " + fixtures + name + ".book -o " + Path(name + ".exe") +
+                               " --viewer " + Path("mz.exe"));
+    ASSERT_EQ(built.status, 0) << built.out;
+    const std::string recorded = Read(fixtures + name + ".document");
+    ASSERT_FALSE(recorded.empty()) << name;
+    EXPECT_TRUE(Read(Path(name + ".exe")) == image + recorded) << name;
+  }
+}
+
 TEST_F(BookTool, ListGivesTheIndexInOrder) {
   const ToolRun listed = Tool("list " + Path("a.exe"));
   ASSERT_EQ(listed.status, 0) << listed.out;

@@ -302,6 +302,22 @@ TEST(Source, AttributeZeroDIsStoredAsTheViewerReadsIt) {
   EXPECT_EQ(again.book.chapters.at(0).lines, b.chapters[0].lines) << FormatSource(b);
 }
 
+// The fixtures' documents for an image of 512 bytes, byte for byte as recorded in
+// fixtures/NAME.document: the index order, the body positions (shared bodies included), the
+// scrambled lines and their end lines.
+TEST(Source, TheFixturesEncodeToTheirRecordedDocuments) {
+  const std::string fixtures = std::string(MARQELOT_SOURCE_DIR) + "/tests/book/fixtures/";
+  for (const std::string name : {"every_markup", "viewer_names"}) {
+    const std::string path = fixtures + name + ".book";
+    const ParseResult r = ParseSource({{path, ReadText(path)}});
+    ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+    const Bytes document = EncodeDocument(r.book, 512);
+    const std::string recorded = ReadText(fixtures + name + ".document");
+    ASSERT_FALSE(recorded.empty()) << name;
+    EXPECT_TRUE(std::string(document.begin(), document.end()) == recorded) << name;
+  }
+}
+
 TEST(Source, AFolderOfFilesIsOneBookWithSharedDefaults) {
   const ParseResult r = ParseSource(
       {{"a.book", "@book\ncolours: 0x11 0x22 0x33\n"}, {"b.book", "@chapter B\ntype: N\n|b\n"}});

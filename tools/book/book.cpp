@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "platform/core/settings.h"
@@ -9,14 +10,30 @@
 namespace book {
 namespace container = viewer::container;
 
+namespace {
+
+// The bytes of a body: each line and its terminator, then the end line.
+std::size_t BodySize(const std::vector<std::string>& lines) {
+  std::size_t size = 2;
+  for (const std::string& line : lines) size += line.size() + 1;
+  return size;
+}
+
+void AppendBody(const std::vector<std::string>& lines, Bytes& out) {
+  for (const std::string& line : lines) {
+    for (char c : line) out.push_back(container::Scramble(static_cast<std::uint8_t>(c)));
+    out.push_back(container::Scramble(0));
+  }
+  out.push_back(container::Scramble(container::kEndLineByte));
+  out.push_back(container::Scramble(0));
+}
+
+}  // namespace
+
 Bytes EncodeBody(const std::vector<std::string>& lines) {
   Bytes body;
-  for (const std::string& line : lines) {
-    for (char c : line) body.push_back(container::Scramble(static_cast<std::uint8_t>(c)));
-    body.push_back(container::Scramble(0));
-  }
-  body.push_back(container::Scramble(container::kEndLineByte));
-  body.push_back(container::Scramble(0));
+  body.reserve(BodySize(lines));
+  AppendBody(lines, body);
   return body;
 }
 
@@ -38,38 +55,56 @@ std::size_t ViewerHeapLimit() {
 }
 
 Bytes EncodeDocument(const Book& book, std::uint32_t start) {
-  const auto count = static_cast<std::uint32_t>(book.chapters.size());
+  Bytes out;
+  AppendDocument(book, start, out);
+  return out;
+}
+
+void AppendDocument(const Book& book, std::uint32_t start, Bytes& out) {
+  const std::vector<Chapter>& chapters = book.chapters;
+  const auto count = static_cast<std::uint32_t>(chapters.size());
   const std::uint32_t indexStart = start + static_cast<std::uint32_t>(container::kHeaderSize);
   const std::uint32_t indexEnd =
       indexStart + count * static_cast<std::uint32_t>(container::kEntrySize);
-  Bytes bodies;
+  // Every chapter's body position first, so that the index and the bodies can be written
+  // straight into `out`, each once. Only the names that a chapter shares the body of are kept
+  // by name; the later of two chapters of one name counts, as in a look-up of the index.
+  std::set<std::string> shared;
+  for (const Chapter& chapter : chapters)
+    if (!chapter.sharesBodyOf.empty()) shared.insert(chapter.sharesBodyOf);
   std::map<std::string, std::uint32_t> positions;
-  std::vector<container::ChapterEntry> entries;
-  for (const Chapter& chapter : book.chapters) {
-    container::ChapterEntry entry = chapter.entry;
+  std::vector<std::uint32_t> bodyPositions(chapters.size());
+  std::uint32_t next = indexEnd;
+  for (std::size_t c = 0; c < chapters.size(); ++c) {
+    const Chapter& chapter = chapters[c];
     if (chapter.sharesBodyOf.empty()) {
-      entry.bodyPosition = indexEnd + static_cast<std::uint32_t>(bodies.size());
-      const Bytes body = EncodeBody(chapter.lines);
-      bodies.insert(bodies.end(), body.begin(), body.end());
+      bodyPositions[c] = next;
+      next += static_cast<std::uint32_t>(BodySize(chapter.lines));
     } else {
-      entry.bodyPosition = positions.at(chapter.sharesBodyOf);
+      bodyPositions[c] = positions.at(chapter.sharesBodyOf);
     }
-    positions[container::TrimmedName(entry.name)] = entry.bodyPosition;
-    entries.push_back(entry);
+    if (!shared.empty()) {
+      const std::string name = container::TrimmedName(chapter.entry.name);
+      if (shared.count(name) != 0) positions[name] = bodyPositions[c];
+    }
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const container::ChapterEntry& a, const container::ChapterEntry& b) {
-                     return container::CompareNames(a.name, b.name) < 0;
-                   });
-  Bytes out;
+  // The index in name order; chapters of one name keep their order.
+  std::vector<std::uint32_t> order(chapters.size());
+  for (std::uint32_t c = 0; c < count; ++c) order[c] = c;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return container::CompareNames(chapters[a].entry.name, chapters[b].entry.name) < 0;
+  });
+  out.reserve(out.size() + (next - start));
   const auto header = container::EncodeHeader(indexEnd);
   out.insert(out.end(), header.begin(), header.end());
-  for (const auto& entry : entries) {
+  for (const std::uint32_t c : order) {
+    container::ChapterEntry entry = chapters[c].entry;
+    entry.bodyPosition = bodyPositions[c];
     const auto bytes = container::EncodeEntry(entry);
     out.insert(out.end(), bytes.begin(), bytes.end());
   }
-  out.insert(out.end(), bodies.begin(), bodies.end());
-  return out;
+  for (const Chapter& chapter : chapters)
+    if (chapter.sharesBodyOf.empty()) AppendBody(chapter.lines, out);
 }
 
 namespace {

@@ -34,6 +34,9 @@ std::size_t ViewerHeapLimit();
 
 // The document (header, sorted index, scrambled bodies) for an image of `start` bytes.
 Bytes EncodeDocument(const Book& book, std::uint32_t start);
+// The same document appended to `out`, which holds the image (`start` is its size): the
+// book is laid out once, in the one buffer that is written.
+void AppendDocument(const Book& book, std::uint32_t start, Bytes& out);
 // The scrambled body of these lines, end line included.
 Bytes EncodeBody(const std::vector<std::string>& lines);
 

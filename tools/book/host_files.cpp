@@ -98,44 +98,47 @@ bool IsExecutableFile(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-}  // namespace
-
-ReadResult ReadWhole(const std::string& path, std::size_t limit) {
-  ReadResult result;
+// Reads `path` to its end into `bytes` (a vector of bytes or a string), up to `limit`
+// bytes; the error, or empty. On an error `bytes` is left empty.
+template <typename Buffer>
+std::string ReadInto(const std::string& path, std::size_t limit, Buffer& bytes) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    result.error = errno == EISDIR ? "is a directory" : Reason(errno);
-    return result;
-  }
+  if (fd.get() < 0) return errno == EISDIR ? "is a directory" : Reason(errno);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    result.error = Reason(errno);
-    return result;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    result.error = "is a directory";
-    return result;
-  }
+  if (::fstat(fd.get(), &st) != 0) return Reason(errno);
+  if (S_ISDIR(st.st_mode)) return "is a directory";
   // The size a file gives is only a hint: pipes and devices have none, and files may grow.
   if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit)
-    result.bytes.reserve(static_cast<std::size_t>(st.st_size));
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t chunk[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      result.error = errno == EISDIR ? "is a directory" : Reason(errno);
-      result.bytes.clear();
-      return result;
+      bytes.clear();
+      return errno == EISDIR ? "is a directory" : Reason(errno);
     }
-    if (n == 0) return result;
-    if (result.bytes.size() + static_cast<std::size_t>(n) > limit) {
-      result.error = "larger than the limit of " + SizeText(limit);
-      result.bytes.clear();
-      return result;
+    if (n == 0) return {};
+    if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+      bytes.clear();
+      return "larger than the limit of " + SizeText(limit);
     }
-    result.bytes.insert(result.bytes.end(), chunk, chunk + n);
+    bytes.insert(bytes.end(), chunk, chunk + n);
   }
+}
+
+}  // namespace
+
+ReadResult ReadWhole(const std::string& path, std::size_t limit) {
+  ReadResult result;
+  result.error = ReadInto(path, limit, result.bytes);
+  return result;
+}
+
+TextReadResult ReadWholeText(const std::string& path, std::size_t limit) {
+  TextReadResult result;
+  result.error = ReadInto(path, limit, result.text);
+  return result;
 }
 
 bool IsDirectory(const std::string& path) {

@@ -23,6 +23,12 @@ struct ReadResult {
 // Reads `path` to its end, whatever it is (a file, a pipe, process substitution, /dev/stdin, a
 // character device), up to `limit` bytes: past them, an error. A directory is an error too.
 ReadResult ReadWhole(const std::string& path, std::size_t limit);
+// The same for text: the bytes go straight into the string, which is the one copy kept.
+struct TextReadResult {
+  std::string text;
+  std::string error;  // empty when the whole file was read
+};
+TextReadResult ReadWholeText(const std::string& path, std::size_t limit);
 
 // Whether `path` is an existing directory.
 bool IsDirectory(const std::string& path);

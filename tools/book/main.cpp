@@ -178,11 +178,12 @@ int Build(const std::vector<std::string>& args, const char* self) {
   if (std::optional<int> code = CheckOutput(o.output, paths)) return *code;
   std::vector<book::SourceFile> files;
   for (const std::string& path : paths) {
-    host::ReadResult read = host::ReadWhole(path, host::kMaxSourceBytes);
+    host::TextReadResult read = host::ReadWholeText(path, host::kMaxSourceBytes);
     if (!read.error.empty()) return Failure(path, "cannot read: " + read.error);
-    files.push_back({path, std::string(read.bytes.begin(), read.bytes.end())});
+    files.push_back({path, std::move(read.text)});
   }
-  const book::ParseResult parsed = book::ParseSource(files);
+  // The book holds all it needs of the source: each file is released once it is read.
+  const book::ParseResult parsed = book::ParseSource(std::move(files));
   for (const book::Diagnostic& d : parsed.diagnostics) std::cerr << d.ToString() << "\n";
   if (!parsed.ok()) return 1;
   if (o.viewer.empty()) {
@@ -199,9 +200,8 @@ int Build(const std::vector<std::string>& args, const char* self) {
   }
   std::vector<std::uint8_t> image;
   if (std::optional<int> code = ReadViewer(o.viewer, image)) return *code;
-  const book::Bytes document =
-      book::EncodeDocument(parsed.book, static_cast<std::uint32_t>(image.size()));
-  image.insert(image.end(), document.begin(), document.end());
+  // The document goes straight behind the image: the book is assembled once.
+  book::AppendDocument(parsed.book, static_cast<std::uint32_t>(image.size()), image);
   if (std::string error = host::WriteAtomically(o.output, image); !error.empty())
     return Failure(o.output, "cannot write: " + error);
   return 0;

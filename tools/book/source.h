@@ -33,6 +33,9 @@ struct ParseResult {
 // The files in order, as one source: `@book` fields set the defaults of the chapters that
 // follow them.
 ParseResult ParseSource(const std::vector<SourceFile>& files);
+// The same, taking the files: each one's text is released as soon as it is read, so that the
+// checks of the whole book run without the source beside it.
+ParseResult ParseSource(std::vector<SourceFile>&& files);
 
 // Source text for `book`; the defaults are taken from its first chapter.
 std::string FormatSource(const Book& book);

@@ -143,42 +143,59 @@ container::Name Parser::ChapterTags::LookedUp(std::string_view name) const {
 }
 
 void Parser::CheckReferences() {
-  std::set<std::string> owners;
-  for (const Pending& p : done_) {
-    CheckShares(p, owners);
+  const std::vector<Chapter>& chapters = result_.book.chapters;
+  // The names that chapters share the bodies of, and those of them that have a body of
+  // their own so far: only these are kept, not every chapter's name.
+  std::set<std::string> shared, owners;
+  for (const Chapter& c : chapters)
+    if (!c.sharesBodyOf.empty()) shared.insert(c.sharesBodyOf);
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    const Chapter& c = chapters[i];
+    const Pending& p = pending_[i];
+    CheckShares(c, p, shared, owners);
     if (p.failed) continue;
-    const ChapterTags tags = TagsOf(p);
+    const ChapterTags tags = TagsOf(c, p);
     CheckTags(p, tags);
-    CheckTextLines(p);
-    CheckBackground(p);
-    CheckLinks(p, tags);
-    CheckMemory(p);
+    CheckTextLines(c, p);
+    CheckBackground(c, p);
+    CheckLinks(c, p, tags);
+    CheckMemory(c, p);
   }
   CheckStartChapter();
 }
 
-void Parser::CheckShares(const Pending& p, std::set<std::string>& owners) {
-  const Chapter& c = p.chapter;
+int Parser::LinkColumnOf(const Pending& p, std::size_t k, std::size_t at) const {
+  const LinkColumn key{p.firstLine + static_cast<std::uint32_t>(k), static_cast<std::uint8_t>(at),
+                       0};
+  const auto found = std::lower_bound(linkColumns_.begin(), linkColumns_.end(), key);
+  return found != linkColumns_.end() && found->line == key.line && found->at == at ? found->column
+                                                                                   : 1;
+}
+
+void Parser::CheckShares(const Chapter& c, const Pending& p, const std::set<std::string>& shared,
+                         std::set<std::string>& owners) {
   if (c.sharesBodyOf.empty()) {
-    owners.insert(container::TrimmedName(c.entry.name));
+    if (!shared.empty()) {
+      std::string name = container::TrimmedName(c.entry.name);
+      if (shared.count(name) != 0) owners.insert(std::move(name));
+    }
     return;
   }
   if (!owners.count(c.sharesBodyOf))
-    ErrorAt(p.file, p.sharesLine, p.sharesColumn,
+    ErrorAt(FileOf(p), p.sharesLine, p.sharesColumn,
             "shares names no earlier chapter with its own body: " + cp437::ToUtf8(c.sharesBodyOf));
   if (!c.lines.empty())
-    ErrorAt(p.file, p.line, 1, "a chapter that shares a body has no lines of its own");
+    ErrorAt(FileOf(p), p.line, 1, "a chapter that shares a body has no lines of its own");
 }
 
-Parser::ChapterTags Parser::TagsOf(const Pending& p) const {
+Parser::ChapterTags Parser::TagsOf(const Chapter& c, const Pending& p) const {
   ChapterTags tags;
-  const Chapter& c = p.chapter;
   for (std::size_t k = 0; k < c.lines.size(); ++k) {
     if (!IsTagLine(c.lines[k])) continue;
     const std::string line = ExpandedRuns(c.lines[k]);
     if (line.size() < 4) continue;
     const container::TagParts parts = container::SplitTagLine(line);
-    tags.lines.push_back({std::string(parts.tag), std::string(parts.value), p.lineNumbers[k]});
+    tags.lines.push_back({std::string(parts.tag), std::string(parts.value), LineOf(p, k)});
   }
   // Alias slots 1 to 10 (AL0 is the tenth); a look-up takes the first slot whose name
   // matches, whichever line set it, and does not translate the target again.
@@ -202,7 +219,7 @@ void Parser::CheckTags(const Pending& p, const ChapterTags& tags) {
       for (const container::HeaderTag& tag : container::kHeaderTags)
         known += std::string(known.empty() ? "" : " ") + std::string(kTagSign) +
                  std::string(tag.letters) + (tag.kind == container::TagKind::kAlias ? "0-9" : "");
-      WarnAt(p.file, t.line, 1,
+      WarnAt(FileOf(p), t.line, 1,
              "unknown tag \"" + shown + "\": the viewer ignores this line (the tags are " + known +
                  ")");
       continue;
@@ -210,45 +227,43 @@ void Parser::CheckTags(const Pending& p, const ChapterTags& tags) {
     const container::HeaderTag& tag = *match->tag;
     if (tag.kind != container::TagKind::kButtons &&
         t.value.find_first_not_of(' ') == std::string::npos) {
-      WarnAt(p.file, t.line, 1,
+      WarnAt(FileOf(p), t.line, 1,
              shown + " without a value: it sets " + std::string(tag.meaning) + " to nothing");
       continue;
     }
     if (tag.namesChapter && !nameRefused_ && !Exists(tags.LookedUp(t.value.substr(0, 20)))) {
-      WarnAt(p.file, t.line, 1, shown + " names no chapter: " + cp437::ToUtf8(t.value));
+      WarnAt(FileOf(p), t.line, 1, shown + " names no chapter: " + cp437::ToUtf8(t.value));
     } else if (tag.kind == container::TagKind::kAlias) {
       const std::size_t eq = t.value.find("==");
       if (eq == std::string::npos) {
-        WarnAt(p.file, t.line, 1, "alias without \"==\": the viewer ignores it");
+        WarnAt(FileOf(p), t.line, 1, "alias without \"==\": the viewer ignores it");
       } else if (!nameRefused_ && !Exists(RefName(t.value.substr(eq + 2, 20)))) {
-        WarnAt(p.file, t.line, 1,
+        WarnAt(FileOf(p), t.line, 1,
                "alias target names no chapter: " + cp437::ToUtf8(t.value.substr(eq + 2)));
       }
     }
   }
 }
 
-void Parser::CheckTextLines(const Pending& p) {
-  const Chapter& c = p.chapter;
+void Parser::CheckTextLines(const Chapter& c, const Pending& p) {
   if (!c.sharesBodyOf.empty()) return;
   if (std::any_of(c.lines.begin(), c.lines.end(),
                   [](const std::string& line) { return !IsTagLine(line); }))
     return;
-  WarnAt(p.file, p.line, 1,
+  WarnAt(FileOf(p), p.line, 1,
          "chapter without text lines: the viewer reads on past its end line into what follows");
 }
 
-void Parser::CheckBackground(const Pending& p) {
-  const container::ChapterEntry& e = p.chapter.entry;
+void Parser::CheckBackground(const Chapter& c, const Pending& p) {
+  const container::ChapterEntry& e = c.entry;
   if (e.background == 0 || nameRefused_) return;
   const std::string fond = container::BackgroundChapterName(e.background);
   if (!Exists(RefName(fond)))
-    WarnAt(p.file, p.line, 1, "background chapter " + fond + " does not exist");
+    WarnAt(FileOf(p), p.line, 1, "background chapter " + fond + " does not exist");
 }
 
-void Parser::CheckLinks(const Pending& p, const ChapterTags& tags) {
+void Parser::CheckLinks(const Chapter& c, const Pending& p, const ChapterTags& tags) {
   if (nameRefused_) return;
-  const Chapter& c = p.chapter;
   // Links of the text lines (tag lines are never shown), as the viewer follows them.
   for (std::size_t k = 0; k < c.lines.size(); ++k) {
     const std::string& line = c.lines[k];
@@ -257,22 +272,20 @@ void Parser::CheckLinks(const Pending& p, const ChapterTags& tags) {
                                               static_cast<std::uint8_t>(c.entry.linkClose))) {
       const container::Name target = tags.LookedUp(link.name);
       if (Exists(target)) continue;
-      const std::vector<int>& columns = p.columns[k];
-      WarnAt(p.file, p.lineNumbers[k], link.at < columns.size() ? columns[link.at] : 1,
+      WarnAt(FileOf(p), LineOf(p, k), LinkColumnOf(p, k, link.at),
              "link names no chapter: " + cp437::ToUtf8(container::TrimmedName(target)));
     }
   }
 }
 
-void Parser::CheckMemory(const Pending& p) {
-  const Chapter& c = p.chapter;
+void Parser::CheckMemory(const Chapter& c, const Pending& p) {
   if (!c.sharesBodyOf.empty()) return;
   const std::size_t needed = ChapterHeapBytes(c);
   const std::size_t limit = ViewerHeapLimit();
   if (needed <= limit) return;
   std::size_t textLines = 0;
   for (const std::string& line : c.lines) textLines += IsTagLine(line) ? 0 : 1;
-  WarnAt(p.file, p.line, 10,
+  WarnAt(FileOf(p), p.line, 10,
          "chapter " + cp437::ToUtf8(container::TrimmedName(c.entry.name)) + " does not fit the " +
              "viewer's memory: its " + std::to_string(textLines) + " text lines take " +
              std::to_string(needed) + " bytes of the " + std::to_string(limit) +

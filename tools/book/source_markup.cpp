@@ -71,11 +71,14 @@ std::optional<std::string_view> CodePoints::TakeBraced() {
   return inner;
 }
 
-std::optional<Located> Parser::Markup(std::string_view line, bool tag) {
+bool Parser::Markup(std::string_view line, bool tag) {
   // A text line's content follows the "|"; a tag line is stored from its "≡" (or "=") on.
   CodePoints s(line);
   s.Next();
-  Located out;
+  Located& out = markup_;
+  out.bytes.clear();
+  out.columns.clear();
+  out.size = 0;
   if (tag) Emit(out, container::kTagByte, 0);
   bool ok = true;
   while (!s.AtEnd()) {
@@ -85,11 +88,10 @@ std::optional<Located> Parser::Markup(std::string_view line, bool tag) {
       // Every character that cannot be stored is reported, not only the first.
       ok = PlainCharacter(c, at, tag, out) && ok;
     } else if (!Escape(s, at, out)) {
-      return std::nullopt;
+      return false;
     }
   }
-  if (!ok) return std::nullopt;
-  return out;
+  return ok;
 }
 
 bool Parser::PlainCharacter(char32_t c, std::size_t at, bool tag, Located& out) {
@@ -105,9 +107,8 @@ bool Parser::PlainCharacter(char32_t c, std::size_t at, bool tag, Located& out) 
   }
   // A real tab is what \t writes; the glyphs of the other markup bytes are not what they seem.
   // A tag line is never drawn as a line: only its runs are expanded.
-  const std::string_view meaning = c == U'\t' || (tag && *b != container::kRunByte)
-                                       ? ""
-                                       : MarkupMeaning(*b, chapter_->chapter.entry);
+  const std::string_view meaning =
+      c == U'\t' || (tag && *b != container::kRunByte) ? "" : MarkupMeaning(*b, chapter_->entry);
   if (!meaning.empty()) {
     const std::string_view standIn = StandIn(c);
     Error(column, CharacterName(c) + " is byte " + HexByte(*b) + ", " + std::string(meaning) +
@@ -119,7 +120,7 @@ bool Parser::PlainCharacter(char32_t c, std::size_t at, bool tag, Located& out) 
 }
 
 bool Parser::Escape(CodePoints& s, std::size_t at, Located& out) {
-  const container::ChapterEntry& entry = chapter_->chapter.entry;
+  const container::ChapterEntry& entry = chapter_->entry;
   const int column = static_cast<int>(at) + 1;
   if (s.AtEnd()) {
     Error(column, "a lone \\ at the end of the line: write \\\\");
@@ -216,12 +217,17 @@ bool Parser::BracedEscape(char32_t letter, std::string_view inner, std::size_t a
 }
 
 void Parser::Stored(std::string_view line, bool tag) {
-  std::optional<Located> located = Markup(line, tag);
-  if (!located) return;
-  if (!CheckStoredLine(*located, tag)) return;
-  chapter_->chapter.lines.push_back(located->bytes);
-  chapter_->lineNumbers.push_back(line_);
-  chapter_->columns.push_back(std::move(located->columns));
+  if (!Markup(line, tag) || !CheckStoredLine(markup_, tag)) return;
+  // A copy of the bytes, not the buffer itself: it holds only what the line needs.
+  chapter_->lines.push_back(markup_.bytes);
+  const auto stored = static_cast<std::uint32_t>(lineNumbers_.size());
+  lineNumbers_.push_back(line_);
+  if (tag) return;
+  // Of the columns, only those of the bytes that open links are wanted later.
+  const auto open = static_cast<std::uint8_t>(chapter_->entry.linkOpen);
+  for (std::size_t k = 0; k < markup_.bytes.size(); ++k)
+    if (static_cast<std::uint8_t>(markup_.bytes[k]) == open)
+      linkColumns_.push_back({stored, static_cast<std::uint8_t>(k), markup_.columns[k]});
 }
 
 bool Parser::CheckStoredLine(const Located& located, bool tag) {
@@ -266,7 +272,7 @@ bool Parser::CheckLinksClosed(const Located& located) {
   // A link runs to its closing character; without one the viewer takes the rest of the row.
   const std::string& bytes = located.bytes;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const container::ChapterEntry& entry = chapter_->chapter.entry;
+  const container::ChapterEntry& entry = chapter_->entry;
   const auto open = static_cast<std::uint8_t>(entry.linkOpen);
   const auto close = static_cast<std::uint8_t>(entry.linkClose);
   if (open == close) return true;

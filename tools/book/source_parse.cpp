@@ -112,7 +112,7 @@ void Parser::Error(int column, std::string message) {
 void Parser::ErrorAt(const std::string& file, int line, int column, std::string message) {
   result_.diagnostics.push_back({file, line, column, std::move(message), true});
   anyError_ = true;
-  if (chapter_) chapter_->failed = true;
+  if (chapter_) pending_.back().failed = true;
 }
 void Parser::Warn(int column, std::string message) {
   WarnAt(file_, line_, column, std::move(message));
@@ -121,9 +121,24 @@ void Parser::WarnAt(const std::string& file, int line, int column, std::string m
   result_.diagnostics.push_back({file, line, column, std::move(message), false});
 }
 
+void Parser::Expect(const std::vector<SourceFile>& files) {
+  constexpr std::string_view kStart = "@chapter";
+  std::size_t chapters = 0;
+  for (const SourceFile& file : files) {
+    const std::string_view text = file.text;
+    if (text.starts_with(kStart)) ++chapters;
+    for (std::size_t at = text.find("\n@chapter"); at != std::string_view::npos;
+         at = text.find("\n@chapter", at + 1))
+      ++chapters;
+  }
+  result_.book.chapters.reserve(chapters);
+  pending_.reserve(chapters);
+}
+
 void Parser::ParseFile(const SourceFile& file) {
   file_ = file.name;
   if (firstFile_.empty()) firstFile_ = file.name;
+  files_.push_back(file.name);
   line_ = 0;
   std::string_view text = file.text;
   // Editors that mark UTF-8 files put a byte-order mark first: it is no part of the text.
@@ -199,10 +214,11 @@ void Parser::StartBook() {
 
 void Parser::CloseChapter() {
   if (chapter_) {
-    done_.push_back(std::move(*chapter_));
+    // The lines grew by doubling; a book of many chapters keeps them all until it is written.
+    chapter_->lines.shrink_to_fit();
     fieldsSet_.clear();
   }
-  chapter_.reset();
+  chapter_ = nullptr;
 }
 
 std::optional<std::string> Parser::NameBytes(const std::u32string& text, int firstColumn) {
@@ -229,12 +245,14 @@ void Parser::StartChapter(const Chars& chars, int nameColumn) {
   CloseChapter();
   inBook_ = false;
   Pending pending;
-  pending.file = file_;
+  pending.file = static_cast<std::uint32_t>(files_.size() - 1);
   pending.line = line_;
-  pending.chapter.entry = defaults_;
+  pending.firstLine = static_cast<std::uint32_t>(lineNumbers_.size());
+  pending_.push_back(pending);
   // Opened before its name is checked, so that a refused name does not turn every line of
   // the chapter into an error of its own.
-  chapter_ = std::move(pending);
+  chapter_ = &result_.book.chapters.emplace_back();
+  chapter_->entry = defaults_;
   std::u32string name = chars.text.size() >= static_cast<std::size_t>(nameColumn)
                             ? chars.text.substr(static_cast<std::size_t>(nameColumn) - 1)
                             : std::u32string();
@@ -252,7 +270,7 @@ void Parser::StartChapter(const Chars& chars, int nameColumn) {
   } else if (!names_.insert(container::PadName(*bytes)).second) {
     Error(nameColumn, "chapter name repeated: " + cp437::ToUtf8(*bytes));
   }
-  chapter_->chapter.entry.name = container::PadName(*bytes);
+  chapter_->entry.name = container::PadName(*bytes);
 }
 
 // False (with a warning) when the section already set this field; the later value counts.
@@ -296,7 +314,7 @@ void Parser::TypeField(const std::u32string& value, int valueColumn) {
     Error(valueColumn, "type must be T (text), N (note) or E (script)");
     return;
   }
-  container::ChapterEntry& entry = chapter_ ? chapter_->chapter.entry : defaults_;
+  container::ChapterEntry& entry = chapter_ ? chapter_->entry : defaults_;
   entry.type = static_cast<std::uint8_t>(t[0]);
 }
 
@@ -313,9 +331,9 @@ void Parser::SharesField(const std::u32string& value, int valueColumn) {
   if (!bytes) return;
   std::string trimmed = *bytes;
   while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-  chapter_->chapter.sharesBodyOf = trimmed;
-  chapter_->sharesLine = line_;
-  chapter_->sharesColumn = valueColumn + (blank ? 1 : 0);
+  chapter_->sharesBodyOf = trimmed;
+  pending_.back().sharesLine = line_;
+  pending_.back().sharesColumn = valueColumn + (blank ? 1 : 0);
 }
 
 void Parser::NumberField(const FieldRule& rule, const std::u32string& value, int valueColumn) {
@@ -340,7 +358,7 @@ void Parser::NumberField(const FieldRule& rule, const std::u32string& value, int
                            " number(s): " + std::string(rule.meaning));
     return;
   }
-  container::ChapterEntry& entry = chapter_ ? chapter_->chapter.entry : defaults_;
+  container::ChapterEntry& entry = chapter_ ? chapter_->entry : defaults_;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const container::EntryFieldInfo& info = rule.parts[i].info();
     const auto n = Number(Ascii(words[i].text));
@@ -355,12 +373,11 @@ void Parser::NumberField(const FieldRule& rule, const std::u32string& value, int
 }
 
 void Parser::Finish() {
-  if (done_.empty() && !anyError_) {
+  if (result_.book.chapters.empty() && !anyError_) {
     ErrorAt(firstFile_, 0, 0,
             "no chapter in the source: a book needs at least one \"@chapter NAME\"");
   }
   CheckReferences();
-  for (Pending& p : done_) result_.book.chapters.push_back(std::move(p.chapter));
 }
 
 }  // namespace detail
@@ -368,7 +385,20 @@ void Parser::Finish() {
 ParseResult ParseSource(const std::vector<SourceFile>& files) {
   ParseResult result;
   detail::Parser parser(result);
+  parser.Expect(files);
   for (const SourceFile& file : files) parser.ParseFile(file);
+  parser.Finish();
+  return result;
+}
+
+ParseResult ParseSource(std::vector<SourceFile>&& files) {
+  ParseResult result;
+  detail::Parser parser(result);
+  parser.Expect(files);
+  for (SourceFile& file : files) {
+    parser.ParseFile(file);
+    std::string().swap(file.text);  // an assignment could keep the buffer
+  }
   parser.Finish();
   return result;
 }

@@ -3,6 +3,7 @@
 // whole book once every file is read (source_check.cpp).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -64,22 +65,34 @@ class Parser {
  public:
   explicit Parser(ParseResult& result);
 
+  // Room for the chapters of `files`, counted from their lines that start one: the book's
+  // records are then made in place, not copied as they grow.
+  void Expect(const std::vector<SourceFile>& files);
   void ParseFile(const SourceFile& file);
   // The checks that need the whole book: references, memory, the start chapter.
   void Finish();
 
  private:
-  // A chapter while it is read, and until the book is complete.
+  // Where a chapter of the book came from, for the checks and messages that follow once the
+  // book is complete: one for each chapter, in order. Small and without allocations of its
+  // own, since a book may have a hundred thousand chapters; their stored lines' places are
+  // kept for the whole book at once (lineNumbers_, linkColumns_).
   struct Pending {
-    Chapter chapter;
-    std::string file;
-    int line = 0;
-    std::vector<int> lineNumbers;           // source line of each stored line
-    std::vector<std::vector<int>> columns;  // source column of each stored byte
-    int sharesLine = 0, sharesColumn = 0;   // where the shares field names its chapter
+    std::uint32_t file = 0;                // in files_
+    int line = 0;                          // the @chapter line
+    std::uint32_t firstLine = 0;           // the place of its first stored line in lineNumbers_
+    int sharesLine = 0, sharesColumn = 0;  // where the shares field names its chapter
     // An error was reported inside this chapter: no warnings follow about it, since they
     // could be mere consequences.
     bool failed = false;
+  };
+  // The source column of a byte of a text line that opens a link, for the warning about the
+  // link: the only bytes whose columns are wanted once a line is stored.
+  struct LinkColumn {
+    std::uint32_t line = 0;  // in lineNumbers_
+    std::uint8_t at = 0;     // the byte in the stored line (at most 219 bytes)
+    int column = 0;
+    bool operator<(const LinkColumn& o) const { return line != o.line ? line < o.line : at < o.at; }
   };
   // The tag lines of one chapter as the viewer reads them, and its alias slots.
   struct TagLine {
@@ -113,7 +126,8 @@ class Parser {
   std::optional<std::string> NameBytes(const std::u32string& text, int firstColumn);
 
   // source_markup.cpp: a stored line's markup into bytes.
-  std::optional<Located> Markup(std::string_view line, bool tag);
+  // Fills markup_; false after an error.
+  bool Markup(std::string_view line, bool tag);
   bool PlainCharacter(char32_t c, std::size_t at, bool tag, Located& out);
   bool Escape(CodePoints& s, std::size_t at, Located& out);
   bool BracedEscape(char32_t letter, std::string_view inner, std::size_t at, bool atLineEnd,
@@ -124,26 +138,39 @@ class Parser {
 
   // source_check.cpp: the book as a whole.
   void CheckReferences();
-  void CheckShares(const Pending& p, std::set<std::string>& owners);
-  ChapterTags TagsOf(const Pending& p) const;
+  void CheckShares(const Chapter& c, const Pending& p, const std::set<std::string>& shared,
+                   std::set<std::string>& owners);
+  ChapterTags TagsOf(const Chapter& c, const Pending& p) const;
   void CheckTags(const Pending& p, const ChapterTags& tags);
-  void CheckTextLines(const Pending& p);
-  void CheckBackground(const Pending& p);
-  void CheckLinks(const Pending& p, const ChapterTags& tags);
-  void CheckMemory(const Pending& p);
+  void CheckTextLines(const Chapter& c, const Pending& p);
+  void CheckBackground(const Chapter& c, const Pending& p);
+  void CheckLinks(const Chapter& c, const Pending& p, const ChapterTags& tags);
+  void CheckMemory(const Chapter& c, const Pending& p);
   void CheckStartChapter();
   bool Exists(const container::Name& name) const { return names_.count(name) != 0; }
+  const std::string& FileOf(const Pending& p) const { return files_[p.file]; }
+  // The source line of stored line `k` of the chapter, and the column of its byte `at` that
+  // opens a link.
+  int LineOf(const Pending& p, std::size_t k) const { return lineNumbers_[p.firstLine + k]; }
+  int LinkColumnOf(const Pending& p, std::size_t k, std::size_t at) const;
 
   ParseResult& result_;
   std::string firstFile_;
+  std::vector<std::string> files_;  // the names of the files read, in order
   std::string file_;
   int line_ = 0;
   container::ChapterEntry defaults_;
-  std::optional<Pending> chapter_;
+  // The chapter being read, the last of the book's (result_.book.chapters); none between
+  // chapters. Its Pending is the last of pending_.
+  Chapter* chapter_ = nullptr;
   bool inBook_ = false;
   // Where each field of the current @book block or chapter was set: key to line.
   std::map<std::string, int> fieldsSet_;
-  std::vector<Pending> done_;
+  std::vector<Pending> pending_;         // one for each chapter of the book
+  std::vector<int> lineNumbers_;         // the source line of each stored line, chapter by chapter
+  std::vector<LinkColumn> linkColumns_;  // in order of their lines and bytes
+  // The line being marked up; kept from line to line so that its buffers are reused.
+  Located markup_;
   std::set<container::Name> names_;
   bool anyError_ = false;
   bool nameRefused_ = false;  // a chapter's name was refused: references may name it
