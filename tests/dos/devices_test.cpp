@@ -305,9 +305,27 @@ std::function<void(const std::atomic<bool>&)> DrainFifo(std::string path) {
   };
 }
 
+// A reader for the watchdog: drains the master side of a pseudo-terminal until the test is
+// done.
+std::function<void(const std::atomic<bool>&)> DrainTerminal(int master) {
+  return [master](const std::atomic<bool>& done) {
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[65536];
+    while (!done) {
+      if (::read(master, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(milliseconds(1));
+    }
+  };
+}
+
 TEST_F(StalledPort, ADestinationThatTakesNothingIsNotReadyAndItsJobIsBroken) {
   const std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A terminal line that nobody reads: a serial printer that holds its data back.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string line = ::ptsname(master);
   struct Case {
     const char* name;
     DeviceConnection connection;
@@ -319,6 +337,8 @@ TEST_F(StalledPort, ADestinationThatTakesNothingIsNotReadyAndItsJobIsBroken) {
       {"a command that reads nothing and runs on", Command("exec yes > /dev/null"),
        KillCommandOf(PidFile()), true},
       {"a FIFO that nobody opens", DeviceConnection::DeviceFile(fifo), DrainFifo(fifo), false},
+      {"a terminal line that nobody reads", DeviceConnection::DeviceFile(line),
+       DrainTerminal(master), false},
   };
   for (const Case& c : cases) {
     ::unlink(PidFile().c_str());
@@ -331,7 +351,10 @@ TEST_F(StalledPort, ADestinationThatTakesNothingIsNotReadyAndItsJobIsBroken) {
     const int blocks = WriteUntil(m, h);
     const auto reported = steady_clock::now() - start;
     EXPECT_FALSE(watchdog.Fired()) << c.name << ": the write was blocked";
-    ASSERT_GT(blocks, 0) << c.name << ": no write was found not ready";
+    if (blocks < 0) {
+      ADD_FAILURE() << c.name << ": no write was found not ready";
+      continue;
+    }
     EXPECT_EQ(critical_errors, 1) << c.name;
     EXPECT_LT(reported, 10 * kTimeout) << c.name;
 
@@ -343,6 +366,7 @@ TEST_F(StalledPort, ADestinationThatTakesNothingIsNotReadyAndItsJobIsBroken) {
     EXPECT_LT(steady_clock::now() - closing, 5 * kTimeout) << c.name << ": its end waited";
     if (c.command) ExpectGone(PidFromFile(PidFile()), c.name);
   }
+  ::close(master);
 }
 
 TEST_F(StalledPort, AKeyWhileAWriteWaitsGivesTheJobUpAndStaysInTheBuffer) {
