@@ -419,6 +419,29 @@ TEST(Print, AKeyStopsAJobToASlowPrinterCommandAtOnce) {
   ExpectCommandGone(marqelot_test::PidFromFile(scratch / "pid"));
 }
 
+TEST(Print, AKeyWhileThePrinterCommandTakesItsTimeToEndStopsTheWait) {
+  const ScratchDir scratch;
+  const std::vector<std::string> lines = NumberedLines(50);
+  const std::string job = Job(lines, {}, 59);
+  // It reads the whole job, then does not end: only the key can end the wait.
+  platform::MachineSettings settings = PrinterCommand(
+      "echo $$ > '" + scratch / "pid" + "'; cat > '" + scratch / "out" + "'; exec sleep 300");
+  settings.device_timeout = std::chrono::seconds(20);
+  ViewerRun run(std::string_view(PrintBook(lines)), settings);
+  const marqelot_test::Watchdog watchdog(kBlocked, marqelot_test::KillCommandOf(scratch / "pid"));
+  const std::string page = run.Screen();
+  PrintToPrinter(run);
+  ASSERT_TRUE(run.RunUntil([&] { return ReadFile(scratch / "out") == job; }))
+      << "the command did not get the job";
+  run.Press(keys::Char('q'));
+  FinishJob(run);
+  EXPECT_FALSE(watchdog.Fired()) << "the job's end was blocked";
+  ASSERT_TRUE(Shows(run, "Abandon Utilisateur.")) << run.Screen();
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.Screen(), page);
+  ExpectCommandGone(marqelot_test::PidFromFile(scratch / "pid"));
+}
+
 TEST(Print, APortGivesTheSameBytesThroughACommandAsToAFile) {
   // More than a command's input holds at once, so that the job waits for the reader too.
   const std::vector<std::string> lines = NumberedLines(2000);
