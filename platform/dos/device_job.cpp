@@ -1,6 +1,7 @@
 #include "platform/dos/device_job.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -89,6 +90,13 @@ pid_t SpawnReadingFrom(const std::string& path, std::vector<std::string> args, i
 // syscall(2): glibc 2.36 declares pidfd_open without C linkage, which C++ cannot link.
 int PidDescriptor(pid_t pid) {
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// What the command has not read yet of what was sent on `socket`, in the kernel's own
+// accounting (which counts its bookkeeping too): it only goes down while the command reads.
+int UnreadBytes(int socket) {
+  int unread = 0;
+  return ::ioctl(socket, SIOCOUTQ, &unread) == 0 ? unread : 0;
 }
 
 bool IsFifo(const std::string& path) {
@@ -313,10 +321,14 @@ bool DeviceJob::RunSpooler() {
 }
 
 PortWait::Sent DeviceJob::AwaitEnd(int& status) {
-  CloseDescriptor();  // the end of the command's input
+  // The end of the command's input, behind what it has still to read. Our end stays open
+  // until the command has ended, so that what it has not read yet can be told: a slow reader
+  // that reads on is progress, and the time-out counts from its last read.
+  ::shutdown(fd_, SHUT_WR);
   // Readable once the command has ended; without one the slices only pass time.
   const int ended = PidDescriptor(child_);
   wait_.Restart();
+  int unread = UnreadBytes(fd_);
   Sent outcome = Sent::kFailed;
   for (;;) {
     const pid_t got = ::waitpid(child_, &status, WNOHANG);
@@ -326,12 +338,17 @@ PortWait::Sent DeviceJob::AwaitEnd(int& status) {
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) break;  // not this process's to wait for any more
+    if (const int left = UnreadBytes(fd_); left < unread) {
+      unread = left;
+      wait_.Restart();
+    }
     const PortWait::Slice slice = wait_.Pass(ended, POLLIN);
     if (slice == PortWait::Slice::kGoOn) continue;
     outcome = slice == PortWait::Slice::kKey ? Sent::kGivenUp : Sent::kTimedOut;
     break;
   }
   if (ended >= 0) ::close(ended);
+  CloseDescriptor();
   return outcome;
 }
 

@@ -67,8 +67,9 @@ class DeviceJob {
   bool RunSpooler();
   // What a write's outcome makes of the job, and what the write reports.
   bool Written(PortWait::Sent sent);
-  // Closes the command's input and waits for it to end: kAll and its wait status, or why it
-  // did not end (a key, the time-out, a leader that is not ours to wait for).
+  // Ends the command's input and waits for it to end: kAll and its wait status, or why it
+  // did not end (a key, nothing read nor ended for the time-out, a leader that is not ours
+  // to wait for).
   PortWait::Sent AwaitEnd(int& status);
   // After the leader was reaped: ends what it left in its group; whether it ended with 0.
   bool EndedWell(int status);

@@ -65,7 +65,7 @@ ssize_t Put(int fd, const std::uint8_t* data, std::size_t size, PortWait::Channe
 }  // namespace
 
 PortWait::PortWait(Machine* machine, std::chrono::milliseconds timeout)
-    : machine_(machine), timeout_(timeout), moved_(steady_clock::now()) {}
+    : machine_(machine), timeout_(timeout) {}
 
 void PortWait::Restart() {
   moved_ = steady_clock::now();
@@ -100,17 +100,21 @@ PortWait::Slice PortWait::Pass(int fd, short events) {
 }
 
 PortWait::Sent PortWait::Send(int fd, std::span<const std::uint8_t> data, Channel channel) {
-  Restart();
+  // The time-out counts from the call or from the last bytes taken; the clock is read only
+  // when a wait begins, so that a destination that keeps up costs no clock reads.
+  bool moved = true;
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t put = Put(fd, data.data() + done, data.size() - done, channel);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
-      Restart();
+      moved = true;
       continue;
     }
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (moved) Restart();
+      moved = false;
       switch (Pass(fd, POLLOUT)) {
         case Slice::kGoOn:
           continue;

@@ -41,6 +41,7 @@ class PortWait {
   // Something moved (a wait starts, the destination took bytes): the time-out counts from now.
   void Restart();
   // One slice: until `fd` is ready for `events` or the slice has passed (fd -1: the slice).
+  // The time-out counts from the last Restart.
   Slice Pass(int fd, short events);
   // Sends all of `data` to the non-blocking `fd`, waiting in slices whenever it takes nothing.
   Sent Send(int fd, std::span<const std::uint8_t> data, Channel channel);
@@ -56,7 +57,7 @@ class PortWait {
 
   Machine* machine_;
   std::chrono::milliseconds timeout_;
-  std::chrono::steady_clock::time_point moved_;
+  std::chrono::steady_clock::time_point moved_{};
 };
 
 }  // namespace platform

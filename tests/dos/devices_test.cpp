@@ -444,6 +444,25 @@ TEST_F(StalledPort, AFifoWithAReaderGetsEveryByteEvenWhenTheReaderComesLate) {
   }
 }
 
+TEST_F(StalledPort, ACommandThatReadsSlowlyButSteadilyGetsTheWholeJob) {
+  // Each line takes it some 5 ms: the job is longer than the time-out, and so is what it has
+  // still to read when the port is closed.
+  const std::string out = (dir_ / "out").string();
+  Machine m(PortSettings(DeviceConnection::Pipe(
+      "while read -r line; do sleep 0.005; echo \"$line\"; done > '" + out + "'")));
+  CountCriticalErrors(m);
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  std::string job;
+  for (int i = 1; i <= 150; ++i) {
+    const std::string line = "Ligne " + std::to_string(i) + "\n";
+    m.dos().Write(h, Bytes(line));
+    job += line;
+  }
+  m.dos().Close(h);
+  EXPECT_EQ(critical_errors, 0);
+  EXPECT_EQ(ReadHostFile("out"), job);
+}
+
 TEST_F(StalledPort, TheCommandsProcessGroupEndsWithItsJobHoweverTheJobEnds) {
   enum class End { kClose, kKey, kMachineGone };
   struct Case {
