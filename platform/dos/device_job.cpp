@@ -33,11 +33,6 @@ namespace {
 
 using Sent = PortWait::Sent;
 
-// What the kernel may hold of a job on its way to a command: a job given up loses no more than
-// this, and a slow reader (a printer behind a command) is never more than this behind the
-// progress the program shows. The kernel doubles the figure for its own bookkeeping.
-constexpr int kCommandSendBuffer = 16 * 1024;
-
 // Starts `path` with `argv` as the leader of a process group of its own, kept in the
 // process's table of child groups. Its standard input is one end of a socket pair whose
 // other, non-blocking, end comes back in `input`; its standard output and error go to
@@ -47,7 +42,6 @@ pid_t SpawnReadingFrom(const std::string& path, std::vector<std::string> args, i
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
   ::shutdown(pair[0], SHUT_WR);  // the child's end only reads
-  ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &kCommandSendBuffer, sizeof kCommandSendBuffer);
   ::fcntl(pair[1], F_SETFL, ::fcntl(pair[1], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

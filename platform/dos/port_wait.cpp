@@ -26,6 +26,17 @@ constexpr int kSliceMs = 10;
 // (a command that reads as fast as it can) never makes the machine wait for the next tick.
 constexpr std::chrono::milliseconds kStalled{40};
 
+// A reader that has held a job up for this long in all is a slow one (a printer behind a
+// command), not one that was only late to run.
+constexpr std::chrono::milliseconds kSlowReader{100};
+// What the kernel may then hold of the job on its way to that reader, in its own accounting
+// (it doubles the figure, and counts some 700 bytes for each piece sent): a few dozen lines
+// sent one by one, so that the progress the program shows is never far ahead of the reader.
+// A reader that keeps up keeps the kernel's default, a few hundred such lines: with a buffer
+// this small a fast reader (cat) took about 5 % longer, since a Unix socket polls writable
+// only once three quarters of its buffer are free, and writer and reader take turns more.
+constexpr int kSlowReaderBuffer = 16 * 1024;
+
 // write(2) on a FIFO, with SIGPIPE kept from the process: a reader that has gone makes the
 // write fail with EPIPE, and the signal that the kernel raises for it is taken here, unless
 // one was already pending for some other reason.
@@ -115,7 +126,14 @@ PortWait::Sent PortWait::Send(int fd, std::span<const std::uint8_t> data, Channe
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (moved) Restart();
       moved = false;
-      switch (Pass(fd, POLLOUT)) {
+      const auto start = steady_clock::now();
+      const Slice slice = Pass(fd, POLLOUT);
+      held_up_ += steady_clock::now() - start;
+      if (channel == Channel::kSocket && !buffer_cut_ && held_up_ >= kSlowReader) {
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSlowReaderBuffer, sizeof kSlowReaderBuffer);
+        buffer_cut_ = true;
+      }
+      switch (slice) {
         case Slice::kGoOn:
           continue;
         case Slice::kKey:

@@ -44,6 +44,7 @@ class PortWait {
   // The time-out counts from the last Restart.
   Slice Pass(int fd, short events);
   // Sends all of `data` to the non-blocking `fd`, waiting in slices whenever it takes nothing.
+  // A socket whose reader turns out slow gets a small send buffer from then on.
   Sent Send(int fd, std::span<const std::uint8_t> data, Channel channel);
 
   // What the channel of an open descriptor is.
@@ -58,6 +59,8 @@ class PortWait {
   Machine* machine_;
   std::chrono::milliseconds timeout_;
   std::chrono::steady_clock::time_point moved_{};
+  std::chrono::steady_clock::duration held_up_{};  // waited in Send, in all
+  bool buffer_cut_ = false;
 };
 
 }  // namespace platform

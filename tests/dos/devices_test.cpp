@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -461,6 +462,29 @@ TEST_F(StalledPort, ACommandThatReadsSlowlyButSteadilyGetsTheWholeJob) {
   m.dos().Close(h);
   EXPECT_EQ(critical_errors, 0);
   EXPECT_EQ(ReadHostFile("out"), job);
+}
+
+TEST_F(StalledPort, ASlowReaderIsNeverFarBehindTheJob) {
+  // A line every few milliseconds, each on its own line of the output as soon as it is read.
+  const std::string out = (dir_ / "out").string();
+  Machine m(PortSettings(
+      DeviceConnection::Pipe("while read -r line; do sleep 0.002; echo \"$line\"; done > '" + out +
+                             "'"),
+      std::chrono::seconds(20)));
+  CountCriticalErrors(m);
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  constexpr int kLines = 500;
+  for (int i = 1; i <= kLines; ++i) {
+    m.dos().Write(h, Bytes("Ligne " + std::to_string(i) + " de la page\n"));
+  }
+  // The kernel's default buffer would hold some 270 such lines.
+  const std::string read = ReadHostFile("out");
+  const auto lines_read = std::count(read.begin(), read.end(), '\n');
+  EXPECT_GE(lines_read, kLines - 120) << "when the last line was sent";
+  m.dos().Close(h);
+  EXPECT_EQ(critical_errors, 0);
+  const std::string all = ReadHostFile("out");
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), kLines);
 }
 
 TEST_F(StalledPort, TheCommandsProcessGroupEndsWithItsJobHoweverTheJobEnds) {
