@@ -79,6 +79,10 @@ PortWait::PortWait(Machine* machine, std::chrono::milliseconds timeout)
     : machine_(machine), timeout_(timeout) {}
 
 void PortWait::Restart() {
+  // Unattended, nobody is there to give a slow destination up: the bound counts once, from
+  // the first wait, however the destination moves after it.
+  if (machine_ == nullptr && bound_started_) return;
+  bound_started_ = true;
   moved_ = steady_clock::now();
 }
 

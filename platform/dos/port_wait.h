@@ -7,7 +7,8 @@
 // leaves the key there. A key gives the wait up, so that the program's own key test sees it; a
 // destination that takes nothing for the machine's device timeout is not ready.
 //
-// Unattended (no machine: a job finished as its machine goes), the slices only pass host time.
+// Unattended (no machine: a job finished as its machine goes), the slices only pass host time,
+// and the time-out bounds the whole wait.
 #pragma once
 
 #include <chrono>
@@ -39,6 +40,7 @@ class PortWait {
   PortWait(Machine* machine, std::chrono::milliseconds timeout);
 
   // Something moved (a wait starts, the destination took bytes): the time-out counts from now.
+  // Unattended, only the first call counts: the whole of what follows has the time-out.
   void Restart();
   // One slice: until `fd` is ready for `events` or the slice has passed (fd -1: the slice).
   // The time-out counts from the last Restart.
@@ -61,6 +63,7 @@ class PortWait {
   std::chrono::steady_clock::time_point moved_{};
   std::chrono::steady_clock::duration held_up_{};  // waited in Send, in all
   bool buffer_cut_ = false;
+  bool bound_started_ = false;
 };
 
 }  // namespace platform

@@ -487,6 +487,24 @@ TEST_F(StalledPort, ASlowReaderIsNeverFarBehindTheJob) {
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), kLines);
 }
 
+TEST_F(StalledPort, AJobNobodyClosedEndsWithinABoundWhenTheMachineGoes) {
+  // A reader that reads on, slowly, a backlog of seconds (fewer lines than the kernel holds
+  // for it at first, sent at once): nobody is left to give it up.
+  auto m = std::make_unique<Machine>(
+      PortSettings(Command("while read -r line; do sleep 0.02; done"), std::chrono::seconds(20)));
+  const std::uint16_t h = m->dos().Open("LPT1", 1).value;
+  for (int i = 1; i <= 200; ++i) {
+    m->dos().Write(h, Bytes("Ligne " + std::to_string(i) + "\n"));
+    if (i == 1) {
+      ASSERT_GT(AwaitPid(), 0);
+    }
+  }
+  const auto going = steady_clock::now();
+  m.reset();
+  EXPECT_LT(steady_clock::now() - going, std::chrono::seconds(2));
+  ExpectGone(PidFromFile(PidFile()), "the machine gone");
+}
+
 TEST_F(StalledPort, TheCommandsProcessGroupEndsWithItsJobHoweverTheJobEnds) {
   enum class End { kClose, kKey, kMachineGone };
   struct Case {
