@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -477,7 +478,7 @@ TEST_F(StalledPort, ASlowReaderIsNeverFarBehindTheJob) {
   for (int i = 1; i <= kLines; ++i) {
     m.dos().Write(h, Bytes("Ligne " + std::to_string(i) + " de la page\n"));
   }
-  // The kernel's default buffer would hold some 270 such lines.
+  // Without a small buffer for a slow reader, some 270 such lines would be on their way.
   const std::string read = ReadHostFile("out");
   const auto lines_read = std::count(read.begin(), read.end(), '\n');
   EXPECT_GE(lines_read, kLines - 120) << "when the last line was sent";
@@ -485,6 +486,42 @@ TEST_F(StalledPort, ASlowReaderIsNeverFarBehindTheJob) {
   EXPECT_EQ(critical_errors, 0);
   const std::string all = ReadHostFile("out");
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), kLines);
+}
+
+TEST_F(StalledPort, ASpoolerThatDoesNotEndIsNotReadyAtTheCloseAndARetryRunsItAgain) {
+  // A stand-in spooler that takes the job and never ends; each run adds its pid to a file.
+  const std::string pids = (dir_ / "pids").string();
+  WriteHostFile("lp", "#!/bin/sh\necho $$ >> '" + pids + "'\nexec sleep 300\n");
+  ASSERT_EQ(::chmod((dir_ / "lp").c_str(), 0755), 0);
+  Machine m(PortSettings(DeviceConnection::Spooler((dir_ / "lp").string())));
+  std::vector<std::uint8_t> answers = {1, 0};  // retry, then ignore
+  m.vectors().Set(0x24, Vector("test.int24", [&](Regs& regs) {
+                    regs.set_al(answers[std::min<std::size_t>(critical_errors, 1)]);
+                    ++critical_errors;
+                  }));
+  const auto all_pids = [&pids] {
+    std::vector<pid_t> found;
+    std::ifstream in(pids);
+    for (long pid = 0; in >> pid;) found.push_back(static_cast<pid_t>(pid));
+    return found;
+  };
+  // Each run blocked for good is killed, until the test is done.
+  const Watchdog watchdog(kBlocked, [&](const std::atomic<bool>& done) {
+    while (!done) {
+      for (const pid_t pid : all_pids()) ::kill(pid, SIGKILL);
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+  });
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  EXPECT_EQ(m.dos().Write(h, Bytes("Une page\r\n\f")).value, 11);
+  const auto closing = steady_clock::now();
+  m.dos().Close(h);
+  EXPECT_LT(steady_clock::now() - closing, 10 * kTimeout);
+  EXPECT_FALSE(watchdog.Fired()) << "the job's end was blocked";
+  EXPECT_EQ(critical_errors, 2) << "not ready at the close, and again after the retry";
+  const std::vector<pid_t> runs = all_pids();
+  EXPECT_EQ(runs.size(), 2u) << "the retry hands the job over again";
+  for (const pid_t pid : runs) ExpectGone(pid, "a spooler run");
 }
 
 TEST_F(StalledPort, AJobNobodyClosedEndsWithinABoundWhenTheMachineGoes) {
