@@ -446,6 +446,27 @@ TEST_F(StalledPort, AFifoWithAReaderGetsEveryByteEvenWhenTheReaderComesLate) {
   }
 }
 
+TEST_F(StalledPort, AFifoWhoseReaderLeavesIsNotReadyAndSendsTheProcessNoSignal) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Machine m(PortSettings(DeviceConnection::DeviceFile(fifo)));
+  CountCriticalErrors(m);
+  // Reads the first bytes, then goes.
+  std::thread reader([&fifo] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    char buffer[16];
+    [[maybe_unused]] const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+  });
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  m.dos().Write(h, Bytes("Bonjour\r\n"));
+  reader.join();
+  EXPECT_GT(WriteUntil(m, h), 0) << "no write was found not ready";
+  m.dos().Close(h);
+  EXPECT_GE(critical_errors, 1);
+}
+
 TEST_F(StalledPort, ACommandThatReadsSlowlyButSteadilyGetsTheWholeJob) {
   // Each line takes it some 5 ms: the job is longer than the time-out, and so is what it has
   // still to read when the port is closed.
