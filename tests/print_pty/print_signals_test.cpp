@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vterm.h>
 
 #include <atomic>
 #include <cerrno>
@@ -53,15 +54,21 @@ char ProcessState(pid_t pid) {
   return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
 }
 
-// Nothing is left of the command that `pid` led: no process of its group, not the command
+std::string CommandName(pid_t pid);
+
+// Nothing is left of the `yes` that `pid` led: no process of its group, not the command
 // itself (a process that was never a group's leader has no group to find), no zombie of it.
+// A pid that another program has taken since counts as gone.
 bool CommandGone(pid_t pid) {
-  return ::kill(-pid, 0) == -1 && errno == ESRCH && ::kill(pid, 0) == -1 && errno == ESRCH;
+  if (::kill(-pid, 0) == 0 || errno != ESRCH) return false;
+  return (::kill(pid, 0) == -1 && errno == ESRCH) || CommandName(pid) != "yes";
 }
 
 // The viewer on a pseudo-terminal of its own, under a stand-in for a shell: a session leader
 // that holds the terminal, puts the viewer in its own foreground group and waits for it. What
-// the viewer writes is read all along (so that it never waits on a full terminal) and kept.
+// the viewer writes is read all along (so that it never waits on a full terminal) into a
+// terminal's screen, where the test looks for text: the viewer sends only the cells that
+// changed, so a text on the screen need not be one run of the bytes sent.
 class ViewerOnPty {
  public:
   ViewerOnPty(const std::string& program, const std::vector<std::string>& environment,
@@ -114,6 +121,10 @@ class ViewerOnPty {
       viewer_ = -1;
     }
     ::close(report[0]);
+    terminal_ = vterm_new(25, 80);
+    vterm_set_utf8(terminal_, 1);
+    screen_ = vterm_obtain_screen(terminal_);
+    vterm_screen_reset(screen_, 1);
     reader_ = std::thread([this] { ReadAll(); });
   }
 
@@ -125,6 +136,7 @@ class ViewerOnPty {
     }
     done_ = true;
     if (reader_.joinable()) reader_.join();
+    if (terminal_ != nullptr) vterm_free(terminal_);
     if (master_ >= 0) ::close(master_);
   }
   ViewerOnPty(const ViewerOnPty&) = delete;
@@ -132,9 +144,17 @@ class ViewerOnPty {
 
   pid_t viewer() const { return viewer_; }
 
+  // Whether one row of the screen holds `text` (UTF-8).
   bool Shows(std::string_view text) {
     std::lock_guard lock(mutex_);
-    return output_.find(text) != std::string::npos;
+    if (screen_ == nullptr) return false;
+    for (int row = 0; row < 25; ++row) {
+      char line[80 * 4 + 1] = {};
+      const std::size_t length =
+          vterm_screen_get_text(screen_, line, sizeof line - 1, VTermRect{row, row + 1, 0, 80});
+      if (std::string_view(line, length).find(text) != std::string_view::npos) return true;
+    }
+    return false;
   }
   void Send(std::string_view bytes) {
     [[maybe_unused]] const ssize_t sent = ::write(master_, bytes.data(), bytes.size());
@@ -160,7 +180,8 @@ class ViewerOnPty {
         continue;
       }
       std::lock_guard lock(mutex_);
-      output_.append(buffer, static_cast<std::size_t>(got));
+      vterm_input_write(terminal_, buffer, static_cast<std::size_t>(got));
+      vterm_screen_flush_damage(screen_);
     }
   }
 
@@ -169,17 +190,25 @@ class ViewerOnPty {
   pid_t viewer_ = -1;
   std::atomic<bool> done_{false};
   std::mutex mutex_;
-  std::string output_;
+  VTerm* terminal_ = nullptr;
+  VTermScreen* screen_ = nullptr;
   std::thread reader_;
 };
 
-// Kills what is left of the command whose pid `pid` holds when the scope ends.
+// The name the process `pid` runs under, "" when there is none.
+std::string CommandName(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// Kills the `yes` that the pid `pid` holds names when the scope ends, if it is still there:
+// only that program, since the pid of one that has gone may already be another's.
 struct KillLeftOver {
   const pid_t& pid;
   ~KillLeftOver() {
-    if (pid <= 0 || CommandGone(pid)) return;
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
+    if (pid > 0 && CommandName(pid) == "yes") ::kill(pid, SIGKILL);
   }
 };
 
