@@ -7,8 +7,6 @@
 namespace platform {
 
 namespace {
-// Polls in a row that find no input before the machine treats the program as waiting.
-constexpr int kEmptyPollsBeforeWait = 32;
 // The most emulated time that one pass of a loop waiting for input spends between two polls:
 // the viewer's loops (a keyboard and a mouse service call and a little of its own work) take
 // up to ~35 us, a print job's line sent through DOS ~70-100 us.

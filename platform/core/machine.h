@@ -128,6 +128,10 @@ class Machine final : public Pc, public InstructionBoundary {
   // frontend sleep (terminal) or hand over to the test (headless). Polls with real work between
   // them (a print job that checks for a key after each line it sends) are not a wait.
   void InputPolled(bool found);
+  // Polls in a row, close together, that find no input before the machine treats the program
+  // as waiting. A platform wait that wants the machine to wait once (a print job waiting for
+  // its destination) makes exactly this many.
+  static constexpr int kEmptyPollsBeforeWait = 32;
 
   // The pacing of the program that runs now (DOS's exec changes it for a child's run).
   Pacing pacing() const { return pacing_; }

@@ -2,6 +2,7 @@
 // configured, and the host facts (start time) that enter the model in this one place.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -85,6 +86,14 @@ struct MachineSettings {
   // (LPT1), "AUX" (COM1).
   // A port absent here is connected to nothing.
   std::map<std::string, DeviceConnection> devices;
+  // How long, in host time, a port's host destination may take nothing before DOS finds the
+  // port not ready: a write that makes no progress, a FIFO that finds no reader, a command or
+  // the spooler that has not ended after its job. A job that reached it is broken: nothing more
+  // is sent and its end does not wait. 20 seconds is of the order of the time-out a PC BIOS
+  // gives a printer (its data area holds a count of 20 for each port) and is long enough for a
+  // real printer that stops taking data while it feeds a page or empties its buffer; the reader
+  // can give a job up sooner with a key.
+  std::chrono::milliseconds device_timeout = std::chrono::seconds(20);
   // Where the host keeps the program's state between runs (a file), and the file that state
   // belongs to (the book); an empty state file keeps nothing.
   std::string state_file;

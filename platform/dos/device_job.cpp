@@ -1,18 +1,29 @@
 #include "platform/dos/device_job.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include "platform/core/child_groups.h"
 #include "platform/core/cp437.h"
+#include "platform/core/machine.h"
 
 extern char** environ;
 
@@ -20,23 +31,45 @@ namespace platform {
 
 namespace {
 
-// Starts `path` with `argv`, its standard input one end of a socket pair whose other end
-// comes back in `input`; its standard output and error go to /dev/null. A socket rather than
-// a pipe, so that writing to a program that has gone answers an error instead of a signal.
+using Sent = PortWait::Sent;
+
+// Starts `path` with `argv` as the leader of a process group of its own, kept in the
+// process's table of child groups. Its standard input is one end of a socket pair whose
+// other, non-blocking, end comes back in `input`; its standard output and error go to
+// /dev/null. A socket rather than a pipe, so that writing to a program that has gone answers
+// an error instead of a signal.
 pid_t SpawnReadingFrom(const std::string& path, std::vector<std::string> args, int& input) {
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
   ::shutdown(pair[0], SHUT_WR);  // the child's end only reads
+  ::fcntl(pair[1], F_SETFL, ::fcntl(pair[1], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pair[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // No signal between the start and the keeping: a handler that ends the process must find
+  // the group in the table.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
   pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int failed = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  // A full table leaves the group unkept: the job still ends it, only a signal would not.
+  if (failed == 0) KeepChildGroup(pid);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pair[0]);
   if (failed != 0) {
@@ -47,39 +80,26 @@ pid_t SpawnReadingFrom(const std::string& path, std::vector<std::string> args, i
   return pid;
 }
 
-bool SendAll(int fd, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t put = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+// A descriptor that polls readable once `pid` has ended; -1 where the kernel has none. Through
+// syscall(2): glibc 2.36 declares pidfd_open without C linkage, which C++ cannot link.
+int PidDescriptor(pid_t pid) {
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
-bool WriteAll(int fd, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+// What the command has not read yet of what was sent on `socket`, in the kernel's own
+// accounting (which counts its bookkeeping too): it only goes down while the command reads.
+int UnreadBytes(int socket) {
+  int unread = 0;
+  return ::ioctl(socket, SIOCOUTQ, &unread) == 0 ? unread : 0;
 }
 
-// Closes our end and waits for the program: TRUE when it ended with status 0.
-bool AwaitSuccess(int& fd, pid_t& pid) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-  int status = 0;
-  pid_t got = -1;
-  do {
-    got = ::waitpid(pid, &status, 0);
-  } while (got < 0 && errno == EINTR);
-  pid = -1;
-  return got >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+bool IsFifo(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 bool CanRun(const std::filesystem::path& path) {
@@ -118,23 +138,24 @@ std::string SpoolerText(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-DeviceJob::DeviceJob(DeviceConnection connection) : connection_(std::move(connection)) {}
+DeviceJob::DeviceJob(DeviceConnection connection, Machine& machine)
+    : connection_(std::move(connection)), wait_(&machine, machine.settings().device_timeout) {}
 
 DeviceJob::~DeviceJob() {
+  // The machine may be going: no emulated time, no key, and as long as a group gets to end.
+  wait_ = PortWait(nullptr, std::chrono::milliseconds(kChildGroupGraceMs));
   Finish();
-  if (fd_ >= 0) ::close(fd_);
+  EndProcesses();
 }
 
 bool DeviceJob::Write(std::span<const std::uint8_t> data) {
+  if (state_ != State::kGoingOn) return false;
   using Kind = DeviceConnection::Kind;
   switch (connection_.kind) {
     case Kind::kDeviceFile:
-      if (fd_ < 0) {
-        fd_ = ::open(connection_.host_file.c_str(), O_WRONLY | O_NOCTTY | O_APPEND | O_CLOEXEC);
-      }
-      return fd_ >= 0 && WriteAll(fd_, data);
+      return WriteToDevice(data);
     case Kind::kPipe:
-      return SendToCommand(data);
+      return WriteToCommand(data);
     case Kind::kSpooler:
       // Checked at every write, so that a job finds out at its first line.
       if (FindHostProgram(connection_.command).empty()) return false;
@@ -147,14 +168,18 @@ bool DeviceJob::Write(std::span<const std::uint8_t> data) {
 }
 
 bool DeviceJob::Finish() {
+  if (state_ != State::kGoingOn) {
+    EndProcesses();
+    if (failure_reported_) return true;
+    failure_reported_ = true;
+    return false;
+  }
   using Kind = DeviceConnection::Kind;
   switch (connection_.kind) {
     case Kind::kDeviceFile:
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = -1;
-      return true;
+      return FinishDevice();
     case Kind::kPipe:
-      return EndCommand();
+      return FinishCommand();
     case Kind::kSpooler:
       return RunSpooler();
     case Kind::kFile:
@@ -163,42 +188,189 @@ bool DeviceJob::Finish() {
   return true;
 }
 
-bool DeviceJob::StartCommand() {
-  child_ = SpawnReadingFrom("/bin/sh", {"sh", "-c", connection_.command}, fd_);
-  return child_ > 0;
+void DeviceJob::Drop() {
+  spooled_.clear();
+  EndProcesses();
 }
 
-bool DeviceJob::SendToCommand(std::span<const std::uint8_t> data) {
-  if (broken_) return false;
-  if (child_ < 0 && !StartCommand()) return false;
-  if (!SendAll(fd_, data)) broken_ = true;
-  return !broken_;
-}
-
-bool DeviceJob::EndCommand() {
-  if (child_ < 0) {
-    const bool ok = !broken_;
-    broken_ = false;
-    return ok;
+bool DeviceJob::Written(Sent sent) {
+  switch (sent) {
+    case Sent::kAll:
+      return true;
+    case Sent::kGivenUp:
+      state_ = State::kGivenUp;
+      EndProcesses();
+      return true;
+    case Sent::kTimedOut:
+      state_ = State::kBroken;
+      EndProcesses();
+      return false;
+    case Sent::kFailed:
+      break;
   }
-  const bool ok = AwaitSuccess(fd_, child_) && !broken_;
-  broken_ = false;
-  return ok;
+  return false;
+}
+
+PortWait::Sent DeviceJob::OpenDevice() {
+  wait_.Restart();
+  for (;;) {
+    fd_ = ::open(connection_.host_file.c_str(),
+                 O_WRONLY | O_NONBLOCK | O_NOCTTY | O_APPEND | O_CLOEXEC);
+    if (fd_ >= 0) {
+      channel_ = PortWait::ChannelOf(fd_);
+      return Sent::kAll;
+    }
+    if (errno == EINTR) continue;
+    // Opened without blocking, a FIFO with no reader refuses the writer: one may come.
+    if (errno != ENXIO || !IsFifo(connection_.host_file)) return Sent::kFailed;
+    switch (wait_.Pass(-1, 0)) {
+      case PortWait::Slice::kGoOn:
+        continue;
+      case PortWait::Slice::kKey:
+        return Sent::kGivenUp;
+      case PortWait::Slice::kTimedOut:
+        return Sent::kTimedOut;
+    }
+  }
+}
+
+bool DeviceJob::WriteToDevice(std::span<const std::uint8_t> data) {
+  if (fd_ < 0) {
+    const Sent opened = OpenDevice();
+    // A device that cannot be opened is not ready; the next write tries again.
+    if (opened != Sent::kAll) return Written(opened);
+  }
+  // A device that refuses a write (a full one, a printer out of paper) may take the next.
+  return Written(wait_.Send(fd_, data, channel_));
+}
+
+bool DeviceJob::WriteToCommand(std::span<const std::uint8_t> data) {
+  if (child_ < 0) {
+    child_ = SpawnReadingFrom("/bin/sh", {"sh", "-c", connection_.command}, fd_);
+    if (child_ < 0) return false;
+    channel_ = PortWait::Channel::kSocket;
+  }
+  const Sent sent = wait_.Send(fd_, data, channel_);
+  if (sent == Sent::kFailed) {
+    // The command has stopped reading: the rest of the job is not sent.
+    state_ = State::kBroken;
+    EndProcesses();
+    return false;
+  }
+  return Written(sent);
+}
+
+bool DeviceJob::FinishDevice() {
+  if (fd_ < 0) return true;
+  bool drained = true;
+  if (::isatty(fd_) == 1) {
+    // A terminal line holds what it has not sent yet; wait for it as for a write, so that the
+    // close does not (a port whose flow is stopped keeps close() waiting half a minute).
+    wait_.Restart();
+    int before = -1;
+    for (;;) {
+      int left = 0;
+      if (::ioctl(fd_, TIOCOUTQ, &left) != 0 || left <= 0) break;
+      if (before >= 0 && left < before) wait_.Restart();
+      before = left;
+      const PortWait::Slice slice = wait_.Pass(-1, 0);
+      if (slice == PortWait::Slice::kGoOn) continue;
+      drained = slice == PortWait::Slice::kKey;
+      break;
+    }
+  }
+  CloseDescriptor();
+  return drained;
+}
+
+bool DeviceJob::FinishCommand() {
+  if (child_ < 0) return true;
+  int status = 0;
+  const Sent ended = AwaitEnd(status);
+  if (ended == Sent::kAll) return EndedWell(status);
+  EndProcesses();
+  return ended == Sent::kGivenUp;
 }
 
 bool DeviceJob::RunSpooler() {
   if (spooled_.empty()) return true;
   const std::string program = FindHostProgram(connection_.command);
   if (program.empty()) return false;
-  int input = -1;
-  pid_t pid = SpawnReadingFrom(program, {connection_.command, "-s", "-t", "MARQELOT"}, input);
-  if (pid < 0) return false;
+  child_ = SpawnReadingFrom(program, {connection_.command, "-s", "-t", "MARQELOT"}, fd_);
+  if (child_ < 0) return false;
   const std::string text = SpoolerText(spooled_);
-  const bool sent =
-      SendAll(input, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  const bool ok = AwaitSuccess(input, pid) && sent;
+  Sent outcome = wait_.Send(fd_, BytesOf(text), PortWait::Channel::kSocket);
+  int status = 0;
+  if (outcome == Sent::kAll) outcome = AwaitEnd(status);
+  bool ok = false;
+  if (outcome == Sent::kAll) {
+    ok = EndedWell(status);
+  } else {
+    EndProcesses();
+    // Given up by a key: the job is dropped, as a job given up during a write is.
+    ok = outcome == Sent::kGivenUp;
+  }
   if (ok) spooled_.clear();
   return ok;
+}
+
+PortWait::Sent DeviceJob::AwaitEnd(int& status) {
+  // The end of the command's input, behind what it has still to read. Our end stays open
+  // until the command has ended, so that what it has not read yet can be told: a slow reader
+  // that reads on is progress, and the time-out counts from its last read.
+  ::shutdown(fd_, SHUT_WR);
+  // Readable once the command has ended; without one the slices only pass time.
+  const int ended = PidDescriptor(child_);
+  wait_.Restart();
+  int unread = UnreadBytes(fd_);
+  Sent outcome = Sent::kFailed;
+  for (;;) {
+    const pid_t got = ::waitpid(child_, &status, WNOHANG);
+    if (got == child_) {
+      outcome = Sent::kAll;
+      break;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;  // not this process's to wait for any more
+    if (const int left = UnreadBytes(fd_); left < unread) {
+      unread = left;
+      wait_.Restart();
+    }
+    const PortWait::Slice slice = wait_.Pass(ended, POLLIN);
+    if (slice == PortWait::Slice::kGoOn) continue;
+    outcome = slice == PortWait::Slice::kKey ? Sent::kGivenUp : Sent::kTimedOut;
+    break;
+  }
+  if (ended >= 0) ::close(ended);
+  CloseDescriptor();
+  return outcome;
+}
+
+bool DeviceJob::EndedWell(int status) {
+  // The leader is reaped; what it left running in its group goes now.
+  const pid_t group = child_;
+  child_ = -1;
+  if (ChildGroupAlive(group)) {
+    EndChildGroup(group, true);
+  } else {
+    ForgetChildGroup(group);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void DeviceJob::EndProcesses() {
+  CloseDescriptor();
+  if (child_ > 0) EndChildGroup(child_, false);
+  child_ = -1;
+}
+
+void DeviceJob::CloseDescriptor() {
+  if (fd_ < 0) return;
+  // What a terminal line still holds is dropped, or a port whose flow is stopped would keep
+  // close() waiting for it.
+  if (::isatty(fd_) == 1) ::tcflush(fd_, TCOFLUSH);
+  ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace platform

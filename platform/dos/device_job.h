@@ -4,6 +4,13 @@
 // spooler gets the whole job at its end, as one spool job, converted to UTF-8 because the
 // spooler's text filter expects it. Output of the programs started goes nowhere, so that it
 // never lands on the screen of the emulated PC.
+//
+// Nothing of a job blocks the machine: every descriptor is non-blocking and every wait goes in
+// slices passed on the machine (port_wait.h), so that the screen stays alive and a key gives
+// the job up. A destination that takes nothing for the machine's device timeout is not ready,
+// and the job is then broken. The command and the spooler each lead a process group of their
+// own, kept in the process's table of child groups (child_groups.h): however the job ends, the
+// group is ended with it, and a signal that ends the process ends it too.
 #pragma once
 
 #include <sys/types.h>
@@ -14,36 +21,69 @@
 #include <vector>
 
 #include "platform/core/settings.h"
+#include "platform/dos/port_wait.h"
 
 namespace platform {
 
+class Machine;
+
 class DeviceJob {
  public:
-  explicit DeviceJob(DeviceConnection connection);
-  // A job nobody closed (its program ended with the port open) is finished quietly.
+  DeviceJob(DeviceConnection connection, Machine& machine);
+  // A job nobody closed (its program ended with the port open, the machine is going) is
+  // finished quietly: as Finish does, but unattended and within a short bound, after which
+  // what still runs is ended.
   ~DeviceJob();
   DeviceJob(const DeviceJob&) = delete;
   DeviceJob& operator=(const DeviceJob&) = delete;
 
   // FALSE when the port is not ready: the device cannot be opened, the command cannot be
-  // started or has stopped reading, the spooler is not on the host.
+  // started or has stopped reading, the spooler is not on the host, the destination took
+  // nothing for the device timeout, or the job is already given up or broken. A key that
+  // comes while the destination takes nothing gives the job up: the write reports TRUE (the
+  // bytes not sent are dropped) and leaves the key in the buffer for the program to see.
   bool Write(std::span<const std::uint8_t> data);
-  // Hands the job over and ends it; FALSE when the command or the spooler refused it. A
-  // spooler job that failed is kept, so that finishing again retries it.
+  // Hands the job over and ends it; FALSE when the command or the spooler refused it, did not
+  // end within the device timeout, or the job was given up or broken before (reported once).
+  // A key during the wait gives the end up as it does a write (TRUE, the key left in the
+  // buffer). A spooler job that failed is kept, so that finishing again retries it.
   bool Finish();
   // Gives the job up after a Finish that failed: nothing is handed over any more.
-  void Drop() { spooled_.clear(); }
+  void Drop();
 
  private:
-  bool StartCommand();
-  bool SendToCommand(std::span<const std::uint8_t> data);
-  bool EndCommand();
+  enum class State : std::uint8_t {
+    kGoingOn,
+    kGivenUp,  // by a key: nothing more is sent
+    kBroken,   // timed out or refused: nothing more is sent
+  };
+
+  bool WriteToDevice(std::span<const std::uint8_t> data);
+  bool WriteToCommand(std::span<const std::uint8_t> data);
+  // Opens the device file; a FIFO with no reader yet is opened again at every slice.
+  PortWait::Sent OpenDevice();
+  bool FinishDevice();
+  bool FinishCommand();
   bool RunSpooler();
+  // What a write's outcome makes of the job, and what the write reports.
+  bool Written(PortWait::Sent sent);
+  // Ends the command's input and waits for it to end: kAll and its wait status, or why it
+  // did not end (a key, nothing read nor ended for the time-out, a leader that is not ours
+  // to wait for).
+  PortWait::Sent AwaitEnd(int& status);
+  // After the leader was reaped: ends what it left in its group; whether it ended with 0.
+  bool EndedWell(int status);
+  // Ends what the job still holds: the descriptor, and the process group of the command.
+  void EndProcesses();
+  void CloseDescriptor();
 
   DeviceConnection connection_;
-  int fd_ = -1;          // the device file, or our end of the command's standard input
-  pid_t child_ = -1;     // the command while it runs
-  bool broken_ = false;  // a write already failed: the rest of the job is not sent
+  PortWait wait_;
+  State state_ = State::kGoingOn;
+  bool failure_reported_ = false;
+  int fd_ = -1;  // the device file, or our end of the command's standard input
+  PortWait::Channel channel_ = PortWait::Channel::kOther;
+  pid_t child_ = -1;  // the command (or the spooler) while it runs: its process group too
   std::vector<std::uint8_t> spooled_;
 };
 

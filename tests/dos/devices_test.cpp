@@ -1,14 +1,36 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "platform/headless/headless.h"
 #include "tests/dos/dos_test_support.h"
 #include "tests/support/param_names.h"
+#include "tests/support/watchdog.h"
 
 namespace platform {
 namespace {
 
+using marqelot_test::KillCommandOf;
+using marqelot_test::PidFromFile;
+using marqelot_test::Watchdog;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 using testing::Bytes;
 using testing::DosTest;
 
@@ -206,5 +228,387 @@ TEST_F(NotReadyPrinter, AHostFileThatCannotBeWrittenIsNotReadyEither) {
   EXPECT_EQ(entries.size(), 1u);
 }
 
+// Ports plugged into host destinations that take nothing for a while: a command that never
+// reads, a FIFO that nobody opens. The device timeout is short; int 24h counts its calls and
+// answers "ignore", as the viewer's handler does. Each scenario that the fault blocked for
+// good has a watchdog, which ends the blockage after 10 s (it kills the command, it reads the
+// FIFO) so that the test fails instead of hanging.
+class StalledPort : public DosTest {
+ protected:
+  static constexpr milliseconds kTimeout{200};
+  static constexpr milliseconds kBlocked{10'000};
+
+  MachineSettings PortSettings(DeviceConnection connection, milliseconds timeout = kTimeout) {
+    MachineSettings settings = Settings();
+    settings.devices["LPT1"] = std::move(connection);
+    settings.device_timeout = timeout;
+    return settings;
+  }
+  // A command that writes its pid into the pid file, then runs `rest`.
+  DeviceConnection Command(const std::string& rest) const {
+    return DeviceConnection::Pipe("echo $$ > '" + PidFile() + "'; " + rest);
+  }
+  std::string PidFile() const { return (dir_ / "pid").string(); }
+
+  void CountCriticalErrors(Machine& m) {
+    m.vectors().Set(0x24, Vector("test.int24", [this](Regs& regs) {
+                      ++critical_errors;
+                      regs.set_al(0);
+                    }));
+  }
+
+  // Writes blocks of 60,000 bytes to `handle` until one raises the critical error or `stop`
+  // holds after it, 64 blocks at most: how many were written, or -1 when neither came.
+  int WriteUntil(Machine& m, std::uint16_t handle, const std::function<bool()>& stop = {}) {
+    const std::string block(60'000, 'x');
+    for (int i = 1; i <= 64; ++i) {
+      m.dos().Write(handle, Bytes(block));
+      if (critical_errors > 0 || (stop && stop())) return i;
+    }
+    return -1;
+  }
+
+  // The command's pid, once it has written it (a few seconds at most).
+  pid_t AwaitPid() const {
+    for (int i = 0; i < 500; ++i) {
+      if (const pid_t pid = PidFromFile(PidFile()); pid > 0) return pid;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return -1;
+  }
+
+  int critical_errors = 0;
+};
+
+// Nothing of the command is left: no process of its group, and no zombie of its leader.
+void ExpectGone(pid_t pid, const std::string& name) {
+  errno = 0;
+  EXPECT_EQ(::kill(-pid, 0), -1) << name << ": its group still runs";
+  EXPECT_EQ(errno, ESRCH) << name;
+  errno = 0;
+  EXPECT_EQ(::kill(pid, 0), -1) << name << ": its leader still runs or is a zombie";
+  EXPECT_EQ(errno, ESRCH) << name;
+  errno = 0;
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1) << name << ": its leader was not reaped";
+  EXPECT_EQ(errno, ECHILD) << name;
+}
+
+// A reader for the watchdog: opens the FIFO and drains it until the test is done.
+std::function<void(const std::atomic<bool>&)> DrainFifo(std::string path) {
+  return [path = std::move(path)](const std::atomic<bool>& done) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    char buffer[65536];
+    while (!done) {
+      if (fd < 0 || ::read(fd, buffer, sizeof buffer) <= 0) {
+        std::this_thread::sleep_for(milliseconds(1));
+      }
+    }
+    if (fd >= 0) ::close(fd);
+  };
+}
+
+// A reader for the watchdog: drains the master side of a pseudo-terminal until the test is
+// done.
+std::function<void(const std::atomic<bool>&)> DrainTerminal(int master) {
+  return [master](const std::atomic<bool>& done) {
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[65536];
+    while (!done) {
+      if (::read(master, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(milliseconds(1));
+    }
+  };
+}
+
+TEST_F(StalledPort, ADestinationThatTakesNothingIsNotReadyAndItsJobIsBroken) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A terminal line that nobody reads: a serial printer that holds its data back.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string line = ::ptsname(master);
+  struct Case {
+    const char* name;
+    DeviceConnection connection;
+    std::function<void(const std::atomic<bool>&)> unblock;
+    bool command;
+  };
+  const Case cases[] = {
+      {"a command that never reads", Command("exec sleep 300"), KillCommandOf(PidFile()), true},
+      {"a command that reads nothing and runs on", Command("exec yes > /dev/null"),
+       KillCommandOf(PidFile()), true},
+      {"a FIFO that nobody opens", DeviceConnection::DeviceFile(fifo), DrainFifo(fifo), false},
+      {"a terminal line that nobody reads", DeviceConnection::DeviceFile(line),
+       DrainTerminal(master), false},
+  };
+  for (const Case& c : cases) {
+    ::unlink(PidFile().c_str());
+    critical_errors = 0;
+    Machine m(PortSettings(c.connection));
+    CountCriticalErrors(m);
+    Watchdog watchdog(kBlocked, c.unblock);
+    const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+    const auto start = steady_clock::now();
+    const int blocks = WriteUntil(m, h);
+    const auto reported = steady_clock::now() - start;
+    EXPECT_FALSE(watchdog.Fired()) << c.name << ": the write was blocked";
+    if (blocks < 0) {
+      ADD_FAILURE() << c.name << ": no write was found not ready";
+      continue;
+    }
+    EXPECT_EQ(critical_errors, 1) << c.name;
+    EXPECT_LT(reported, 10 * kTimeout) << c.name;
+
+    EXPECT_EQ(m.dos().Write(h, Bytes("encore")).value, 6) << c.name << ": ignored";
+    EXPECT_EQ(critical_errors, 2) << c.name << ": a broken job takes nothing more";
+    const auto closing = steady_clock::now();
+    m.dos().Close(h);
+    EXPECT_EQ(critical_errors, 3) << c.name << ": its end reports the failure";
+    EXPECT_LT(steady_clock::now() - closing, 5 * kTimeout) << c.name << ": its end waited";
+    if (c.command) ExpectGone(PidFromFile(PidFile()), c.name);
+  }
+  ::close(master);
+}
+
+TEST_F(StalledPort, AKeyWhileAWriteWaitsGivesTheJobUpAndStaysInTheBuffer) {
+  HeadlessFrontend frontend;
+  // A time-out far away: only the key can end the wait.
+  Machine m(PortSettings(Command("exec sleep 300"), std::chrono::seconds(20)));
+  m.SetFrontend(&frontend);
+  CountCriticalErrors(m);
+  Watchdog watchdog(kBlocked, KillCommandOf(PidFile()));
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  frontend.KeyAt(m.Now() + Milliseconds(100), KeyStroke{'q', 0x10, 0});
+  const auto keyWaits = [&m] {
+    Regs check;
+    check.set_ah(0x01);
+    m.Int(0x16, check);
+    return !check.zero && check.ax == 0x1071;
+  };
+  const std::string block(60'000, 'x');
+  DosResult<std::uint16_t> written{0};
+  for (int i = 0; i < 64 && !keyWaits(); ++i) written = m.dos().Write(h, Bytes(block));
+  EXPECT_FALSE(watchdog.Fired()) << "the write was blocked";
+  ASSERT_TRUE(keyWaits()) << "the key is still in the buffer";
+  EXPECT_EQ(written.value, block.size()) << "the write given up reports its bytes";
+  EXPECT_EQ(critical_errors, 0);
+
+  EXPECT_EQ(m.dos().Write(h, Bytes("\f")).value, 1);
+  EXPECT_EQ(critical_errors, 1) << "a job given up sends nothing more";
+  const auto closing = steady_clock::now();
+  m.dos().Close(h);
+  EXPECT_LT(steady_clock::now() - closing, std::chrono::seconds(2)) << "its end waited";
+  ExpectGone(PidFromFile(PidFile()), "given up");
+  m.SetFrontend(nullptr);
+}
+
+TEST_F(StalledPort, AFifoWithAReaderGetsEveryByteEvenWhenTheReaderComesLate) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string job =
+      "D\x82"
+      "but\r\n";
+  for (int i = 0; i < 20'000; ++i) job += static_cast<char>('a' + i % 26);
+  job += "\f\r\n";
+  for (const int late_ms : {0, 100}) {
+    critical_errors = 0;
+    Machine m(PortSettings(DeviceConnection::DeviceFile(fifo), std::chrono::seconds(5)));
+    CountCriticalErrors(m);
+    std::string received;
+    // Reads until the writer has come and gone, 10 s at most.
+    std::thread reader([&] {
+      std::this_thread::sleep_for(milliseconds(late_ms));
+      const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      bool writer_seen = false;
+      char buffer[4096];
+      for (int i = 0; fd >= 0 && i < 10'000; ++i) {
+        pollfd ready{fd, POLLIN, 0};
+        ::poll(&ready, 1, 1);
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+          received.append(buffer, static_cast<std::size_t>(got));
+          writer_seen = true;
+        } else if (got == 0 && writer_seen) {
+          break;
+        }
+      }
+      if (fd >= 0) ::close(fd);
+    });
+    const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+    for (std::size_t at = 0; at < job.size(); at += 1000) {
+      m.dos().Write(h, Bytes(std::string_view(job).substr(at, 1000)));
+    }
+    m.dos().Close(h);
+    reader.join();
+    EXPECT_EQ(critical_errors, 0) << "reader " << late_ms << " ms late";
+    EXPECT_EQ(received, job) << "reader " << late_ms << " ms late";
+  }
+}
+
+TEST_F(StalledPort, AFifoWhoseReaderLeavesIsNotReadyAndSendsTheProcessNoSignal) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Machine m(PortSettings(DeviceConnection::DeviceFile(fifo)));
+  CountCriticalErrors(m);
+  // Reads the first bytes, then goes.
+  std::thread reader([&fifo] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    char buffer[16];
+    [[maybe_unused]] const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+  });
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  m.dos().Write(h, Bytes("Bonjour\r\n"));
+  reader.join();
+  EXPECT_GT(WriteUntil(m, h), 0) << "no write was found not ready";
+  m.dos().Close(h);
+  EXPECT_GE(critical_errors, 1);
+}
+
+TEST_F(StalledPort, ACommandThatReadsSlowlyButSteadilyGetsTheWholeJob) {
+  // Each line takes it some 5 ms: the job is longer than the time-out, and so is what it has
+  // still to read when the port is closed.
+  const std::string out = (dir_ / "out").string();
+  Machine m(PortSettings(DeviceConnection::Pipe(
+      "while read -r line; do sleep 0.005; echo \"$line\"; done > '" + out + "'")));
+  CountCriticalErrors(m);
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  std::string job;
+  for (int i = 1; i <= 150; ++i) {
+    const std::string line = "Ligne " + std::to_string(i) + "\n";
+    m.dos().Write(h, Bytes(line));
+    job += line;
+  }
+  m.dos().Close(h);
+  EXPECT_EQ(critical_errors, 0);
+  EXPECT_EQ(ReadHostFile("out"), job);
+}
+
+TEST_F(StalledPort, ASlowReaderIsNeverFarBehindTheJob) {
+  // A line every few milliseconds, each on its own line of the output as soon as it is read.
+  const std::string out = (dir_ / "out").string();
+  Machine m(PortSettings(
+      DeviceConnection::Pipe("while read -r line; do sleep 0.002; echo \"$line\"; done > '" + out +
+                             "'"),
+      std::chrono::seconds(20)));
+  CountCriticalErrors(m);
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  constexpr int kLines = 500;
+  for (int i = 1; i <= kLines; ++i) {
+    m.dos().Write(h, Bytes("Ligne " + std::to_string(i) + " de la page\n"));
+  }
+  // Without a small buffer for a slow reader, some 270 such lines would be on their way.
+  const std::string read = ReadHostFile("out");
+  const auto lines_read = std::count(read.begin(), read.end(), '\n');
+  EXPECT_GE(lines_read, kLines - 120) << "when the last line was sent";
+  m.dos().Close(h);
+  EXPECT_EQ(critical_errors, 0);
+  const std::string all = ReadHostFile("out");
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), kLines);
+}
+
+TEST_F(StalledPort, ASpoolerThatDoesNotEndIsNotReadyAtTheCloseAndARetryRunsItAgain) {
+  // A stand-in spooler that takes the job and never ends; each run adds its pid to a file.
+  const std::string pids = (dir_ / "pids").string();
+  WriteHostFile("lp", "#!/bin/sh\necho $$ >> '" + pids + "'\nexec sleep 300\n");
+  ASSERT_EQ(::chmod((dir_ / "lp").c_str(), 0755), 0);
+  Machine m(PortSettings(DeviceConnection::Spooler((dir_ / "lp").string())));
+  std::vector<std::uint8_t> answers = {1, 0};  // retry, then ignore
+  m.vectors().Set(0x24, Vector("test.int24", [&](Regs& regs) {
+                    regs.set_al(answers[std::min<std::size_t>(critical_errors, 1)]);
+                    ++critical_errors;
+                  }));
+  const auto all_pids = [&pids] {
+    std::vector<pid_t> found;
+    std::ifstream in(pids);
+    for (long pid = 0; in >> pid;) found.push_back(static_cast<pid_t>(pid));
+    return found;
+  };
+  // Each run blocked for good is killed, until the test is done.
+  const Watchdog watchdog(kBlocked, [&](const std::atomic<bool>& done) {
+    while (!done) {
+      for (const pid_t pid : all_pids()) ::kill(pid, SIGKILL);
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+  });
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  EXPECT_EQ(m.dos().Write(h, Bytes("Une page\r\n\f")).value, 11);
+  const auto closing = steady_clock::now();
+  m.dos().Close(h);
+  EXPECT_LT(steady_clock::now() - closing, 10 * kTimeout);
+  EXPECT_FALSE(watchdog.Fired()) << "the job's end was blocked";
+  EXPECT_EQ(critical_errors, 2) << "not ready at the close, and again after the retry";
+  const std::vector<pid_t> runs = all_pids();
+  EXPECT_EQ(runs.size(), 2u) << "the retry hands the job over again";
+  for (const pid_t pid : runs) ExpectGone(pid, "a spooler run");
+}
+
+TEST_F(StalledPort, AJobNobodyClosedEndsWithinABoundWhenTheMachineGoes) {
+  // A reader that reads on, slowly, a backlog of seconds (fewer lines than the kernel holds
+  // for it at first, sent at once): nobody is left to give it up.
+  auto m = std::make_unique<Machine>(
+      PortSettings(Command("while read -r line; do sleep 0.02; done"), std::chrono::seconds(20)));
+  const std::uint16_t h = m->dos().Open("LPT1", 1).value;
+  for (int i = 1; i <= 200; ++i) {
+    m->dos().Write(h, Bytes("Ligne " + std::to_string(i) + "\n"));
+    if (i == 1) {
+      ASSERT_GT(AwaitPid(), 0);
+    }
+  }
+  const auto going = steady_clock::now();
+  m.reset();
+  EXPECT_LT(steady_clock::now() - going, std::chrono::seconds(2));
+  ExpectGone(PidFromFile(PidFile()), "the machine gone");
+}
+
+TEST_F(StalledPort, TheCommandsProcessGroupEndsWithItsJobHoweverTheJobEnds) {
+  enum class End { kClose, kKey, kMachineGone };
+  struct Case {
+    const char* name;
+    std::string rest;  // what the command runs after writing its pid
+    bool fill;         // the job is more than the command takes
+    End end;
+    int critical_errors;  // at the end of the job
+    milliseconds timeout = kTimeout;
+  };
+  const Case cases[] = {
+      {"finished, its leader leaving a process behind", "cat > /dev/null; sleep 300 &", false,
+       End::kClose, 0},
+      {"timed out at its end", "cat > /dev/null; exec sleep 300", false, End::kClose, 1},
+      {"timed out in a write", "exec sleep 300", true, End::kClose, 2},
+      // The write after the key, and the end.
+      {"given up by a key", "exec sleep 300", true, End::kKey, 2, std::chrono::seconds(20)},
+      {"never closed, the machine going", "exec sleep 300", false, End::kMachineGone, 0},
+  };
+  for (const Case& c : cases) {
+    ::unlink(PidFile().c_str());
+    critical_errors = 0;
+    HeadlessFrontend frontend;
+    auto m = std::make_unique<Machine>(PortSettings(Command(c.rest), c.timeout));
+    m->SetFrontend(&frontend);
+    CountCriticalErrors(*m);
+    Watchdog watchdog(kBlocked, KillCommandOf(PidFile()));
+    const std::uint16_t h = m->dos().Open("LPT1", 1).value;
+    m->dos().Write(h, Bytes("Une ligne\r\n"));
+    const pid_t pid = AwaitPid();
+    ASSERT_GT(pid, 0) << c.name << ": the command wrote no pid";
+    EXPECT_EQ(::getpgid(pid), pid) << c.name << ": the command leads a group of its own";
+    if (c.end == End::kKey) frontend.KeyAt(m->Now() + Milliseconds(50), KeyStroke{'q', 0x10, 0});
+    if (c.fill) {
+      EXPECT_GT(WriteUntil(*m, h), 0) << c.name;
+    }
+    if (c.end == End::kMachineGone) {
+      m.reset();
+    } else {
+      m->dos().Close(h);
+      EXPECT_EQ(critical_errors, c.critical_errors) << c.name;
+      m->SetFrontend(nullptr);
+    }
+    EXPECT_FALSE(watchdog.Fired()) << c.name << ": the job was blocked";
+    ExpectGone(pid, c.name);
+  }
+}
 }  // namespace
 }  // namespace platform

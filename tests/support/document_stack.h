@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "platform/core/machine.h"
 #include "platform/headless/headless.h"
@@ -24,15 +25,17 @@ class NoPageDisplay : public viewer::PageDisplay {
 
 // The machine and the silent display, built before the modules that bind them.
 struct DocumentStackBase {
-  explicit DocumentStackBase(std::size_t heap_limit) : machine(Settings(heap_limit)) {
+  explicit DocumentStackBase(std::size_t heap_limit,
+                             platform::MachineSettings settings = platform::MachineSettings())
+      : machine(Settings(heap_limit, std::move(settings))) {
     machine.SetFrontend(&frontend);
   }
   ~DocumentStackBase() { machine.SetFrontend(nullptr); }
   DocumentStackBase(const DocumentStackBase&) = delete;
   DocumentStackBase& operator=(const DocumentStackBase&) = delete;
 
-  static platform::MachineSettings Settings(std::size_t heap_limit) {
-    platform::MachineSettings settings;
+  static platform::MachineSettings Settings(std::size_t heap_limit,
+                                            platform::MachineSettings settings) {
     settings.heap_limit = heap_limit;
     return settings;
   }
@@ -43,8 +46,11 @@ struct DocumentStackBase {
 };
 
 struct DocumentStack : DocumentStackBase, viewer::ViewerModules {
-  explicit DocumentStack(std::size_t heap_limit)
-      : DocumentStackBase(heap_limit), ViewerModules(DocumentStackBase::machine, &display) {}
+  // `settings` other than the heap's limit: the ports' connections, for instance.
+  explicit DocumentStack(std::size_t heap_limit,
+                         platform::MachineSettings settings = platform::MachineSettings())
+      : DocumentStackBase(heap_limit, std::move(settings)),
+        ViewerModules(DocumentStackBase::machine, &display) {}
   using DocumentStackBase::machine;
 };
 

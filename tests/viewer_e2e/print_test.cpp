@@ -2,8 +2,12 @@
 // name's input box, the bytes that reach a file or a port, the error boxes, and the screen
 // given back; a script's print jobs, and where the bare viewer lets them go.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "tests/support/param_names.h"
+#include "tests/support/watchdog.h"
 #include "viewer_run.h"
 
 namespace viewer::testing {
@@ -493,6 +498,143 @@ TEST_F(BookChosenDestination, TheReadersAnswerHoldsForTheScriptUntilADestprn) {
   const std::string job = Job({"Ligne 001"}, {}, 59);
   EXPECT_EQ(ReadFile(root_ / "A" / "B" / "LU.TXT"), job + job);
   EXPECT_FALSE(fs::exists(root_ / "A" / "B" / "AUTRE.TXT"));
+}
+
+// A host folder of the test's own for what a port's command writes (its pid, its output),
+// made before the viewer's run and its directory.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "print_port_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch folder");
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+// LPT1 plugged into `command`, with a device timeout short enough for a test.
+platform::MachineSettings PrinterCommand(const std::string& command) {
+  platform::MachineSettings settings;
+  settings.devices["LPT1"] = platform::DeviceConnection::Pipe(command);
+  settings.device_timeout = std::chrono::milliseconds(200);
+  return settings;
+}
+
+// Alt+P, "[I]mprimante": the job goes to PRN, LPT1.
+void PrintToPrinter(ViewerRun& run) {
+  run.Press(keys::kAltP);
+  run.Press(keys::Char('I'));
+}
+
+// Nothing is left of the command whose pid is `pid`: no process of its group, no zombie.
+void ExpectCommandGone(pid_t pid) {
+  ASSERT_GT(pid, 0) << "the command wrote no pid";
+  errno = 0;
+  EXPECT_EQ(::kill(-pid, 0), -1) << "its group still runs";
+  EXPECT_EQ(errno, ESRCH);
+  errno = 0;
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1) << "its leader was not reaped";
+  EXPECT_EQ(errno, ECHILD);
+}
+
+// Each blocked scenario ends after this, its command killed, so that the test fails.
+constexpr std::chrono::milliseconds kBlocked{10'000};
+
+TEST(Print, APrinterCommandThatNeverReadsEndsInTheWriteErrorBox) {
+  const ScratchDir scratch;
+  ViewerRun run(std::string_view(PrintBook(NumberedLines(2000))),
+                PrinterCommand("echo $$ > '" + scratch / "pid" + "'; exec sleep 300"));
+  const marqelot_test::Watchdog watchdog(kBlocked, marqelot_test::KillCommandOf(scratch / "pid"));
+  const std::string page = run.Screen();
+  PrintToPrinter(run);
+  FinishJob(run);
+  EXPECT_FALSE(watchdog.Fired()) << "the job was blocked";
+  ASSERT_TRUE(Shows(run, "Probl\u00e8me en impression - abandon.")) << run.Screen();
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.Screen(), page);
+  ExpectCommandGone(marqelot_test::PidFromFile(scratch / "pid"));
+}
+
+TEST(Print, AKeyStopsAJobToASlowPrinterCommandAtOnce) {
+  const ScratchDir scratch;
+  // A printer that takes a line every 10 ms: the 2,000 lines would take half a minute.
+  ViewerRun run(std::string_view(PrintBook(NumberedLines(2000))),
+                PrinterCommand("echo $$ > '" + scratch / "pid" +
+                               "'; while read -r line; do sleep 0.01; done"));
+  const marqelot_test::Watchdog watchdog(kBlocked, marqelot_test::KillCommandOf(scratch / "pid"));
+  const std::string page = run.Screen();
+  run.Press(keys::kAltP);
+  // After the keyboard is emptied at the job's start, while the job waits for the printer.
+  run.PressLater(keys::Char('q'), 400);
+  run.Press(keys::Char('I'));
+  FinishJob(run);
+  EXPECT_FALSE(watchdog.Fired()) << "the job was blocked";
+  ASSERT_TRUE(Shows(run, "Abandon Utilisateur.")) << run.Screen();
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.Screen(), page);
+  ExpectCommandGone(marqelot_test::PidFromFile(scratch / "pid"));
+}
+
+TEST(Print, AKeyWhileThePrinterCommandTakesItsTimeToEndStopsTheWait) {
+  const ScratchDir scratch;
+  const std::vector<std::string> lines = NumberedLines(50);
+  const std::string job = Job(lines, {}, 59);
+  // It reads the whole job, then does not end: only the key can end the wait.
+  platform::MachineSettings settings = PrinterCommand(
+      "echo $$ > '" + scratch / "pid" + "'; cat > '" + scratch / "out" + "'; exec sleep 300");
+  settings.device_timeout = std::chrono::seconds(20);
+  ViewerRun run(std::string_view(PrintBook(lines)), settings);
+  const marqelot_test::Watchdog watchdog(kBlocked, marqelot_test::KillCommandOf(scratch / "pid"));
+  const std::string page = run.Screen();
+  PrintToPrinter(run);
+  ASSERT_TRUE(run.RunUntil([&] { return ReadFile(scratch / "out") == job; }))
+      << "the command did not get the job";
+  run.Press(keys::Char('q'));
+  FinishJob(run);
+  EXPECT_FALSE(watchdog.Fired()) << "the job's end was blocked";
+  ASSERT_TRUE(Shows(run, "Abandon Utilisateur.")) << run.Screen();
+  run.Press(keys::kEnter);
+  EXPECT_EQ(run.Screen(), page);
+  ExpectCommandGone(marqelot_test::PidFromFile(scratch / "pid"));
+}
+
+TEST(Print, APortGivesTheSameBytesThroughACommandAsToAFile) {
+  // More than a command's input holds at once, so that the job waits for the reader too.
+  const std::vector<std::string> lines = NumberedLines(2000);
+  const std::string job = Job(lines, {}, 59);
+  const std::string before = "D\x82j\x85 l\x85\r\n";
+  struct Case {
+    const char* name;
+    bool command;        // a command given the output file, else the file itself
+    const char* prefix;  // the shell's redirection before the file's name
+    bool keeps;          // what the file held before stays
+  };
+  const Case cases[] = {
+      {"a command that writes the file", true, "cat > ", false},
+      {"a command that appends to it", true, "cat >> ", true},
+      {"the host file itself", false, "", true},
+  };
+  for (const Case& c : cases) {
+    const ScratchDir scratch;
+    const std::string output = scratch / "sortie.prn";
+    WriteFile(output, before);
+    platform::MachineSettings settings = PrinterCommand(std::string(c.prefix) + "'" + output + "'");
+    if (!c.command) settings.devices["LPT1"] = platform::DeviceConnection{output};
+    ViewerRun run(std::string_view(PrintBook(lines)), settings);
+    PrintToPrinter(run);
+    FinishJob(run);
+    EXPECT_FALSE(Shows(run, "Probl\u00e8me en impression - abandon.")) << c.name;
+    EXPECT_EQ(ReadFile(output), (c.keeps ? before : "") + job) << c.name;
+  }
 }
 
 }  // namespace

@@ -182,9 +182,15 @@ void MemvPrint::SendJob(std::uint16_t handle) {
   const std::uint32_t errorsBefore = error_.CriticalErrors();
   const bool fed = Send(handle, kJobEnd);
   machine_.dos().Close(handle);
-  // A device that fails only at the end of the job (a spooler that refuses it when the port
-  // is closed) must not pass for a job printed.
-  if (!stopped && (!fed || error_.CriticalErrors() != errorsBefore)) {
+  if (!stopped && fonction_.KeyAvailable()) {
+    // A key while the port waited for the job's end (a printer command that takes its time
+    // to finish): the reader gave the job up there.
+    vars_.PrintAborted = true;
+    fonction_.FlushKeyboard();
+    memvMore_.MessageBox('E', kStoppedByReader);
+  } else if (!stopped && (!fed || error_.CriticalErrors() != errorsBefore)) {
+    // A device that fails only at the end of the job (a spooler that refuses it when the port
+    // is closed) must not pass for a job printed.
     vars_.PrintAborted = true;
     memvMore_.MessageBox('E', kWriteFailed);
   }

@@ -1,0 +1,69 @@
+// How a job on a printer or serial port waits for a host destination that cannot go on at
+// once: a command that reads slowly or not at all, a FIFO with no reader yet, a device that
+// holds its data back, a command that has not ended. Every descriptor of a job is
+// non-blocking; a call that would block waits in slices of about 10 ms instead, and each slice
+// is passed on the machine as a program's busy wait would pass it: the slice as emulated time,
+// the frontend's pacing (the screen stays alive), and a look at the BIOS keyboard buffer that
+// leaves the key there. A key gives the wait up, so that the program's own key test sees it; a
+// destination that takes nothing for the machine's device timeout is not ready.
+//
+// Unattended (no machine: a job finished as its machine goes), the slices only pass host time,
+// and the time-out bounds the whole wait.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+
+namespace platform {
+
+class Machine;
+
+class PortWait {
+ public:
+  enum class Slice : std::uint8_t {
+    kGoOn,      // the descriptor is ready or the slice has passed: try again
+    kKey,       // a key waits in the BIOS buffer: the reader gives the job up
+    kTimedOut,  // nothing has moved for the whole time-out
+  };
+  enum class Sent : std::uint8_t {
+    kAll,
+    kGivenUp,   // a key came while the destination took nothing; the rest is not sent
+    kTimedOut,  // the destination took nothing for the whole time-out
+    kFailed,    // the destination refused the bytes (an error other than "would block")
+  };
+  // How the bytes go out: a socket is sent to without SIGPIPE; a write to a FIFO whose reader
+  // has gone raises SIGPIPE, which is kept from the process (the write fails with EPIPE).
+  enum class Channel : std::uint8_t { kSocket, kFifo, kOther };
+
+  // A wait on `machine`; nullptr for an unattended one. `timeout` is counted in host time.
+  PortWait(Machine* machine, std::chrono::milliseconds timeout);
+
+  // Something moved (a wait starts, the destination took bytes): the time-out counts from now.
+  // Unattended, only the first call counts: the whole of what follows has the time-out.
+  void Restart();
+  // One slice: until `fd` is ready for `events` or the slice has passed (fd -1: the slice).
+  // The time-out counts from the last Restart.
+  Slice Pass(int fd, short events);
+  // Sends all of `data` to the non-blocking `fd`, waiting in slices whenever it takes nothing.
+  // A socket whose reader turns out slow gets a small send buffer from then on.
+  Sent Send(int fd, std::span<const std::uint8_t> data, Channel channel);
+
+  // What the channel of an open descriptor is.
+  static Channel ChannelOf(int fd);
+
+ private:
+  // Looks at the keyboard buffer without taking the key. A destination that has taken nothing
+  // for a while gets a run of looks that lets the machine wait as for a key (the terminal
+  // sleeps until its next event or a key, a test takes its turn).
+  bool KeyWaiting(bool stalled);
+
+  Machine* machine_;
+  std::chrono::milliseconds timeout_;
+  std::chrono::steady_clock::time_point moved_{};
+  std::chrono::steady_clock::duration held_up_{};  // waited in Send, in all
+  bool buffer_cut_ = false;
+  bool bound_started_ = false;
+};
+
+}  // namespace platform
