@@ -251,6 +251,9 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
     if (frame_held_) wake = std::min(wake, last_frame_ + kFrameInterval);
     if (decoder_.HasPending()) wake = std::min(wake, last_byte_ + InputDecoder::kEscapeTimeout);
     if (const auto move_at = motion_.DueAt()) wake = std::min(wake, *move_at);
+    // The frame is out and the process about to sleep: the quiet moment for the state saved
+    // since the last one (a frame held back goes out first, at a later pass).
+    if (!frame_held_) machine.WritePendingHostState();
     now = SleepUntil(wake);
   }
   running_since_ = now;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/core/child_groups.h"
+#include "platform/core/staged_state.h"
 
 namespace platform::terminal {
 
@@ -74,6 +75,8 @@ int SignalIndex(int sig) {
 
 void OnEndingSignal(int sig) {
   RestoreOnce();
+  // The reading place saved and not yet written (staged_state.h).
+  WriteStagedState();
   // The print commands and programs the run started go with it.
   EndAllChildGroups();
   const int i = SignalIndex(sig);
@@ -144,6 +147,7 @@ void OnContinue(int) {
 
 void RestoreAtExit() {
   RestoreTerminalNow();
+  WriteStagedState();
 }
 
 void InstallHandlers() {
@@ -234,6 +238,7 @@ void RestoreTerminalNow() {
 
 void EndAsHangUp() {
   RestoreOnce();
+  WriteStagedState();
   EndAllChildGroups();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
