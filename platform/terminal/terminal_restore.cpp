@@ -203,14 +203,11 @@ bool ArmTerminalRestore(const RestorePlan& plan) {
   }
   g_terminal.fd = plan.fd;
   g_terminal.modes = plan.modes;
-  std::memcpy(g_terminal.bytes[0], plan.bytes.data(), plan.bytes.size());
-  g_terminal.length[0] = plan.bytes.size();
-  std::memcpy(g_terminal.bytes[1], plan.bytes_after_palette.data(),
-              plan.bytes_after_palette.size());
-  g_terminal.length[1] = plan.bytes_after_palette.size();
+  // string_view::copy, not memcpy: a plan may leave a part empty (a null data pointer).
+  g_terminal.length[0] = plan.bytes.copy(g_terminal.bytes[0], kMaxBytes);
+  g_terminal.length[1] = plan.bytes_after_palette.copy(g_terminal.bytes[1], kMaxBytes);
   g_terminal.running_modes = plan.running_modes;
-  std::memcpy(g_terminal.take_over, plan.take_over.data(), plan.take_over.size());
-  g_terminal.take_over_length = plan.take_over.size();
+  g_terminal.take_over_length = plan.take_over.copy(g_terminal.take_over, kMaxBytes);
   g_terminal.stopped = 0;
   g_terminal.palette_changed = 0;
   g_terminal.armed = 1;
