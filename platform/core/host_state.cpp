@@ -167,12 +167,15 @@ std::optional<std::vector<std::uint8_t>> HostState::ReadStateFile() {
   return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(head), bytes.end());
 }
 
+void HostState::ReadFoundOnce() {
+  if (found_read_) return;
+  found_read_ = true;
+  found_ = ReadStateFile();
+}
+
 std::optional<std::vector<std::uint8_t>> HostState::Load() {
   if (!enabled()) return std::nullopt;
-  if (!found_read_) {
-    found_read_ = true;
-    found_ = ReadStateFile();
-  }
+  ReadFoundOnce();
   return found_;
 }
 
@@ -198,10 +201,13 @@ void HostState::Stage() {
 }
 
 void HostState::WritePending() {
+  if (!enabled()) return;
+  // The subject's identity and the state the run found, once: what the last run left is read
+  // before this run's first write replaces it, and no Save or Load waits for them later.
+  ReadFoundOnce();
   if (!pending_) return;
   pending_ = false;
   UnstageStateWrite(Owner());
-  Load();  // what the last run left, before this write replaces it
   WriteStateFile(bytes_, temporary_.c_str(), state_file_.c_str());
 }
 

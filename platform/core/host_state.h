@@ -2,8 +2,9 @@
 // subject file (the book the program reads), so that it is dropped when that file changes.
 //
 // A Save costs the program no file work: it lays out the file's bytes and keeps them, and the
-// write happens at the next quiet moment, when the frontend has sent its frame and is about
-// to sleep (WritePending), so that a move is on the screen before its state is on the disk.
+// write happens at the next quiet moment, once the frontend has sent its frame and the
+// terminal has had the processor to take it in (WritePending), so that a move is on the
+// screen before its state is on the disk.
 // Saves in between replace one another: one write a quiet moment at most, none when nothing
 // was saved. What is still unwritten is written when the state goes (the program's end), and
 // on a signal or hang-up that ends the process, through staged_state.h.
@@ -14,9 +15,9 @@
 // is each folder made for it (0700); a folder that exists keeps its mode.
 //
 // The subject is identified by its size and a checksum of its first and last 64 KB, worked
-// out once, on the first load or save, so that a run that never uses its state never reads
-// the subject and one that does reads at most 128 KB of it, however large. A book built again
-// with the same bytes is the same subject and keeps its state; one whose size or either end
+// out once, at the first quiet moment (or load, or save, if one comes first), so that a run
+// reads at most 128 KB of it, however large, and no answer to a key waits for that. A book built
+// again with the same bytes is the same subject and keeps its state; one whose size or either end
 // changed is another. A change of the same length that touches neither end (a word replaced
 // by another as long, deep inside a large book) keeps the state: the place may then be a
 // little off, never harmful, since the program reads a state as untrusted.
@@ -56,15 +57,20 @@ class HostState {
   // Replaces the state, written at the next WritePending; does nothing where it cannot.
   void Save(std::span<const std::uint8_t> state);
   // Writes the state saved since the last write, if any: the frontend's quiet moment, the
-  // program's end, a host program or print job about to start.
+  // program's end, a host program or print job about to start. The first call also works out
+  // the subject's identity and reads the state found.
   void WritePending();
   bool pending() const { return pending_; }
+  // True while WritePending has something to do: a write, or the first call's reading.
+  bool work_due() const { return enabled() && (pending_ || !found_read_); }
 
  private:
   // The subject's size and checksum as stored before the state; empty when unreadable.
   const std::vector<std::uint8_t>& Identity();
   // The state file's content for this subject, read from the disk.
   std::optional<std::vector<std::uint8_t>> ReadStateFile();
+  // Sets found_ from the disk, the first time only.
+  void ReadFoundOnce();
 
   std::filesystem::path state_file_;
   std::filesystem::path subject_;

@@ -71,8 +71,14 @@ TEST_F(HostStateTest, SavesWaitForTheQuietMomentAndTheLastOneIsWritten) {
 
   first.Save(Bytes("trois"));
   first.WritePending();
+  EXPECT_FALSE(first.work_due());
   HostState second(file, subject_);
+  EXPECT_TRUE(second.work_due()) << "the first quiet moment reads what the last run left";
+  second.WritePending();
+  EXPECT_FALSE(second.work_due());
+  EXPECT_TRUE(fs::exists(file));
   second.Save(Bytes("quatre"));
+  EXPECT_TRUE(second.work_due());
   second.WritePending();
   EXPECT_EQ(second.Load(), Bytes("trois")) << "the place the last run left";
   {
