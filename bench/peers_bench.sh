@@ -105,15 +105,15 @@ for n in 10 1000 10000 100000; do book "$n" 10 "$work/book-$n"; done
   "$work/book-10000" "$work/book-100000"
 rm -f "$work"/book-*
 
-# Paging on a book of about 32 MB (10,000 chapters of 40 lines, the first one 400 lines).
-book 10000 40 "$work/apres" 400
+# Paging on a book of about 32 MB (11,000 chapters of 40 lines, the first one 400 lines).
+book 11000 40 "$work/apres" 400
 set -- "$work/apres"
 if [ -n "$before" ]; then
-  book 10000 40 "$work/avant" 400 "$before"
+  book 11000 40 "$work/avant" 400 "$before"
   set -- "$work/avant" "$work/apres"
 fi
-generate text 10000 40 400 > "$work/grand.txt"
-generate texinfo 10000 40 400 > "$work/grand.texi"
+generate text 11000 40 400 > "$work/grand.txt"
+generate texinfo 11000 40 400 > "$work/grand.texi"
 (cd "$work" && makeinfo --no-split --no-warn --force -o grand.info grand.texi)
 echo "paging: book of $(wc -c < "$work/apres") bytes"
 "$build/bench/pty_peers" paging "$runs" "$work/grand.txt" "$work/grand.info" "$@"
