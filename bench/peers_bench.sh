@@ -4,12 +4,16 @@
 # 10,000 nodes, the pseudo-terminal's own round trip, the bytes of one PgDn and the floor of
 # a start; 30 s idle at the first screen; then start and link for books of 10, 1,000, 10,000
 # and 100,000 chapters.
-#   bench/peers_bench.sh BUILD_DIR [RUNS]   (a build with -DMARQELOT_BENCH=ON)
+# Then the first PgDn of a run, the PgDns after it and the first Ctrl+F, on a book of about
+# 32 MB whose first chapter has 400 lines, against `less` and `info` on the same text; with
+# BEFORE_BUILD_DIR (another build, an earlier version), its book too, in the same runs.
+#   bench/peers_bench.sh BUILD_DIR [RUNS [BEFORE_BUILD_DIR]]   (builds with -DMARQELOT_BENCH=ON)
 # Installs `less` and `info`/`texinfo` when missing (as root; otherwise says what to install).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 runs=${2:-11}
+before=${3:-}
 
 missing=""
 command -v less >/dev/null || missing="$missing less"
@@ -32,10 +36,10 @@ trap 'rm -rf "$work"' EXIT
 
 . "$root/bench/same_text.sh"
 
-book() {  # CHAPTERS LINES OUTPUT
-  generate book "$1" "$2" > "$work/source.book"
-  "$build/tools/book/marqelot-book" build "$work/source.book" -o "$3" \
-    --viewer "$build/viewer/marqelot" >/dev/null
+book() {  # CHAPTERS LINES OUTPUT [INTRO [BUILD]]
+  generate book "$1" "$2" "${4:-60}" > "$work/source.book"
+  "${5:-$build}/tools/book/marqelot-book" build "$work/source.book" -o "$3" \
+    --viewer "${5:-$build}/viewer/marqelot" >/dev/null
   rm -f "$work/source.book"
 }
 
@@ -52,3 +56,17 @@ rm -f "$work/grand" "$work/grand.txt" "$work/grand.texi" "$work/grand.info"
 for n in 10 1000 10000 100000; do book "$n" 10 "$work/book-$n"; done
 "$build/bench/pty_peers" growth "$runs" "$work/book-10" "$work/book-1000" \
   "$work/book-10000" "$work/book-100000"
+rm -f "$work"/book-*
+
+# Paging on a book of about 32 MB (11,000 chapters of 40 lines, the first one 400 lines).
+book 11000 40 "$work/apres" 400
+set -- "$work/apres"
+if [ -n "$before" ]; then
+  book 11000 40 "$work/avant" 400 "$before"
+  set -- "$work/avant" "$work/apres"
+fi
+generate text 11000 40 400 > "$work/grand.txt"
+generate texinfo 11000 40 400 > "$work/grand.texi"
+(cd "$work" && makeinfo --no-split --no-warn --force -o grand.info grand.texi)
+echo "paging: book of $(wc -c < "$work/apres") bytes"
+"$build/bench/pty_peers" paging "$runs" "$work/grand.txt" "$work/grand.info" "$@"

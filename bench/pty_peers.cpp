@@ -7,11 +7,15 @@
 //     its echo is read back, with keys back to back and after the link's quiet time;
 //   - the floor of a start: a static program that only writes the first screen's marker;
 //   - idle: the processor time and the wake-ups of the book and of `less` waiting at their
-//     first screen, all at once with the floor program woken at the PC's timer rate.
+//     first screen, all at once with the floor program woken at the PC's timer rate;
+//   - paging: the first PgDn of a run and the PgDns after it (each sent once the output has
+//     been quiet for a while), and the first Ctrl+F of a run against `info`'s search prompt,
+//     each until the last byte of its answer, for one or more builds of the same book.
 // Figures are medians. bench/peers_bench.sh makes the texts and runs this.
 //   pty_peers compare RUNS BOOK TEXT INFO
 //   pty_peers growth RUNS BOOK...
 //   pty_peers idle SECONDS BOOK TEXT
+//   pty_peers paging RUNS TEXT INFO BOOK...
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -126,6 +130,22 @@ class PtyProgram {
     }
   }
   std::size_t OutputSize() const { return output_.size(); }
+  // Sends `bytes`, then reads until nothing has come for `quiet_ms`; the time from the send
+  // to the last byte read. Exits when nothing came at all.
+  double AnswerMs(std::string_view bytes, int quiet_ms) {
+    const std::size_t before = output_.size();
+    const auto sent = Clock::now();
+    Send(bytes);
+    auto last = sent;
+    // The first byte may be slow to come (a cold file cache), the answer's end is a quiet.
+    if (ReadSome(20000)) last = Clock::now();
+    while (ReadSome(quiet_ms)) last = Clock::now();
+    if (output_.size() == before) {
+      std::fprintf(stderr, "no answer from %s\n", name_.c_str());
+      std::exit(1);
+    }
+    return Ms(last - sent);
+  }
 
  private:
   // False when nothing came within `timeout_ms` or the terminal closed.
@@ -268,6 +288,65 @@ int Growth(int runs, const std::vector<std::string>& books) {
   return 0;
 }
 
+constexpr std::string_view kCtrlF = "\x06", kInfoSearch = "s";
+// The quiet that ends an answer, and the number of PgDns after the first one in a run.
+constexpr int kAnswerQuietMs = 60;
+constexpr int kSteadyPages = 15;
+
+struct Paging {
+  std::vector<double> first, steady, find;
+};
+
+// A fresh program at its first screen, settled.
+void Settle(PtyProgram& p) {
+  p.WaitFor(kFirstMarker, 0);
+  p.Drain(kQuietMs);
+}
+
+void PageThrough(const std::vector<std::string>& argv, Paging& f) {
+  PtyProgram p(argv);
+  Settle(p);
+  f.first.push_back(p.AnswerMs(kPgDn, kAnswerQuietMs));
+  std::vector<double> steady;
+  for (int i = 0; i < kSteadyPages; ++i) steady.push_back(p.AnswerMs(kPgDn, kAnswerQuietMs));
+  f.steady.push_back(Median(steady));
+}
+
+void FirstFind(const std::vector<std::string>& argv, std::string_view key, Paging& f) {
+  PtyProgram p(argv);
+  Settle(p);
+  f.find.push_back(p.AnswerMs(key, kAnswerQuietMs));
+}
+
+int Pages(int runs, const std::string& text, const std::string& info,
+          const std::vector<std::string>& books) {
+  const std::vector<std::string> less{"less", text},
+      infoArgs{"info", "--init-file", "/dev/null", "-f", info};
+  std::vector<Paging> v(books.size());
+  Paging l, n;
+  for (int i = 0; i < runs; ++i) {
+    for (std::size_t b = 0; b < books.size(); ++b) {
+      PageThrough({books[b]}, v[b]);
+      PageThrough(less, l);
+      FirstFind({books[b]}, kCtrlF, v[b]);
+      FirstFind(infoArgs, kInfoSearch, n);
+    }
+  }
+  std::printf("paging, until the answer's last byte; medians of %d interleaved runs\n", runs);
+  const double lf = Median(l.first), ls = Median(l.steady), nf = Median(n.find);
+  for (std::size_t b = 0; b < books.size(); ++b) {
+    const double vf = Median(v[b].first), vs = Median(v[b].steady), vc = Median(v[b].find);
+    std::printf("  %s:\n", books[b].substr(books[b].rfind('/') + 1).c_str());
+    std::printf("    first PgDn of a run:  marqelot %6.3f ms   less %6.3f ms   ratio %.2f\n", vf,
+                lf, vf / lf);
+    std::printf("    PgDn after it (%d):   marqelot %6.3f ms   less %6.3f ms   ratio %.2f\n",
+                kSteadyPages, vs, ls, vs / ls);
+    std::printf("    first Ctrl+F of a run: marqelot %6.3f ms  info s %6.3f ms  ratio %.2f\n", vc,
+                nf, vc / nf);
+  }
+  return 0;
+}
+
 // What a program has used so far: its time on a processor (schedstat's first field, exact,
 // in nanoseconds) and the sleeps it has ended (its voluntary context switches).
 struct Usage {
@@ -325,9 +404,12 @@ int main(int argc, char** argv) {
     return Growth(std::atoi(args[1].c_str()), {args.begin() + 2, args.end()});
   if (args.size() == 4 && args[0] == "idle")
     return Idle(std::atoi(args[1].c_str()), args[2], args[3]);
+  if (args.size() >= 5 && args[0] == "paging")
+    return Pages(std::atoi(args[1].c_str()), args[2], args[3], {args.begin() + 4, args.end()});
   std::fprintf(stderr,
                "usage: pty_peers compare RUNS BOOK TEXT INFO\n"
                "       pty_peers growth RUNS BOOK...\n"
-               "       pty_peers idle SECONDS BOOK TEXT\n");
+               "       pty_peers idle SECONDS BOOK TEXT\n"
+               "       pty_peers paging RUNS TEXT INFO BOOK...\n");
   return 2;
 }

@@ -3,14 +3,14 @@
 
 # The same text three ways, for CHAPTERS chapters of LINES lines each. The first chapter (the
 # book opens on its chapter Sommaire) is
-# 60 lines long, names the middle chapter on its first line (a link in the book, a
+# INTRO lines long (60 unless given), names the middle chapter on its first line (a link in the book, a
 # cross-reference in the manual) and is followed by the others in order. Its line 40 starts
 # "ZQZQZQ_PAGE" and the middle chapter's first line "ZQZQZQ_CIBLE": letters found nowhere else
 # on the screen, so that the book's frontend, which rewrites only the cells that change,
 # writes them out whole.
-#   generate FORMAT CHAPTERS LINES   (FORMAT: book, text or texinfo)
+#   generate FORMAT CHAPTERS LINES [INTRO]   (FORMAT: book, text or texinfo)
 generate() {
-  awk -v format="$1" -v chapters="$2" -v lines="$3" 'BEGIN {
+  awk -v format="$1" -v chapters="$2" -v lines="$3" -v intro="${4:-60}" 'BEGIN {
     target = sprintf("C%05d", int((chapters + 1) / 2))
     if (format == "texinfo") {
       print "\\input texinfo\n@setfilename grand.info\n@settitle Grand livre"
@@ -22,7 +22,7 @@ generate() {
     if (format == "book") line(head "\\(" target "\\)")
     else if (format == "texinfo") line(head "@ref{" target "}")
     else line(head target)
-    for (k = 2; k <= 60; k++)
+    for (k = 2; k <= intro; k++)
       line(sprintf("%s_%d : texte de remplissage pour occuper la fenetre.",
                    k == 40 ? "ZQZQZQ_PAGE" : "Intro_ligne", k))
     close_node()

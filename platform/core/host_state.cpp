@@ -10,48 +10,83 @@
 #include <cstring>
 #include <fstream>
 #include <span>
-#include <string>
 #include <system_error>
 #include <utility>
+
+#include "platform/core/staged_state.h"
 
 namespace platform {
 namespace {
 
-// "MQHS", format 1, then the identity's length (one byte), the identity and the state.
-constexpr std::array<std::uint8_t, 5> kMagic = {'M', 'Q', 'H', 'S', 1};
+// "MQHS", format 2, then the identity's length (one byte), the identity and the state. (Format
+// 1 identified the subject by a checksum of all its bytes.)
+constexpr std::array<std::uint8_t, 5> kMagic = {'M', 'Q', 'H', 'S', 2};
 // A state larger than this is not this service's kind of state: refuse to read it.
 constexpr std::uintmax_t kMaxStateFile = 1 << 20;
+// How much of each end of the subject its identity covers.
+constexpr std::size_t kIdentityEnd = 64 * 1024;
 
 void PutU64(std::vector<std::uint8_t>& out, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-// A 64-bit checksum of a file's bytes (FNV-1a over 8-byte words, then mixed), read in
-// large blocks; nothing when it cannot be read.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> SizeAndChecksum(
-    const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<char> block(1 << 16);
-  std::uint64_t hash = 0xCBF29CE484222325u;
-  std::uint64_t size = 0;
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    size += got;
-    std::size_t i = 0;
-    for (; i + 8 <= got; i += 8) {
+// Folds `bytes` into four FNV-1a lanes of 8-byte words (four so that the multiplies overlap),
+// the tail a byte at a time into the first.
+void Fold(std::array<std::uint64_t, 4>& lanes, std::span<const char> bytes) {
+  std::size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    for (std::size_t lane = 0; lane < 4; ++lane) {
       std::uint64_t word;
-      std::memcpy(&word, block.data() + i, 8);
-      hash = (hash ^ word) * 0x100000001B3u;
+      std::memcpy(&word, bytes.data() + i + 8 * lane, 8);
+      lanes[lane] = (lanes[lane] ^ word) * 0x100000001B3u;
     }
-    for (; i < got; ++i) hash = (hash ^ static_cast<std::uint8_t>(block[i])) * 0x100000001B3u;
   }
-  if (in.bad()) return std::nullopt;
-  hash ^= hash >> 33;
-  hash *= 0xFF51AFD7ED558CCDu;
-  hash ^= hash >> 33;
-  return std::pair{size, hash};
+  for (; i < bytes.size(); ++i)
+    lanes[0] = (lanes[0] ^ static_cast<std::uint8_t>(bytes[i])) * 0x100000001B3u;
+}
+
+// Reads `length` bytes at `offset` whole; false when the file has fewer or cannot be read.
+bool ReadAt(int fd, std::span<char> into, ::off_t offset) {
+  std::size_t got = 0;
+  while (got < into.size()) {
+    const ::ssize_t n =
+        ::pread(fd, into.data() + got, into.size() - got, offset + static_cast<::off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The file's size and a 64-bit checksum of its first and last kIdentityEnd bytes (all of it
+// when it is smaller than both); nothing when it cannot be read.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> SizeAndEndsChecksum(
+    const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> result;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t head = std::min<std::uint64_t>(size, kIdentityEnd);
+    const std::uint64_t tail_from = std::max(head, size > kIdentityEnd ? size - kIdentityEnd : 0);
+    std::vector<char> block(static_cast<std::size_t>(head + (size - tail_from)));
+    const std::span<char> all(block);
+    if (ReadAt(fd, all.first(static_cast<std::size_t>(head)), 0) &&
+        ReadAt(fd, all.subspan(static_cast<std::size_t>(head)), static_cast<::off_t>(tail_from))) {
+      std::array<std::uint64_t, 4> lanes = {0xCBF29CE484222325u, 0x84222325CBF29CE4u,
+                                            0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu};
+      Fold(lanes, all);
+      std::uint64_t hash = size;
+      for (const std::uint64_t lane : lanes) {
+        hash = (hash ^ lane) * 0xFF51AFD7ED558CCDu;
+        hash ^= hash >> 33;
+      }
+      result = std::pair{size, hash};
+    }
+  }
+  ::close(fd);
+  return result;
 }
 
 // Makes the folders missing on the way to `folder`, each one its owner's alone (0700: a
@@ -65,40 +100,48 @@ void MakePrivateFolders(const std::filesystem::path& folder) {
   ::mkdir(folder.c_str(), 0700);
 }
 
-int CreatePrivateFile(const std::filesystem::path& file) {
-  return ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-}
-
-// Writes `bytes` to a new file, readable by its owner alone from the moment it exists. A
-// file already under that name was left by an earlier process of the same id that ended
-// before its rename: it goes. False, and no file left, when it could not be made or written
-// whole.
-bool WritePrivateFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-  int fd = CreatePrivateFile(file);
-  if (fd < 0 && errno == EEXIST && ::unlink(file.c_str()) == 0) fd = CreatePrivateFile(file);
-  if (fd < 0) return false;
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ::ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  const bool closed = ::close(fd) == 0;
-  if (written == bytes.size() && closed) return true;
-  ::unlink(file.c_str());
-  return false;
-}
-
 }  // namespace
 
 HostState::HostState(std::filesystem::path state_file, std::filesystem::path subject)
-    : state_file_(std::move(state_file)), subject_(std::move(subject)) {}
+    : state_file_(std::move(state_file)), subject_(std::move(subject)) {
+  if (enabled()) temporary_ = state_file_.string() + ".tmp" + std::to_string(::getpid());
+}
+
+HostState::~HostState() {
+  WritePending();
+}
+
+HostState::HostState(HostState&& other) noexcept {
+  *this = std::move(other);
+}
+
+HostState& HostState::operator=(HostState&& other) noexcept {
+  if (this == &other) return *this;
+  WritePending();
+  state_file_ = std::move(other.state_file_);
+  subject_ = std::move(other.subject_);
+  temporary_ = std::move(other.temporary_);
+  identity_ = std::move(other.identity_);
+  found_read_ = other.found_read_;
+  found_ = std::move(other.found_);
+  folders_made_ = other.folders_made_;
+  pending_ = std::exchange(other.pending_, false);
+  bytes_ = std::move(other.bytes_);
+  other.state_file_.clear();
+  other.found_read_ = false;
+  other.found_.reset();
+  other.identity_.reset();
+  if (pending_) {
+    UnstageStateWrite(other.Owner());
+    Stage();
+  }
+  return *this;
+}
 
 const std::vector<std::uint8_t>& HostState::Identity() {
   if (!identity_) {
     identity_.emplace();
-    if (const auto id = SizeAndChecksum(subject_)) {
+    if (const auto id = SizeAndEndsChecksum(subject_)) {
       PutU64(*identity_, id->first);
       PutU64(*identity_, id->second);
     }
@@ -106,8 +149,7 @@ const std::vector<std::uint8_t>& HostState::Identity() {
   return *identity_;
 }
 
-std::optional<std::vector<std::uint8_t>> HostState::Load() {
-  if (!enabled()) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> HostState::ReadStateFile() {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(state_file_, error);
   if (error || size > kMaxStateFile) return std::nullopt;
@@ -125,22 +167,48 @@ std::optional<std::vector<std::uint8_t>> HostState::Load() {
   return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(head), bytes.end());
 }
 
+void HostState::ReadFoundOnce() {
+  if (found_read_) return;
+  found_read_ = true;
+  found_ = ReadStateFile();
+}
+
+std::optional<std::vector<std::uint8_t>> HostState::Load() {
+  if (!enabled()) return std::nullopt;
+  ReadFoundOnce();
+  return found_;
+}
+
 void HostState::Save(std::span<const std::uint8_t> state) {
   if (!enabled()) return;
   const std::vector<std::uint8_t>& identity = Identity();
   if (identity.empty()) return;
-  std::vector<std::uint8_t> bytes(kMagic.begin(), kMagic.end());
-  bytes.push_back(static_cast<std::uint8_t>(identity.size()));
-  bytes.insert(bytes.end(), identity.begin(), identity.end());
-  bytes.insert(bytes.end(), state.begin(), state.end());
+  bytes_.assign(kMagic.begin(), kMagic.end());
+  bytes_.push_back(static_cast<std::uint8_t>(identity.size()));
+  bytes_.insert(bytes_.end(), identity.begin(), identity.end());
+  bytes_.insert(bytes_.end(), state.begin(), state.end());
+  // The folders once, now: a write from a signal handler can only make the file.
+  if (!folders_made_) {
+    folders_made_ = true;
+    MakePrivateFolders(state_file_.parent_path());
+  }
+  pending_ = true;
+  Stage();
+}
 
-  MakePrivateFolders(state_file_.parent_path());
-  std::filesystem::path temporary = state_file_;
-  temporary += ".tmp" + std::to_string(::getpid());
-  if (!WritePrivateFile(temporary, bytes)) return;
-  std::error_code error;
-  std::filesystem::rename(temporary, state_file_, error);
-  if (error) std::filesystem::remove(temporary, error);
+void HostState::Stage() {
+  StageStateWrite(Owner(), bytes_, temporary_.c_str(), state_file_.c_str());
+}
+
+void HostState::WritePending() {
+  if (!enabled()) return;
+  // The subject's identity and the state the run found, once: what the last run left is read
+  // before this run's first write replaces it, and no Save or Load waits for them later.
+  ReadFoundOnce();
+  if (!pending_) return;
+  pending_ = false;
+  UnstageStateWrite(Owner());
+  WriteStateFile(bytes_, temporary_.c_str(), state_file_.c_str());
 }
 
 }  // namespace platform

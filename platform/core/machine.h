@@ -87,6 +87,9 @@ class Machine final : public Pc, public InstructionBoundary {
   Cpu& cpu() override { return *cpu_; }
   Dos& dos() override { return *dos_; }
   HostState& host_state() override { return host_state_; }
+  // Writes the host state saved since its last write: at the frontend's quiet moments, and
+  // before a host program or print job starts (it may run long, and take the terminal).
+  void WritePendingHostState() { host_state_.WritePending(); }
 
   // ---- What devices, the BIOS, DOS and frontends use. ----
 

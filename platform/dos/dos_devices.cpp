@@ -80,6 +80,8 @@ DosResult<std::uint16_t> Dos::State::DeviceWrite(OpenFile& file,
   }
   if (device == CharDevice::kNul) return {count};
   const DeviceConnection* connection = ConnectionOf(machine.settings(), device);
+  // A print job may block and time out: the reading place is written before it starts.
+  if (connection) machine.WritePendingHostState();
   while (true) {
     if (connection && connection->kind != DeviceConnection::Kind::kFile) {
       if (!file.job) file.job = std::make_unique<DeviceJob>(*connection, machine);

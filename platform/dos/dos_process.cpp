@@ -267,6 +267,8 @@ class AtScopeEnd {
 
 DosError Dos::Exec(std::string_view path, std::string_view tail) {
   machine_.Spend(cost::kDosService);
+  // The child may run long or take the terminal: the reading place is written before it goes.
+  machine_.WritePendingHostState();
   State& state = *state_;
   if (IsInvalidDosName(path)) return kInvalidNameError;
   const std::filesystem::path host = HostPathFor(path, state.CurrentDirectory());

@@ -41,6 +41,8 @@ void HeadlessFrontend::PollInput(Machine& machine) {
 }
 
 Time HeadlessFrontend::Wait(Machine& machine, Time deadline, WaitReason reason) {
+  // The program waits: a quiet moment, as on the terminal once its frame is out.
+  machine.WritePendingHostState();
   // Input already due goes in now, as a keystroke's interrupt wakes a halted processor;
   // otherwise a halt with a due event nobody reads would never let time move on.
   PollInput(machine);

@@ -36,6 +36,9 @@ constexpr auto kMaxLag = milliseconds(100);
 constexpr auto kFrameInterval = milliseconds(16);
 // Input is read at most this often while the program runs; a waiting program reads at once.
 constexpr auto kReadInterval = milliseconds(1);
+// The sleep after a frame before the host state's file work: whoever reads the terminal takes
+// a frame in within a fraction of this.
+constexpr auto kHostStateDelay = milliseconds(1);
 // Pointer motion reaches the machine at most once a frame: a hand moving across the screen
 // sends a report per cell, and the driver redraws its pointer for each one it gets.
 constexpr auto kMoveInterval = kFrameInterval;
@@ -230,6 +233,7 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   // (a frame sent since) only ever sends the loop round once more, since epoll_wait() returns
   // at once for input that is waiting and SleepUntil reads the clock before it sleeps.
   auto now = start;
+  HostClock::time_point slept_at{};  // when the last sleep of this wait ended
   for (;;) {
     // A poll that timed out has just told that no input was there: no read is needed until
     // epoll_wait() says otherwise or the read interval has passed.
@@ -251,7 +255,21 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
     if (frame_held_) wake = std::min(wake, last_frame_ + kFrameInterval);
     if (decoder_.HasPending()) wake = std::min(wake, last_byte_ + InputDecoder::kEscapeTimeout);
     if (const auto move_at = motion_.DueAt()) wake = std::min(wake, *move_at);
+    // The frame is out and the process about to sleep: the quiet moment for the host state's
+    // work (the state saved since the last one, or the first reading of the book's identity).
+    // It waits for one short sleep after the frame, so that whoever reads the terminal, woken
+    // by the frame and often on this processor, takes it in first; a key within that sleep
+    // comes first too, and the work waits for the next quiet moment. A frame held back goes
+    // out first, at a later pass.
+    if (!frame_held_ && machine.host_state().work_due()) {
+      if (slept_at > last_frame_) {
+        machine.WritePendingHostState();
+      } else {
+        wake = std::min(wake, now + kHostStateDelay);
+      }
+    }
     now = SleepUntil(wake);
+    slept_at = now;
   }
   running_since_ = now;
   // Nothing came in: the polls that follow at once need not look again.

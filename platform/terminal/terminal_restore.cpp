@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/core/child_groups.h"
+#include "platform/core/staged_state.h"
 
 namespace platform::terminal {
 
@@ -74,6 +75,8 @@ int SignalIndex(int sig) {
 
 void OnEndingSignal(int sig) {
   RestoreOnce();
+  // The reading place saved and not yet written (staged_state.h).
+  WriteStagedState();
   // The print commands and programs the run started go with it.
   EndAllChildGroups();
   const int i = SignalIndex(sig);
@@ -144,6 +147,7 @@ void OnContinue(int) {
 
 void RestoreAtExit() {
   RestoreTerminalNow();
+  WriteStagedState();
 }
 
 void InstallHandlers() {
@@ -199,14 +203,11 @@ bool ArmTerminalRestore(const RestorePlan& plan) {
   }
   g_terminal.fd = plan.fd;
   g_terminal.modes = plan.modes;
-  std::memcpy(g_terminal.bytes[0], plan.bytes.data(), plan.bytes.size());
-  g_terminal.length[0] = plan.bytes.size();
-  std::memcpy(g_terminal.bytes[1], plan.bytes_after_palette.data(),
-              plan.bytes_after_palette.size());
-  g_terminal.length[1] = plan.bytes_after_palette.size();
+  // string_view::copy, not memcpy: a plan may leave a part empty (a null data pointer).
+  g_terminal.length[0] = plan.bytes.copy(g_terminal.bytes[0], kMaxBytes);
+  g_terminal.length[1] = plan.bytes_after_palette.copy(g_terminal.bytes[1], kMaxBytes);
   g_terminal.running_modes = plan.running_modes;
-  std::memcpy(g_terminal.take_over, plan.take_over.data(), plan.take_over.size());
-  g_terminal.take_over_length = plan.take_over.size();
+  g_terminal.take_over_length = plan.take_over.copy(g_terminal.take_over, kMaxBytes);
   g_terminal.stopped = 0;
   g_terminal.palette_changed = 0;
   g_terminal.armed = 1;
@@ -234,6 +235,7 @@ void RestoreTerminalNow() {
 
 void EndAsHangUp() {
   RestoreOnce();
+  WriteStagedState();
   EndAllChildGroups();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;

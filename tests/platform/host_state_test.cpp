@@ -1,5 +1,6 @@
 #include "platform/core/host_state.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,101 @@ TEST_F(HostStateTest, ChangedSubjectDropsTheState) {
   EXPECT_FALSE(HostState(file, subject_).Load());
   WriteSubject("le livre");
   EXPECT_EQ(HostState(file, subject_).Load(), Bytes("place")) << "the same bytes again";
+}
+
+// A Save touches no file: the write comes at WritePending (the frontend's quiet moment),
+// once for any number of Saves, with the last; and not at all when nothing was saved since.
+// Load gives the state the run found, also after the run's own write has replaced it.
+TEST_F(HostStateTest, SavesWaitForTheQuietMomentAndTheLastOneIsWritten) {
+  const fs::path file = dir_ / "etat" / "state";
+  HostState first(file, subject_);
+  first.Save(Bytes("un"));
+  first.Save(Bytes("deux"));
+  EXPECT_TRUE(first.pending());
+  EXPECT_FALSE(fs::exists(file)) << "written before the quiet moment";
+  first.WritePending();
+  EXPECT_FALSE(first.pending());
+  EXPECT_EQ(HostState(file, subject_).Load(), Bytes("deux"));
+  fs::remove(file);
+  first.WritePending();
+  EXPECT_FALSE(fs::exists(file)) << "written again with nothing saved since";
+  EXPECT_FALSE(first.Load()) << "this run found no state";
+
+  first.Save(Bytes("trois"));
+  first.WritePending();
+  EXPECT_FALSE(first.work_due());
+  HostState second(file, subject_);
+  EXPECT_TRUE(second.work_due()) << "the first quiet moment reads what the last run left";
+  second.WritePending();
+  EXPECT_FALSE(second.work_due());
+  EXPECT_TRUE(fs::exists(file));
+  second.Save(Bytes("quatre"));
+  EXPECT_TRUE(second.work_due());
+  second.WritePending();
+  EXPECT_EQ(second.Load(), Bytes("trois")) << "the place the last run left";
+  {
+    HostState third(file, subject_);
+    third.Save(Bytes("cinq"));
+  }  // its end writes what is pending
+  EXPECT_EQ(HostState(file, subject_).Load(), Bytes("cinq"));
+}
+
+// The subject is its size and its first and last 64 KB: a change there is another book, a
+// change of the same length between them is not (the price of reading 128 KB of a book of
+// any size, rather than all of it).
+TEST_F(HostStateTest, TheSubjectIsItsSizeAndBothEnds) {
+  constexpr std::size_t kSize = 1 << 20, kEnd = 64 * 1024;
+  struct Case {
+    const char* name;
+    std::size_t offset;  // the byte changed; kSize: one byte added
+    bool kept;
+  };
+  const Case cases[] = {
+      {"first byte", 0, false},
+      {"last byte of the head", kEnd - 1, false},
+      {"first byte past the head", kEnd, true},
+      {"middle", kSize / 2, true},
+      {"last byte before the tail", kSize - kEnd - 1, true},
+      {"first byte of the tail", kSize - kEnd, false},
+      {"last byte", kSize - 1, false},
+      {"one byte more", kSize, false},
+  };
+  std::string text(kSize, '\0');
+  for (std::size_t i = 0; i < kSize; ++i) text[i] = static_cast<char>((i * 7919) >> 5);
+  const fs::path file = dir_ / "state";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSubject(text);
+    HostState(file, subject_).Save(Bytes("place"));
+    std::string changed = text;
+    if (c.offset == kSize)
+      changed.push_back('x');
+    else
+      changed[c.offset] = static_cast<char>(changed[c.offset] ^ 0x20);
+    WriteSubject(changed);
+    EXPECT_EQ(HostState(file, subject_).Load().has_value(), c.kept);
+  }
+}
+
+// A subject of a terabyte, nearly all of it a hole: identified from its ends in a moment
+// (read whole, it would take minutes, and the test would time out); its two ends tell it
+// from the same size with another tail.
+TEST_F(HostStateTest, AHugeSubjectIsIdentifiedFromItsEnds) {
+  constexpr off_t kSize = off_t{1} << 40;
+  const auto make = [this](char tail) {
+    fs::remove(subject_);
+    const int fd = ::open(subject_.c_str(), O_CREAT | O_WRONLY, 0600);
+    const bool made = fd >= 0 && ::ftruncate(fd, kSize) == 0 && ::pwrite(fd, "debut", 5, 0) == 5 &&
+                      ::pwrite(fd, &tail, 1, kSize - 1) == 1;
+    if (fd >= 0) ::close(fd);
+    return made;
+  };
+  if (!make('a')) GTEST_SKIP() << "this file system takes no sparse file of 1 TB";
+  const fs::path file = dir_ / "state";
+  HostState(file, subject_).Save(Bytes("place"));
+  EXPECT_EQ(HostState(file, subject_).Load(), Bytes("place"));
+  ASSERT_TRUE(make('b'));
+  EXPECT_FALSE(HostState(file, subject_).Load());
 }
 
 TEST_F(HostStateTest, FailuresAreSilent) {

@@ -3,32 +3,17 @@
 // hang-up ends it, also when it was started with SIGHUP ignored (`trap "" HUP`, nohup), where
 // only the terminal's end tells it; it spends no processor time meanwhile, and a script's
 // host program that was running goes with it.
-#include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <thread>
-#include <vector>
 
-extern char** environ;
+#include "tests/viewer_pty/viewer_on_pty.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 // A book whose start chapter is a script that runs a host program: it writes its process id
 // into programme.pid (in the viewer's directory) and waits, long after any test is over.
@@ -48,95 +33,12 @@ double CpuSeconds(const rusage& usage) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-class ViewerHangUp : public testing::Test {
+class ViewerHangUp : public viewer_pty::ViewerOnPty {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "marqelot_hangup_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::create_directories(dir_ / "state");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  // Builds a book from `source` (a file or folder) with this build's writer and viewer.
-  fs::path Build(const fs::path& source) const {
-    const fs::path book = dir_ / "livre";
-    const std::string command = std::string(MARQELOT_BOOK_TOOL) + " build '" + source.string() +
-                                "' -o '" + book.string() +
-                                "' --viewer " MARQELOT_VIEWER " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return book;
-  }
   fs::path BuildScriptBook() const {
     const fs::path source = dir_ / "script.book";
     std::ofstream(source) << kScriptSource;
     return Build(source);
-  }
-
-  // Runs `book` as itself on a new 80 x 25 pseudo-terminal, in a session of its own with the
-  // terminal as its controlling one, from the test's folder; SIGHUP ignored when asked.
-  // Gives the master side, or -1.
-  int Start(const fs::path& book, bool ignore_hang_up) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view text = *entry;
-      if (!text.starts_with("TERM=") && !text.starts_with("LANG=") &&
-          !text.starts_with("LC_ALL=") && !text.starts_with("XDG_STATE_HOME=")) {
-        environment.emplace_back(text);
-      }
-    }
-    environment.push_back("TERM=xterm-256color");
-    environment.push_back("LANG=C.UTF-8");
-    environment.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const std::string path = book.string();
-    const std::string folder = dir_.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    int master = -1;
-    child_ = forkpty(&master, nullptr, nullptr, &size);
-    if (child_ < 0) return -1;
-    if (child_ == 0) {
-      signal(SIGHUP, ignore_hang_up ? SIG_IGN : SIG_DFL);
-      if (chdir(folder.c_str()) == 0) execve(argv[0], argv, envp.data());
-      _exit(127);
-    }
-    return master;
-  }
-
-  // Reads what the viewer sends until `text` is among it; false after 20 s without it.
-  static bool ReadUntil(int master, std::string_view text, std::string& output) {
-    const auto deadline = steady_clock::now() + std::chrono::seconds(20);
-    while (output.find(text) == std::string::npos) {
-      if (steady_clock::now() > deadline) return false;
-      pollfd fd{master, POLLIN, 0};
-      if (poll(&fd, 1, 50) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      output.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
-  // Waits up to `bound` for the viewer to end; when it has not, kills it (and says so).
-  bool WaitForEnd(milliseconds bound, int& status, rusage& usage) {
-    const auto deadline = steady_clock::now() + bound;
-    while (steady_clock::now() < deadline) {
-      if (wait4(child_, &status, WNOHANG, &usage) == child_) return true;
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-    kill(child_, SIGKILL);
-    wait4(child_, &status, 0, &usage);
-    return false;
   }
 
   // The process id that the script's program wrote, once it has written it; 0 after 20 s.
@@ -149,9 +51,6 @@ class ViewerHangUp : public testing::Test {
     }
     return 0;
   }
-
-  fs::path dir_;
-  pid_t child_ = -1;
 };
 
 struct HangUpCase {

@@ -1,7 +1,8 @@
 // Coming back to where the reader was. The host keeps, for this book, the reading place:
 // the history, the chapter on screen and its top line. It is saved each time the page waits
-// for a key after a change, so a closed terminal or a killed process loses at most the last
-// move; F12 on a text page goes back to the place the last run left.
+// for a key after a change, and written once the page is on the screen (the host state's
+// quiet moment), so a closed terminal or a killed process loses at most the last move; F12
+// on a text page goes back to the place the last run left.
 #include <algorithm>
 
 #include "platform/core/host_state.h"
@@ -40,7 +41,7 @@ void MEMV::RememberReadingPlace() {
     return;
   }
   if (now == remembered_) return;
-  LoadResumePoint();  // the last run's place, before this run's first save replaces it
+  // The store keeps the last run's place for F12 when this run's first write replaces it.
   store.Save(now);
   remembered_ = std::move(now);
 }

@@ -1,0 +1,96 @@
+#include "platform/core/staged_state.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// A reading place is a few kilobytes at most; a state beyond this is written only by its
+// owner's own write.
+constexpr std::size_t kMaxBytes = 16 * 1024;
+
+struct StagedWrite {
+  std::uint64_t owner = 0;
+  std::size_t length = 0;
+  std::uint8_t bytes[kMaxBytes];
+  char temporary[PATH_MAX];
+  char target[PATH_MAX];
+};
+
+// The two buffers and which of them holds the staged write (-1: none). A handler reads
+// `g_staged` once; a Save fills the buffer that is not staged and only then names it.
+StagedWrite g_writes[2];
+std::atomic<int> g_staged{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers read it");
+
+int CreatePrivateFile(const char* file) {
+  return ::open(file, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+bool CopyPath(char (&to)[PATH_MAX], const char* from) {
+  const std::size_t length = std::strlen(from);
+  if (length >= PATH_MAX) return false;
+  std::memcpy(to, from, length + 1);
+  return true;
+}
+
+}  // namespace
+
+bool WriteStateFile(std::span<const std::uint8_t> bytes, const char* temporary,
+                    const char* target) {
+  const int saved_errno = errno;
+  int fd = CreatePrivateFile(temporary);
+  if (fd < 0 && errno == EEXIST && ::unlink(temporary) == 0) fd = CreatePrivateFile(temporary);
+  bool ok = fd >= 0;
+  if (ok) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ::ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    ok = ::close(fd) == 0 && written == bytes.size();
+    ok = ok && ::rename(temporary, target) == 0;
+    if (!ok) ::unlink(temporary);
+  }
+  errno = saved_errno;
+  return ok;
+}
+
+bool StageStateWrite(std::uint64_t owner, std::span<const std::uint8_t> bytes,
+                     const char* temporary, const char* target) {
+  const int staged = g_staged.load();
+  StagedWrite& next = g_writes[staged == 0 ? 1 : 0];
+  if (bytes.size() > kMaxBytes || !CopyPath(next.temporary, temporary) ||
+      !CopyPath(next.target, target)) {
+    UnstageStateWrite(owner);
+    return false;
+  }
+  next.owner = owner;
+  next.length = bytes.size();
+  std::memcpy(next.bytes, bytes.data(), bytes.size());
+  g_staged.store(staged == 0 ? 1 : 0);
+  return true;
+}
+
+void UnstageStateWrite(std::uint64_t owner) {
+  const int staged = g_staged.load();
+  if (staged >= 0 && g_writes[staged].owner == owner) g_staged.store(-1);
+}
+
+void WriteStagedState() {
+  const int staged = g_staged.exchange(-1);
+  if (staged < 0) return;
+  const StagedWrite& write = g_writes[staged];
+  WriteStateFile(std::span(write.bytes, write.length), write.temporary, write.target);
+}
+
+}  // namespace platform

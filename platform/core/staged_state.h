@@ -1,0 +1,36 @@
+// The host state's write as a signal handler can still do it. HostState keeps the state it
+// is to write until the program is quiet (see host_state.h); the process may end before then,
+// at a signal or a hang-up. So each Save also lays the file's bytes and both of its paths
+// (the temporary and the state file) out here, in fixed buffers, and the terminal frontend's
+// handlers write them as the process ends: open, write, close and rename, nothing else.
+//
+// This is process-wide state, as the terminal's restore (terminal/terminal_restore.h) and
+// the child groups (child_groups.h) are: a signal handler can reach nothing else. It holds
+// one write, that of the HostState that staged last (a process runs one program's state; a
+// test that builds several machines only ever gets the last one's on a signal). Two buffers
+// take turns, so that a signal that comes while a Save lays out the next write still finds the
+// one before it whole.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace platform {
+
+// Writes `bytes` as the file `target`: to a new file `temporary` (its owner's alone, 0600;
+// one left under that name by an earlier process of the same id goes first), renamed over
+// `target` once written whole, so that a crash leaves the old file or the new one. False, and
+// no temporary left, when it could not. Async-signal-safe.
+bool WriteStateFile(std::span<const std::uint8_t> bytes, const char* temporary, const char* target);
+
+// Stages `bytes` for `temporary` and `target` on behalf of `owner` (any number that names the
+// caller), replacing what was staged. False when they do not fit the buffers: nothing is then
+// staged, and the caller's own write is all there is.
+bool StageStateWrite(std::uint64_t owner, std::span<const std::uint8_t> bytes,
+                     const char* temporary, const char* target);
+// Forgets the staged write if `owner` staged it (its own write has made it, or it is gone).
+void UnstageStateWrite(std::uint64_t owner);
+// Writes the staged write, if any, and forgets it. Async-signal-safe.
+void WriteStagedState();
+
+}  // namespace platform
