@@ -22,20 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using marqelot_test::ReadFile;
+using marqelot_test::Settle;
 using marqelot_test::TmuxInstalled;
 using marqelot_test::TmuxServer;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Keys typed during the short pause after a chapter is drawn are emptied: let it settle.
-void Settle() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-}
 
 // The introduction's first printed line: its title padded to 80 places, in code page 437.
 std::string FirstLine() {

@@ -21,20 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using marqelot_test::ReadFile;
+using marqelot_test::Settle;
 using marqelot_test::TmuxInstalled;
 using marqelot_test::TmuxServer;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Keys typed during the short pause after a screen is drawn are emptied: let it settle.
-void Settle() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-}
 
 // Introduction, the chapter the viewer opens, is the script: it names the printer, prints
 // Annexe and goes on to write a line and pause; Sommaire comes when it ends.

@@ -9,7 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +29,20 @@ inline std::string RunCommand(const std::string& command) {
     output.append(buffer.data(), n);
   pclose(pipe);
   return output;
+}
+
+// A file's bytes, or "" when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Keys typed during the short pause the viewer makes after it draws a chapter are emptied:
+// a test lets the screen settle before it types.
+inline void Settle() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
 }
 
 inline bool TmuxInstalled() {
