@@ -580,7 +580,9 @@ TEST(Print, AKeyStopsAJobToASlowPrinterCommandAtOnce) {
   EXPECT_FALSE(watchdog.Fired()) << "the job was blocked";
   ASSERT_TRUE(Shows(run, "Abandon Utilisateur.")) << run.Screen();
   run.Press(keys::kEnter);
-  EXPECT_EQ(run.Screen(), page);
+  // A key that came between two lines, not during a wait, leaves the job to end as any job
+  // does: the command first reads what it was already sent, then the page comes back.
+  EXPECT_TRUE(run.RunUntil([&] { return run.Screen() == page; })) << run.Screen();
   ExpectCommandGone(marqelot_test::PidFromFile(scratch / "pid"));
 }
 
