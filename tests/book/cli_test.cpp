@@ -24,10 +24,10 @@ struct ToolRun {
   std::string out;
 };
 
-ToolRun Tool(const std::string& arguments) {
+// What a shell command line writes to its standard output, and its exit status.
+ToolRun Capture(const std::string& command_line) {
   ToolRun run;
-  const std::string command = std::string(MARQELOT_BOOK_TOOL) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen(command_line.c_str(), "r");
   std::array<char, 4096> chunk{};
   while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
     run.out.append(chunk.data(), n);
@@ -36,17 +36,14 @@ ToolRun Tool(const std::string& arguments) {
   return run;
 }
 
+ToolRun Tool(const std::string& arguments) {
+  return Capture(std::string(MARQELOT_BOOK_TOOL) + " " + arguments + " 2>&1");
+}
+
 // A command line for bash (for its process substitution), run from a script file.
 ToolRun Bash(const fs::path& script, const std::string& command) {
   std::ofstream(script, std::ios::trunc) << command << "\n";
-  ToolRun run;
-  FILE* pipe = popen(("bash " + script.string() + " 2>&1").c_str(), "r");
-  std::array<char, 4096> chunk{};
-  while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-    run.out.append(chunk.data(), n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+  return Capture("bash " + script.string() + " 2>&1");
 }
 
 std::string Read(const fs::path& path) {
@@ -78,6 +75,21 @@ class BookTool : public ::testing::Test {
   std::string fixture_ =
       std::string(MARQELOT_SOURCE_DIR) + "/tests/book/fixtures/every_markup.book";
 };
+
+// Output that cannot be written is a failure, whatever the command found: /dev/full takes
+// nothing, as a full disk.
+TEST_F(BookTool, OutputThatCannotBeWrittenFailsTheCommand) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const std::string& command : {"dump " + Path("a.exe"), "list " + Path("a.exe"),
+                                     std::string("--help"), std::string("--version")}) {
+    // Standard error to the pipe, standard output to /dev/full.
+    const ToolRun run =
+        Capture(std::string(MARQELOT_BOOK_TOOL) + " " + command + " 2>&1 >/dev/full");
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_NE(run.out.find("marqelot-book: cannot write the output: "), std::string::npos)
+        << command << ": " << run.out;
+  }
+}
 
 TEST_F(BookTool, BuildAppendsTheDocumentToTheViewer) {
   const std::string viewer = Read(viewer_);

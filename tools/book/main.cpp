@@ -2,6 +2,8 @@
 // plain-text source, and lists, dumps and verifies them. Exit status 0 when it did what was
 // asked, 1 when the input is wrong or cannot be read or written, 2 for a wrong command line.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -266,9 +268,8 @@ int Dump(const std::vector<std::string>& args) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command the arguments name, run; its exit status.
+int RunCommand(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << kUsage;
     return 2;
@@ -290,4 +291,19 @@ int main(int argc, char** argv) {
   if (command == "dump") return Dump(args);
   if (command == "verify") return Verify(args);
   return Misuse("", (command[0] == '-' ? "unknown option " : "unknown command ") + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunCommand(argc, argv);
+  // What a command printed is its result: output that could not be written (a full disk, a
+  // closed pipe) is a failure, as it is for cat, whatever the command itself found.
+  std::cout.flush();
+  if (!std::cout) {
+    const int error = errno;
+    std::cerr << "marqelot-book: cannot write the output: " << std::strerror(error) << "\n";
+    return status == 0 ? 1 : status;
+  }
+  return status;
 }
