@@ -4,9 +4,9 @@
 # printed into a file. PRINT_TO=file (the default) prints to a file named in the "[D]isque"
 # box, from Enter on its name; PRINT_TO=command prints to the printer, LPT1 plugged into
 # `|cat > file`, from the "i" of "[I]mprimante". The file is looked at every 5 ms, so figures
-# are good to about that. The job tests the keyboard after every piece it sends; on the
-# terminal each run of 32 tests that find nothing is a wait for input, which sleeps until the
-# machine's next event.
+# are good to about that, and the start includes tmux's own delivery of the key. The job tests
+# the keyboard after every piece it sends; the write before each test keeps those tests from
+# counting as a wait for input, so the job never sleeps until the machine's next event.
 #   bench/print_real_binary.sh BUILD_DIR   (a build with the marqelot and marqelot-book targets)
 set -eu
 build=$1

@@ -9,7 +9,8 @@ namespace platform {
 namespace {
 // The most emulated time that one pass of a loop waiting for input spends between two polls:
 // the viewer's loops (a keyboard and a mouse service call and a little of its own work) take
-// up to ~35 us, a print job's line sent through DOS ~70-100 us.
+// up to ~35 us. A print job's line sent through DOS takes ~31 us when its progress bar does not
+// move, ~96 us when it does: its write, not its time, tells it from a wait (ProgramWorked).
 constexpr Time kPollLoopPass = Microseconds(50);
 // Identical reads in a row of one port before the next read is taken as a poll of a loop.
 constexpr int kReadsBeforeSkip = 2;

@@ -131,6 +131,11 @@ class Machine final : public Pc, public InstructionBoundary {
   // frontend sleep (terminal) or hand over to the test (headless). Polls with real work between
   // them (a print job that checks for a key after each line it sends) are not a wait.
   void InputPolled(bool found);
+  // The program did work that a loop waiting for input does not do (it wrote to a file or a
+  // device through DOS): the run of empty polls starts again. Emulated time alone cannot tell
+  // a line sent to a file (the DOS service and a key test, ~31 us) from a pass of the viewer's
+  // own key loop (up to ~35 us).
+  void ProgramWorked() { empty_polls_ = 0; }
   // Polls in a row, close together, that find no input before the machine treats the program
   // as waiting. A platform wait that wants the machine to wait once (a print job waiting for
   // its destination) makes exactly this many.

@@ -189,6 +189,9 @@ DosResult<std::uint16_t> Dos::Read(std::uint16_t handle, std::span<std::uint8_t>
 
 DosResult<std::uint16_t> Dos::Write(std::uint16_t handle, std::span<const std::uint8_t> data) {
   machine_.Spend(cost::kDosService);
+  // A program that writes between two key tests is at work, not waiting for a key. A port's
+  // wait for its destination still makes its own run of polls, after this.
+  machine_.ProgramWorked();
   OpenFile* file = state_->FileOf(handle);
   if (!file) return {0, DosError::kInvalidHandle};
   if (file->access == 0) return {0, DosError::kAccessDenied};
