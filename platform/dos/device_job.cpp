@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/core/child_groups.h"
 #include "platform/core/cp437.h"
@@ -348,13 +349,7 @@ PortWait::Sent DeviceJob::AwaitEnd(int& status) {
 
 bool DeviceJob::EndedWell(int status) {
   // The leader is reaped; what it left running in its group goes now.
-  const pid_t group = child_;
-  child_ = -1;
-  if (ChildGroupAlive(group)) {
-    EndChildGroup(group, true);
-  } else {
-    ForgetChildGroup(group);
-  }
+  EndChildGroup(std::exchange(child_, -1), true);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -73,12 +73,17 @@ int SignalIndex(int sig) {
   return -1;
 }
 
-void OnEndingSignal(int sig) {
+// What the process leaves as it ends by a signal or a hang-up: the terminal given back, the
+// reading place saved and not yet written (staged_state.h) written, and the print commands and
+// programs the run started ended with it.
+void LeaveAsTheProcessEnds() {
   RestoreOnce();
-  // The reading place saved and not yet written (staged_state.h).
   WriteStagedState();
-  // The print commands and programs the run started go with it.
   EndAllChildGroups();
+}
+
+void OnEndingSignal(int sig) {
+  LeaveAsTheProcessEnds();
   const int i = SignalIndex(sig);
   if (i >= 0) sigaction(sig, &g_terminal.previous[i], nullptr);
   // Delivered again once this handler returns (the signal is blocked meanwhile): a fault
@@ -234,9 +239,7 @@ void RestoreTerminalNow() {
 }
 
 void EndAsHangUp() {
-  RestoreOnce();
-  WriteStagedState();
-  EndAllChildGroups();
+  LeaveAsTheProcessEnds();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

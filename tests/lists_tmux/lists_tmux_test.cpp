@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/build_book.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -42,10 +43,9 @@ class SampleBookLists : public testing::Test {
     work_ = fs::temp_directory_path() / ("marqelot-lists-tmux-" + std::to_string(::getpid()));
     fs::create_directories(work_);
     const std::string book = (work_ / "livre").string();
-    const std::string build = std::string(MARQELOT_BOOK_TOOL) +
-                              " build " MARQELOT_SAMPLE_DIR " -o " + book +
-                              " --viewer " MARQELOT_VIEWER " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    const std::string build = marqelot_test::BuildBookCommand(
+        MARQELOT_BOOK_TOOL, MARQELOT_SAMPLE_DIR, book, MARQELOT_VIEWER);
+    ASSERT_TRUE(marqelot_test::BuildBook(build)) << build;
     const std::string w = work_.string();
     // The reading place is not these tests' subject: the viewer keeps none.
     server_ = std::make_unique<TmuxServer>(

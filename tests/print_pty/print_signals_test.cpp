@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/build_book.h"
 #include "tests/support/param_names.h"
 #include "tests/support/watchdog.h"  // PidFromFile
 
@@ -224,10 +225,9 @@ class PrintCommandOnSignal : public testing::TestWithParam<SignalCase> {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     work_ = pattern;
     book_ = (work_ / "livre").string();
-    const std::string build = std::string(MARQELOT_BOOK_TOOL) +
-                              " build " MARQELOT_SAMPLE_DIR " -o " + book_ +
-                              " --viewer " MARQELOT_VIEWER " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    const std::string build = marqelot_test::BuildBookCommand(
+        MARQELOT_BOOK_TOOL, MARQELOT_SAMPLE_DIR, book_, MARQELOT_VIEWER);
+    ASSERT_TRUE(marqelot_test::BuildBook(build)) << build;
   }
   void TearDown() override {
     std::error_code ignored;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/build_book.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -41,10 +42,9 @@ class SampleBookPrint : public testing::Test {
     work_ = fs::temp_directory_path() / ("marqelot-print-tmux-" + std::to_string(::getpid()));
     fs::create_directories(work_ / "bin");
     book_ = (work_ / "livre").string();
-    const std::string build = std::string(MARQELOT_BOOK_TOOL) +
-                              " build " MARQELOT_SAMPLE_DIR " -o " + book_ +
-                              " --viewer " MARQELOT_VIEWER " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    const std::string build = marqelot_test::BuildBookCommand(
+        MARQELOT_BOOK_TOOL, MARQELOT_SAMPLE_DIR, book_, MARQELOT_VIEWER);
+    ASSERT_TRUE(marqelot_test::BuildBook(build)) << build;
   }
   void TearDown() override {
     server_.reset();

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/build_book.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -52,9 +53,9 @@ class ScriptPrintToPrn : public testing::Test {
     fs::create_directories(work_ / "bin");
     std::ofstream(work_ / "livre.book") << kSource;
     const std::string build =
-        std::string(MARQELOT_BOOK_TOOL) + " build " + (work_ / "livre.book").string() + " -o " +
-        (work_ / "LIVRE").string() + " --viewer " MARQELOT_VIEWER " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+        marqelot_test::BuildBookCommand(MARQELOT_BOOK_TOOL, (work_ / "livre.book").string(),
+                                        (work_ / "LIVRE").string(), MARQELOT_VIEWER);
+    ASSERT_TRUE(marqelot_test::BuildBook(build)) << build;
     // Each start appends a line with its arguments, then its input, then an end line: the
     // record is empty as long as no spooler was started.
     const fs::path lp = work_ / "bin" / "lp";

@@ -14,6 +14,11 @@ constexpr char kRuleCharacter = '\xC4';
 constexpr std::string_view kPortNames = "LPT-LPT1-LPT2-COM1-COM2-COM3-COM4";
 constexpr std::uint8_t kColourChange = 0x0D;
 
+// A character as a printer gets it: a control character (below 20h) is a blank.
+char Printable(char c) {
+  return static_cast<std::uint8_t>(c) < 0x20 ? ' ' : c;
+}
+
 void AppendRule(std::string& piece) {
   piece.append(kRuleLength, kRuleCharacter);
 }
@@ -26,9 +31,7 @@ std::string PrintedField(std::string_view field) {
   FixedString<264> expanded(field);
   ANALLEXI::ExpandRuns(expanded);
   std::string printed(expanded.View());
-  for (char& c : printed) {
-    if (static_cast<std::uint8_t>(c) < 0x20) c = ' ';
-  }
+  for (char& c : printed) c = Printable(c);
   return printed;
 }
 
@@ -103,8 +106,8 @@ void BuildPrintedLine(std::string_view stored, std::uint8_t linkOpen, std::uint8
       c = '{';
     } else if (byte == linkClose) {
       c = '}';
-    } else if (byte < 0x20) {
-      c = ' ';
+    } else {
+      c = Printable(c);
     }
   }
   text.Assign(line);
