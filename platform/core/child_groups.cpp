@@ -22,7 +22,7 @@ static_assert(std::atomic<pid_t>::is_always_lock_free, "signal handlers read the
 // The kept groups by the pid of their leader; 0 is a free slot. See the header: a signal
 // handler reaches nothing else.
 std::array<std::atomic<pid_t>, kSlots> g_groups{};
-std::atomic<bool> g_exit_handler_registered{false};
+std::atomic<bool> g_prepared{false};  // PrepareChildGroups has run
 
 long long MonotonicMs() {
   timespec now{};
@@ -80,14 +80,15 @@ void SendToAll(int signal_number) {
 
 }  // namespace
 
+void PrepareChildGroups() {
+  if (g_prepared.exchange(true)) return;
+  std::atexit(EndAllChildGroups);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
 bool KeepChildGroup(pid_t group) {
   if (group <= 0) return false;
-  if (!g_exit_handler_registered.exchange(true)) {
-    std::atexit(EndAllChildGroups);
-    // What a group leaves behind when its leader ends comes to this process rather than to
-    // init, so that it is reaped here and not left as a zombie where init does not reap.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-  }
+  PrepareChildGroups();
   for (auto& slot : g_groups) {
     pid_t expected = 0;
     if (slot.compare_exchange_strong(expected, group)) return true;

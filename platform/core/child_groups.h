@@ -18,6 +18,12 @@ namespace platform {
 // How long a group that was sent SIGTERM has to end before it gets SIGKILL.
 inline constexpr int kChildGroupGraceMs = 300;
 
+// Makes this process the one that reaps what its child groups leave behind (their processes
+// whose parent has gone come to it, not to init, which may not reap them) and ends the groups
+// still kept at a normal exit. A child takes this from its parent when it is started, so it
+// is called before the first child is: each start of a host program calls it. Idempotent.
+void PrepareChildGroups();
+
 // Starts keeping `group`: a child of this process that leads its own process group (it has
 // called setpgid(0, 0) or setsid()). False when the table is full: the caller should then end
 // the child itself (EndChildGroup still works on a group that is not kept).

@@ -61,6 +61,7 @@ pid_t SpawnReadingFrom(const std::string& path, std::vector<std::string> args, i
   argv.push_back(nullptr);
   // No signal between the start and the keeping: a handler that ends the process must find
   // the group in the table.
+  PrepareChildGroups();
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);

@@ -365,6 +365,7 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
   std::vector<char*> environment_pointers = Pointers(environment);
   const winsize size{kRows, kColumns, 0, 0};
 
+  PrepareChildGroups();  // before the fork: the child inherits where its orphans go
   const pid_t child = fork();
   if (child < 0) {
     close(master);

@@ -17,6 +17,7 @@ namespace {
 
 // Starts `script` under /bin/sh as the leader of a new process group.
 pid_t StartGroup(const std::string& script) {
+  PrepareChildGroups();  // as every start of a host program does, before the fork
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
