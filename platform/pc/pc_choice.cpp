@@ -112,7 +112,9 @@ PcChoiceReading ReadPcChoice(std::string_view text) {
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view() : Trimmed(item.substr(equals + 1));
     std::string error;
-    if (equals == std::string_view::npos || value.empty()) {
+    if (item.empty()) {
+      error = "un réglage est vide (deux virgules de suite, ou une virgule au bout)";
+    } else if (equals == std::string_view::npos || value.empty()) {
       error = "« " + std::string(item) + " » : chaque réglage s'écrit clé=valeur";
     } else if (key == "video") {
       error = Take(
