@@ -44,8 +44,7 @@ TEST_P(PcChoiceRead, GivesTheSettings) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PcChoiceRead,
     ::testing::Values(
-        ChoiceCase{"nothing is the default pc", "", {}},
-        ChoiceCase{"blanks only", "  ", {}},
+        ChoiceCase{"nothing is the default pc", "", {}}, ChoiceCase{"blanks only", "  ", {}},
         ChoiceCase{"the defaults said", "video=vga,mode=3,dos=6.22,cpu=host,memory=640", {}},
         ChoiceCase{"mda takes mode 7", "video=mda", {VideoAdapter::kMda, 7}},
         ChoiceCase{"mda with mode 7 said", "mode=7,video=mda", {VideoAdapter::kMda, 7}},
@@ -87,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"unknown adapter", "video=hercules",
                     "« video=hercules » : video vaut vga, ega, cga ou mda"},
         RefusalCase{"unknown mode", "mode=13", "« mode=13 » : mode vaut 3, 2, 1 ou 7"},
-        RefusalCase{"unknown dos", "dos=4.01",
-                    "« dos=4.01 » : dos vaut 2.11, 3.30, 5.00 ou 6.22"},
+        RefusalCase{"unknown dos", "dos=4.01", "« dos=4.01 » : dos vaut 2.11, 3.30, 5.00 ou 6.22"},
         RefusalCase{"unknown cpu", "cpu=686",
                     "« cpu=686 » : cpu vaut 8086, 286, 386, 486, pentium ou host"},
         RefusalCase{"memory too small", "memory=63",
