@@ -3,72 +3,8 @@
 #include <string>
 
 namespace viewer {
-namespace {
 
-enum class LinkState { kOutside, kVisible, kHidden };
-
-// Walks a line by the rendering rules and hands each cell it would write to `put`
-// (column from 1, character, attribute), and each opening link character with its column
-// and the index of the byte after it to `opened`. Stops after column 132. Returns the
-// attribute in force where it stopped, in which the rest of the row is filled.
-template <typename Put, typename Opened>
-std::uint8_t WalkMarkup(std::span<const std::uint8_t> source, const MarkupStyle& style, Put&& put,
-                        Opened&& opened) {
-  std::uint8_t attr = style.plain;
-  std::uint8_t saved = style.plain;
-  LinkState state = LinkState::kOutside;
-  int column = 1;
-  std::size_t i = 0;
-  auto write = [&](std::uint8_t ch, std::uint8_t a) {
-    if (column <= kRenderColumns) put(column, ch, a);
-    ++column;
-  };
-  auto marker = [&](std::uint8_t ch) {
-    write(ch, style.showLinkMarkers ? attr : HiddenAttribute(attr));
-  };
-  while (i < source.size() && column <= kRenderColumns) {
-    const std::uint8_t b = source[i++];
-    if (b == 0x00) break;
-    if (b == kAttributeEscape) {
-      if (i >= source.size()) break;
-      const std::uint8_t x = source[i++];
-      if (x != kAttributeEscape) {
-        attr = x;
-      } else {
-        if (i >= source.size()) break;
-        attr = source[i++] == kAttributeEscape ? kAttributeEscape : 0x00;
-      }
-      if (style.monochrome) attr = 0x07;
-    } else if (b == kTabByte) {
-      for (int k = 0; k < 4; ++k) write(' ', attr);
-    } else if (b == kRunByte) {
-      if (i + 1 >= source.size()) break;
-      const std::uint8_t n = source[i];
-      const std::uint8_t c = source[i + 1];
-      i += 2;
-      for (int k = 0; k < n && column <= kRenderColumns; ++k) write(c, attr);
-    } else if (b == style.linkOpen) {
-      saved = attr;
-      state = LinkState::kVisible;
-      opened(column, i);
-      marker(b);
-      attr = style.link;
-    } else if (b == style.linkClose) {
-      state = LinkState::kOutside;
-      attr = saved;
-      marker(b);
-    } else if (b == kHiddenTargetByte && state == LinkState::kVisible) {
-      state = LinkState::kHidden;
-    } else if (state == LinkState::kHidden) {
-      // part of the hidden target name: takes no cell
-    } else {
-      write(b, attr);
-    }
-  }
-  return attr;
-}
-
-}  // namespace
+using container::WalkMarkup;
 
 std::span<const std::uint8_t> LineBytes(const LineNode& node) {
   return std::span<const std::uint8_t>(node.text(), node.length);
