@@ -14,6 +14,14 @@
 
 namespace {
 
+// The running test's name, fit for a folder name.
+std::string TestName() {
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name)
+    if (c == '/') c = '-';
+  return name;
+}
+
 using book::ChapterScreen;
 using book::ExportBook;
 using book::ExportChapter;
@@ -24,8 +32,7 @@ class SampleScreens : public ::testing::Test {
  protected:
   void SetUp() override {
     directory_ = std::filesystem::temp_directory_path() /
-                 ("marqelot-export-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("marqelot-export-" + std::to_string(::getpid()) + "-" + TestName());
     std::filesystem::create_directories(directory_);
     path_ = directory_ / "LIVRE.EXE";
     const book::Book sample = marqelot_test::SampleBook();
