@@ -113,7 +113,10 @@ std::string WriteFolderAtomically(const std::string& target, const std::vector<E
            "): it is left as it is; give a new folder, or remove it yourself";
   fs::path parent = to.parent_path();
   if (parent.empty()) parent = ".";
-  std::string pattern = (parent / ("." + to.filename().string() + ".export-XXXXXX")).string();
+  std::string pattern =
+      (parent / std::string(".").append(to.filename().string()).append(".export-XXXXXX")).string();
+  // Held until the new folder is in place or removed, as for a book's file.
+  const host::EndingSignalsHeld held;
   if (mkdtemp(pattern.data()) == nullptr)
     return "cannot make a folder beside it: " + std::string(std::strerror(errno));
   const fs::path temporary(pattern);
@@ -210,13 +213,12 @@ int RunExport(const std::vector<std::string>& args) {
         std::cerr << bookPath << ": warning: " << w << "\n";
     const std::vector<std::uint8_t> bytes =
         MakeEpub(site, book, Identifier(read.bytes), Modified());
-    report(epub, host::WriteAtomically(epub, bytes));
+    report(epub, host::WriteAtomically(epub, bytes, host::FileKind::kData));
   }
   if (!text.empty()) {
     const std::string out = ExportText(book);
-    report(text,
-           host::WriteAtomically(
-               text, std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size())));
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+    report(text, host::WriteAtomically(text, bytes, host::FileKind::kData));
   }
   return status;
 }

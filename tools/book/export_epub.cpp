@@ -96,7 +96,7 @@ std::string PackageDocument(const Site& site, const ExportBook& book, const std:
   std::map<std::string, std::string> ids;  // page -> manifest id
   for (std::size_t i = 0; i < site.files.size(); ++i) {
     const std::string& path = site.files[i].path;
-    const std::string id = "f" + std::to_string(i);
+    const std::string id = std::string("f").append(std::to_string(i));
     out +=
         "<item id=\"" + id + "\" href=\"" + path + "\" media-type=\"" + MediaType(path) + "\"/>\n";
     if (path.ends_with(".xhtml")) ids[path] = id;

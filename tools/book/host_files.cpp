@@ -45,25 +45,6 @@ class Descriptor {
   int fd_;
 };
 
-// Holds back the signals that end the program (Ctrl-C, kill, a closed terminal) while it
-// lives: one that arrives meanwhile takes effect when it ends, once the temporary file is
-// renamed or removed. So no signal handler, and no state shared with one, is needed.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
-    ::sigprocmask(SIG_BLOCK, &held, &before_);
-  }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-
- private:
-  sigset_t before_;
-};
-
 // The temporary file being written: removed unless it was kept (renamed to the book).
 class PendingFile {
  public:
@@ -129,6 +110,17 @@ std::string ReadInto(const std::string& path, std::size_t limit, Buffer& bytes) 
 
 }  // namespace
 
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
+  ::sigprocmask(SIG_BLOCK, &held, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
 ReadResult ReadWhole(const std::string& path, std::size_t limit) {
   ReadResult result;
   result.error = ReadInto(path, limit, result.bytes);
@@ -152,7 +144,8 @@ std::optional<FileId> IdentityOf(const std::string& path) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::string WriteAtomically(const std::string& target, std::span<const std::uint8_t> bytes) {
+std::string WriteAtomically(const std::string& target, std::span<const std::uint8_t> bytes,
+                            FileKind kind) {
   fs::path path = target;
   std::error_code ec;
   // Through a link to the file it leads to, so that the link stays.
@@ -176,7 +169,8 @@ std::string WriteAtomically(const std::string& target, std::span<const std::uint
   if (std::string error = WriteAll(fd.get(), bytes); !error.empty()) return error;
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd.get(), 0777 & ~mask) != 0) return Reason(errno);
+  const mode_t mode = kind == FileKind::kProgram ? 0777 : 0666;
+  if (::fchmod(fd.get(), mode & ~mask) != 0) return Reason(errno);
   if (::fsync(fd.get()) != 0) return Reason(errno);
   if (int error = fd.Close(); error != 0) return Reason(error);
   if (::rename(temporary.c_str(), path.c_str()) != 0) return Reason(errno);

@@ -3,6 +3,8 @@
 // Every failure comes back as a message that names its reason; nothing here throws.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,12 +42,29 @@ struct FileId {
 };
 std::optional<FileId> IdentityOf(const std::string& path);
 
+// Holds back the signals that end the program (Ctrl-C, kill, a closed terminal) while it
+// lives: one that arrives meanwhile takes effect when it ends, once a temporary file or
+// folder is renamed or removed. So no signal handler, and no state shared with one, is
+// needed.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+  ~EndingSignalsHeld();
+
+ private:
+  sigset_t before_;
+};
+
 // Writes `bytes` to a new file beside `target` and renames it to `target` once it is complete
 // (a link named `target` keeps leading to its file, which is the one replaced). A program
 // running from the old file keeps it; a failure, or Ctrl-C, kill or hang-up meanwhile, leaves
-// `target` as it was and no new file behind. Executable for whoever may read it, as the
-// umask allows. Empty when it worked, else the reason.
-std::string WriteAtomically(const std::string& target, std::span<const std::uint8_t> bytes);
+// `target` as it was and no new file behind. Readable (and, for a program, executable) for
+// whoever the umask allows. Empty when it worked, else the reason.
+enum class FileKind { kProgram, kData };
+std::string WriteAtomically(const std::string& target, std::span<const std::uint8_t> bytes,
+                            FileKind kind = FileKind::kProgram);
 
 // The viewer to use when none is given: "marqelot" next to this program, then in the viewer/
 // folder of the build tree this program was built in, then on PATH.
