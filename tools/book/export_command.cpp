@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,51 +102,66 @@ bool IsEarlierExportOrEmpty(const fs::path& target) {
 
 }  // namespace
 
-std::string WriteFolderAtomically(const std::string& target, const std::vector<ExportFile>& files) {
+StagedFolder::StagedFolder(const std::string& target) : target_(target) {
   const fs::path to(target);
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(to, ec);
-  const bool exists = fs::exists(status);
-  if (exists && !fs::is_directory(status))
-    return "is not a folder: the site is written only to a new folder or over an earlier export";
-  if (exists && !IsEarlierExportOrEmpty(to))
-    return "is a folder that no export made (it holds no " + std::string(kExportMarker) +
-           "): it is left as it is; give a new folder, or remove it yourself";
+  replaces_ = fs::exists(status);
+  if (replaces_ && !fs::is_directory(status)) {
+    error_ = "is not a folder: the site is written only to a new folder or over an earlier export";
+    return;
+  }
+  if (replaces_ && !IsEarlierExportOrEmpty(to)) {
+    error_ = "is a folder that no export made (it holds no " + std::string(kExportMarker) +
+             "): it is left as it is; give a new folder, or remove it yourself";
+    return;
+  }
   fs::path parent = to.parent_path();
   if (parent.empty()) parent = ".";
   std::string pattern =
       (parent / std::string(".").append(to.filename().string()).append(".export-XXXXXX")).string();
-  // Held until the new folder is in place or removed, as for a book's file.
-  const host::EndingSignalsHeld held;
-  if (mkdtemp(pattern.data()) == nullptr)
-    return "cannot make a folder beside it: " + std::string(std::strerror(errno));
-  const fs::path temporary(pattern);
-  auto fail = [&](const std::string& why) {
-    std::error_code ignored;
-    fs::remove_all(temporary, ignored);
-    return why;
-  };
-  fs::permissions(temporary,
-                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                      fs::perms::others_read | fs::perms::others_exec,
-                  ec);
-  for (const ExportFile& f : files)
-    if (std::string error = WriteFile(temporary / f.path, f.bytes); !error.empty())
-      return fail("cannot write " + error);
-  if (std::string error = WriteFile(temporary / kExportMarker,
-                                    "Made by marqelot-book export; replaced by the next one.\n");
-      !error.empty())
-    return fail("cannot write " + error);
-  if (!exists) {
-    if (std::rename(temporary.c_str(), to.c_str()) != 0)
-      return fail("cannot put the new folder in place: " + std::string(std::strerror(errno)));
-    return {};
+  if (mkdtemp(pattern.data()) == nullptr) {
+    error_ = "cannot make a folder beside it: " + std::string(std::strerror(errno));
+    return;
   }
+  temporary_ = pattern;
+  // A site is for others to read: the folder as a plain mkdir would make it.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(temporary_.c_str(), 0777 & ~mask);
+}
+
+StagedFolder::~StagedFolder() {
+  if (temporary_.empty() || committed_) return;
+  std::error_code ignored;
+  fs::remove_all(temporary_, ignored);
+}
+
+bool StagedFolder::Write(const ExportFile& file) {
+  if (!error_.empty()) return false;
+  if (std::string error = WriteFile(fs::path(temporary_) / file.path, file.bytes); !error.empty())
+    error_ = "cannot write " + error;
+  return error_.empty();
+}
+
+std::string StagedFolder::Commit() {
+  if (!Write({kExportMarker, "Made by marqelot-book export; replaced by the next one.\n"}))
+    return error_;
+  const char* const from = temporary_.c_str();
   // One exchange: readers see the old site or the new one, never a mixture.
-  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0)
-    return fail("cannot put the new folder in place: " + std::string(std::strerror(errno)));
-  fs::remove_all(temporary, ec);  // the earlier export, now at the temporary name
+  if (replaces_ ? renameat2(AT_FDCWD, from, AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0
+                : std::rename(from, target_.c_str()) != 0)
+    return "cannot put the new folder in place: " + std::string(std::strerror(errno));
+  if (!replaces_) committed_ = true;
+  // Otherwise the temporary name now holds the earlier export, which the destructor removes.
   return {};
+}
+
+std::string WriteFolderAtomically(const std::string& target, const std::vector<ExportFile>& files) {
+  StagedFolder folder(target);
+  for (const ExportFile& f : files)
+    if (!folder.Write(f)) break;
+  return folder.Error().empty() ? folder.Commit() : folder.Error();
 }
 
 int RunExport(const std::vector<std::string>& args) {
@@ -201,18 +217,26 @@ int RunExport(const std::vector<std::string>& args) {
     std::cerr << path << ": " << error << "\n";
     status = 1;
   };
+  auto warn = [&](const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings) std::cerr << bookPath << ": warning: " << w << "\n";
+  };
   if (!html.empty()) {
-    const Site site = ExportSite(book, {lang, false});
-    for (const std::string& w : site.warnings) std::cerr << bookPath << ": warning: " << w << "\n";
-    report(html, WriteFolderAtomically(html, site.files));
+    StagedFolder folder(html);
+    if (folder.Error().empty()) {
+      const Site site =
+          ExportSite(book, {lang, false}, [&](ExportFile&& f) { return folder.Write(f); });
+      warn(site.warnings);
+      report(html, site.complete ? folder.Commit() : folder.Error());
+    } else {
+      report(html, folder.Error());
+    }
   }
   if (!epub.empty()) {
-    const Site site = ExportSite(book, {lang, true});
-    if (html.empty())
-      for (const std::string& w : site.warnings)
-        std::cerr << bookPath << ": warning: " << w << "\n";
+    std::vector<std::string> warnings;
     const std::vector<std::uint8_t> bytes =
-        MakeEpub(site, book, Identifier(read.bytes), Modified());
+        MakeEpub(book, lang, Identifier(read.bytes), Modified(), warnings);
+    // The pages are the site's: their warnings are told once.
+    if (html.empty()) warn(warnings);
     report(epub, host::WriteAtomically(epub, bytes, host::FileKind::kData));
   }
   if (!text.empty()) {

@@ -94,8 +94,8 @@ std::string PackageDocument(const Site& site, const ExportBook& book, const std:
          "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
          "properties=\"nav\"/>\n";
   std::map<std::string, std::string> ids;  // page -> manifest id
-  for (std::size_t i = 0; i < site.files.size(); ++i) {
-    const std::string& path = site.files[i].path;
+  for (std::size_t i = 0; i < site.paths.size(); ++i) {
+    const std::string& path = site.paths[i];
     const std::string id = std::string("f").append(std::to_string(i));
     out +=
         "<item id=\"" + id + "\" href=\"" + path + "\" media-type=\"" + MediaType(path) + "\"/>\n";
@@ -120,67 +120,75 @@ std::string PackageDocument(const Site& site, const ExportBook& book, const std:
 
 }  // namespace
 
-std::vector<std::uint8_t> StoredZip(const std::vector<ExportFile>& files) {
-  std::vector<std::uint8_t> out;
-  std::vector<std::uint8_t> directory;
+void StoredZip::Add(const std::string& path, std::string_view bytes) {
   // 1980-01-01 00:00, so that the same book gives the same bytes.
   constexpr std::uint32_t kTime = 0, kDate = (0 << 9) | (1 << 5) | 1;
-  for (const ExportFile& f : files) {
-    const auto offset = static_cast<std::uint32_t>(out.size());
-    const std::uint32_t crc = Crc32(f.bytes);
-    const auto size = static_cast<std::uint32_t>(f.bytes.size());
-    auto header = [&](std::vector<std::uint8_t>& to, bool central) {
-      Put32(to, central ? 0x02014B50 : 0x04034B50);
-      if (central) Put16(to, 20);  // made by: version 2.0
-      Put16(to, 20);               // needed to extract
-      Put16(to, 0x0800);           // names in UTF-8
-      Put16(to, 0);                // stored
-      Put16(to, kTime);
-      Put16(to, kDate);
-      Put32(to, crc);
-      Put32(to, size);
-      Put32(to, size);
-      Put16(to, static_cast<std::uint32_t>(f.path.size()));
-      Put16(to, 0);  // no extra field
-      if (central) {
-        Put16(to, 0);  // comment
-        Put16(to, 0);  // disk
-        Put16(to, 0);  // internal attributes
-        Put32(to, 0);  // external attributes
-        Put32(to, offset);
-      }
-      to.insert(to.end(), f.path.begin(), f.path.end());
-    };
-    header(out, false);
-    out.insert(out.end(), f.bytes.begin(), f.bytes.end());
-    header(directory, true);
-  }
-  const auto start = static_cast<std::uint32_t>(out.size());
-  out.insert(out.end(), directory.begin(), directory.end());
-  Put32(out, 0x06054B50);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, static_cast<std::uint32_t>(files.size()));
-  Put16(out, static_cast<std::uint32_t>(files.size()));
-  Put32(out, static_cast<std::uint32_t>(directory.size()));
-  Put32(out, start);
-  Put16(out, 0);
-  return out;
+  const auto offset = static_cast<std::uint32_t>(out_.size());
+  const std::uint32_t crc = Crc32(bytes);
+  const auto size = static_cast<std::uint32_t>(bytes.size());
+  auto header = [&](std::vector<std::uint8_t>& to, bool central) {
+    Put32(to, central ? 0x02014B50 : 0x04034B50);
+    if (central) Put16(to, 20);  // made by: version 2.0
+    Put16(to, 20);               // needed to extract
+    Put16(to, 0x0800);           // names in UTF-8
+    Put16(to, 0);                // stored
+    Put16(to, kTime);
+    Put16(to, kDate);
+    Put32(to, crc);
+    Put32(to, size);
+    Put32(to, size);
+    Put16(to, static_cast<std::uint32_t>(path.size()));
+    Put16(to, 0);  // no extra field
+    if (central) {
+      Put16(to, 0);  // comment
+      Put16(to, 0);  // disk
+      Put16(to, 0);  // internal attributes
+      Put32(to, 0);  // external attributes
+      Put32(to, offset);
+    }
+    to.insert(to.end(), path.begin(), path.end());
+  };
+  header(out_, false);
+  out_.insert(out_.end(), bytes.begin(), bytes.end());
+  header(directory_, true);
+  ++entries_;
 }
 
-std::vector<std::uint8_t> MakeEpub(const Site& site, const ExportBook& book,
-                                   const std::string& identifier, const std::string& modified) {
-  std::vector<ExportFile> files;
-  files.push_back({"mimetype", "application/epub+zip"});
-  files.push_back({"META-INF/container.xml",
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<container version=\"1.0\" "
-                   "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n<rootfiles>\n"
-                   "<rootfile full-path=\"OEBPS/package.opf\" "
-                   "media-type=\"application/oebps-package+xml\"/>\n</rootfiles>\n</container>\n"});
-  files.push_back({"OEBPS/package.opf", PackageDocument(site, book, identifier, modified)});
-  files.push_back({"OEBPS/nav.xhtml", NavDocument(site, book)});
-  for (const ExportFile& f : site.files) files.push_back({"OEBPS/" + f.path, f.bytes});
-  return StoredZip(files);
+std::vector<std::uint8_t> StoredZip::Finish() {
+  const auto start = static_cast<std::uint32_t>(out_.size());
+  out_.insert(out_.end(), directory_.begin(), directory_.end());
+  Put32(out_, 0x06054B50);
+  Put16(out_, 0);
+  Put16(out_, 0);
+  Put16(out_, entries_);
+  Put16(out_, entries_);
+  Put32(out_, static_cast<std::uint32_t>(directory_.size()));
+  Put32(out_, start);
+  Put16(out_, 0);
+  directory_.clear();
+  entries_ = 0;
+  return std::move(out_);
+}
+
+std::vector<std::uint8_t> MakeEpub(const ExportBook& book, const std::string& lang,
+                                   const std::string& identifier, const std::string& modified,
+                                   std::vector<std::string>& warnings) {
+  StoredZip zip;
+  // The uncompressed "mimetype" first, as reading systems look for it.
+  zip.Add("mimetype", "application/epub+zip");
+  zip.Add("META-INF/container.xml",
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<container version=\"1.0\" "
+          "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n<rootfiles>\n"
+          "<rootfile full-path=\"OEBPS/package.opf\" "
+          "media-type=\"application/oebps-package+xml\"/>\n</rootfiles>\n</container>\n");
+  const Site site = ExportSite(book, {lang, true}, [&](ExportFile&& f) {
+    zip.Add(std::string("OEBPS/").append(f.path), f.bytes);
+    return true;
+  });
+  zip.Add("OEBPS/package.opf", PackageDocument(site, book, identifier, modified));
+  zip.Add("OEBPS/nav.xhtml", NavDocument(site, book));
+  warnings.insert(warnings.end(), site.warnings.begin(), site.warnings.end());
+  return zip.Finish();
 }
 
 }  // namespace book

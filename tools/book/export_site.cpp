@@ -499,7 +499,7 @@ std::string GuessLanguage(const ExportBook& book) {
   return en > fr ? "en" : "fr";
 }
 
-Site ExportSite(const ExportBook& book, const SiteOptions& options) {
+Site ExportSite(const ExportBook& book, const SiteOptions& options, const FileSink& sink) {
   Site site;
   site.lang = options.lang.empty() ? GuessLanguage(book) : options.lang;
   const ExportChapter* first = book.Find(std::string(container::kIntroductionChapterName));
@@ -511,14 +511,19 @@ Site ExportSite(const ExportBook& book, const SiteOptions& options) {
   }
   PageWriter writer{book, options, site, {}};
   writer.Contents();
+  auto put = [&](std::string path, std::string bytes) {
+    site.paths.push_back(path);
+    return sink({std::move(path), std::move(bytes)});
+  };
   for (const ExportChapter& c : book.Chapters())
-    site.files.push_back({writer.Page(c), writer.ChapterPage(c)});
-  site.files.push_back({writer.Page("index"), contents != nullptr ? writer.ChapterPage(*contents)
-                                                                  : writer.ChaptersPage()});
-  site.files.push_back({writer.Page("keywords"), writer.KeywordsPage()});
-  site.files.push_back({writer.Page("chapters"), writer.ChaptersPage()});
-  site.files.push_back({"style.css", StyleSheet()});
-  if (!options.xhtml) site.files.push_back({"keys.js", kKeysScript});
+    if (!put(writer.Page(c), writer.ChapterPage(c))) return site;
+  if (!put(writer.Page("index"),
+           contents != nullptr ? writer.ChapterPage(*contents) : writer.ChaptersPage()) ||
+      !put(writer.Page("keywords"), writer.KeywordsPage()) ||
+      !put(writer.Page("chapters"), writer.ChaptersPage()) || !put("style.css", StyleSheet()) ||
+      (!options.xhtml && !put("keys.js", kKeysScript)))
+    return site;
+  site.complete = true;
   writer.CheckContrast();
   return site;
 }

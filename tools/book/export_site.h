@@ -2,6 +2,7 @@
 // grid in its colours and glyphs), as an EPUB 3 of the same pages, and as plain UTF-8 text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,12 @@ struct SiteOptions {
   bool xhtml = false;  // XHTML for an EPUB: no script, self-closed empty elements
 };
 
+// Takes each file as it is made; false stops the export (the sink keeps why).
+using FileSink = std::function<bool(ExportFile&&)>;
+
 struct Site {
-  std::vector<ExportFile> files;
+  std::vector<std::string> paths;  // of the files made, in their order
+  bool complete = false;           // every file was taken
   std::vector<std::string> warnings;
   std::string lang, title, author;  // as the pages carry them
   // Pages of the contents chapter's links, in their order, then of every chapter.
@@ -29,8 +34,9 @@ struct Site {
 
 // Every page of the site: index.html (the contents chapter), keywords.html (the keyword index
 // in the viewer's order), chapters.html (every chapter), a page per chapter, style.css and,
-// for the web, keys.js.
-Site ExportSite(const ExportBook& book, const SiteOptions& options);
+// for the web, keys.js; each handed to `sink` as soon as it is made, so that the site is
+// never held whole.
+Site ExportSite(const ExportBook& book, const SiteOptions& options, const FileSink& sink);
 
 // Every chapter in index order, headed by its name, its lines as they read, links as
 // "text [→ Target]".
