@@ -4,7 +4,8 @@
 The first page's cells (text and computed colours) equal the viewer's headless screen of the
 same chapter, cell by cell over the whole 80 x 25 screen; a click on a link opens its
 target; a note opens over its page, in the cells the viewer draws for it, and Esc closes it;
-the keyword page lists the chapters in the viewer's order. A screenshot of the first page is
+PgDn scrolls a window by its height and F1 opens the help; the keyword page lists the
+chapters in the viewer's order. A screenshot of the first page is
 left in the output folder for a person to look at.
 
 usage: browser_test.py TOOL VIEWER SCREEN_DUMP SAMPLE_DIR OUTPUT_DIR
@@ -70,14 +71,16 @@ function rowCells(row) {
 const grid = Array.from(root.querySelectorAll(':scope > .under > .r')).map(rowCells);
 const text = root.querySelector(':scope > .text');
 if (text) {
-  text.scrollTop = 0;
+  if (!arguments[1]) text.scrollTop = 0;
   const top = +text.dataset.top, left = +text.dataset.left;
   const width = +text.dataset.width, height = +text.dataset.height;
   const style = getComputedStyle(text);
   const rows = Array.from(text.querySelectorAll(':scope > .r')).map(rowCells);
+  const line = rows.length ? text.querySelector('.r').offsetHeight : 1;
+  const first = Math.round(text.scrollTop / line);
   for (let r = 0; r < height; ++r) {
     for (let c = 0; c < width; ++c) {
-      const cell = r < rows.length ? rows[r][c]
+      const cell = first + r < rows.length ? rows[first + r][c]
           : [' ', rgb(style.color), rgb(style.backgroundColor), true];
       grid[top - 1 + r][left - 1 + c] = cell;
     }
@@ -93,13 +96,13 @@ def read_dump(text):
             for line in text.splitlines()]
 
 
-def compare(grid, screen, only_opaque=False):
+def compare(grid, screen, only_opaque=False, rows=range(25)):
     """Differences between the browser's cells and the viewer's, as text lines."""
     if len(grid) != 25 or any(len(row) != 80 for row in grid):
         return ["the page's grid is %d rows of %s cells, not 25 x 80"
                 % (len(grid), sorted({len(row) for row in grid}))]
     problems = []
-    for r in range(25):
+    for r in rows:
         for c in range(80):
             ch, fg, bg, drawn = grid[r][c]
             if only_opaque and not drawn:
@@ -189,6 +192,21 @@ def main():
             check.that(not note.is_displayed(), "Esc did not close the note")
             check.that(driver.current_url.endswith("/c-Introduction.html"),
                        "after Esc the browser is at " + driver.current_url)
+
+            # The page's keys: PgDn scrolls a long chapter's window to the lines the viewer
+            # shows after its PgDn (the window's rows compared; its position line and
+            # selected link are the viewer's own), and F1 opens the help.
+            driver.get(url + "c-F4.html")
+            body = driver.find_element(By.TAG_NAME, "body")
+            body.send_keys(Keys.PAGE_DOWN)
+            grid = driver.execute_script(CELLS_JS,
+                                         driver.find_element(By.CSS_SELECTOR, "main.screen"), True)
+            for problem in compare(grid, read_dump(run([dump, book, "4p"])),
+                                   rows=range(2, 23))[:20]:
+                check.that(False, "F4 after PgDn: " + problem)
+            body.send_keys(Keys.F1)
+            check.that(driver.current_url.endswith("/c-Aide_2FHelp.html"),
+                       "F1 opened " + driver.current_url)
 
             # The keyword page lists every chapter in the viewer's order.
             driver.get(url + "keywords.html")

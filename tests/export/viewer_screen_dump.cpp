@@ -1,6 +1,7 @@
 // For the browser test: the viewer's screen of a book on the headless machine, at the start
-// or after the keys given (t Tab, e Enter, x Esc), as 25 lines of 80 cells, each cell four
-// hex digits (character, attribute), the mouse pointer's mark taken off its cell.
+// or after the keys given (t Tab, e Enter, x Esc, p PgDn, 1 to 9 and 0 F1 to F10), as 25 lines of
+// 80 cells, each cell four hex digits (character, attribute), the mouse pointer's mark taken off
+// its cell.
 #include <cstdio>
 #include <filesystem>
 
@@ -23,7 +24,14 @@ int main(int argc, char** argv) {
       case 'x':
         run.Press(platform::keys::kEsc);
         break;
+      case 'p':
+        run.Press(platform::keys::kPgDn);
+        break;
       default:
+        if (*k >= '0' && *k <= '9') {
+          run.Press(platform::keys::F(*k == '0' ? 10 : *k - '0'));
+          break;
+        }
         std::fprintf(stderr, "viewer_screen_dump: unknown key %c\n", *k);
         return 2;
     }

@@ -92,6 +92,7 @@ std::string StyleSheet() {
       ".screen a { text-decoration: none; color: inherit; }\n"
       ".screen a:focus { outline: none; }\n"
       ".t { color: transparent; background: transparent; }\n"
+      ".bar a { position: absolute; top: calc(var(--lh) * 24); height: var(--lh); }\n"
       ".note { display: none; position: absolute; inset: 0; }\n"
       ".note:target { display: block; }\n"
       ".note > .close { position: absolute; inset: 0; }\n"
@@ -122,9 +123,9 @@ std::string StyleSheet() {
 }
 
 // Keys of the viewer's page where the browser has none of its own: Esc goes back (or closes
-// the note on top), PgUp and PgDn scroll the window by its height, F1 to F10, Ctrl+Home,
-// Ctrl+PgDn and the letter keys open the chapters the page names in data-keys. Reading needs
-// none of it.
+// the note on top), PgUp and PgDn scroll the window by its height, the arrows by a line or a
+// column, Home and End to the first and last lines, F1 to F10, Ctrl+Home, Ctrl+PgDn and the
+// letter keys open the chapters the page names in data-keys. Reading needs none of it.
 constexpr const char* kKeysScript = R"(// Keys of the viewer's page, for the exported book.
 'use strict';
 document.addEventListener('keydown', (event) => {
@@ -138,11 +139,21 @@ document.addEventListener('keydown', (event) => {
     if (note) { history.back(); } else if (history.length > 1) { history.back(); }
     return;
   }
-  if (name === 'PageDown' || name === 'PageUp') {
-    const text = (note || screen).querySelector('.text');
-    if (!text) return;
+  const text = (note || screen).querySelector('.text');
+  const row = text && text.querySelector('.r');
+  const scroll = {
+    PageDown: () => text.scrollBy(0, text.clientHeight),
+    PageUp: () => text.scrollBy(0, -text.clientHeight),
+    ArrowDown: () => text.scrollBy(0, row.offsetHeight),
+    ArrowUp: () => text.scrollBy(0, -row.offsetHeight),
+    ArrowRight: () => text.scrollBy(text.clientWidth / text.dataset.width, 0),
+    ArrowLeft: () => text.scrollBy(-(text.clientWidth / text.dataset.width), 0),
+    Home: () => text.scrollTo(0, 0),
+    End: () => text.scrollTo(0, text.scrollHeight),
+  }[name];
+  if (scroll && row) {
     event.preventDefault();
-    text.scrollBy(0, (name === 'PageDown' ? 1 : -1) * text.clientHeight);
+    scroll();
     return;
   }
   const keys = JSON.parse(screen.dataset.keys || '{}');
@@ -323,7 +334,7 @@ struct PageWriter {
   }
 
   // The keys of the page: the function keys, the letter keys, the contents and the index.
-  std::string Keys(const ExportChapter& chapter) {
+  std::string Keys() {
     std::string json = "{";
     auto add = [&](const std::string& key, const std::string& href) {
       if (href.empty()) return;
@@ -343,7 +354,6 @@ struct PageWriter {
       if (b == '"' || b == '\\' || b == '&' || b == '<' || b == '>') continue;
       add(name, page(name));
     }
-    (void)chapter;
     return json + "}";
   }
 
@@ -351,9 +361,11 @@ struct PageWriter {
     const ChapterScreen page = ComposeChapter(book, chapter, StartScreen(), nullptr);
     std::string out = Head(PageTitle(chapter), site.lang);
     out += "<body>\n<main class=\"screen s" + Hex2(chapter.entry.selectedLinkAttribute) + "\"" +
-           (options.xhtml ? "" : " data-keys=\"" + Keys(chapter) + "\"") + ">\n";
+           (options.xhtml ? "" : " data-keys=\"" + Keys() + "\"") + ">\n";
     out += "<h1 class=\"sr\">" + Html(ChapterLabel(chapter)) + "</h1>\n";
     out += Under(page, false) + "\n";
+    const ExportChapter* fond = book.Background(chapter);
+    if (chapter.buttons || (fond != nullptr && fond->buttons)) out += BarLinks();
     if (page.scripted) {
       out += ScriptNotice(chapter);
     } else {
@@ -361,6 +373,30 @@ struct PageWriter {
       out += Notes(chapter, page);
     }
     return out + "</main>\n</body>\n</html>\n";
+  }
+
+  // The button bar's buttons that open a page, as links over their cells: the keyword index
+  // (^PgDn, columns 50-54), the contents (^Home, 66-70) and the help (F1, 72-80).
+  std::string BarLinks() {
+    struct Button {
+      int first, last;
+      std::string href, label;
+    };
+    const ExportChapter* help = book.Find(std::string(container::kHelpChapterName));
+    const Button buttons[] = {
+        {50, 54, Page("keywords"), "Mots-Cl\xC3\xA9s"},
+        {66, 70, book.Find(std::string(container::kContentsChapterName)) ? Page("index") : "",
+         "Sommaire"},
+        {72, 80, help ? Page(*help) : "", "Aide"},
+    };
+    std::string out = "<nav class=\"bar\" aria-label=\"Boutons\">";
+    for (const Button& b : buttons) {
+      if (b.href.empty()) continue;
+      out += "<a href=\"" + b.href + "\" style=\"left: " + std::to_string(b.first - 1) +
+             "ch; width: " + std::to_string(b.last - b.first + 1) + "ch;\">" +
+             "<span class=\"sr\">" + b.label + "</span></a>";
+    }
+    return out + "</nav>\n";
   }
 
   // A scripted chapter is a program for the viewer: the page says so and shows its first
