@@ -171,28 +171,6 @@ std::vector<RenderedLine> RenderAll(const ExportChapter& chapter) {
   return lines;
 }
 
-// The name a link's hidden part gives (after F0h up to the closing character): runs
-// expanded, attribute changes left out.
-std::string HiddenName(const std::string& s, std::size_t from, std::uint8_t close) {
-  std::string name;
-  for (std::size_t i = from; i < s.size();) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if (b == 0 || b == close) break;
-    if (b == container::kAttributeByte) {
-      i += (i + 1 < s.size() && static_cast<std::uint8_t>(s[i + 1]) == container::kAttributeByte)
-               ? 3
-               : 2;
-    } else if (b == container::kRunByte) {
-      if (i + 2 < s.size()) name.append(static_cast<std::uint8_t>(s[i + 1]), s[i + 2]);
-      i += 3;
-    } else {
-      name.push_back(s[i]);
-      ++i;
-    }
-  }
-  return name;
-}
-
 }  // namespace
 
 Screen StartScreen() {
@@ -210,7 +188,6 @@ RenderedLine RenderLine(const std::string& stored, const ExportChapter& chapter)
   RenderedLine line;
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size());
   int next = 1;
-  std::vector<std::size_t> after;  // byte index after each opening character
   const std::uint8_t fill = container::WalkMarkup(
       bytes, style,
       [&](int column, std::uint8_t ch, std::uint8_t a) {
@@ -218,11 +195,10 @@ RenderedLine RenderLine(const std::string& stored, const ExportChapter& chapter)
         line.attributes[static_cast<std::size_t>(column - 1)] = a;
         next = column + 1;
       },
-      [&](int column, std::size_t i) {
+      [&](int column, std::size_t) {
         RenderedLink link;
         link.open = column;
         line.links.push_back(link);
-        after.push_back(i);
       });
   for (int column = next; column <= 132; ++column) {
     line.characters[static_cast<std::size_t>(column - 1)] = ' ';
@@ -239,22 +215,11 @@ RenderedLine RenderLine(const std::string& stored, const ExportChapter& chapter)
       ++column;
     link.last = column - 1;
     if (k + 1 < line.links.size()) link.last = std::min(link.last, line.links[k + 1].open - 1);
-    std::size_t i = after[k];
-    while (i < stored.size()) {
-      const auto b = static_cast<std::uint8_t>(stored[i]);
-      if (b == 0 || b == style.linkClose || b == container::kTagByte) break;
-      if (b == container::kAttributeByte) {
-        i += (i + 1 < stored.size() &&
-              static_cast<std::uint8_t>(stored[i + 1]) == container::kAttributeByte)
-                 ? 3
-                 : 2;
-      } else {
-        i += b == container::kRunByte ? 3 : 1;
-      }
-    }
-    if (i < stored.size() && static_cast<std::uint8_t>(stored[i]) == container::kTagByte) {
-      link.hidden = true;
-      link.name = HiddenName(stored, i + 1, style.linkClose);
+    const container::LinkTargetName target =
+        container::FindLinkTargetName(bytes, link.open, style.linkOpen, style.linkClose);
+    link.hidden = target.hidden;
+    if (target.hidden) {
+      link.name = target.name;
     } else {
       for (int c = link.first; c <= link.last && link.name.size() < 20; ++c)
         link.name.push_back(static_cast<char>(line.characters[static_cast<std::size_t>(c - 1)]));

@@ -1,7 +1,5 @@
 #include "viewer/document/line_markup.h"
 
-#include <string>
-
 namespace viewer {
 
 using container::WalkMarkup;
@@ -29,49 +27,12 @@ void RenderMarkup(std::span<const std::uint8_t> source, const MarkupStyle& style
 
 LinkTarget FindLinkTarget(std::span<const std::uint8_t> source, std::uint16_t linkColumn,
                           std::uint8_t linkOpen, std::uint8_t linkClose) {
-  MarkupStyle style;
-  style.linkOpen = linkOpen;
-  style.linkClose = linkClose;
+  const container::LinkTargetName found =
+      container::FindLinkTargetName(source, linkColumn, linkOpen, linkClose);
   LinkTarget result;
-  std::size_t bodyStart = 0;
-  WalkMarkup(
-      source, style, [](int, std::uint8_t, std::uint8_t) {},
-      [&](int column, std::size_t after) {
-        if (!result.linkFound && column >= linkColumn) {
-          result.linkFound = true;
-          bodyStart = after;
-        }
-      });
-  if (!result.linkFound) return result;
-  // The link's bytes up to its closing character; a hidden target follows F0h.
-  std::size_t i = bodyStart;
-  while (i < source.size() && source[i] != 0x00 && source[i] != linkClose &&
-         source[i] != kHiddenTargetByte) {
-    if (source[i] == kAttributeEscape) {
-      i += (i + 1 < source.size() && source[i + 1] == kAttributeEscape) ? 3 : 2;
-    } else if (source[i] == kRunByte) {
-      i += 3;
-    } else {
-      ++i;
-    }
-  }
-  if (i >= source.size() || source[i] != kHiddenTargetByte) return result;
-  result.hidden = true;
-  std::string name;
-  ++i;
-  while (i < source.size() && source[i] != 0x00 && source[i] != linkClose) {
-    const std::uint8_t b = source[i];
-    if (b == kAttributeEscape) {
-      i += (i + 1 < source.size() && source[i + 1] == kAttributeEscape) ? 3 : 2;
-    } else if (b == kRunByte) {
-      if (i + 2 < source.size()) name.append(source[i + 1], static_cast<char>(source[i + 2]));
-      i += 3;
-    } else {
-      name.push_back(static_cast<char>(b));
-      ++i;
-    }
-  }
-  result.name.Assign(name);
+  result.linkFound = found.linkFound;
+  result.hidden = found.hidden;
+  result.name.Assign(found.name);
   return result;
 }
 

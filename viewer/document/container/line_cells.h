@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace viewer::container {
 
@@ -90,6 +91,63 @@ std::uint8_t WalkMarkup(std::span<const std::uint8_t> source, const MarkupStyle&
     }
   }
   return attr;
+}
+
+// The chapter name that a link of `source` leads to: the first link whose opening character
+// is drawn at `linkColumn` or later. Its hidden target (after F0h, runs expanded and
+// attribute changes left out) when it has one; otherwise `hidden` is false and the caller
+// takes the link's visible text.
+struct LinkTargetName {
+  bool linkFound = false;
+  bool hidden = false;
+  std::string name;
+};
+inline LinkTargetName FindLinkTargetName(std::span<const std::uint8_t> source, int linkColumn,
+                                         std::uint8_t linkOpen, std::uint8_t linkClose) {
+  constexpr std::uint8_t kAttributeEscape = 0x0D, kRun = 0xFF, kHidden = 0xF0;
+  MarkupStyle style;
+  style.linkOpen = linkOpen;
+  style.linkClose = linkClose;
+  LinkTargetName result;
+  std::size_t bodyStart = 0;
+  WalkMarkup(
+      source, style, [](int, std::uint8_t, std::uint8_t) {},
+      [&](int column, std::size_t after) {
+        if (!result.linkFound && column >= linkColumn) {
+          result.linkFound = true;
+          bodyStart = after;
+        }
+      });
+  if (!result.linkFound) return result;
+  // Over an attribute change: 0Dh x, or 0Dh 0Dh y.
+  auto skipEscape = [&](std::size_t i) {
+    return i + ((i + 1 < source.size() && source[i + 1] == kAttributeEscape) ? 3 : 2);
+  };
+  // The link's bytes up to its closing character; a hidden target follows F0h.
+  std::size_t i = bodyStart;
+  while (i < source.size() && source[i] != 0x00 && source[i] != linkClose && source[i] != kHidden) {
+    if (source[i] == kAttributeEscape) {
+      i = skipEscape(i);
+    } else {
+      i += source[i] == kRun ? 3 : 1;
+    }
+  }
+  if (i >= source.size() || source[i] != kHidden) return result;
+  result.hidden = true;
+  for (++i; i < source.size() && source[i] != 0x00 && source[i] != linkClose;) {
+    const std::uint8_t b = source[i];
+    if (b == kAttributeEscape) {
+      i = skipEscape(i);
+    } else if (b == kRun) {
+      if (i + 2 < source.size())
+        result.name.append(source[i + 1], static_cast<char>(source[i + 2]));
+      i += 3;
+    } else {
+      result.name.push_back(static_cast<char>(b));
+      ++i;
+    }
+  }
+  return result;
 }
 
 // The eight characters of a frame: corners, then edges.
