@@ -119,6 +119,40 @@ TEST_F(ExportFiles, BookTextIsNeverMarkupAndALinkToNoChapterIsText) {
       << text;
 }
 
+// The pages' language: told from the texts' commonest words, or as --lang gives it; the
+// EPUB's package carries the same.
+struct LanguageCase {
+  const char* name;
+  const char* text;
+  const char* option;  // --lang's value, or empty
+  const char* lang;
+};
+void PrintTo(const LanguageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class PageLanguage : public ExportFiles, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(PageLanguage, IsTheTextsOrTheOneGiven) {
+  const fs::path path =
+      Book(std::string("@chapter Sommaire\n|") + GetParam().text + "\n@chapter Note\n|x\n");
+  std::vector<std::string> args = {path.string(), "--html", (dir_ / "site").string()};
+  if (*GetParam().option != '\0') args.insert(args.end(), {"--lang", GetParam().option});
+  ASSERT_EQ(book::RunExport(args), 0);
+  const std::string want = std::string("<html lang=\"") + GetParam().lang + "\">";
+  EXPECT_NE(ReadText(dir_ / "site/index.html").find(want), std::string::npos);
+  EXPECT_NE(ReadText(dir_ / "site/c-Note.html").find(want), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PageLanguage,
+    ::testing::Values(
+        LanguageCase{"French", "Le livre est dans la maison et les pages sont pour vous.", "",
+                     "fr"},
+        LanguageCase{"English", "The book is on the shelf and this is for the reader.", "", "en"},
+        LanguageCase{"NeitherIsFrench", "12345", "", "fr"},
+        LanguageCase{"Given", "The book is on the shelf.", "de", "de"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Only the document is read: a book whose program part is random bytes behind an MZ header,
 // and the sample built on the real viewer, give the same site and the same text.
 TEST_F(ExportFiles, AnyProgramPartExportsLikeTheViewersBook) {
