@@ -196,4 +196,57 @@ INSTANTIATE_TEST_SUITE_P(Sample, LinksOfPage,
                                            LinksCase{"Aliases", keys::F(8), "F8"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Small books whose first page puts the drawing rules to their edges, each compared whole
+// with the viewer's first screen.
+struct EdgeCase {
+  const char* name;
+  const char* source;
+};
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class EdgeScreens : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(EdgeScreens, AreTheViewersCellForCell) {
+  const book::ParseResult parsed = book::ParseSource({{"edge.book", GetParam().source}});
+  ASSERT_TRUE(parsed.ok());
+  const book::Decoded decoded = book::DecodeBook(marqelot_test::BookFile(parsed.book));
+  ASSERT_TRUE(decoded.problems.empty());
+  const ExportBook exported(decoded);
+  ViewerRun run(GetParam().source);
+  const ExportChapter* first = exported.Find("Introduction");
+  if (first == nullptr) first = exported.Find("Sommaire");
+  ASSERT_NE(first, nullptr);
+  ChapterScreen page = book::ComposeChapter(exported, *first, book::StartScreen(), nullptr);
+  book::SelectFirstLink(page, *first);
+  EXPECT_EQ(Differences(run, page.screen), "") << run.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, EdgeScreens,
+    ::testing::Values(
+        // The whole screen as the text area, no frame: 25 rows of 80 columns.
+        EdgeCase{"WholeScreenNoFrame",
+                 "@chapter Sommaire\nframe: 0 0 26 81\nframe-style: 0\ncolours: 0x1F 0x1F 0x4E\n"
+                 "|Ligne un, \\(Note\\)\n|\\r{80}=\n|fin\n@chapter Note\ntype: N\n|n\n"},
+        // Hidden link characters, braces for links, a selected link spanning colour changes.
+        EdgeCase{"HiddenMarkers",
+                 "@chapter Sommaire\nmarkers: 0\nlink-chars: 0x7B 0x7D\ncolours: 0x1F 0x1F 0x1E\n"
+                 "|Voir \\(le \\a{4F}but\\a{1E} ici\\|Cible\\) et \\(Cible\\).\n"
+                 "@chapter Cible\n|c\n"},
+        // A line past the 132 columns (runs and tabs included) in a narrow window with a
+        // shadow against the right edge, the title and the position line elsewhere.
+        EdgeCase{"LongLinesNarrowWindow",
+                 "@chapter Sommaire\nframe: 4 50 20 80\nframe-style: 5\nshadow: 1\n"
+                 "title: 25 70 0x4F\nstatus: 1 1 0x2E\n\xE2\x89\xA1TIT Un titre assez long pour "
+                 "passer le bord\n|\\t\\r{140}x\\(Sommaire\\)\n|a\\tb\\a{9E}clignote\\a{0D}z\n"},
+        // A background chapter with its button bar behind a small window.
+        EdgeCase{"BackgroundAndButtons",
+                 "@chapter Fond002\nframe: 0 0 26 81\nframe-style: 0\ncolours: 0x00 0x00 0x19\n"
+                 "\xE2\x89\xA1"
+                 "BRO\n|\\r{200}\xE2\x96\x91\n|\xE2\x96\x92\n"
+                 "@chapter Sommaire\nbackground: 2\nframe: 8 20 14 60\nframe-style: 7\n"
+                 "shadow: 1\n|au-dessus du fond\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
