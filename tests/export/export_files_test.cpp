@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 
 #include "sample_book.h"
@@ -117,6 +118,29 @@ TEST_F(ExportFiles, BookTextIsNeverMarkupAndALinkToNoChapterIsText) {
   EXPECT_NE(text.find("Voir Nulle part [\xE2\x86\x92 Nulle part ?] et le script [\xE2\x86\x92 S]."),
             std::string::npos)
       << text;
+}
+
+// Chapter names as page names: every byte but letters, digits and '-' spelt out, and names
+// that differ only in case kept apart for file systems that ignore it.
+TEST_F(ExportFiles, EveryChapterHasItsOwnPageName) {
+  const fs::path path = Book(
+      "@chapter Sommaire\n|\\(a\\) \\(A\\) \\(Aide/Help\\) \\(?\\) \\(.x\\)\n"
+      "@chapter a\n|1\n@chapter A\n|2\n@chapter Aide/Help\n|3\n@chapter ?\n|4\n"
+      "@chapter .x\n|5\n");
+  ASSERT_EQ(book::RunExport({path.string(), "--html", (dir_ / "site").string()}), 0);
+  std::set<std::string> folded;
+  for (const auto& [name, bytes] : Tree(dir_ / "site")) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(folded.insert(lower).second) << name;
+  }
+  const std::string index = ReadText(dir_ / "site/index.html");
+  // "A" sorts before "a" in the index, so "a" is the later one.
+  for (const char* page :
+       {"c-A.html", "c-a-2.html", "c-Aide_2FHelp.html", "c-_3F.html", "c-_2Ex.html"}) {
+    EXPECT_NE(index.find(std::string("href=\"") + page + "\""), std::string::npos) << page;
+    EXPECT_TRUE(fs::exists(dir_ / "site" / page)) << page;
+  }
 }
 
 // The pages' language: told from the texts' commonest words, or as --lang gives it; the

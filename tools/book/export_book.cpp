@@ -1,6 +1,7 @@
 #include "tools/book/export_book.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace book {
 namespace container = viewer::container;
@@ -108,11 +109,17 @@ ExportBook::ExportBook(const Decoded& decoded) {
     }
     bodies[chapter.entry.name] = owner;
   }
+  // Page names taken so far, in lower case: names differing only in case ("A" and "a") would
+  // be one file on a file system that ignores case, so a later one gets a number.
+  std::map<std::string, int> taken;
   for (const container::ChapterEntry& entry : decoded.index) {
     ExportChapter chapter;
     chapter.entry = entry;
     chapter.name = container::TrimmedName(entry.name);
     chapter.page = "c-" + SafeFileName(chapter.name);
+    std::string folded = chapter.page;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (const int n = taken[folded]++; n > 0) chapter.page += "-" + std::to_string(n + 1);
     if (auto body = bodies.find(entry.name); body != bodies.end()) {
       for (const std::string& line : body->second->lines) {
         if (IsTagLine(line)) {

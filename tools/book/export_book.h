@@ -26,7 +26,9 @@ struct ExportChapter {
   };
   std::array<Alias, 10> aliases{};  // slot 10 is AL0
   std::array<bool, 10> aliasSet{};  // which slots a tag filled
-  std::string page;  // its page's name without extension, "c-NAME" with NAME made safe
+  // Its page's name without extension: "c-NAME" with NAME made safe, and "-2", "-3"... after
+  // it for a later chapter whose name differs from an earlier one only in case.
+  std::string page;
 };
 
 class ExportBook {
