@@ -124,9 +124,9 @@ TEST_F(ExportFiles, BookTextIsNeverMarkupAndALinkToNoChapterIsText) {
 // that differ only in case kept apart for file systems that ignore it.
 TEST_F(ExportFiles, EveryChapterHasItsOwnPageName) {
   const fs::path path = Book(
-      "@chapter Sommaire\n|\\(a\\) \\(A\\) \\(Aide/Help\\) \\(?\\) \\(.x\\)\n"
+      "@chapter Sommaire\n|\\(a\\) \\(A\\) \\(Aide/Help\\) \\(?\\) \\(.x\\) \\(a-2\\)\n"
       "@chapter a\n|1\n@chapter A\n|2\n@chapter Aide/Help\n|3\n@chapter ?\n|4\n"
-      "@chapter .x\n|5\n");
+      "@chapter .x\n|5\n@chapter a-2\n|6\n");
   ASSERT_EQ(book::RunExport({path.string(), "--html", (dir_ / "site").string()}), 0);
   std::set<std::string> folded;
   for (const auto& [name, bytes] : Tree(dir_ / "site")) {
@@ -135,9 +135,9 @@ TEST_F(ExportFiles, EveryChapterHasItsOwnPageName) {
     EXPECT_TRUE(folded.insert(lower).second) << name;
   }
   const std::string index = ReadText(dir_ / "site/index.html");
-  // "A" sorts before "a" in the index, so "a" is the later one.
-  for (const char* page :
-       {"c-A.html", "c-a-2.html", "c-Aide_2FHelp.html", "c-_3F.html", "c-_2Ex.html"}) {
+  // "A" sorts before "a" in the index, so "a" is the later one; "a-2" comes after both.
+  for (const char* page : {"c-A.html", "c-a-2.html", "c-Aide_2FHelp.html", "c-_3F.html",
+                           "c-_2Ex.html", "c-a-2-2.html"}) {
     EXPECT_NE(index.find(std::string("href=\"") + page + "\""), std::string::npos) << page;
     EXPECT_TRUE(fs::exists(dir_ / "site" / page)) << page;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace book {
 namespace container = viewer::container;
@@ -111,15 +112,19 @@ ExportBook::ExportBook(const Decoded& decoded) {
   }
   // Page names taken so far, in lower case: names differing only in case ("A" and "a") would
   // be one file on a file system that ignores case, so a later one gets a number.
-  std::map<std::string, int> taken;
+  std::set<std::string> taken;
+  auto fold = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
   for (const container::ChapterEntry& entry : decoded.index) {
     ExportChapter chapter;
     chapter.entry = entry;
     chapter.name = container::TrimmedName(entry.name);
-    chapter.page = "c-" + SafeFileName(chapter.name);
-    std::string folded = chapter.page;
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (const int n = taken[folded]++; n > 0) chapter.page += "-" + std::to_string(n + 1);
+    const std::string base = "c-" + SafeFileName(chapter.name);
+    chapter.page = base;
+    for (int n = 2; !taken.insert(fold(chapter.page)).second; ++n)
+      chapter.page = base + "-" + std::to_string(n);
     if (auto body = bodies.find(entry.name); body != bodies.end()) {
       for (const std::string& line : body->second->lines) {
         if (IsTagLine(line)) {
