@@ -192,10 +192,8 @@ struct PageWriter {
 
   // Where a link of `from` to `name` leads: a note of this page's overlays, a page, or
   // nowhere.
-  std::string Href(const ExportChapter& from, const std::string& name, bool overlays,
-                   const ExportChapter** target) {
+  std::string Href(const ExportChapter& from, const std::string& name, bool overlays) {
     const ExportChapter* to = book.Resolve(from, name);
-    *target = to;
     if (to == nullptr) {
       Warn("chapter " + Utf8(from.name) + ": the link to \"" + Utf8(name) +
            "\" leads to no chapter; it is shown as text");
@@ -240,8 +238,7 @@ struct PageWriter {
       const int first = link.first - 1, last = link.last - 1;
       if (first < c) continue;
       out += Spans(line.characters.data(), line.attributes.data(), c, first - 1, hidden.data());
-      const ExportChapter* target = nullptr;
-      const std::string href = Href(chapter, link.name, overlays, &target);
+      const std::string href = Href(chapter, link.name, overlays);
       const std::string cells =
           Spans(line.characters.data(), line.attributes.data(), first, last, hidden.data());
       if (href.empty()) {
