@@ -120,6 +120,64 @@ TEST_F(ExportFiles, BookTextIsNeverMarkupAndALinkToNoChapterIsText) {
       << text;
 }
 
+// The command line: misuse is exit status 2 with what was wrong; a book that cannot be read or
+// a folder that is not the export's is 1; and nothing is written in either case.
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> args;  // BOOK stands for a sound book, DIR for the test's folder
+  int status;
+  const char* message;
+};
+void PrintTo(const CommandCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class ExportCommand : public ExportFiles, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(ExportCommand, SaysWhatIsWrong) {
+  const fs::path book = Book(kSmallBook);
+  fs::create_directory(dir_ / "mine");
+  std::ofstream(dir_ / "mine" / "notes.txt") << "keep";
+  std::vector<std::string> args;
+  for (std::string a : GetParam().args) {
+    if (const std::size_t at = a.find("BOOK"); at != std::string::npos)
+      a.replace(at, 4, book.string());
+    if (const std::size_t at = a.find("DIR"); at != std::string::npos)
+      a.replace(at, 3, dir_.string());
+    args.push_back(a);
+  }
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  const int status = book::RunExport(args);
+  testing::internal::GetCapturedStdout();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, GetParam().status);
+  EXPECT_NE(errors.find(GetParam().message), std::string::npos) << errors;
+  std::set<std::string> left;
+  for (const auto& item : fs::directory_iterator(dir_)) left.insert(item.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{"BOOK.EXE", "mine"}));
+  EXPECT_EQ(ReadText(dir_ / "mine" / "notes.txt"), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ExportCommand,
+    ::testing::Values(
+        CommandCase{"NoBook", {"--text", "DIR/t.txt"}, 2, "no book given"},
+        CommandCase{"NothingToWrite", {"BOOK"}, 2, "nothing to write"},
+        CommandCase{"NoValue", {"BOOK", "--html"}, 2, "--html needs a value"},
+        CommandCase{"EmptyValue", {"BOOK", "--epub="}, 2, "--epub needs a value"},
+        CommandCase{"UnknownOption", {"BOOK", "--pdf", "DIR/b.pdf"}, 2, "unknown option --pdf"},
+        CommandCase{"TwoBooks", {"BOOK", "BOOK", "--text", "DIR/t.txt"}, 2, "one book only"},
+        CommandCase{"BadLanguage",
+                    {"BOOK", "--lang=fr;x", "--text", "DIR/t.txt"},
+                    2,
+                    "--lang takes a language tag"},
+        CommandCase{"NoSuchBook", {"DIR/none", "--text", "DIR/t.txt"}, 1, "cannot read"},
+        CommandCase{"NotTheExportsFolder",
+                    {"BOOK", "--html", "DIR/mine"},
+                    1,
+                    "is a folder that no export made"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Chapter names as page names: every byte but letters, digits and '-' spelt out, and names
 // that differ only in case kept apart for file systems that ignore it.
 TEST_F(ExportFiles, EveryChapterHasItsOwnPageName) {
