@@ -237,12 +237,12 @@ int RunExport(const std::vector<std::string>& args) {
         MakeEpub(book, lang, Identifier(read.bytes), Modified(), warnings);
     // The pages are the site's: their warnings are told once.
     if (html.empty()) warn(warnings);
-    report(epub, host::WriteAtomically(epub, bytes, host::FileKind::kData));
+    report(epub, host::WriteAtomically(epub, bytes, false));
   }
   if (!text.empty()) {
     const std::string out = ExportText(book);
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
-    report(text, host::WriteAtomically(text, bytes, host::FileKind::kData));
+    report(text, host::WriteAtomically(text, bytes, false));
   }
   return status;
 }
