@@ -114,6 +114,8 @@ TEST_F(ExportFiles, BookTextIsNeverMarkupAndALinkToNoChapterIsText) {
   const std::string script = ReadText(site / "c-S.html");
   EXPECT_NE(script.find("page script"), std::string::npos);
   EXPECT_NE(script.find("ECRIT 1 1 &lt;b&gt;gras&lt;/b&gt;"), std::string::npos);
+  // Text for reading: a plain file, not a program.
+  EXPECT_EQ(fs::status(dir_ / "book.txt").permissions() & fs::perms::owner_exec, fs::perms::none);
   const std::string text = ReadText(dir_ / "book.txt");
   EXPECT_NE(text.find("Voir Nulle part [\xE2\x86\x92 Nulle part ?] et le script [\xE2\x86\x92 S]."),
             std::string::npos)
