@@ -33,8 +33,8 @@ constexpr const char* kUsage =
     "  list BOOK                           the chapter index\n"
     "  dump BOOK                           the book's source, on standard output\n"
     "  verify BOOK                         check signature, index and bodies\n"
-    "  export BOOK --html DIR|--epub FILE|--text FILE   the document as a web site, an EPUB,\n"
-    "                                      plain text\n"
+    "  export BOOK --html DIR|--epub FILE|--text FILE\n"
+    "                                      the book as a web site, an EPUB, plain text\n"
     "  --help, --version                   this text; the version\n"
     "Each command takes --help. The source format is described in docs/book-source.md.\n";
 
