@@ -1,7 +1,9 @@
 #include "platform/terminal/host_locale.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cctype>
-#include <cstdlib>
 
 #include "platform/core/cp437.h"
 
@@ -47,11 +49,14 @@ bool LocaleNameIsUtf8(std::string_view name) {
 }
 
 bool HostLocaleIsUtf8() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != 0) return LocaleNameIsUtf8(value);
-  }
-  return false;
+  // newlocale and nl_langinfo_l ask what setlocale and nl_langinfo would answer, and leave
+  // the process's locale (and with it every formatting call) as it is.
+  const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return false;
+  const char* codeset = nl_langinfo_l(CODESET, locale);
+  const bool utf8 = codeset != nullptr && LocaleNameIsUtf8(codeset);
+  freelocale(locale);
+  return utf8;
 }
 
 std::string TextForLocale(std::string_view utf8, bool utf8_locale) {

@@ -43,18 +43,20 @@ constexpr auto kHostStateDelay = milliseconds(1);
 // sends a report per cell, and the driver redraws its pointer for each one it gets.
 constexpr auto kMoveInterval = kFrameInterval;
 
-// Our output modes: the alternate screen, no automatic margins (the last cell must not
-// scroll), mouse reports in SGR form, the terminal's cursor hidden until the first frame says
-// otherwise. The mouse is tracked with every motion (1003), so the driver's pointer follows
-// the hand; 1002 (motion only with a button held) comes first, so a terminal that lacks 1003
-// still reports drags. The last tracking mode set is the one a terminal uses.
-constexpr std::string_view kTakeOver =
-    "\x1b[?1049h\x1b[?7l\x1b[?1002h\x1b[?1006h\x1b[?1003h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-constexpr std::string_view kGiveBackModes = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?7h";
-constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
-
 constexpr int kColumns = ScreenSnapshot::kColumns;
 constexpr int kRows = ScreenSnapshot::kRows;
+
+// A virtual console of this machine (/dev/tty1 and so on), not a serial line (/dev/ttyS0)
+// nor a pseudo-terminal: the only terminal whose shift state the kernel tells.
+bool IsLocalVirtualConsole(int fd) {
+  char name[64];
+  if (ttyname_r(fd, name, sizeof name) != 0) return false;
+  const std::string_view path = name;
+  constexpr std::string_view kPrefix = "/dev/tty";
+  if (!path.starts_with(kPrefix) || path.size() == kPrefix.size()) return false;
+  return std::all_of(path.begin() + kPrefix.size(), path.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
 
 termios RawModes(termios modes) {
   // Every key reaches the program as typed: no echo, no line editing, no signals from
@@ -78,16 +80,14 @@ TerminalOptions TerminalOptions::FromEnvironment(int input_fd, int output_fd) {
   TerminalOptions options;
   options.input_fd = input_fd;
   options.output_fd = output_fd;
-  options.glyphs = HostLocaleIsUtf8() ? GlyphSet::kUtf8 : GlyphSet::kAsciiLineArt;
-  const char* term = std::getenv("TERM");
-  options.kind = TerminalKindFromTerm(term != nullptr ? term : "");
+  options.profile = TerminalProfileFromProcess();
   return options;
 }
 
 TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
     : options_(options),
-      decoder_(options.kind, WheelTurns::kArrowKeys),
-      renderer_(options.glyphs),
+      decoder_(options.profile.kind, WheelTurns::kArrowKeys, options.profile.locale),
+      renderer_(options.profile.glyphs, options.profile.colours, options.profile.cursor_shapes),
       motion_(kMoveInterval) {
   if (tcgetattr(options_.input_fd, &saved_modes_) != 0) {
     throw std::runtime_error("l'entrée n'est pas un terminal");
@@ -99,20 +99,24 @@ TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
     CloseFiles();
     throw std::runtime_error("epoll impossible");
   }
-  const std::string give_back = std::string(kGiveBackModes) + renderer_.ResetSequence();
-  restore_bytes_ = give_back + std::string(kLeaveAlternateScreen);
+  const TerminalProfile& profile = options_.profile;
+  take_over_ = profile.TakeOver();
+  const std::string give_back = profile.GiveBackModes() + renderer_.ResetSequence();
+  restore_bytes_ = give_back + profile.LeaveScreen();
   // The palette reset is known in advance: the renderer adds OSC 104 once it sent OSC 4.
-  restore_bytes_after_palette_ = give_back + "\x1b]104\x1b\\" + std::string(kLeaveAlternateScreen);
+  restore_bytes_after_palette_ = give_back + "\x1b]104\x1b\\" + profile.LeaveScreen();
   const termios raw = RawModes(saved_modes_);
   if (!ArmTerminalRestore(RestorePlan{options_.output_fd, saved_modes_, restore_bytes_,
-                                      restore_bytes_after_palette_, raw, kTakeOver})) {
+                                      restore_bytes_after_palette_, raw, take_over_})) {
     CloseFiles();
     throw std::runtime_error("un autre terminal est déjà pris");
   }
   SetResizeNotifier(resize_pipe_[1]);
   tcsetattr(options_.input_fd, TCSANOW, &raw);
   active_ = true;
-  Write(kTakeOver);
+  Write(take_over_);
+  console_shift_state_ =
+      profile.kind == TerminalKind::kLinuxConsole && IsLocalVirtualConsole(options_.input_fd);
   HandleResize();
 }
 
@@ -297,8 +301,9 @@ bool TerminalFrontend::ReadInput(Machine& machine) {
     if (n == 0) break;
     read_any = true;
     last_byte_ = now;
-    delivered |=
-        Deliver(machine, decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n))));
+    delivered |= Deliver(
+        machine,
+        decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), HeldModifiers()));
     if (static_cast<std::size_t>(n) < sizeof buffer) break;
   }
   if (decoder_.HasPending()) {
@@ -433,7 +438,7 @@ void TerminalFrontend::HandleResize() {
 }
 
 void TerminalFrontend::ShowTooSmallMessage() {
-  const bool utf8 = options_.glyphs == GlyphSet::kUtf8;
+  const bool utf8 = options_.profile.glyphs == GlyphSet::kUtf8;
   std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
   out += TextForLocale("Agrandissez le terminal \xc3\xa0 80 \xc3\x97 25 au moins", utf8);
   Write(out);
@@ -447,6 +452,21 @@ void TerminalFrontend::ShowTooSmallMessage() {
   Write(
       std::string(static_cast<std::size_t>(std::min(beeps - bells_rung_, kMostBellsAtOnce)), '\a'));
   bells_rung_ = beeps;
+}
+
+Modifiers TerminalFrontend::HeldModifiers() {
+  if (!console_shift_state_) return {};
+  // TIOCLINUX subcode 6 puts the console's shift state (the kernel's KG_* bits) in the byte.
+  constexpr char kGetShiftState = 6;
+  constexpr int kShiftBit = 0, kCtrlBit = 2, kAltBit = 3;
+  char state[1] = {kGetShiftState};
+  if (ioctl(options_.input_fd, TIOCLINUX, state) != 0) {
+    console_shift_state_ = false;  // not a console after all: keys as the bytes say
+    return {};
+  }
+  const auto bits = static_cast<unsigned char>(state[0]);
+  return Modifiers{(bits >> kShiftBit & 1) != 0, (bits >> kAltBit & 1) != 0,
+                   (bits >> kCtrlBit & 1) != 0};
 }
 
 void TerminalFrontend::Write(std::string_view bytes) {
