@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -56,6 +57,19 @@ bool IsLocalVirtualConsole(int fd) {
   if (!path.starts_with(kPrefix) || path.size() == kPrefix.size()) return false;
   return std::all_of(path.begin() + kPrefix.size(), path.end(),
                      [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Ctrl+Z, which the PC's programs give no meaning (no page, line editor or list takes
+// character 1Ah), suspends the program as a terminal's own Ctrl+Z does in cooked mode.
+bool IsSuspendKey(const KeyStroke& key) {
+  constexpr std::uint8_t kCtrlZ = 0x1A;
+  return key.character == kCtrlZ && (key.shift_flags & shift::kAlt) == 0;
+}
+
+// Stops the process group as the terminal does for Ctrl+Z: the stop handler gives the
+// terminal back first, and takes it again when the job is continued (fg).
+void Suspend() {
+  kill(0, SIGTSTP);
 }
 
 termios RawModes(termios modes) {
@@ -187,6 +201,12 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
 
 [[gnu::hot]] void TerminalFrontend::PollInput(Machine& machine) {
   if (!active_ || in_frontend_) return;
+  // Each poll tops the type-ahead buffer up from the keys the program has not read yet.
+  if (!host_keys_.empty()) {
+    in_frontend_ = true;
+    host_keys_.Feed(machine);
+    in_frontend_ = false;
+  }
   // Right after a wait that found the terminal quiet, the program's polls come microseconds
   // apart: the terminal is looked at again at the next pacing point or wait, at most
   // kCallsPerPace platform calls on, and no clock is read for each poll until then.
@@ -239,6 +259,11 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   auto now = start;
   HostClock::time_point slept_at{};  // when the last sleep of this wait ended
   for (;;) {
+    if (host_keys_.Feed(machine)) {
+      delivered = true;
+      result = std::clamp(EmulatedTimeOf(now), machine.Now(), std::max(deadline, machine.Now()));
+      break;
+    }
     // A poll that timed out has just told that no input was there: no read is needed until
     // epoll_wait() says otherwise or the read interval has passed.
     const bool may_have_input = input_ready_ || now - last_read_ >= kReadInterval ||
@@ -317,12 +342,18 @@ bool TerminalFrontend::ReadInput(Machine& machine) {
 bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& events) {
   bool delivered = false;
   if (!events.empty()) input_since_frame_ = true;
+  bool refused = false;
   for (const InputEvent& event : events) {
     if (const auto* key = std::get_if<KeyStroke>(&event)) {
-      machine.keyboard().Type(*key);
-      delivered = true;
+      if (IsSuspendKey(*key)) {
+        Suspend();
+        continue;
+      }
+      refused |= !host_keys_.Add(*key);
       continue;
     }
+    // Keys typed before a click reach the program before it.
+    delivered |= host_keys_.Feed(machine);
     const MouseEvent& mouse = std::get<MouseEvent>(event);
     if (mouse.kind == MouseEvent::Kind::kMove) {
       motion_.Moved(mouse);
@@ -332,6 +363,9 @@ bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& 
     machine.mouse().HandleEvent(mouse);
     delivered = true;
   }
+  // More keys than the queue holds: the rest is refused, with the bell.
+  if (refused) Write("\a");
+  delivered |= host_keys_.Feed(machine);
   return DeliverDueMove(machine) || delivered;
 }
 

@@ -23,6 +23,7 @@
 
 #include "platform/core/frontend.h"
 #include "platform/core/settings.h"
+#include "platform/pc/host_key_queue.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/motion_coalescer.h"
 #include "platform/terminal/renderer.h"
@@ -66,8 +67,9 @@ class TerminalFrontend final : public Frontend {
   // Reads what the terminal sent, without waiting, and hands the machine the events it
   // completes (and a lone ESC whose time is up). True when an event was handed over.
   bool ReadInput(Machine& machine);
-  // Hands the machine keys, presses and releases at once, and keeps back the last motion
-  // until DeliverDueMove lets it through. True when something reached the machine.
+  // Queues keys for the machine (Ctrl+Z suspends instead), hands it presses and releases at
+  // once, and keeps back the last motion until DeliverDueMove lets it through. True when
+  // something reached the machine.
   bool Deliver(Machine& machine, const std::vector<InputEvent>& events);
   // Emulated time at the machine's present is taken as real time now, when it is ahead.
   void ForgiveLead(Machine& machine, HostClock::time_point now);
@@ -96,6 +98,7 @@ class TerminalFrontend final : public Frontend {
   InputDecoder decoder_;
   Renderer renderer_;
   MotionCoalescer motion_;
+  HostKeyQueue host_keys_;
   termios saved_modes_{};
   std::string take_over_, restore_bytes_, restore_bytes_after_palette_;
   // The Linux console's shift state is read at each read (a local virtual console only).

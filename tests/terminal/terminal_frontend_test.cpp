@@ -544,6 +544,44 @@ TEST(TerminalRestored, ForAStopAndTakenAgainWhenContinued) {
   EXPECT_FALSE(Raw(pty.Modes()));
 }
 
+// Ctrl+Z stops the program as the signal does: the terminal given back, taken again on the
+// continue, and the key itself never reaches the program.
+TEST(TerminalRestored, CtrlZSuspendsAndTheProgramGoesOnWhenContinued) {
+  Pty pty(Reading::kLater);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(20);
+    setpgid(0, 0);
+    dup2(pty.slave(), STDIN_FILENO);
+    dup2(pty.slave(), STDOUT_FILENO);
+    Machine machine;
+    _exit(RunOnTerminal(machine, [](Machine& m) {
+      std::uint16_t key = 0;
+      while ((key & 0xFF) != 'q') {
+        key = ReadKey(m);
+        if ((key & 0xFF) == 0x1A) throw ProgramExit{9};  // Ctrl+Z reached the program
+      }
+      throw ProgramExit{7};
+    }));
+  }
+  ASSERT_GE(child, 0);
+  pty.StartReading();
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn));
+  pty.Type("\x1a");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  EXPECT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
+  EXPECT_FALSE(Raw(pty.Modes()));
+  const std::size_t given_back = pty.Output().find(kAlternateScreenOff);
+  kill(child, SIGCONT);
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn, given_back)) << "taken again";
+  EXPECT_TRUE(Raw(pty.Modes()));
+  pty.Type("q");
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "status " << status;
+}
+
 TEST(TerminalRestored, TakenAgainAtOnceWhenTheSystemDiscardsTheStop) {
   Pty pty(Reading::kLater);
   // A session of its own makes an orphaned process group: stop signals are discarded.
