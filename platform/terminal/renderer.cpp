@@ -235,7 +235,10 @@ void AppendAttributeSgr(std::string& sgr, std::uint8_t attribute, bool blink_ena
 std::string ColourParameters(const Rgb6& dac, bool background, ColourDepth depth) {
   const int r = Dac8(dac.r & 63), g = Dac8(dac.g & 63), b = Dac8(dac.b & 63);
   std::string out = background ? "48;" : "38;";
-  if (depth == ColourDepth::kDirect) {
+  // Black and white are exact in the 256-colour cube (indexes 16 and 231, the same in every
+  // terminal) and shorter so; the other colours of the PC are not in it.
+  const bool cube_exact = (r == 0 || r == 255) && r == g && g == b;
+  if (depth == ColourDepth::kDirect && !cube_exact) {
     out += "2;";
     AppendNumber(out, r);
     out += ';';
@@ -361,25 +364,12 @@ void Renderer::DrawCells(const ScreenSnapshot& screen, bool whole, std::string& 
       MoveTo(out, row, column);
       for (int c = column; c < end; ++c) {
         const std::uint8_t attribute = screen.Attribute(row, c);
-        if (attribute != pen_ && !PenShowsBlank(screen, attribute, screen.Character(row, c))) {
-          AppendPen(screen, attribute, out);
-        }
+        if (attribute != pen_) AppendPen(screen, attribute, out);
         AppendGlyph(screen.Character(row, c), out);
       }
       column = end;
     }
   }
-}
-
-bool Renderer::PenShowsBlank(const ScreenSnapshot& screen, std::uint8_t attribute,
-                             std::uint8_t character) const {
-  // A blank shows its background only. Where colours are long (in the cells), a blank in the
-  // pen's background keeps the pen: the text around it rarely shares its foreground.
-  if (!ColoursInCells() || screen.monochrome || pen_ < 0) return false;
-  if (character != ' ' && character != 0x00 && character != 0xFF) return false;
-  const int bg = screen.blink_enabled ? (attribute >> 4) & 0x07 : attribute >> 4;
-  const bool blink = screen.blink_enabled && (attribute & 0x80) != 0;
-  return bg == pen_background_ && !blink && !pen_blink_;
 }
 
 void Renderer::AppendPen(const ScreenSnapshot& screen, std::uint8_t attribute, std::string& out) {

@@ -54,9 +54,6 @@ class Renderer {
   void SendPalette(const ScreenSnapshot& screen, std::string& out);
   void AppendGlyph(std::uint8_t character, std::string& out);
   void AppendPen(const ScreenSnapshot& screen, std::uint8_t attribute, std::string& out);
-  // The pen set shows `character` in `attribute` as it stands: a blank on the same background.
-  bool PenShowsBlank(const ScreenSnapshot& screen, std::uint8_t attribute,
-                     std::uint8_t character) const;
   // The DAC colours reach the cells themselves (24-bit and 256 colours), not the palette.
   bool ColoursInCells() const {
     return colours_ == ColourDepth::kDirect || colours_ == ColourDepth::k256;

@@ -248,12 +248,13 @@ TEST_P(ColourDepths, SendThePcColours) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ColourDepths,
     testing::Values(
-        // 24-bit: the VGA's own values, brown as AA5500.
+        // 24-bit: the VGA's own values, brown as AA5500; black and white by their exact
+        // indexes in the 256-colour cube, which are shorter.
         DepthCase{ColourDepth::kDirect, 0x17, true, "\x1b[0;38;2;170;170;170;48;2;0;0;170m"},
-        DepthCase{ColourDepth::kDirect, 0x06, true, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
-        DepthCase{ColourDepth::kDirect, 0x0E, true, "\x1b[0;38;2;255;255;85;48;2;0;0;0m"},
-        DepthCase{ColourDepth::kDirect, 0x9F, true, "\x1b[0;38;2;255;255;255;48;2;0;0;170;5m"},
-        DepthCase{ColourDepth::kDirect, 0x9F, false, "\x1b[0;38;2;255;255;255;48;2;85;85;255m"},
+        DepthCase{ColourDepth::kDirect, 0x06, true, "\x1b[0;38;2;170;85;0;48;5;16m"},
+        DepthCase{ColourDepth::kDirect, 0x0E, true, "\x1b[0;38;2;255;255;85;48;5;16m"},
+        DepthCase{ColourDepth::kDirect, 0x9F, true, "\x1b[0;38;5;231;48;2;0;0;170;5m"},
+        DepthCase{ColourDepth::kDirect, 0x9F, false, "\x1b[0;38;5;231;48;2;85;85;255m"},
         // 256: the nearest of the cube (0000AA is 0,0,175) and the grey ramp (555555).
         DepthCase{ColourDepth::k256, 0x17, true, "\x1b[0;38;5;248;48;5;19m"},
         DepthCase{ColourDepth::k256, 0x86, true, "\x1b[0;38;5;130;48;5;16;5m"},
@@ -272,19 +273,20 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Colours in the cells are long: from one cell to the next only what changed goes out, and
-// the whole pen again when the blink goes off; a blank on the pen's background keeps the pen.
+// the whole pen again when the blink goes off.
 TEST(RendererCellColours, SendOnlyWhatChanged) {
   Renderer renderer(GlyphSet::kUtf8, ColourDepth::kDirect);
   ScreenSnapshot s = BlankScreen();
   renderer.Render(s);
   Put(s, 0, 0, 'a', 0x17);
   Put(s, 0, 1, 'b', 0x1E);  // foreground only
-  Put(s, 0, 2, ' ', 0x17);  // a blank on blue: the yellow pen shows it
+  Put(s, 0, 2, ' ', 0x17);  // the foreground back
   Put(s, 0, 3, 'c', 0x9E);  // blink on
   Put(s, 0, 4, 'd', 0x1E);  // blink off: the whole pen
   EXPECT_EQ(renderer.Render(s),
-            "\x1b[1;1H\x1b[0;38;2;170;170;170;48;2;0;0;170ma\x1b[38;2;255;255;85mb "
-            "\x1b[5mc\x1b[0;38;2;255;255;85;48;2;0;0;170md");
+            "\x1b[1;1H\x1b[0;38;2;170;170;170;48;2;0;0;170ma\x1b[38;2;255;255;85mb"
+            "\x1b[38;2;170;170;170m \x1b[38;2;255;255;85;5mc"
+            "\x1b[0;38;2;255;255;85;48;2;0;0;170md");
 }
 
 // A program's DAC change reaches every cell of that colour: the frame is drawn whole, with
