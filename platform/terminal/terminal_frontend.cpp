@@ -73,8 +73,9 @@ void Suspend() {
 }
 
 termios RawModes(termios modes) {
-  // Every key reaches the program as typed: no echo, no line editing, no signals from
-  // Ctrl-C, Ctrl-\ or Ctrl-Z (Ctrl-C is the key 03h), no flow control from Ctrl-S and
+  // Every key reaches the frontend as typed: no echo, no line editing, no signals from
+  // Ctrl-C, Ctrl-\ or Ctrl-Z (Ctrl-C is the key 03h; the frontend stops the job itself for
+  // Ctrl-Z), no flow control from Ctrl-S and
   // Ctrl-Q, no CR/NL translation either way.
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON | IXOFF);

@@ -155,6 +155,22 @@ TEST(TerminalFrontend, TakesTheTerminalOverAndGivesItBack) {
   EXPECT_NE(out.find("\x1b[?25h", out.find(kAlternateScreenOn)), std::string::npos);
 }
 
+// Where the profile asks for ESC-prefixed Alt, mode 1036 is saved and set at the start and
+// restored at the end; the mouse modes and the alternate screen follow the profile too.
+TEST(TerminalFrontend, SavesAndRestoresMode1036WhereTheProfileAsks) {
+  Pty pty;
+  TerminalOptions options = OptionsFor(pty);
+  options.profile.meta_sends_escape = true;
+  options.profile.mouse = MouseTracking::kNone;
+  { TerminalFrontend frontend(options); }
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[?1036r"));
+  const std::string out = pty.Output();
+  const std::size_t set = out.find("\x1b[?1036s\x1b[?1036h");
+  ASSERT_NE(set, std::string::npos) << out;
+  EXPECT_GT(out.find("\x1b[?1036r"), set);
+  EXPECT_EQ(out.find("\x1b[?1002h"), std::string::npos) << "no mouse asked for";
+}
+
 TEST(TerminalFrontend, RefusesWhatIsNoTerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
