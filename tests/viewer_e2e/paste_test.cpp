@@ -79,6 +79,22 @@ TEST(Paste, TwoHundredKeysIntoThePrintDialogArriveWhole) {
   EXPECT_NE(text.str().find("Ligne 45 : le mot cherche."), std::string::npos);
 }
 
+// The viewer empties the keyboard after each page command (a chapter opened): the keys pasted
+// behind the Enter that opened it go too, queued or not, as every key typed before a flush
+// does on a PC. A "Z" that got through would open the chapter named Z.
+TEST(Paste, TheFlushAfterAChapterChangeTakesTheQueuedKeysToo) {
+  ViewerRun run(
+      "@chapter Sommaire\n|\\(Suite\\)\n@chapter Suite\n|Ceci est Suite.\n"
+      "@chapter Z\n|Ceci est Z.\n");
+  std::vector<platform::KeyStroke> keys = {keys::kEnter};
+  for (int i = 0; i < 40; ++i) keys.push_back(keys::Char('Z'));
+  Paste(run, run.frontend(), keys);
+  EXPECT_NE(run.Screen().find("Ceci est Suite."), std::string::npos) << run.Screen();
+  EXPECT_FALSE(run.frontend().HasPendingInput());
+  run.Press(keys::Char('Z'));
+  EXPECT_NE(run.Screen().find("Ceci est Z."), std::string::npos) << "Z typed after it opens Z";
+}
+
 // The queue on a bare machine: the buffer takes 15 keys, the rest wait in order; a full queue
 // refuses.
 TEST(HostKeyQueue, FeedsTheTypeAheadBufferAsItEmptiesAndRefusesBeyondItsCapacity) {
