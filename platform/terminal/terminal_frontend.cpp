@@ -75,8 +75,7 @@ void Suspend() {
 termios RawModes(termios modes) {
   // Every key reaches the frontend as typed: no echo, no line editing, no signals from
   // Ctrl-C, Ctrl-\ or Ctrl-Z (Ctrl-C is the key 03h; the frontend stops the job itself for
-  // Ctrl-Z), no flow control from Ctrl-S and
-  // Ctrl-Q, no CR/NL translation either way.
+  // Ctrl-Z), no flow control from Ctrl-S and Ctrl-Q, no CR/NL translation either way.
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON | IXOFF);
   modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
