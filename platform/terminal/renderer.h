@@ -1,7 +1,9 @@
 // Turns the PC's screen into terminal output. It keeps a copy of the frame the terminal
 // shows and sends only what changed: each run of changed cells with one cursor move, colours
-// as SGR, CP437 glyphs as UTF-8 (or ASCII and DEC line drawing where the terminal is not
-// UTF-8), then the text cursor, and the DAC palette through OSC 4 when a program changed it.
+// as SGR (24-bit, 256 colours, or the terminal's palette: ColourDepth), CP437 glyphs as UTF-8
+// (or ASCII and DEC line drawing where the terminal is not UTF-8), then the text cursor. A
+// program's DAC changes reach the cells themselves at 24-bit and 256 colours, and the
+// terminal's palette through OSC 4 otherwise.
 #pragma once
 
 #include <array>
