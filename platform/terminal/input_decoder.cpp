@@ -377,6 +377,14 @@ TerminalKind TerminalKindFromTerm(std::string_view term) {
   return TerminalKind::kXterm;
 }
 
+Modifiers ModifiersFromConsoleShiftState(std::uint8_t state) {
+  constexpr int kShift = 0, kCtrl = 2, kAlt = 3, kShiftLeft = 4, kShiftRight = 5, kCtrlLeft = 6,
+                kCtrlRight = 7;
+  auto bit = [&](int n) { return (state >> n & 1) != 0; };
+  return Modifiers{bit(kShift) || bit(kShiftLeft) || bit(kShiftRight), bit(kAlt),
+                   bit(kCtrl) || bit(kCtrlLeft) || bit(kCtrlRight)};
+}
+
 std::vector<InputEvent> InputDecoder::Feed(std::string_view bytes, const Modifiers& held) {
   pending_.append(bytes);
   return Decode(false, held);

@@ -39,6 +39,10 @@ using InputEvent = std::variant<KeyStroke, MouseEvent>;
 enum class TerminalKind { kXterm, kTmux, kLinuxConsole, kRxvt };
 TerminalKind TerminalKindFromTerm(std::string_view term);
 
+// The modifiers in the Linux console's shift state (TIOCLINUX subcode 6: the kernel's KG_*
+// bits, Shift 0, AltGr 1, Ctrl 2, Alt 3, and the left and right keys from 4 on).
+Modifiers ModifiersFromConsoleShiftState(std::uint8_t state);
+
 // The PC's mouse has no wheel. A terminal reports its turns as buttons 4 and 5, which are
 // either left out or, as terminals do on their alternate screen ("alternate scroll"), turned
 // into presses of the arrow keys: each notch up three Up keys, each notch down three Down.

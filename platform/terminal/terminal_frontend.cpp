@@ -490,17 +490,14 @@ void TerminalFrontend::ShowTooSmallMessage() {
 
 Modifiers TerminalFrontend::HeldModifiers() {
   if (!console_shift_state_) return {};
-  // TIOCLINUX subcode 6 puts the console's shift state (the kernel's KG_* bits) in the byte.
+  // TIOCLINUX subcode 6 puts the console's shift state in the byte.
   constexpr char kGetShiftState = 6;
-  constexpr int kShiftBit = 0, kCtrlBit = 2, kAltBit = 3;
   char state[1] = {kGetShiftState};
   if (ioctl(options_.input_fd, TIOCLINUX, state) != 0) {
     console_shift_state_ = false;  // not a console after all: keys as the bytes say
     return {};
   }
-  const auto bits = static_cast<unsigned char>(state[0]);
-  return Modifiers{(bits >> kShiftBit & 1) != 0, (bits >> kAltBit & 1) != 0,
-                   (bits >> kCtrlBit & 1) != 0};
+  return ModifiersFromConsoleShiftState(static_cast<std::uint8_t>(state[0]));
 }
 
 void TerminalFrontend::Write(std::string_view bytes) {

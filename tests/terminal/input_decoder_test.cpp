@@ -196,6 +196,18 @@ TEST(InputDecoder, TerminalKindFollowsTerm) {
   EXPECT_EQ(TerminalKindFromTerm("rxvt-unicode-256color"), TerminalKind::kRxvt);
 }
 
+TEST(InputDecoder, ConsoleShiftStateBits) {
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x00), Modifiers{});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x01), Modifiers{.shift = true});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x04), Modifiers{.ctrl = true});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x08), Modifiers{.alt = true});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x02), Modifiers{}) << "AltGr is no modifier of ours";
+  // The left and right keys alone, as some keymaps report them.
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x20), Modifiers{.shift = true});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x40), Modifiers{.ctrl = true});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x05), (Modifiers{.shift = true, .ctrl = true}));
+}
+
 TEST(InputDecoder, SequenceSplitAcrossFeedsWaitsForItsEnd) {
   InputDecoder decoder;
   EXPECT_TRUE(decoder.Feed("\x1b").empty());
