@@ -42,7 +42,7 @@ bool InputDecoderKeepsItsContract(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return true;
   InputDecoder decoder(static_cast<TerminalKind>(data[0] % 4),
                        (data[0] & 4) != 0 ? WheelTurns::kArrowKeys : WheelTurns::kIgnored,
-                       (data[0] & 8) != 0 ? LocaleCharacters::kAscii : LocaleCharacters::kUtf8);
+                       static_cast<LocaleCharacters>((data[0] >> 3) % 3));
   std::size_t at = 1;
   while (at < size) {
     const std::uint8_t control = data[at++];

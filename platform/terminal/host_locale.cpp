@@ -48,15 +48,24 @@ bool LocaleNameIsUtf8(std::string_view name) {
   return folded == "utf8";
 }
 
-bool HostLocaleIsUtf8() {
+std::string HostLocaleCodeset() {
   // newlocale and nl_langinfo_l ask what setlocale and nl_langinfo would answer, and leave
   // the process's locale (and with it every formatting call) as it is.
   const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return false;
+  if (locale == static_cast<locale_t>(nullptr)) return "ANSI_X3.4-1968";
   const char* codeset = nl_langinfo_l(CODESET, locale);
-  const bool utf8 = codeset != nullptr && LocaleNameIsUtf8(codeset);
+  std::string name = codeset != nullptr ? codeset : "ANSI_X3.4-1968";
   freelocale(locale);
-  return utf8;
+  return name;
+}
+
+bool HostLocaleIsUtf8() {
+  return LocaleNameIsUtf8(HostLocaleCodeset());
+}
+
+bool CodesetIsAscii(std::string_view codeset) {
+  return codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII" ||
+         codeset.empty();
 }
 
 std::string TextForLocale(std::string_view utf8, bool utf8_locale) {

@@ -18,6 +18,13 @@ bool LocaleNameIsUtf8(std::string_view name);
 // the C locale, ASCII, as for every other program on the system.
 bool HostLocaleIsUtf8();
 
+// The character set of that locale as the C library names it ("UTF-8", "ISO-8859-15",
+// "ANSI_X3.4-1968" for ASCII); the C locale's, ASCII, where the locale is not installed.
+std::string HostLocaleCodeset();
+
+// True when `codeset` is ASCII under one of the names the C library gives it.
+bool CodesetIsAscii(std::string_view codeset);
+
 // `utf8` as it stands where `utf8_locale` holds; otherwise in ASCII, the French letters
 // without their accents, guillemets as double quotes, and any other character as '?'.
 std::string TextForLocale(std::string_view utf8, bool utf8_locale);

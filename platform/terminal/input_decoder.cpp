@@ -314,6 +314,12 @@ Recognised RecogniseCharacter(std::string_view s, LocaleCharacters locale) {
   // sends it, means nothing of its own to the PC's programs.
   if (byte == '\n') return Complete(1, Key{KeyName::kEnter, 0, {}});
   if (byte < 0x80) return Complete(1, KeyForAsciiByte(byte));
+  if (locale == LocaleCharacters::kEightBit) {
+    if (byte < 0xA0) return Complete(1, EighthBitAlt(byte));
+    const auto cp = cp437::FromUnicode(static_cast<char32_t>(byte));
+    if (!cp) return Complete(1, {});  // CP437 cannot show it
+    return Complete(1, Key{KeyName::kCharacter, *cp, {}});
+  }
   const cp437::Utf8Decoded decoded = cp437::DecodeUtf8(s);
   if (!decoded.valid) {
     if (decoded.length == 0) return Partial();

@@ -14,7 +14,9 @@
 //     terminal in an 8-bit mode sends Alt) and the UTF-8 forms of U+0080-U+009F (C1 control
 //     characters, which no keyboard types: Alt with Ctrl and a letter); U+00A0 and above are
 //     the characters they are (é is é);
-//   - in any other locale, where nothing from 80h up is typed, a raw byte 80h-FFh and the
+//   - in an 8-bit locale (ISO-8859-15 and its kin), a raw byte 80h-9Fh (C1 controls); A0h-FFh
+//     are the locale's characters, read as ISO-8859-1 (the Latin letters these sets share);
+//   - in an ASCII locale, where nothing from 80h up is typed, a raw byte 80h-FFh and the
 //     UTF-8 forms of U+0080-U+00FF (a terminal that speaks UTF-8 encodes its eighth-bit Alt
 //     so); longer UTF-8 forms, which no Alt makes, stay characters.
 // In every case the key is Alt with the byte's (or code point's) low seven bits.
@@ -49,7 +51,7 @@ Modifiers ModifiersFromConsoleShiftState(std::uint8_t state);
 enum class WheelTurns { kIgnored, kArrowKeys };
 
 // What the host's locale types from 80h up (see the top of this file).
-enum class LocaleCharacters { kUtf8, kAscii };
+enum class LocaleCharacters { kUtf8, kEightBit, kAscii };
 
 class InputDecoder {
  public:

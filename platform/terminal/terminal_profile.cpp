@@ -71,7 +71,9 @@ TerminalEnvironment TerminalEnvironment::FromProcess() {
   environment.colour_choice = variable("MARQELOT_COLORS");
   environment.under_screen = !variable("STY").empty() ||
                              (environment.term.starts_with("screen") && variable("TMUX").empty());
-  environment.utf8_locale = HostLocaleIsUtf8();
+  const std::string codeset = HostLocaleCodeset();
+  environment.utf8_locale = LocaleNameIsUtf8(codeset);
+  environment.ascii_locale = CodesetIsAscii(codeset);
   return environment;
 }
 
@@ -81,7 +83,9 @@ TerminalProfile ChooseTerminalProfile(const TerminalEnvironment& environment,
   const std::string_view term = environment.term;
   profile.kind = TerminalKindFromTerm(term);
   profile.glyphs = environment.utf8_locale ? GlyphSet::kUtf8 : GlyphSet::kAsciiLineArt;
-  profile.locale = environment.utf8_locale ? LocaleCharacters::kUtf8 : LocaleCharacters::kAscii;
+  profile.locale = environment.utf8_locale    ? LocaleCharacters::kUtf8
+                   : environment.ascii_locale ? LocaleCharacters::kAscii
+                                              : LocaleCharacters::kEightBit;
   profile.colours = ChooseColours(environment, description);
   profile.alternate_screen =
       description && description->HasString(kEnterCaMode) && description->HasString(kExitCaMode);

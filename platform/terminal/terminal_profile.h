@@ -38,6 +38,7 @@ struct TerminalEnvironment {
   std::string colour_choice;  // MARQELOT_COLORS
   bool under_screen = false;  // GNU screen: $STY, or TERM screen* without tmux's $TMUX
   bool utf8_locale = true;
+  bool ascii_locale = false;  // neither UTF-8 nor an 8-bit set: nothing typed from 80h up
 
   static TerminalEnvironment FromProcess();
 };

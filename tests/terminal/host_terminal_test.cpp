@@ -87,6 +87,11 @@ TEST(HostLocale, IsTheInstalledLocaleTheVariablesSelect) {
     // A locale named UTF-8 that is not installed is the C locale, as the C library has it.
     ScopedEnv all("LC_ALL", "xx_XX.UTF-8");
     EXPECT_FALSE(HostLocaleIsUtf8());
+    EXPECT_TRUE(CodesetIsAscii(HostLocaleCodeset()));
+  }
+  {
+    ScopedEnv all("LC_ALL", "C.UTF-8");
+    EXPECT_FALSE(CodesetIsAscii(HostLocaleCodeset()));
   }
   {
     ScopedEnv all("LC_ALL", nullptr);

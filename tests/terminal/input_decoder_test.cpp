@@ -165,6 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AsciiRawAltShiftX", "\xd8", Pair(0x2D00, kS | kA), TerminalKind::kXterm, kAscii},
         // ...but a longer UTF-8 form is no Alt.
         KeyCase{"AsciiBoxCornerStays", "\xe2\x94\x8c", Pair(0x00DA), TerminalKind::kXterm, kAscii},
+        // An 8-bit locale types A0h-FFh (read as ISO-8859-1); 80h-9Fh is Alt.
+        KeyCase{"EightBitEAcuteIsTyped", "\xe9", Pair(0x0082), TerminalKind::kXterm,
+                LocaleCharacters::kEightBit},
+        KeyCase{"EightBitC1IsAltCtrl", "\x98", Pair(0x2D00, kC | kA), TerminalKind::kXterm,
+                LocaleCharacters::kEightBit},
         // ESC TAB: Shift+Tab from the Linux console's keymap, Alt+Tab elsewhere.
         KeyCase{"LinuxEscTabIsShiftTab", "\x1b\t", Pair(0x0F00, kS), kLinux},
         KeyCase{"XtermEscTabIsAltTab", "\x1b\t", Pair(0xA500, kA)},

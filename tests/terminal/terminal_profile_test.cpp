@@ -164,6 +164,21 @@ TEST(TerminalProfile, TcOrRgbInTheDescriptionMeans24BitAndAKnownTerminalToo) {
   EXPECT_EQ(ChooseTerminalProfile(e, plain).colours, kPalette8);
 }
 
+TEST(TerminalProfile, TheLocaleSetsTheGlyphsAndWhatTheDecoderReadsAsTyped) {
+  const auto description = SystemDescription("xterm-256color");
+  TerminalEnvironment e;
+  e.term = "xterm-256color";
+  TerminalProfile p = ChooseTerminalProfile(e, description);
+  EXPECT_EQ(p.glyphs, GlyphSet::kUtf8);
+  EXPECT_EQ(p.locale, LocaleCharacters::kUtf8);
+  e.utf8_locale = false;
+  p = ChooseTerminalProfile(e, description);
+  EXPECT_EQ(p.glyphs, GlyphSet::kAsciiLineArt);
+  EXPECT_EQ(p.locale, LocaleCharacters::kEightBit);
+  e.ascii_locale = true;
+  EXPECT_EQ(ChooseTerminalProfile(e, description).locale, LocaleCharacters::kAscii);
+}
+
 // ---- Golden bytes of the first screen ----
 
 // A first screen as the viewer draws one: a title bar, text on blue, a link, a box, a
