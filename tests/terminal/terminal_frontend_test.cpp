@@ -171,6 +171,42 @@ TEST(TerminalFrontend, SavesAndRestoresMode1036WhereTheProfileAsks) {
   EXPECT_EQ(out.find("\x1b[?1002h"), std::string::npos) << "no mouse asked for";
 }
 
+// Keys the program does not read wait in the frontend's queue: a burst far beyond the
+// type-ahead buffer's 15 keys is kept whole, in order, up to the queue's capacity; beyond it
+// the terminal's bell says that keys were refused.
+TEST(TerminalFrontend, KeysBeyondTheBufferWaitAndBeyondTheQueueRingTheBell) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  auto peek = [&] {
+    Regs r;
+    r.ax = 0x0100;
+    machine.Int(0x16, r);
+  };
+  auto take_in = [&] {
+    for (int i = 0; i < 20; ++i) {
+      peek();
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+  };
+  // 200 keys, none read yet: the first 15 in the buffer, the rest behind them, all in order.
+  for (int i = 0; i < 200; ++i) pty.Type(std::string(1, static_cast<char>('a' + i % 26)));
+  take_in();
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(ReadKey(machine) & 0xFF, static_cast<unsigned>('a' + i % 26)) << "key " << i;
+  }
+  EXPECT_EQ(pty.Output().find('\a'), std::string::npos);
+  // More than the queue and the buffer hold together: the bell.
+  const std::size_t most = HostKeyQueue::kCapacity + 15;
+  for (std::size_t typed = 0; typed < most + 100; typed += 500) {
+    pty.Type(std::string(500, 'x'));
+    take_in();
+  }
+  EXPECT_TRUE(pty.WaitForOutput("\a"));
+  machine.SetFrontend(nullptr);
+}
+
 TEST(TerminalFrontend, RefusesWhatIsNoTerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
