@@ -24,6 +24,7 @@
 namespace platform {
 
 class Machine;
+class HostServices;
 
 // DOS error codes, as AX holds them when CF is set.
 enum class DosError : std::uint16_t {
@@ -128,7 +129,8 @@ inline constexpr std::size_t kDefaultImageBytes = 32 * 1024;
 
 class Dos {
  public:
-  explicit Dos(Machine& machine);
+  // DOS on `machine`, reaching the host's programs and port connections through `host`.
+  Dos(Machine& machine, HostServices& host);
   ~Dos();
 
   // 30h: the version from the machine settings.

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 
 namespace platform::terminal {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 
 namespace platform::terminal {
 

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "format/container.h"
+#include "format/viewer_memory.h"
 #include "platform/core/host_program.h"
 #include "platform/core/machine.h"
 #include "platform/dos/dos.h"
@@ -22,7 +24,6 @@
 #include "timer/timer.h"
 #include "viewer/app/book_launch.h"
 #include "viewer/app/marqelot_program.h"
-#include "viewer/document/container/container.h"
 
 extern char** environ;
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
   settings.devices = std::move(ports.devices);
   // A reader's key is answered at host speed; the viewer's tick waits keep their real time.
   settings.pacing = platform::Pacing::kResponsive;
+  settings.heap_limit = viewer::container::kViewerHeapLimit;
   platform::Machine machine(settings);
   // The PC's own programs: a script line naming a TIMER.EXE file starts the timing
   // demonstration on this machine, as a DOS child of the viewer.
