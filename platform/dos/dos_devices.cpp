@@ -1,6 +1,7 @@
 // Character devices: the console, NUL, and the printer and serial ports, whose connections
 // are machine settings. A port connected to nothing is not ready: a write to it raises the
-// critical-error interrupt 24h and does what the handler answers.
+// critical-error interrupt 24h and does what the handler answers. What a connection does on
+// the host (a device file, a command, the spooler, a file appended to) is the HostServices'.
 #include <algorithm>
 #include <cctype>
 
