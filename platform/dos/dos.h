@@ -18,7 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/settings.h"
+#include "platform/core/date_time.h"
+#include "platform/core/pacing.h"
 #include "platform/core/vectors.h"
 
 namespace platform {
