@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 
 namespace book {
 namespace {
@@ -73,8 +73,7 @@ std::string NavDocument(const Site& site, const ExportBook& book) {
       "<nav epub:type=\"index\" id=\"keywords\">\n<h1>Mots-Cl\xC3\xA9s "
       "r\xC3\xA9pertori\xC3\xA9s</h1>\n<ol>\n";
   for (const ExportChapter& c : book.Chapters())
-    out += "<li><a href=\"" + c.page + ".xhtml\">" + Escape(platform::cp437::ToUtf8(c.name)) +
-           "</a></li>\n";
+    out += "<li><a href=\"" + c.page + ".xhtml\">" + Escape(cp437::ToUtf8(c.name)) + "</a></li>\n";
   return out + "</ol>\n</nav>\n</body>\n</html>\n";
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "viewer/document/container/line_cells.h"
+#include "format/line_cells.h"
 
 namespace book {
 namespace container = viewer::container;

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "tools/book/export_screen.h"
 
 namespace book {
@@ -40,7 +40,7 @@ std::string Html(std::string_view cp437) {
     } else if (b == '"') {
       out += "&quot;";
     } else {
-      platform::cp437::AppendUtf8(out, platform::cp437::ToUnicode(b));
+      cp437::AppendUtf8(out, cp437::ToUnicode(b));
     }
   }
   return out;
@@ -49,7 +49,7 @@ std::string Glyph(std::uint8_t b) {
   return Html(std::string(1, static_cast<char>(b)));
 }
 std::string Utf8(std::string_view cp437) {
-  return platform::cp437::ToUtf8(cp437);
+  return cp437::ToUtf8(cp437);
 }
 
 std::string ChapterLabel(const ExportChapter& c) {
@@ -587,8 +587,7 @@ std::string ExportText(const ExportBook& book) {
         int col = 0;
         auto cells = [&](int from, int to) {
           for (int k = from; k <= to; ++k)
-            platform::cp437::AppendUtf8(
-                text, platform::cp437::ToUnicode(line.characters[static_cast<std::size_t>(k)]));
+            cp437::AppendUtf8(text, cp437::ToUnicode(line.characters[static_cast<std::size_t>(k)]));
         };
         for (const RenderedLink& link : line.links) {
           if (link.first > link.last || link.first - 1 < col) continue;

@@ -1,4 +1,4 @@
-// The markup of a stored line and how it becomes cells (container/line_cells.h holds the
+// The markup of a stored line and how it becomes cells (format/line_cells.h holds the
 // rules): 0Dh x changes the attribute, 09h is four blanks, FFh n c repeats c n times, the
 // chapter's two link characters open and close a link, and F0h inside a link hides the rest
 // of it (the target's name). The page window, the link selection and the mouse all count
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "format/line_cells.h"
 #include "viewer/common/fixed_string.h"
-#include "viewer/document/container/line_cells.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {

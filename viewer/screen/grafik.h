@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "format/line_cells.h"
 #include "platform/core/pc.h"
-#include "viewer/document/container/line_cells.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
 
