@@ -196,7 +196,7 @@ TEST(FindChapter, AnUnknownNameIsReportedAndTheScreenComesBack) {
   TempFile file(BookBytes(BookOf(2)));
   DocumentModules m;
   ASSERT_EQ(m.Open(file.path()), -1);
-  m.grafik.WriteAt("page", 5, 5, 0x1E);
+  m.screen.grafik.WriteAt("page", 5, 5, 0x1E);
   const platform::ScreenSnapshot before = m.Snapshot();
   std::uint32_t position = 1;
   bool found = true;

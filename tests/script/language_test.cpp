@@ -72,7 +72,7 @@ TEST(Language, EcritKeepsTheStoredTextsCaseAndTrailingBlanksAndExpandsRuns) {
   ScriptStack stack({"CLS 7", "ecrit 3 5 112 Mot \\r{3}-fin  "});
   stack.Run();
   EXPECT_EQ(stack.Row(3).substr(4, 12), "Mot ---fin  ");
-  EXPECT_EQ(stack.modules().souris.PointerVisible, false);
+  EXPECT_EQ(stack.modules().screen.souris.PointerVisible, false);
 }
 
 TEST(Language, DestprnTakesTheUpperCasedRestCutTo65) {
@@ -106,12 +106,12 @@ TEST(Language, SourisEcranAndBreakReadOnlyTheFirstTwoCharacters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ScriptStack stack({std::string("SOURIS ") + c.line, std::string("ECRAN ") + c.line});
-    stack.modules().souris.MouseReset();
-    stack.modules().souris.MousePresent = true;
+    stack.modules().screen.souris.MouseReset();
+    stack.modules().screen.souris.MousePresent = true;
     stack.vars().ForceDisplay = !c.on;
     stack.Run();
     EXPECT_EQ(stack.vars().ForceDisplay, c.on);
-    EXPECT_EQ(stack.modules().souris.PointerVisible, c.on);
+    EXPECT_EQ(stack.modules().screen.souris.PointerVisible, c.on);
   }
 }
 

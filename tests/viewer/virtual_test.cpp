@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/machine.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 
 namespace viewer {
 namespace {
@@ -17,9 +17,9 @@ class VirtualTest : public ::testing::Test {
     settings.video_mode = videoMode;
     settings.mouse_present = false;
     machine = std::make_unique<platform::Machine>(settings);
-    souris = std::make_unique<SOURIS>(*machine);
+    textScreen = std::make_unique<Screen>(*machine);
     vars = std::make_unique<MemvVars>();
-    screen = std::make_unique<Virtual>(*machine, *vars, *souris);
+    screen = std::make_unique<Virtual>(*machine, *vars, *textScreen);
     // A recognisable cell in window row 1, column 1 of the virtual screen.
     vars->VirtualScreen.Character(1, 1) = 'Q';
     vars->VirtualScreen.Attribute(1, 1) = 0x4F;
@@ -35,7 +35,7 @@ class VirtualTest : public ::testing::Test {
   }
 
   std::unique_ptr<platform::Machine> machine;
-  std::unique_ptr<SOURIS> souris;
+  std::unique_ptr<Screen> textScreen;
   std::unique_ptr<MemvVars> vars;
   std::unique_ptr<Virtual> screen;
 };

@@ -24,11 +24,11 @@ class ScreenProbe {
   explicit ScreenProbe(Machine& machine)
       : machine_(machine),
         modules_(std::make_unique<viewer::ViewerModules>(machine)),
-        souris_(modules_->souris),
-        qvideo_(modules_->qvideo),
-        grafik_(modules_->grafik),
+        souris_(modules_->screen.souris),
+        qvideo_(modules_->screen.qvideo),
+        grafik_(modules_->screen.grafik),
         fonction_(modules_->fonction),
-        more_(modules_->memvMore) {}
+        more_(modules_->dialogs.memvMore) {}
 
   void Run() {
     qvideo_.ClearScreen(0x07);

@@ -13,20 +13,17 @@
 
 #include "platform/core/pc.h"
 #include "viewer/app/reading_state.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
 #include "viewer/document/virtual.h"
 #include "viewer/find/memv_find.h"
 #include "viewer/input/error.h"
-#include "viewer/input/fonction.h"
 #include "viewer/lists/memv_lists.h"
 #include "viewer/page/memv_page.h"
 #include "viewer/print/memv_print.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/script/language.h"
 #include "viewer/state/memv_vars.h"
 
@@ -123,12 +120,9 @@ class MEMV {
 
   platform::Pc& machine_;
   MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  SOURIS& souris_;
-  Fonction& fonction_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   Error& error_;
-  MemvMore& memvMore_;
   Virtual& virtual_;
   MemvPage& page_;
   MemvLists& lists_;

@@ -84,7 +84,7 @@ void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
   TextViewRecord& view = vars_.TextView;
   const PageWindowRecord& window = vars_.PageWindow;
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  qvideo_.HideCursor();
+  screen_.qvideo.HideCursor();
   page_.ClearSelection();
   view.topNode = view.currentNode = m.node;
   view.topLineNumber = view.currentLineNumber = m.lineNumber;
@@ -100,10 +100,10 @@ void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
     view.horizontalOffset =
         static_cast<std::uint16_t>(std::clamp(m.column - 1, 0, std::max(0, columns - width)));
   }
-  memvMore_.PushCursor();
+  dialogs_.memvMore.PushCursor();
   virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(c.textAttribute));
   page_.RedrawPage();
-  memvMore_.PopCursor();
+  dialogs_.memvMore.PopCursor();
   page_.SelectLink(false);
   mark_.column = m.column;
   mark_.length = length;
@@ -128,15 +128,15 @@ void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
 
 void MEMV::ShowFindNotice() {
   if (!noticePending_) return;
-  qvideo_.CopyScreen(noticeScreen_, 0);
-  memvMore_.MessageBox('H', kWrapNotice);
+  screen_.qvideo.CopyScreen(noticeScreen_, 0);
+  dialogs_.memvMore.MessageBox('H', kWrapNotice);
   noticeShown_ = true;
   noticePending_ = false;
 }
 
 void MEMV::ClearFindMarks() {
   if (noticeShown_) {
-    qvideo_.CopyScreen(noticeScreen_, 1);
+    screen_.qvideo.CopyScreen(noticeScreen_, 1);
     noticeShown_ = false;
   }
   if (mark_.shown) {

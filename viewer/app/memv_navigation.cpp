@@ -36,14 +36,14 @@ void MEMV::RunViewer() {
           FindChapter(MemvVars::ContentsChapterName, false, vars_.ContentsPosition);
       ShowChapter(vars_.ContentsPosition);
     }
-    qvideo_.SetCursor(view.cursorColumn, view.cursorRow);
+    screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
     page_.SelectLink(false);
     vars_.LoadAndReturn = false;
     vars_.LoadForPrint = false;
     vars_.ForceDisplay = false;
     MainLoop();
   }
-  souris_.SetPointerVisible(false);
+  screen_.souris.SetPointerVisible(false);
 }
 
 void MEMV::MainLoop() {
@@ -75,37 +75,37 @@ void MEMV::MainLoop() {
       default:
         break;
     }
-    fonction_.FlushKeyboard();
+    dialogs_.fonction.FlushKeyboard();
   }
 }
 
 void MEMV::SetMouseLimitsToScreen() {
-  souris_.SetHorizontalLimits(0, 639);
-  souris_.SetVerticalLimits(0, 199);
+  screen_.souris.SetHorizontalLimits(0, 639);
+  screen_.souris.SetVerticalLimits(0, 199);
 }
 
 bool MEMV::AskQuit() {
-  grafik_.DrawBox(12, 20, 4, 41, 0x7F, 0x70, 0x70, 1, 1);
-  grafik_.WriteAt("     Voulez-vous quitter ?     ", 13, 24, 0x7F);
-  grafik_.WriteAt("[O]ui       [N]on", 14, 31, 0x70);
-  grafik_.WriteAt("N", 14, 44, 0x7F);
-  if (souris_.MousePresent) {
+  screen_.grafik.DrawBox(12, 20, 4, 41, 0x7F, 0x70, 0x70, 1, 1);
+  screen_.grafik.WriteAt("     Voulez-vous quitter ?     ", 13, 24, 0x7F);
+  screen_.grafik.WriteAt("[O]ui       [N]on", 14, 31, 0x70);
+  screen_.grafik.WriteAt("N", 14, 44, 0x7F);
+  if (screen_.souris.MousePresent) {
     // The pointer stays on the answer row of the box.
-    souris_.SetHorizontalLimits(160, 464);
-    souris_.SetVerticalLimits(96, 104);
+    screen_.souris.SetHorizontalLimits(160, 464);
+    screen_.souris.SetVerticalLimits(96, 104);
   }
-  fonction_.FlushKeyboard();
-  const char answer = fonction_.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'O', 'N');
+  dialogs_.fonction.FlushKeyboard();
+  const char answer = dialogs_.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'O', 'N');
   if (answer == 'O') {
-    fonction_.FlushKeyboard();
-    grafik_.WriteAt("     Un instant S.V.P.....     ", 13, 24, 0x7F);
-    grafik_.WriteAt(" Je fais le m\x82nage en m\x82moire. ", 14, 24, 0x7F);
+    dialogs_.fonction.FlushKeyboard();
+    screen_.grafik.WriteAt("     Un instant S.V.P.....     ", 13, 24, 0x7F);
+    screen_.grafik.WriteAt(" Je fais le m\x82nage en m\x82moire. ", 14, 24, 0x7F);
     FreeText();
     ResetText();  // the chain is gone; nothing may point into it any more
-    if (souris_.MousePresent) SetMouseLimitsToScreen();
+    if (screen_.souris.MousePresent) SetMouseLimitsToScreen();
     return true;
   }
-  if (souris_.MousePresent) SetMouseLimitsToScreen();
+  if (screen_.souris.MousePresent) SetMouseLimitsToScreen();
   return false;
 }
 
@@ -131,7 +131,7 @@ void MEMV::OpenPendingChapter() {
   ResetReadingPlace(view);
   ShowChapter(view.targetPosition);
   if (vars_.CurrentChapter.type != 'E') {
-    qvideo_.SetCursor(vars_.PageWindow.left, vars_.PageWindow.top);
+    screen_.qvideo.SetCursor(vars_.PageWindow.left, vars_.PageWindow.top);
     page_.ShowPosition(view.currentLineNumber, view.lineCount);
     page_.RedrawPage();
     page_.SelectLink(false);
@@ -180,7 +180,7 @@ void MEMV::GoBack() {
           FindChapter(MemvVars::ContentsChapterName, false, vars_.ContentsPosition);
       ShowChapter(vars_.ContentsPosition);
     }
-    qvideo_.SetCursor(view.cursorColumn, view.cursorRow);
+    screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
     --vars_.HistoryDepth;
     page_.ShowPosition(view.currentLineNumber, view.lineCount);
     if (view.linkRow != 0) {

@@ -53,7 +53,7 @@ void MEMV::GoToChapterName(std::string_view name, bool message) {
 void MEMV::ReadPageKey(std::uint32_t& key) {
   key = 0;
   page_.ShowLineNumber(vars_.TextView.currentLineNumber);
-  qvideo_.HideCursor();
+  screen_.qvideo.HideCursor();
   while (key == 0) {
     vars_.ListMode = false;
     std::uint16_t extended = 0;
@@ -66,7 +66,7 @@ void MEMV::ReadPageKey(std::uint32_t& key) {
       page_.ToggleMonochrome();
     }
     key = t.key;
-    qvideo_.HideCursor();
+    screen_.qvideo.HideCursor();
   }
 }
 
@@ -175,9 +175,9 @@ std::uint16_t MEMV::RunPage() {
   const ChapterDescriptor& c = vars_.CurrentChapter;
   if (vars_.LoadAndReturn || vars_.LoadForPrint) {
     if (c.type != 'E' && vars_.ForceDisplay) {
-      memvMore_.PushCursor();
+      dialogs_.memvMore.PushCursor();
       virtual_.ShowVirtualScreen();
-      memvMore_.PopCursor();
+      dialogs_.memvMore.PopCursor();
     }
     if (!vars_.LoadAndReturn) PrintChapterOnScreen();
     return page_action::kBack;
@@ -190,9 +190,9 @@ std::uint16_t MEMV::RunPage() {
     case 'T':
       for (;;) {
         pageResult_ = page_action::kNone;
-        memvMore_.PushCursor();
+        dialogs_.memvMore.PushCursor();
         virtual_.ShowVirtualScreen();
-        memvMore_.PopCursor();
+        dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         RememberReadingPlace();
         ReadPageKey(key);
@@ -203,15 +203,15 @@ std::uint16_t MEMV::RunPage() {
         }
         if (!DispatchFindKey(key)) DispatchTextPageKey(key);
         if (pageResult_ != page_action::kNone) return pageResult_;
-        qvideo_.HideCursor();
+        screen_.qvideo.HideCursor();
       }
     case 'N':
       // A note scrolls and closes; it has no links, chapter keys or quit key.
       do {
         pageResult_ = page_action::kNone;
-        memvMore_.PushCursor();
+        dialogs_.memvMore.PushCursor();
         virtual_.ShowVirtualScreen();
-        memvMore_.PopCursor();
+        dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         ReadPageKey(key);
         ClearFindMarks();

@@ -62,7 +62,7 @@ void MEMV::ReturnToLastReading() {
   view.linkRow = 0;
   ShowChapter(position);
   view.horizontalOffset = state.page.horizontalOffset;
-  qvideo_.SetCursor(view.cursorColumn, view.cursorRow);
+  screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
   page_.ShowPosition(view.currentLineNumber, view.lineCount);
   page_.SelectLink(false);
 }

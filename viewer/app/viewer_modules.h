@@ -11,15 +11,13 @@
 
 #include "platform/core/pc.h"
 #include "viewer/app/memv.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/anallexi.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
 #include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"
-#include "viewer/edit/input_box.h"
-#include "viewer/edit/saisie.h"
 #include "viewer/find/memv_find.h"
 #include "viewer/input/convert.h"
 #include "viewer/input/error.h"
@@ -28,9 +26,7 @@
 #include "viewer/lists/memv_lists.h"
 #include "viewer/page/memv_page.h"
 #include "viewer/print/memv_print.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/script/language.h"
 #include "viewer/state/memv_vars.h"
 
@@ -49,20 +45,15 @@ struct ViewerModules {
 
   platform::Pc& machine;
   MemvVars vars;
-  // Screen.
-  SOURIS souris;
-  Qvideo qvideo;
-  Grafik grafik;
+  // The text screen and the mouse.
+  Screen screen;
   // Input.
   Ticker ticker;
   Fonction fonction;
   Error error;
   Convert convert;
-  // Dialogs.
-  MemvMore memvMore;
-  // The line editor and the input box it serves.
-  Saisie saisie;
-  MemvInputBox inputBox;
+  // Messages, questions, the input box and its line editor, the progress window.
+  Dialogs dialogs;
   // Document.
   ANALLEXI anallexi;
   Virtual virtualScreen;

@@ -20,8 +20,8 @@ ChapterName Padded(std::string_view text) {
 
 }  // namespace
 
-LECTMR3::LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore)
-    : machine_(machine), vars_(vars), anallexi_(anallexi), memvMore_(memvMore) {}
+LECTMR3::LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Dialogs& dialogs)
+    : machine_(machine), vars_(vars), anallexi_(anallexi), dialogs_(dialogs) {}
 
 void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer,
                               std::size_t size) {
@@ -182,7 +182,7 @@ bool LECTMR3::StoreEmptyLines(LineStore& store, std::size_t count) {
 
 void LECTMR3::DropTextForFullHeap() {
   TextViewRecord& view = vars_.TextView;
-  memvMore_.MessageBox('E', "Pas assez de m\x82moire !");
+  dialogs_.memvMore.MessageBox('E', "Pas assez de m\x82moire !");
   FreeText();
   view.head = view.tail = view.topNode = view.currentNode = nullptr;
   view.lineCount = 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/anallexi.h"
 #include "viewer/document/line_store.h"
 #include "viewer/document/page_display.h"
@@ -23,7 +23,7 @@ using LineBuffer = FixedString<container::kLineBufferSize>;
 
 class LECTMR3 {
  public:
-  LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore);
+  LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Dialogs& dialogs);
   LECTMR3(const LECTMR3&) = delete;
   LECTMR3& operator=(const LECTMR3&) = delete;
   // The page window that shows the progress count; bound once the whole module graph exists.
@@ -63,7 +63,7 @@ class LECTMR3 {
   platform::Pc& machine_;
   MemvVars& vars_;
   ANALLEXI& anallexi_;
-  MemvMore& memvMore_;
+  Dialogs& dialogs_;
   PageDisplay* display_ = nullptr;
   // The blocks of released chains, for the next ones; it outlives the stores.
   SpareLineBlocks spareBlocks_;

@@ -67,17 +67,13 @@ void FillEntryFields(ChapterDescriptor& d, const container::ChapterEntry& e) {
 
 }  // namespace
 
-MemvDocument::MemvDocument(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-                           SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
-                           LECTMR3& lectmr3)
+MemvDocument::MemvDocument(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+                           Error& error, LECTMR3& lectmr3)
     : machine_(machine),
       vars_(vars),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      souris_(souris),
-      fonction_(fonction),
+      screen_(screen),
+      dialogs_(dialogs),
       error_(error),
-      memvMore_(memvMore),
       lectmr3_(lectmr3) {}
 
 void MemvDocument::OpenDocument(std::string_view name) {
@@ -156,17 +152,17 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
 }
 
 void MemvDocument::ShowUnknownChapter(const container::Name& key) {
-  memvMore_.PushCursor();
+  dialogs_.memvMore.PushCursor();
   const std::span<std::uint8_t, kScreenImageBytes> saved(vars_.WorkBuffer.data(),
                                                          kScreenImageBytes);
-  qvideo_.CopyScreen(saved, 0);
+  screen_.qvideo.CopyScreen(saved, 0);
   vars_.WorkText.Assign(AsText(key));
   vars_.WorkText.Append(
       " n'est pas un chapitre d\x82"
       "fini");
-  memvMore_.MessageBox('E', vars_.WorkText.View());
-  qvideo_.CopyScreen(saved, 1);
-  memvMore_.PopCursor();
+  dialogs_.memvMore.MessageBox('E', vars_.WorkText.View());
+  screen_.qvideo.CopyScreen(saved, 1);
+  dialogs_.memvMore.PopCursor();
 }
 
 bool MemvDocument::DisplayAllowed() const {
@@ -192,7 +188,7 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
       LoadChapter(backgroundPosition);
       display_->RedrawPage();
       if (vars_.PageWindow.buttons) display_->DrawButtonBar();
-      fonction_.Delay(4);
+      dialogs_.fonction.Delay(4);
       lectmr3_.FreeText();
       lectmr3_.ResetText();
     }
@@ -207,7 +203,7 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
     display_->DrawPageFrame();
     display_->RedrawPage();
   }
-  fonction_.Delay(5);
+  dialogs_.fonction.Delay(5);
 }
 
 void MemvDocument::LoadChapter(std::uint32_t position) {
@@ -218,7 +214,7 @@ void MemvDocument::LoadChapter(std::uint32_t position) {
     // The old title in its own background colour on both halves: erased, whatever it was.
     std::uint8_t a = static_cast<std::uint8_t>(current.titleAttribute) & 0x7F;
     a = static_cast<std::uint8_t>((a / 16) * 17);
-    grafik_.WriteAt(current.title.View(), current.titleRow, current.titleColumn, a);
+    screen_.grafik.WriteAt(current.title.View(), current.titleRow, current.titleColumn, a);
   }
   current = vars_.PendingChapter;
   current.previous.Clear();
@@ -245,7 +241,7 @@ void MemvDocument::LoadChapter(std::uint32_t position) {
   window.height = static_cast<std::uint16_t>(window.bottom - window.top + 1);
   vars_.TextView.cursorColumn = window.left;
   vars_.TextView.cursorRow = window.top;
-  qvideo_.SetCursor(window.left, window.top);
+  screen_.qvideo.SetCursor(window.left, window.top);
   display_->ClearVirtualScreen(static_cast<std::uint8_t>(current.textAttribute));
   if (window.buttons) display_->DrawButtonBar();
 }
@@ -281,45 +277,46 @@ std::string MemvDocument::FullProgramPath() {
 
 void MemvDocument::FatalError(std::uint16_t code) {
   if (code == 100) {
-    grafik_.DrawBox(10, 20, 8, 40, 0x7F, 0x70, 0x70, 1, 1);
-    grafik_.WriteAt("Version de DOS inf\x82rieure \x85 la 3.00.", 12, 24, 0x70);
-    grafik_.WriteAt("Pour faire fonctionner correctement", 13, 24, 0x70);
-    grafik_.WriteAt("ce programme avec ce DOS, veuillez", 14, 24, 0x70);
-    grafik_.WriteAt("le renommer en MARQELOT.EXE.", 15, 24, 0x70);
+    screen_.grafik.DrawBox(10, 20, 8, 40, 0x7F, 0x70, 0x70, 1, 1);
+    screen_.grafik.WriteAt("Version de DOS inf\x82rieure \x85 la 3.00.", 12, 24, 0x70);
+    screen_.grafik.WriteAt("Pour faire fonctionner correctement", 13, 24, 0x70);
+    screen_.grafik.WriteAt("ce programme avec ce DOS, veuillez", 14, 24, 0x70);
+    screen_.grafik.WriteAt("le renommer en MARQELOT.EXE.", 15, 24, 0x70);
   } else if (code == 101) {
     std::string text = " Fichier :";
     text += vars_.ProgramFileName.View();
     text += " Non-Trouv\x82!!!";
     vars_.ProgramFileName.Assign(std::string_view(text).substr(0, 64));
-    memvMore_.MessageBox('H', vars_.ProgramFileName.View());
+    dialogs_.memvMore.MessageBox('H', vars_.ProgramFileName.View());
   } else if (code == 102) {
-    grafik_.DrawBox(6, 8, 9, 64, 0x7F, 0x70, 0x70, 1, 1);
-    grafik_.WriteAt(
+    screen_.grafik.DrawBox(6, 8, 9, 64, 0x7F, 0x70, 0x70, 1, 1);
+    screen_.grafik.WriteAt(
         "Attention !!!  Ce fichier a \x82t\x82 alt\x82r\x82, il ne peut s'ex\x82"
         "cuter",
         8, 9, 0x70);
-    grafik_.WriteAt("correctement.  Une  compression  du  fichier  \x85  l'aide  d'un", 9, 9, 0x70);
-    grafik_.WriteAt(
+    screen_.grafik.WriteAt("correctement.  Une  compression  du  fichier  \x85  l'aide  d'un", 9, 9,
+                           0x70);
+    screen_.grafik.WriteAt(
         "compacteur  d'ex\x82"
         "cutables  peut en  \x88tre  la cause. Dans tous",
         10, 9, 0x70);
-    grafik_.WriteAt("les cas remplacer le pr\x82sent fichier par sa version originale", 11, 9,
-                    0x70);
-    grafik_.WriteAt("de distribution.", 12, 9, 0x70);
+    screen_.grafik.WriteAt("les cas remplacer le pr\x82sent fichier par sa version originale", 11,
+                           9, 0x70);
+    screen_.grafik.WriteAt("de distribution.", 12, 9, 0x70);
   }
-  fonction_.WaitKeyOrClick();
+  dialogs_.fonction.WaitKeyOrClick();
   platform::Dos& dos = machine_.dos();
   if (vars_.DocumentFile) {
     dos.Close(*vars_.DocumentFile);
     vars_.DocumentFile.reset();
   }
-  qvideo_.SetCursorShape(6, 7);
-  souris_.SetPointerVisible(false);
-  grafik_.SetVideoMode(vars_.SavedVideoMode);
-  qvideo_.ClearScreen(0x00);
+  screen_.qvideo.SetCursorShape(6, 7);
+  screen_.souris.SetPointerVisible(false);
+  screen_.grafik.SetVideoMode(vars_.SavedVideoMode);
+  screen_.qvideo.ClearScreen(0x00);
   error_.RestoreBreakHandlers();
-  fonction_.FlushKeyboard();
-  qvideo_.SetCursor(1, 25);
+  dialogs_.fonction.FlushKeyboard();
+  screen_.qvideo.SetCursor(1, 25);
   dos.Terminate(static_cast<std::uint8_t>(code));
 }
 

@@ -8,24 +8,20 @@
 #include <string_view>
 
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/container/container.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/page_display.h"
 #include "viewer/input/error.h"
-#include "viewer/input/fonction.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
 class MemvDocument {
  public:
-  MemvDocument(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-               SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
-               LECTMR3& lectmr3);
+  MemvDocument(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+               Error& error, LECTMR3& lectmr3);
   MemvDocument(const MemvDocument&) = delete;
   MemvDocument& operator=(const MemvDocument&) = delete;
   // The page window that chapter display draws through; bound once the whole module graph
@@ -67,12 +63,9 @@ class MemvDocument {
 
   platform::Pc& machine_;
   MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  SOURIS& souris_;
-  Fonction& fonction_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   Error& error_;
-  MemvMore& memvMore_;
   LECTMR3& lectmr3_;
   PageDisplay* display_ = nullptr;
   std::uint64_t entriesRead_ = 0;

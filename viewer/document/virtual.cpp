@@ -20,8 +20,8 @@ constexpr std::uint16_t kBiosVideoMode = 0x49;
 
 }  // namespace
 
-Virtual::Virtual(platform::Pc& machine, MemvVars& vars, SOURIS& souris)
-    : machine_(machine), vars_(vars), souris_(souris) {}
+Virtual::Virtual(platform::Pc& machine, MemvVars& vars, Screen& screen)
+    : machine_(machine), vars_(vars), screen_(screen) {}
 
 void Virtual::ClearVirtualScreen(std::uint8_t attribute) {
   if (vars_.MonochromeOption) attribute = 0x07;
@@ -82,7 +82,7 @@ void Virtual::ShowVirtualScreen() {
 }
 
 void Virtual::CopyCells(std::size_t source, std::uint16_t offset, std::uint16_t count) {
-  souris_.HidePointerForOutput();
+  screen_.souris.HidePointerForOutput();
   const bool mono = machine_.PeekByte(kBiosDataSegment, kBiosVideoMode) == 7;
   const std::uint16_t segment = mono ? kMonoSegment : kColourSegment;
   const std::uint16_t status = mono ? kMonoStatusPort : kColourStatusPort;
@@ -116,7 +116,7 @@ void Virtual::CopyCells(std::size_t source, std::uint16_t offset, std::uint16_t 
       k = static_cast<std::uint16_t>(k + n);
     }
   }
-  souris_.RestorePointerAfterOutput();
+  screen_.souris.RestorePointerAfterOutput();
 }
 
 }  // namespace viewer

@@ -6,14 +6,14 @@
 #include <cstdint>
 
 #include "platform/core/pc.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
 class Virtual {
  public:
-  Virtual(platform::Pc& machine, MemvVars& vars, SOURIS& souris);
+  Virtual(platform::Pc& machine, MemvVars& vars, Screen& screen);
   Virtual(const Virtual&) = delete;
   Virtual& operator=(const Virtual&) = delete;
 
@@ -33,7 +33,7 @@ class Virtual {
  private:
   platform::Pc& machine_;
   MemvVars& vars_;
-  SOURIS& souris_;
+  Screen& screen_;
 };
 
 }  // namespace viewer

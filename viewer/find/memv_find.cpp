@@ -44,27 +44,23 @@ struct BodyToScan {
 
 }  // namespace
 
-MemvFind::MemvFind(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-                   Fonction& fonction, Ticker& ticker, MemvMore& memvMore, MemvInputBox& inputBox,
-                   MemvLists& lists)
+MemvFind::MemvFind(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+                   Ticker& ticker, MemvLists& lists)
     : machine_(machine),
       vars_(vars),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      fonction_(fonction),
+      screen_(screen),
+      dialogs_(dialogs),
       ticker_(ticker),
-      memvMore_(memvMore),
-      inputBox_(inputBox),
       lists_(lists) {}
 
 void MemvFind::SaveScreen() {
-  memvMore_.PushCursor();
-  qvideo_.CopyScreen(savedScreen_, 0);
+  dialogs_.memvMore.PushCursor();
+  screen_.qvideo.CopyScreen(savedScreen_, 0);
 }
 
 void MemvFind::RestoreScreen() {
-  qvideo_.CopyScreen(savedScreen_, 1);
-  memvMore_.PopCursor();
+  screen_.qvideo.CopyScreen(savedScreen_, 1);
+  dialogs_.memvMore.PopCursor();
 }
 
 void MemvFind::SetText(std::string_view text) {
@@ -76,7 +72,7 @@ bool MemvFind::AskText() {
   FindText edited;
   std::uint16_t result = 0;
   SaveScreen();
-  inputBox_.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, result, 'a');
+  dialogs_.inputBox.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, result, 'a');
   RestoreScreen();
   if (result != key::kEnter || edited.Empty()) return false;
   SetText(edited.View());
@@ -109,16 +105,17 @@ bool MemvFind::ReportNotInChapter(bool offerBook) {
   SaveScreen();
   bool yes = false;
   if (!offerBook) {
-    memvMore_.MessageBox('E', MessageText(kNotInChapter).View());
+    dialogs_.memvMore.MessageBox('E', MessageText(kNotInChapter).View());
   } else {
-    memvMore_.MessageBox('H', MessageText(kNotInChapter).View());
-    grafik_.DrawBox(kQuestionRow - 1, kQuestionColumn - 2, 3,
-                    static_cast<std::uint16_t>(kBookQuestion.size() + 4), 0x7F, 0x70, 0x70, 1, 1);
-    grafik_.WriteAt(kBookQuestion, kQuestionRow, kQuestionColumn, 0x70);
-    grafik_.WriteAt("N", kQuestionRow, kNoColumn, 0x7F);
-    fonction_.FlushKeyboard();
-    const char answer = fonction_.AskChoice(kQuestionRow, kYesColumn, kQuestionRow, kNoColumn, 0x7F,
-                                            0x70, 'O', 'N');
+    dialogs_.memvMore.MessageBox('H', MessageText(kNotInChapter).View());
+    screen_.grafik.DrawBox(kQuestionRow - 1, kQuestionColumn - 2, 3,
+                           static_cast<std::uint16_t>(kBookQuestion.size() + 4), 0x7F, 0x70, 0x70,
+                           1, 1);
+    screen_.grafik.WriteAt(kBookQuestion, kQuestionRow, kQuestionColumn, 0x70);
+    screen_.grafik.WriteAt("N", kQuestionRow, kNoColumn, 0x7F);
+    dialogs_.fonction.FlushKeyboard();
+    const char answer = dialogs_.fonction.AskChoice(kQuestionRow, kYesColumn, kQuestionRow,
+                                                    kNoColumn, 0x7F, 0x70, 'O', 'N');
     yes = Fonction::UpperCase(answer) == 'O';
   }
   RestoreScreen();
@@ -127,9 +124,9 @@ bool MemvFind::ReportNotInChapter(bool offerBook) {
 
 bool MemvFind::EscPressed() {
   bool esc = false;
-  while (fonction_.KeyAvailable()) {
+  while (dialogs_.fonction.KeyAvailable()) {
     std::uint16_t code = 0;
-    const std::uint16_t extended = qvideo_.ReadKeyCode(code);
+    const std::uint16_t extended = screen_.qvideo.ReadKeyCode(code);
     if (extended == 0 && code == key::kEsc) esc = true;
   }
   return esc;
@@ -191,12 +188,12 @@ BookMatches MemvFind::FindInBook() {
       }
       const std::uint16_t elapsed = static_cast<std::uint16_t>(ticker_.TickCount - start);
       if (!progressShown && elapsed >= kTicksBeforeProgress) {
-        memvMore_.OpenProgressWindow(kProgressTitle);
+        dialogs_.memvMore.OpenProgressWindow(kProgressTitle);
         progressShown = true;
       }
       if (progressShown) {
-        memvMore_.UpdateProgress(static_cast<std::uint32_t>(b),
-                                 static_cast<std::uint32_t>(bodies.size()));
+        dialogs_.memvMore.UpdateProgress(static_cast<std::uint32_t>(b),
+                                         static_cast<std::uint32_t>(bodies.size()));
       }
     }
     const BodyToScan& body = bodies[b];
@@ -242,7 +239,7 @@ BookMatches MemvFind::FindInBook() {
 bool MemvFind::ChooseFound(const BookMatches& matches, std::uint32_t& chosen) {
   if (matches.names.empty()) {
     SaveScreen();
-    memvMore_.MessageBox('E', MessageText(kNotInBook).View());
+    dialogs_.memvMore.MessageBox('E', MessageText(kNotInBook).View());
     RestoreScreen();
     return false;
   }

@@ -27,44 +27,42 @@ constexpr std::string_view kBarText = "[Esc] \x1E \x18 \x19 \x1F [<\xC4\xD9]";
 
 }  // namespace
 
-MemvLists::MemvLists(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-                     Fonction& fonction, MemvMore& memvMore, MemvDocument& document, MemvPage& page)
+MemvLists::MemvLists(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+                     MemvDocument& document, MemvPage& page)
     : machine_(machine),
       vars_(vars),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      fonction_(fonction),
-      memvMore_(memvMore),
+      screen_(screen),
+      dialogs_(dialogs),
       document_(document),
       page_(page) {}
 
 void MemvLists::SaveScreen() {
-  memvMore_.PushCursor();
-  qvideo_.CopyScreen(
+  dialogs_.memvMore.PushCursor();
+  screen_.qvideo.CopyScreen(
       std::span<std::uint8_t, kScreenImageBytes>(vars_.WorkBuffer.data(), kScreenImageBytes), 0);
 }
 
 void MemvLists::RestoreScreen() {
-  qvideo_.CopyScreen(
+  screen_.qvideo.CopyScreen(
       std::span<std::uint8_t, kScreenImageBytes>(vars_.WorkBuffer.data(), kScreenImageBytes), 1);
-  memvMore_.PopCursor();
+  dialogs_.memvMore.PopCursor();
 }
 
 void MemvLists::ListFrame(std::string_view title) {
-  grafik_.DrawBox(4, 30, 19, 26, 0x7F, 0x7F, 0x70, 1, 1);
-  grafik_.WriteAt(kInnerBlanks, kTitleRow, kInnerColumn, kBarAttribute);
-  grafik_.WriteAt(title, kTitleRow, kNameColumn, kBarAttribute);
-  grafik_.WriteAt(kInnerBlanks, kBarRow, kInnerColumn, kBarAttribute);
-  grafik_.WriteAt(kBarText, kBarRow, kBarTextColumn, kBarAttribute);
+  screen_.grafik.DrawBox(4, 30, 19, 26, 0x7F, 0x7F, 0x70, 1, 1);
+  screen_.grafik.WriteAt(kInnerBlanks, kTitleRow, kInnerColumn, kBarAttribute);
+  screen_.grafik.WriteAt(title, kTitleRow, kNameColumn, kBarAttribute);
+  screen_.grafik.WriteAt(kInnerBlanks, kBarRow, kInnerColumn, kBarAttribute);
+  screen_.grafik.WriteAt(kBarText, kBarRow, kBarTextColumn, kBarAttribute);
 }
 
 void MemvLists::ListMarker(char character) {
-  grafik_.WriteAt(std::string_view(&character, 1), position_.markerRow, kInnerColumn,
-                  kMarkerAttribute);
+  screen_.grafik.WriteAt(std::string_view(&character, 1), position_.markerRow, kInnerColumn,
+                         kMarkerAttribute);
 }
 
 void MemvLists::ShowBlank(std::uint16_t row) {
-  grafik_.WriteAt(kBlankName, row, kNameColumn, kEntryAttribute);
+  screen_.grafik.WriteAt(kBlankName, row, kNameColumn, kEntryAttribute);
 }
 
 void MemvLists::SeekEntry(std::uint32_t i) {
@@ -86,16 +84,16 @@ void MemvLists::ReadRecordIntoWorkText(std::size_t bytes) {
 
 void MemvLists::ShowEntry(Kind kind, std::uint32_t i, std::uint16_t row, bool seek) {
   if (kind == Kind::kHistory) {
-    grafik_.WriteAt(vars_.History[i].name.View(), row, kNameColumn, kEntryAttribute);
+    screen_.grafik.WriteAt(vars_.History[i].name.View(), row, kNameColumn, kEntryAttribute);
     return;
   }
   if (kind == Kind::kFound) {
-    grafik_.WriteAt(found_[i - 1].View(), row, kNameColumn, kEntryAttribute);
+    screen_.grafik.WriteAt(found_[i - 1].View(), row, kNameColumn, kEntryAttribute);
     return;
   }
   if (seek) SeekEntry(i);
   ReadRecordIntoWorkText(container::kEntrySize);
-  grafik_.WriteAt(vars_.WorkText.View(), row, kNameColumn, kEntryAttribute);
+  screen_.grafik.WriteAt(vars_.WorkText.View(), row, kNameColumn, kEntryAttribute);
 }
 
 void MemvLists::FillPage(Kind kind, std::uint32_t count) {
@@ -117,10 +115,10 @@ void MemvLists::MoveMarker(Kind kind, std::uint32_t count, bool down, int steps)
     const ListStep step = down ? StepDown(position_, count) : StepUp(position_);
     if (step == ListStep::kStop) break;
     if (step == ListStep::kScrollDown) {
-      qvideo_.ScrollWindowDown(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
+      screen_.qvideo.ScrollWindowDown(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
       ShowEntry(kind, position_.current, kListFirstRow, true);
     } else if (step == ListStep::kScrollUp) {
-      qvideo_.ScrollWindowUp(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
+      screen_.qvideo.ScrollWindowUp(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
       ShowEntry(kind, position_.current, kListLastRow, true);
     }
   }

@@ -10,21 +10,19 @@
 #include <string_view>
 
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/memv_document.h"
-#include "viewer/input/fonction.h"
 #include "viewer/lists/list_moves.h"
 #include "viewer/page/memv_page.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
 class MemvLists {
  public:
-  MemvLists(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-            Fonction& fonction, MemvMore& memvMore, MemvDocument& document, MemvPage& page);
+  MemvLists(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+            MemvDocument& document, MemvPage& page);
   MemvLists(const MemvLists&) = delete;
   MemvLists& operator=(const MemvLists&) = delete;
 
@@ -71,10 +69,8 @@ class MemvLists {
 
   platform::Pc& machine_;
   MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  Fonction& fonction_;
-  MemvMore& memvMore_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   MemvDocument& document_;
   MemvPage& page_;
   ListPosition position_;

@@ -17,12 +17,12 @@ constexpr int kLinkClickTries = 26;
 
 void MemvPage::DrawButtonBar() {
   if (!DisplayAllowed() || !vars_.PageWindow.buttons) return;
-  grafik_.WriteAt(std::string_view(kButtonBarText, 80), kBarRow, 1, 0x70);
-  grafik_.WriteAt("\x1B", kBarRow, 19, 0x70);
-  grafik_.WriteAt("\x1A", kBarRow, 21, 0x70);
-  grafik_.WriteAt("Boutons", kBarRow, 24, 0x7F);
-  grafik_.WriteAt("Sommaire", kBarRow, 57, 0x7F);
-  grafik_.WriteAt("Aide", kBarRow, 73, 0x7F);
+  screen_.grafik.WriteAt(std::string_view(kButtonBarText, 80), kBarRow, 1, 0x70);
+  screen_.grafik.WriteAt("\x1B", kBarRow, 19, 0x70);
+  screen_.grafik.WriteAt("\x1A", kBarRow, 21, 0x70);
+  screen_.grafik.WriteAt("Boutons", kBarRow, 24, 0x7F);
+  screen_.grafik.WriteAt("Sommaire", kBarRow, 57, 0x7F);
+  screen_.grafik.WriteAt("Aide", kBarRow, 73, 0x7F);
 }
 
 void MemvPage::ReadShiftState() {
@@ -32,16 +32,16 @@ void MemvPage::ReadShiftState() {
 void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code) {
   switch (key.pace) {
     case ClickPace::kWaitRelease:
-      souris_.WaitButtonsReleased();
+      screen_.souris.WaitButtonsReleased();
       break;
     case ClickPace::kPause2:
-      fonction_.Delay(2);
+      dialogs_.fonction.Delay(2);
       break;
     case ClickPace::kPause3:
-      fonction_.Delay(3);
+      dialogs_.fonction.Delay(3);
       break;
     case ClickPace::kPause5:
-      fonction_.Delay(5);
+      dialogs_.fonction.Delay(5);
       break;
   }
   extended = key.extended;
@@ -49,11 +49,11 @@ void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::u
 }
 
 void MemvPage::EdgeScroll(std::uint16_t& extended, std::uint16_t& code) {
-  const std::optional<ClickKey> key = vars_.ListMode
-                                          ? ListBarKey(souris_.MouseRow, souris_.MouseColumn,
-                                                       souris_.LeftButton, souris_.RightButton)
-                                          : PageEdgeKey(vars_.PageWindow, souris_.MouseRow,
-                                                        souris_.LeftButton, souris_.RightButton);
+  const std::optional<ClickKey> key =
+      vars_.ListMode ? ListBarKey(screen_.souris.MouseRow, screen_.souris.MouseColumn,
+                                  screen_.souris.LeftButton, screen_.souris.RightButton)
+                     : PageEdgeKey(vars_.PageWindow, screen_.souris.MouseRow,
+                                   screen_.souris.LeftButton, screen_.souris.RightButton);
   if (key) DeliverClick(*key, extended, code);
 }
 
@@ -61,8 +61,8 @@ void MemvPage::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
   const PageWindowRecord& window = vars_.PageWindow;
   TextViewRecord& view = vars_.TextView;
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  const auto row = static_cast<std::uint16_t>(souris_.MouseRow - window.top + 1);
-  const int column = souris_.MouseColumn - window.left + 1 + view.horizontalOffset;
+  const auto row = static_cast<std::uint16_t>(screen_.souris.MouseRow - window.top + 1);
+  const int column = screen_.souris.MouseColumn - window.left + 1 + view.horizontalOffset;
   // Walk left from the cell under the pointer: an opening character first makes it a click
   // on that link; a closing character first, or the row's start, makes it none.
   int open = 0;
@@ -92,47 +92,48 @@ void MemvPage::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
 void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
   extended = 0;
   code = 0;
-  if (souris_.MousePresent) {
+  if (screen_.souris.MousePresent) {
     const PageWindowRecord& window = vars_.PageWindow;
     for (;;) {
       extended = 0;
       code = 0;
-      souris_.SetPointerVisible(true);
-      souris_.LeftButton = false;
-      souris_.RightButton = false;
-      souris_.ReadMouse(souris_.LeftButton, souris_.RightButton, souris_.MouseX, souris_.MouseY);
-      souris_.UpdateMouseCell();
+      screen_.souris.SetPointerVisible(true);
+      screen_.souris.LeftButton = false;
+      screen_.souris.RightButton = false;
+      screen_.souris.ReadMouse(screen_.souris.LeftButton, screen_.souris.RightButton,
+                               screen_.souris.MouseX, screen_.souris.MouseY);
+      screen_.souris.UpdateMouseCell();
       ReadShiftState();
-      const std::uint16_t row = souris_.MouseRow;
-      const std::uint16_t column = souris_.MouseColumn;
+      const std::uint16_t row = screen_.souris.MouseRow;
+      const std::uint16_t column = screen_.souris.MouseColumn;
       if (!vars_.ShiftHeld) {
-        if (row == kBarRow && souris_.LeftButton && window.bottom < kBarRow) {
+        if (row == kBarRow && screen_.souris.LeftButton && window.bottom < kBarRow) {
           if (const auto key = ButtonBarKey(column)) DeliverClick(*key, extended, code);
-        } else if (souris_.RightButton && row != window.top && row != window.bottom) {
+        } else if (screen_.souris.RightButton && row != window.top && row != window.bottom) {
           extended = 0;
           code = 27;
-          souris_.WaitButtonsReleased();
-        } else if (souris_.RightButton) {
+          screen_.souris.WaitButtonsReleased();
+        } else if (screen_.souris.RightButton) {
           EdgeScroll(extended, code);
-        } else if (souris_.LeftButton && !vars_.ListMode && row >= window.top &&
+        } else if (screen_.souris.LeftButton && !vars_.ListMode && row >= window.top &&
                    row <= window.bottom && column >= window.left && column <= window.right) {
           LinkClick(extended, code);
         } else {
           EdgeScroll(extended, code);
         }
-      } else if (souris_.RightButton) {
+      } else if (screen_.souris.RightButton) {
         extended = 1;
         code = key::kRightClickElsewhere;
-      } else if (souris_.LeftButton) {
+      } else if (screen_.souris.LeftButton) {
         extended = 1;
         code = key::kLeftClickElsewhere;
       }
       if (code != 0) break;
-      if (fonction_.KeyAvailable()) break;
+      if (dialogs_.fonction.KeyAvailable()) break;
     }
   }
   if (extended == 0 && code == 0) {
-    extended = qvideo_.ReadKeyCode(code);
+    extended = screen_.qvideo.ReadKeyCode(code);
     ReadShiftState();
   }
 }

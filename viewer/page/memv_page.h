@@ -11,22 +11,19 @@
 #include <cstdint>
 
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"
-#include "viewer/input/fonction.h"
 #include "viewer/page/mouse_maps.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
 class MemvPage final : public PageDisplay {
  public:
-  MemvPage(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
-           Fonction& fonction, MemvMore& memvMore, Virtual& virtualScreen);
+  MemvPage(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+           Virtual& virtualScreen);
   MemvPage(const MemvPage&) = delete;
   MemvPage& operator=(const MemvPage&) = delete;
 
@@ -78,11 +75,8 @@ class MemvPage final : public PageDisplay {
 
   platform::Pc& machine_;
   MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  SOURIS& souris_;
-  Fonction& fonction_;
-  MemvMore& memvMore_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   Virtual& virtual_;
 };
 

@@ -8,21 +8,16 @@
 #include <string_view>
 
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
-#include "viewer/edit/input_box.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/input/error.h"
-#include "viewer/input/fonction.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
 class MemvPrint {
  public:
-  MemvPrint(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
-            Fonction& fonction, Error& error, MemvMore& memvMore, MemvInputBox& inputBox);
+  MemvPrint(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs, Error& error);
   MemvPrint(const MemvPrint&) = delete;
   MemvPrint& operator=(const MemvPrint&) = delete;
 
@@ -48,13 +43,9 @@ class MemvPrint {
 
   platform::Pc& machine_;
   MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  SOURIS& souris_;
-  Fonction& fonction_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   Error& error_;
-  MemvMore& memvMore_;
-  MemvInputBox& inputBox_;
 };
 
 }  // namespace viewer

@@ -68,17 +68,13 @@ constexpr std::array<std::string_view, 6> kErrorTexts = {
 
 }  // namespace
 
-Language::Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Qvideo& qvideo,
-                   Grafik& grafik, SOURIS& souris, Fonction& fonction, MemvMore& memvMore,
-                   FNDISQUE& fndisque, MemvDocument& document)
+Language::Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Screen& screen,
+                   Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document)
     : machine_(machine),
       vars_(vars),
       anallexi_(anallexi),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      souris_(souris),
-      fonction_(fonction),
-      memvMore_(memvMore),
+      screen_(screen),
+      dialogs_(dialogs),
       fndisque_(fndisque),
       document_(document) {}
 
@@ -93,7 +89,7 @@ std::uint32_t Language::LinesDone() const {
 std::uint32_t Language::RunPageScript() {
   result_ = script_result::kNone;
   breakOn_ = false;
-  fonction_.FlushKeyboard();
+  dialogs_.fonction.FlushKeyboard();
   if (vars_.PrintAborted) return script_result::kNone;
   const TextViewRecord& view = vars_.TextView;
   if (view.head == nullptr) return script_result::kNone;
@@ -105,21 +101,21 @@ std::uint32_t Language::RunPageScript() {
     node_ = node_->next;
     ++lineNumber_;
   }
-  memvMore_.PushCursor();
+  dialogs_.memvMore.PushCursor();
   // The chain's last node is the end-marker line, never run.
   if (node_ != nullptr && node_ != view.tail) {
     for (;;) {
       RunLine();
       if (result_ != script_result::kNone) break;
-      if (breakOn_ && fonction_.KeyAvailable()) {
-        fonction_.FlushKeyboard();
+      if (breakOn_ && dialogs_.fonction.KeyAvailable()) {
+        dialogs_.fonction.FlushKeyboard();
         break;
       }
       if (node_->next == nullptr || node_->next == view.tail) break;
       node_ = node_->next;
     }
   }
-  memvMore_.PopCursor();
+  dialogs_.memvMore.PopCursor();
   return result_;
 }
 
@@ -187,13 +183,13 @@ void Language::FormatNumber(std::uint32_t value, std::size_t width) {
 
 void Language::ReportScriptError(std::uint16_t code) {
   FormatNumber(lineNumber_, 6);
-  grafik_.DrawBox(11, 10, 4, 60, 0x7F, 0x70, 0x70, 1, 1);
-  grafik_.WriteAt("Erreur de syntaxe en ligne ...... du script de cet page.", 12, 12, 0x7C);
-  grafik_.WriteAt(vars_.NumberText.View(), 12, 39, 0x7F);
-  grafik_.WriteAt(code < kErrorTexts.size() ? kErrorTexts[code] : "", 13, 12, 0x7F);
-  grafik_.DrawBox(16, 10, 3, 60, 0x7F, 0x70, 0x70, 1, 1);
-  grafik_.WriteAt(StoredText().substr(0, 58), 17, 12, 0x7F);
-  fonction_.WaitKeyOrClick();
+  screen_.grafik.DrawBox(11, 10, 4, 60, 0x7F, 0x70, 0x70, 1, 1);
+  screen_.grafik.WriteAt("Erreur de syntaxe en ligne ...... du script de cet page.", 12, 12, 0x7C);
+  screen_.grafik.WriteAt(vars_.NumberText.View(), 12, 39, 0x7F);
+  screen_.grafik.WriteAt(code < kErrorTexts.size() ? kErrorTexts[code] : "", 13, 12, 0x7F);
+  screen_.grafik.DrawBox(16, 10, 3, 60, 0x7F, 0x70, 0x70, 1, 1);
+  screen_.grafik.WriteAt(StoredText().substr(0, 58), 17, 12, 0x7F);
+  dialogs_.fonction.WaitKeyOrClick();
 }
 
 }  // namespace viewer

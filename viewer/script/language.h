@@ -8,14 +8,11 @@
 
 #include "platform/core/pc.h"
 #include "viewer/common/fixed_string.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/anallexi.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/memv_document.h"
-#include "viewer/input/fonction.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -39,9 +36,8 @@ inline constexpr std::uint16_t kNoChapterName = 5;
 
 class Language {
  public:
-  Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Qvideo& qvideo,
-           Grafik& grafik, SOURIS& souris, Fonction& fonction, MemvMore& memvMore,
-           FNDISQUE& fndisque, MemvDocument& document);
+  Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Screen& screen,
+           Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document);
   Language(const Language&) = delete;
   Language& operator=(const Language&) = delete;
 
@@ -87,11 +83,8 @@ class Language {
   platform::Pc& machine_;
   MemvVars& vars_;
   ANALLEXI& anallexi_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  SOURIS& souris_;
-  Fonction& fonction_;
-  MemvMore& memvMore_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   FNDISQUE& fndisque_;
   MemvDocument& document_;
 

@@ -61,12 +61,12 @@ void Language::RunExternalProgram() {
 
 void Language::ReportDosError(std::uint16_t status) {
   FormatNumber(lineNumber_, 6);
-  grafik_.DrawBox(11, 10, 3, 60, 0x7F, 0x70, 0x70, 1, 1);
-  grafik_.WriteAt("Erreur Dos ..... en ligne ...... du script de cet page.", 12, 12, 0x7C);
-  grafik_.WriteAt(vars_.NumberText.View(), 12, 38, 0x7F);
+  screen_.grafik.DrawBox(11, 10, 3, 60, 0x7F, 0x70, 0x70, 1, 1);
+  screen_.grafik.WriteAt("Erreur Dos ..... en ligne ...... du script de cet page.", 12, 12, 0x7C);
+  screen_.grafik.WriteAt(vars_.NumberText.View(), 12, 38, 0x7F);
   FormatNumber(status, 5);
-  grafik_.WriteAt(vars_.NumberText.View(), 12, 23, 0x7F);
-  fonction_.WaitKeyOrClick();
+  screen_.grafik.WriteAt(vars_.NumberText.View(), 12, 23, 0x7F);
+  dialogs_.fonction.WaitKeyOrClick();
 }
 
 }  // namespace viewer
