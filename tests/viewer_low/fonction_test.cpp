@@ -106,7 +106,7 @@ TEST_F(FonctionTest, WaitKeyOrClickEndsOnAClickAfterTheRelease) {
   s.fonction.WaitKeyOrClick();
   EXPECT_GE(s.machine.Now(), start + Milliseconds(180)) << "returns once the button is up";
   EXPECT_TRUE(s.screen.souris.PointerVisible);
-  EXPECT_EQ(s.screen.souris.MouseX, 320);
+  EXPECT_EQ(s.screen.souris.LastRead().x, 320);
 }
 
 // The quit question: "O" at (14, 32), "N" at (14, 44).
@@ -174,7 +174,7 @@ TEST_F(AskChoiceTest, LeftClickOnTheFirstLetterChoosesIt) {
   EXPECT_EQ(Ask(), 'O');
   EXPECT_EQ(s.Cell(14, 32), 0x7F00 | 'O');
   EXPECT_EQ(s.Cell(14, 44), 0x7000 | 'N');
-  EXPECT_FALSE(s.screen.souris.LeftButton) << "returns after the release";
+  EXPECT_FALSE(s.screen.souris.LastRead().left) << "returns after the release";
 }
 
 TEST_F(AskChoiceTest, LeftClickOnTheSecondLetterChoosesIt) {

@@ -124,13 +124,11 @@ TEST_P(ReadMouseButtonsTest, DecodesTheButtonValue) {
                               r.dx = 192;
                             }
                           }));
-  bool left = c.leftBefore, right = c.rightBefore;
-  std::uint16_t x = 1, y = 1;
-  s.screen.souris.ReadMouse(left, right, x, y);
-  EXPECT_EQ(left, c.left);
-  EXPECT_EQ(right, c.right);
-  EXPECT_EQ(x, 632);
-  EXPECT_EQ(y, 192);
+  const MouseState read = s.screen.souris.ReadMouse({c.leftBefore, c.rightBefore, 1, 1});
+  EXPECT_EQ(read.left, c.left);
+  EXPECT_EQ(read.right, c.right);
+  EXPECT_EQ(read.x, 632);
+  EXPECT_EQ(read.y, 192);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,12 +152,11 @@ TEST(SourisTest, LeftAndRightTogetherOnThePlatformsDriver) {
   s.frontend.MouseAt(s.machine.Now(), {Kind::kMove, 10, 4, 0, false});
   s.frontend.MouseAt(s.machine.Now(), {Kind::kPress, 10, 4, platform::button::kLeft, false});
   s.frontend.MouseAt(s.machine.Now(), {Kind::kPress, 10, 4, platform::button::kRight, false});
-  s.screen.souris.ReadMouse(s.screen.souris.LeftButton, s.screen.souris.RightButton,
-                            s.screen.souris.MouseX, s.screen.souris.MouseY);
-  EXPECT_TRUE(s.screen.souris.LeftButton);
-  EXPECT_TRUE(s.screen.souris.RightButton);
-  EXPECT_EQ(s.screen.souris.MouseX, 80);
-  EXPECT_EQ(s.screen.souris.MouseY, 32);
+  const MouseState read = s.screen.souris.ReadMouse();
+  EXPECT_TRUE(read.left);
+  EXPECT_TRUE(read.right);
+  EXPECT_EQ(read.x, 80);
+  EXPECT_EQ(read.y, 32);
 }
 
 TEST(SourisTest, MiddleButtonAloneLeavesClearedButtonsCleared) {
@@ -169,12 +166,9 @@ TEST(SourisTest, MiddleButtonAloneLeavesClearedButtonsCleared) {
   s.StartMouse();
   using Kind = platform::MouseEvent::Kind;
   s.frontend.MouseAt(s.machine.Now(), {Kind::kPress, 1, 1, platform::button::kMiddle, false});
-  s.screen.souris.LeftButton = false;
-  s.screen.souris.RightButton = false;
-  s.screen.souris.ReadMouse(s.screen.souris.LeftButton, s.screen.souris.RightButton,
-                            s.screen.souris.MouseX, s.screen.souris.MouseY);
-  EXPECT_FALSE(s.screen.souris.LeftButton);
-  EXPECT_FALSE(s.screen.souris.RightButton);
+  const MouseState read = s.screen.souris.ReadMouse({false, false, 0, 0});
+  EXPECT_FALSE(read.left);
+  EXPECT_FALSE(read.right);
 }
 
 struct CellCase {
@@ -182,20 +176,16 @@ struct CellCase {
   std::uint16_t column, row;
 };
 
-class UpdateMouseCellTest : public ::testing::TestWithParam<CellCase> {};
+class MouseCellTest : public ::testing::TestWithParam<CellCase> {};
 
-TEST_P(UpdateMouseCellTest, ConvertsThePositionToTheTextCell) {
+TEST_P(MouseCellTest, ConvertsThePositionToTheTextCell) {
   const CellCase c = GetParam();
-  platform::Machine machine;
-  SOURIS souris(machine);
-  souris.MouseX = c.x;
-  souris.MouseY = c.y;
-  souris.UpdateMouseCell();
-  EXPECT_EQ(souris.MouseColumn, c.column);
-  EXPECT_EQ(souris.MouseRow, c.row);
+  const MouseState mouse{false, false, c.x, c.y};
+  EXPECT_EQ(mouse.Column(), c.column);
+  EXPECT_EQ(mouse.Row(), c.row);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, UpdateMouseCellTest,
+INSTANTIATE_TEST_SUITE_P(Cells, MouseCellTest,
                          ::testing::Values(CellCase{0, 0, 1, 1}, CellCase{632, 192, 80, 25},
                                            CellCase{7, 7, 2, 1}, CellCase{6, 8, 1, 2},
                                            CellCase{639, 199, 81, 25}, CellCase{248, 104, 32, 14}),
@@ -216,9 +206,9 @@ TEST(SourisTest, WaitButtonsReleasedWaitsForTheReleaseAndKeepsTheLastPosition) {
                      {Kind::kRelease, 30, 12, platform::button::kLeft, false});
   s.screen.souris.WaitButtonsReleased();
   EXPECT_GE(s.machine.Now(), start + platform::Milliseconds(400));
-  EXPECT_FALSE(s.screen.souris.LeftButton);
-  EXPECT_EQ(s.screen.souris.MouseX, 240);
-  EXPECT_EQ(s.screen.souris.MouseY, 96);
+  EXPECT_FALSE(s.screen.souris.LastRead().left);
+  EXPECT_EQ(s.screen.souris.LastRead().x, 240);
+  EXPECT_EQ(s.screen.souris.LastRead().y, 96);
 }
 
 TEST(SourisTest, WaitButtonsReleasedReturnsAtOnceWithNoButtonHeld) {
@@ -228,8 +218,8 @@ TEST(SourisTest, WaitButtonsReleasedReturnsAtOnceWithNoButtonHeld) {
   MouseCallSpy spy(s.machine);
   s.screen.souris.WaitButtonsReleased();
   EXPECT_EQ(spy.calls, std::vector<std::uint16_t>{3});
-  EXPECT_EQ(s.screen.souris.MouseX, 96) << "the driver reports multiples of 8";
-  EXPECT_EQ(s.screen.souris.MouseY, 48);
+  EXPECT_EQ(s.screen.souris.LastRead().x, 96) << "the driver reports multiples of 8";
+  EXPECT_EQ(s.screen.souris.LastRead().y, 48);
 }
 
 }  // namespace

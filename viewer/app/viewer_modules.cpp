@@ -8,7 +8,7 @@ ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
     : machine(machine),
       screen(machine),
       ticker(machine),
-      fonction(machine, screen.qvideo, screen.grafik, screen.souris, ticker),
+      fonction(machine, screen, ticker),
       error(machine),
       convert(machine),
       dialogs(screen, fonction),

@@ -48,21 +48,19 @@ void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::u
   code = key.code;
 }
 
-void MemvPage::EdgeScroll(std::uint16_t& extended, std::uint16_t& code) {
+void MemvPage::EdgeScroll(const MouseState& mouse, std::uint16_t& extended, std::uint16_t& code) {
   const std::optional<ClickKey> key =
-      vars_.ListMode ? ListBarKey(screen_.souris.MouseRow, screen_.souris.MouseColumn,
-                                  screen_.souris.LeftButton, screen_.souris.RightButton)
-                     : PageEdgeKey(vars_.PageWindow, screen_.souris.MouseRow,
-                                   screen_.souris.LeftButton, screen_.souris.RightButton);
+      vars_.ListMode ? ListBarKey(mouse.Row(), mouse.Column(), mouse.left, mouse.right)
+                     : PageEdgeKey(vars_.PageWindow, mouse.Row(), mouse.left, mouse.right);
   if (key) DeliverClick(*key, extended, code);
 }
 
-void MemvPage::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
+void MemvPage::LinkClick(const MouseState& mouse, std::uint16_t& extended, std::uint16_t& code) {
   const PageWindowRecord& window = vars_.PageWindow;
   TextViewRecord& view = vars_.TextView;
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  const auto row = static_cast<std::uint16_t>(screen_.souris.MouseRow - window.top + 1);
-  const int column = screen_.souris.MouseColumn - window.left + 1 + view.horizontalOffset;
+  const auto row = static_cast<std::uint16_t>(mouse.Row() - window.top + 1);
+  const int column = mouse.Column() - window.left + 1 + view.horizontalOffset;
   // Walk left from the cell under the pointer: an opening character first makes it a click
   // on that link; a closing character first, or the row's start, makes it none.
   int open = 0;
@@ -75,7 +73,7 @@ void MemvPage::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
     if (ch == static_cast<std::uint8_t>(c.linkClose)) break;
   }
   if (open == 0) {
-    EdgeScroll(extended, code);
+    EdgeScroll(mouse, extended, code);
     return;
   }
   // Move the selection forward until it stands on the clicked link, then follow it.
@@ -98,33 +96,29 @@ void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
       extended = 0;
       code = 0;
       screen_.souris.SetPointerVisible(true);
-      screen_.souris.LeftButton = false;
-      screen_.souris.RightButton = false;
-      screen_.souris.ReadMouse(screen_.souris.LeftButton, screen_.souris.RightButton,
-                               screen_.souris.MouseX, screen_.souris.MouseY);
-      screen_.souris.UpdateMouseCell();
+      const MouseState mouse = screen_.souris.ReadMouse();
       ReadShiftState();
-      const std::uint16_t row = screen_.souris.MouseRow;
-      const std::uint16_t column = screen_.souris.MouseColumn;
+      const std::uint16_t row = mouse.Row();
+      const std::uint16_t column = mouse.Column();
       if (!vars_.ShiftHeld) {
-        if (row == kBarRow && screen_.souris.LeftButton && window.bottom < kBarRow) {
+        if (row == kBarRow && mouse.left && window.bottom < kBarRow) {
           if (const auto key = ButtonBarKey(column)) DeliverClick(*key, extended, code);
-        } else if (screen_.souris.RightButton && row != window.top && row != window.bottom) {
+        } else if (mouse.right && row != window.top && row != window.bottom) {
           extended = 0;
           code = 27;
           screen_.souris.WaitButtonsReleased();
-        } else if (screen_.souris.RightButton) {
-          EdgeScroll(extended, code);
-        } else if (screen_.souris.LeftButton && !vars_.ListMode && row >= window.top &&
-                   row <= window.bottom && column >= window.left && column <= window.right) {
-          LinkClick(extended, code);
+        } else if (mouse.right) {
+          EdgeScroll(mouse, extended, code);
+        } else if (mouse.left && !vars_.ListMode && row >= window.top && row <= window.bottom &&
+                   column >= window.left && column <= window.right) {
+          LinkClick(mouse, extended, code);
         } else {
-          EdgeScroll(extended, code);
+          EdgeScroll(mouse, extended, code);
         }
-      } else if (screen_.souris.RightButton) {
+      } else if (mouse.right) {
         extended = 1;
         code = key::kRightClickElsewhere;
-      } else if (screen_.souris.LeftButton) {
+      } else if (mouse.left) {
         extended = 1;
         code = key::kLeftClickElsewhere;
       }

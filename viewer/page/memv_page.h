@@ -69,8 +69,8 @@ class MemvPage final : public PageDisplay {
   void ReadShiftState();
 
  private:
-  void EdgeScroll(std::uint16_t& extended, std::uint16_t& code);
-  void LinkClick(std::uint16_t& extended, std::uint16_t& code);
+  void EdgeScroll(const MouseState& mouse, std::uint16_t& extended, std::uint16_t& code);
+  void LinkClick(const MouseState& mouse, std::uint16_t& extended, std::uint16_t& code);
   void DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code);
 
   platform::Pc& machine_;
