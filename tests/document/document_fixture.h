@@ -33,6 +33,7 @@ class RecordingDisplay : public PageDisplay {
   void ShowLineNumber(std::uint32_t lineCount) override {
     calls.push_back("count " + std::to_string(lineCount));
   }
+  bool DisplayAllowed() const override { return true; }
   std::function<std::string()> firstLine = [] { return std::string(); };
   std::vector<std::string> calls;
 };

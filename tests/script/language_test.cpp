@@ -108,9 +108,9 @@ TEST(Language, SourisEcranAndBreakReadOnlyTheFirstTwoCharacters) {
     ScriptStack stack({std::string("SOURIS ") + c.line, std::string("ECRAN ") + c.line});
     stack.modules().screen.souris.MouseReset();
     stack.modules().screen.souris.MousePresent = true;
-    stack.vars().ForceDisplay = !c.on;
+    stack.modules().page.SetForceDisplay(!c.on);
     stack.Run();
-    EXPECT_EQ(stack.vars().ForceDisplay, c.on);
+    EXPECT_EQ(stack.modules().page.ForceDisplay(), c.on);
     EXPECT_EQ(stack.modules().screen.souris.PointerVisible, c.on);
   }
 }

@@ -61,7 +61,8 @@ class MEMV {
   // look-up's message when the book has no "Sommaire".
   void RunViewer();
   void MainLoop();
-  void OpenPendingChapter();
+  // Opens PendingChapter for `purpose`; anything but kShow keeps the screen as it is.
+  void OpenPendingChapter(LoadPurpose purpose);
   void GoBack();
   // The quit question; TRUE when the reader answers "O".
   bool AskQuit();

@@ -38,9 +38,6 @@ void MEMV::RunViewer() {
     }
     screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
     page_.SelectLink(false);
-    vars_.LoadAndReturn = false;
-    vars_.LoadForPrint = false;
-    vars_.ForceDisplay = false;
     MainLoop();
   }
   screen_.souris.SetPointerVisible(false);
@@ -52,19 +49,17 @@ void MEMV::MainLoop() {
     const std::uint16_t code = RunPage();
     switch (code) {
       case page_action::kOpen:
-        OpenPendingChapter();
+        OpenPendingChapter(LoadPurpose::kShow);
         break;
       case page_action::kOpenContents:
-        OpenPendingChapter();
+        OpenPendingChapter(LoadPurpose::kShow);
         vars_.HistoryDepth = 0;
         break;
       case page_action::kOpenForPrint:
-        vars_.LoadForPrint = true;
-        OpenPendingChapter();
+        OpenPendingChapter(LoadPurpose::kPrint);
         break;
       case page_action::kOpenAndReturn:
-        vars_.LoadAndReturn = true;
-        OpenPendingChapter();
+        OpenPendingChapter(LoadPurpose::kReturnToScript);
         break;
       case page_action::kBack:
         GoBack();
@@ -109,7 +104,9 @@ bool MEMV::AskQuit() {
   return false;
 }
 
-void MEMV::OpenPendingChapter() {
+void MEMV::OpenPendingChapter(LoadPurpose purpose) {
+  // The purpose holds for the trip: the load, the page's turn and the way back.
+  page_.SetLoadPurpose(purpose);
   TextViewRecord& view = vars_.TextView;
   if (vars_.PendingChapter.type == 'N') {
     // A note is drawn over the page it was opened from; that page's whole state is kept.
@@ -188,8 +185,7 @@ void MEMV::GoBack() {
                          static_cast<std::uint8_t>(vars_.CurrentChapter.selectedLinkAttribute));
     }
   }
-  vars_.LoadAndReturn = false;
-  vars_.LoadForPrint = false;
+  page_.SetLoadPurpose(LoadPurpose::kShow);
 }
 
 }  // namespace viewer

@@ -173,13 +173,14 @@ void MEMV::DispatchTextPageKey(std::uint32_t key) {
 
 std::uint16_t MEMV::RunPage() {
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  if (vars_.LoadAndReturn || vars_.LoadForPrint) {
-    if (c.type != 'E' && vars_.ForceDisplay) {
+  // A chapter opened for a script: printed, or only loaded; either way straight back.
+  if (const LoadPurpose purpose = page_.Purpose(); purpose != LoadPurpose::kShow) {
+    if (c.type != 'E' && page_.ForceDisplay()) {
       dialogs_.memvMore.PushCursor();
       virtual_.ShowVirtualScreen();
       dialogs_.memvMore.PopCursor();
     }
-    if (!vars_.LoadAndReturn) PrintChapterOnScreen();
+    if (purpose == LoadPurpose::kPrint) PrintChapterOnScreen();
     return page_action::kBack;
   }
   std::uint32_t key = 0;

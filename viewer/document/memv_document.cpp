@@ -165,10 +165,6 @@ void MemvDocument::ShowUnknownChapter(const container::Name& key) {
   dialogs_.memvMore.PopCursor();
 }
 
-bool MemvDocument::DisplayAllowed() const {
-  return vars_.ForceDisplay || !(vars_.LoadForPrint || vars_.LoadAndReturn);
-}
-
 void MemvDocument::ShowChapter(std::uint32_t position) {
   TextViewRecord& view = vars_.TextView;
   display_->ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
@@ -210,7 +206,7 @@ void MemvDocument::LoadChapter(std::uint32_t position) {
   platform::Dos& dos = machine_.dos();
   if (vars_.DocumentFile) dos.Seek(*vars_.DocumentFile, static_cast<std::int32_t>(position), 0);
   ChapterDescriptor& current = vars_.CurrentChapter;
-  if (DisplayAllowed() && current.titleRow > 0) {
+  if (display_->DisplayAllowed() && current.titleRow > 0) {
     // The old title in its own background colour on both halves: erased, whatever it was.
     std::uint8_t a = static_cast<std::uint8_t>(current.titleAttribute) & 0x7F;
     a = static_cast<std::uint8_t>((a / 16) * 17);

@@ -49,8 +49,6 @@ class MemvDocument {
   }
   // The same path at its full length: a host path may pass DOS's 128 characters.
   std::string FullProgramPath();
-  // ForceDisplay, or neither a load for printing nor a load-and-return.
-  bool DisplayAllowed() const;
 
   // Entries read by the look-ups so far (measured by the benchmarks).
   std::uint64_t EntriesRead() const { return entriesRead_; }

@@ -27,9 +27,18 @@ class MemvPage final : public PageDisplay {
   MemvPage(const MemvPage&) = delete;
   MemvPage& operator=(const MemvPage&) = delete;
 
+  // ---- What the page may draw ----
+  // The purpose of the chapter trip under way: set when a chapter is opened, kShow again
+  // once the viewer is back from a trip for a script.
+  void SetLoadPurpose(LoadPurpose purpose) { purpose_ = purpose; }
+  LoadPurpose Purpose() const { return purpose_; }
+  // A script's ECRAN switch: a trip for a script is drawn too.
+  void SetForceDisplay(bool on) { forceDisplay_ = on; }
+  bool ForceDisplay() const { return forceDisplay_; }
+  // Drawing is allowed for a chapter opened to be read, or when a script forces it.
+  bool DisplayAllowed() const override { return forceDisplay_ || purpose_ == LoadPurpose::kShow; }
+
   // ---- Page window ----
-  // ForceDisplay, or neither a load for printing nor a load-and-return.
-  bool DisplayAllowed() const;
   void ClearVirtualScreen(std::uint8_t attribute) override;
   // Re-renders the window rows from topNode, the selection highlight included.
   void RedrawPage() override;
@@ -78,6 +87,8 @@ class MemvPage final : public PageDisplay {
   Screen& screen_;
   Dialogs& dialogs_;
   Virtual& virtual_;
+  LoadPurpose purpose_ = LoadPurpose::kShow;
+  bool forceDisplay_ = false;
 };
 
 }  // namespace viewer

@@ -31,10 +31,6 @@ bool IsLastOrTail(const TextViewRecord& view, const LineNode* node) {
 
 }  // namespace
 
-bool MemvPage::DisplayAllowed() const {
-  return vars_.ForceDisplay || !(vars_.LoadForPrint || vars_.LoadAndReturn);
-}
-
 void MemvPage::RedrawPage() {
   if (!DisplayAllowed()) return;
   TextViewRecord& view = vars_.TextView;

@@ -69,14 +69,15 @@ constexpr std::array<std::string_view, 6> kErrorTexts = {
 }  // namespace
 
 Language::Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Screen& screen,
-                   Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document)
+                   Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document, MemvPage& page)
     : machine_(machine),
       vars_(vars),
       anallexi_(anallexi),
       screen_(screen),
       dialogs_(dialogs),
       fndisque_(fndisque),
-      document_(document) {}
+      document_(document),
+      page_(page) {}
 
 std::uint32_t Language::LinesDone() const {
   const TextViewRecord& view = vars_.TextView;

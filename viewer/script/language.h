@@ -12,6 +12,7 @@
 #include "viewer/document/anallexi.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/memv_document.h"
+#include "viewer/page/memv_page.h"
 #include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
@@ -37,7 +38,7 @@ inline constexpr std::uint16_t kNoChapterName = 5;
 class Language {
  public:
   Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Screen& screen,
-           Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document);
+           Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document, MemvPage& page);
   Language(const Language&) = delete;
   Language& operator=(const Language&) = delete;
 
@@ -87,6 +88,7 @@ class Language {
   Dialogs& dialogs_;
   FNDISQUE& fndisque_;
   MemvDocument& document_;
+  MemvPage& page_;
 
   // One run's state.
   LineBuffer line_;

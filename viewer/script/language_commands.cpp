@@ -146,7 +146,7 @@ void Language::SetPrintDestination() {
 
 void Language::SetForceDisplay() {
   Drop(5);
-  vars_.ForceDisplay = RestSaysOn();
+  page_.SetForceDisplay(RestSaysOn());
 }
 
 }  // namespace viewer

@@ -150,9 +150,6 @@ class MemvVars {
   bool CgaOption = false;
   bool MonochromeOption = false;
   bool PrintAborted = false;
-  bool LoadForPrint = false;
-  bool LoadAndReturn = false;
-  bool ForceDisplay = false;
   std::uint16_t HistoryDepth = 0;
 
   // Navigation: the chapters left (1..HistoryDepth, oldest first) and the page below a note.
