@@ -26,7 +26,7 @@ TEST(OpenDocument, FindsTheDocumentBehindTheImage) {
   EXPECT_EQ(m.Open(file.path()), -1);
   EXPECT_EQ(m.vars.IndexStart, 1000u + 59u);
   EXPECT_EQ(m.vars.IndexEnd, 1000u + 59u + 3 * 66u);
-  EXPECT_EQ(m.vars.WorkText.View(), container::ExpectedSignature());
+  EXPECT_EQ(m.document.WorkText().View(), container::ExpectedSignature());
   ASSERT_TRUE(m.vars.DocumentFile.has_value());
 }
 
@@ -133,7 +133,7 @@ TEST_P(IndexSizes, EveryNameIsFoundAndNoAbsentOne) {
     std::uint32_t position = 7;
     EXPECT_FALSE(m.document.FindChapter("C" + std::to_string(999 + 2 * i), false, position));
     EXPECT_EQ(position, 0u);
-    EXPECT_TRUE(m.vars.WorkText.Empty());
+    EXPECT_TRUE(m.document.WorkText().Empty());
   }
   if (count == 0) {
     EXPECT_EQ(m.document.EntriesRead(), 0u);
@@ -206,7 +206,7 @@ TEST(FindChapter, AnUnknownNameIsReportedAndTheScreenComesBack) {
   });
   session.RunUntilWaiting();
   ASSERT_FALSE(session.Finished());
-  message = std::string(m.vars.WorkText.View());
+  message = std::string(m.document.WorkText().View());
   m.TypeAt(m.machine.Now() + platform::Milliseconds(200), 0x0D, 0x1C);
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());

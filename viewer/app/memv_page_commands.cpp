@@ -24,9 +24,6 @@ void MEMV::FollowSelectedLink() {
   }
   if (node == nullptr) return;
   const std::span<const std::uint8_t> line = LineBytes(*node);
-  // The line is kept in WorkText while its link is looked up, as the page's other readers of
-  // WorkText (the look-up's message) expect.
-  vars_.WorkText.Assign(std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
   const ChapterDescriptor& c = vars_.CurrentChapter;
   const LinkTarget target =
       FindLinkTarget(line, view.linkColumn, static_cast<std::uint8_t>(c.linkOpen),

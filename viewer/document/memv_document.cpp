@@ -86,8 +86,8 @@ void MemvDocument::OpenDocument(std::string_view name) {
   std::array<std::uint8_t, container::kHeaderSize> header{};
   file.ReadAt(start, header);
   header[container::kSignatureSize - 1] = 0;
-  vars_.WorkText.Assign(std::string_view(reinterpret_cast<const char*>(header.data()),
-                                         container::kSignatureSize - 1));
+  workText_.Assign(std::string_view(reinterpret_cast<const char*>(header.data()),
+                                    container::kSignatureSize - 1));
   const container::DocumentHeader decoded = container::DecodeHeader(header);
   vars_.IndexEnd = decoded.indexEnd;
   vars_.IndexStart = start + static_cast<std::uint32_t>(container::kHeaderSize);
@@ -146,7 +146,7 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
     return true;
   }
   position = 0;
-  vars_.WorkText.Clear();
+  workText_.Clear();
   if (showError) ShowUnknownChapter(key);
   return false;
 }
@@ -156,11 +156,11 @@ void MemvDocument::ShowUnknownChapter(const container::Name& key) {
   const std::span<std::uint8_t, kScreenImageBytes> saved(vars_.WorkBuffer.data(),
                                                          kScreenImageBytes);
   screen_.qvideo.CopyScreen(saved, 0);
-  vars_.WorkText.Assign(AsText(key));
-  vars_.WorkText.Append(
+  workText_.Assign(AsText(key));
+  workText_.Append(
       " n'est pas un chapitre d\x82"
       "fini");
-  dialogs_.memvMore.MessageBox('E', vars_.WorkText.View());
+  dialogs_.memvMore.MessageBox('E', workText_.View());
   screen_.qvideo.CopyScreen(saved, 1);
   dialogs_.memvMore.PopCursor();
 }

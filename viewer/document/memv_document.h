@@ -50,6 +50,10 @@ class MemvDocument {
   // The same path at its full length: a host path may pass DOS's 128 characters.
   std::string FullProgramPath();
 
+  // The text of the last document message: the signature read at the opening, the unknown
+  // chapter's message, or empty after a look-up that found nothing.
+  const FixedString<264>& WorkText() const { return workText_; }
+
   // Entries read by the look-ups so far (measured by the benchmarks).
   std::uint64_t EntriesRead() const { return entriesRead_; }
 
@@ -67,6 +71,7 @@ class MemvDocument {
   LECTMR3& lectmr3_;
   PageDisplay* display_ = nullptr;
   std::uint64_t entriesRead_ = 0;
+  FixedString<264> workText_;
 };
 
 }  // namespace viewer

@@ -15,8 +15,8 @@ bool MemvLists::KeywordList(std::uint32_t& target) {
   const bool chosen = RunList(Kind::kKeywords, kKeywordTitle, count);
   if (chosen) {
     SeekEntry(position_.current);
-    ReadRecordIntoWorkText(container::kNameSize);
-    const ChapterName name = vars_.WorkText.View();
+    ReadRecord(container::kNameSize);
+    const ChapterName name = record_.View();
     vars_.LastLookupFound = document_.FindChapter(name.View(), false, target);
   } else {
     target = 0;

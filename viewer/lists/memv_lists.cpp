@@ -71,15 +71,14 @@ void MemvLists::SeekEntry(std::uint32_t i) {
   machine_.dos().Seek(*vars_.DocumentFile, static_cast<std::int32_t>(at), 0);
 }
 
-void MemvLists::ReadRecordIntoWorkText(std::size_t bytes) {
-  // A short read leaves the rest of WorkText as it was; the name is cut after 20 characters.
+void MemvLists::ReadRecord(std::size_t bytes) {
+  // A short read leaves the rest of the record as it was; the name is cut after 20 characters.
   if (vars_.DocumentFile) {
     const auto got = machine_.dos().Read(
-        *vars_.DocumentFile,
-        std::span(reinterpret_cast<std::uint8_t*>(vars_.WorkText.data()), bytes));
+        *vars_.DocumentFile, std::span(reinterpret_cast<std::uint8_t*>(record_.data()), bytes));
     if (got.ok()) bytesRead_ += got.value;
   }
-  vars_.WorkText[container::kNameSize] = '\0';
+  record_[container::kNameSize] = '\0';
 }
 
 void MemvLists::ShowEntry(Kind kind, std::uint32_t i, std::uint16_t row, bool seek) {
@@ -92,8 +91,8 @@ void MemvLists::ShowEntry(Kind kind, std::uint32_t i, std::uint16_t row, bool se
     return;
   }
   if (seek) SeekEntry(i);
-  ReadRecordIntoWorkText(container::kEntrySize);
-  screen_.grafik.WriteAt(vars_.WorkText.View(), row, kNameColumn, kEntryAttribute);
+  ReadRecord(container::kEntrySize);
+  screen_.grafik.WriteAt(record_.View(), row, kNameColumn, kEntryAttribute);
 }
 
 void MemvLists::FillPage(Kind kind, std::uint32_t count) {

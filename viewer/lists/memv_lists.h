@@ -58,7 +58,8 @@ class MemvLists {
   void ShowEntry(Kind kind, std::uint32_t i, std::uint16_t row, bool seek);
   void ShowBlank(std::uint16_t row);
   void SeekEntry(std::uint32_t i);
-  void ReadRecordIntoWorkText(std::size_t bytes);
+  // Reads `bytes` of the index record at the file's position into record_.
+  void ReadRecord(std::size_t bytes);
   // Draws the list and runs the key loop both lists share: TRUE on Enter, with the chosen
   // entry in position_.current; FALSE on Esc.
   bool RunList(Kind kind, std::string_view title, std::uint32_t count);
@@ -76,6 +77,8 @@ class MemvLists {
   ListPosition position_;
   std::span<const ChapterName> found_;  // the found list's names while it is open
   std::uint64_t bytesRead_ = 0;
+  // The index record last read, its name cut after 20 characters.
+  FixedString<264> record_;
 };
 
 }  // namespace viewer

@@ -113,7 +113,6 @@ void MemvPrint::PrintChapter() {
     }
   }
   screen_.qvideo.CopyScreen(ScreenPart(vars_), 1);
-  vars_.WorkText.Clear();
   dialogs_.memvMore.PopCursor();
 }
 
@@ -135,21 +134,19 @@ void MemvPrint::SendJob(std::uint16_t handle) {
     dialogs_.memvMore.UpdateProgress(printed, view.lineCount);
     std::string piece;
     if (onPage == 0) {
-      BuildPageHeader(chapter, vars_.WorkText);
-      piece = vars_.WorkText.View();
+      piece = BuildPageHeader(chapter).View();
       onPage = 4;
       --printed;
     } else if (onPage == linesPerPage) {
-      BuildPageFooter(chapter, page, vars_.WorkText);
-      piece = vars_.WorkText.View();
+      piece = BuildPageFooter(chapter, page).View();
       onPage = 0;
       ++page;
       --printed;
     } else if (line != nullptr) {
-      BuildPrintedLine(line->Text(), static_cast<std::uint8_t>(chapter.linkOpen),
-                       static_cast<std::uint8_t>(chapter.linkClose), vars_.WorkText);
-      // The line end is sent whole even when the line fills the work text.
-      piece = vars_.WorkText.View();
+      // The line end is sent whole even when the line fills the print text.
+      piece = BuildPrintedLine(line->Text(), static_cast<std::uint8_t>(chapter.linkOpen),
+                               static_cast<std::uint8_t>(chapter.linkClose))
+                  .View();
       piece += kCrLf;
       ++onPage;
       line = line->next == view.tail ? nullptr : line->next;

@@ -179,14 +179,14 @@ void Language::RunLine() {
 void Language::FormatNumber(std::uint32_t value, std::size_t width) {
   std::string digits = std::to_string(value);
   if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  vars_.NumberText.Assign(digits);
+  numberText_.Assign(digits);
 }
 
 void Language::ReportScriptError(std::uint16_t code) {
   FormatNumber(lineNumber_, 6);
   screen_.grafik.DrawBox(11, 10, 4, 60, 0x7F, 0x70, 0x70, 1, 1);
   screen_.grafik.WriteAt("Erreur de syntaxe en ligne ...... du script de cet page.", 12, 12, 0x7C);
-  screen_.grafik.WriteAt(vars_.NumberText.View(), 12, 39, 0x7F);
+  screen_.grafik.WriteAt(numberText_.View(), 12, 39, 0x7F);
   screen_.grafik.WriteAt(code < kErrorTexts.size() ? kErrorTexts[code] : "", 13, 12, 0x7F);
   screen_.grafik.DrawBox(16, 10, 3, 60, 0x7F, 0x70, 0x70, 1, 1);
   screen_.grafik.WriteAt(StoredText().substr(0, 58), 17, 12, 0x7F);

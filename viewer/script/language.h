@@ -78,7 +78,7 @@ class Language {
   void SetForceDisplay();
   // The "Erreur Dos" report for a program that DOS could not start.
   void ReportDosError(std::uint16_t status);
-  // NumberText := value in decimal, right-aligned in `width` characters.
+  // numberText_ := value in decimal, right-aligned in `width` characters.
   void FormatNumber(std::uint32_t value, std::size_t width);
 
   platform::Pc& machine_;
@@ -89,6 +89,8 @@ class Language {
   FNDISQUE& fndisque_;
   MemvDocument& document_;
   MemvPage& page_;
+  // The number of the last script report, formatted.
+  FixedString<9> numberText_;
 
   // One run's state.
   LineBuffer line_;

@@ -143,7 +143,6 @@ class MemvVars {
   std::uint32_t IndexEnd = 0;
   bool LastLookupFound = false;
   std::uint16_t TextWidth = 0;
-  FixedString<264> WorkText;
   std::array<std::uint8_t, kWorkBufferSize> WorkBuffer{};
 
   std::uint16_t SavedVideoMode = 3;
@@ -165,8 +164,6 @@ class MemvVars {
   FixedString<65> PrintDestination;
   // Who set PrintDestination: a book that is only read prints nowhere of its own choosing.
   PrintChooser PrintDestinationChooser = PrintChooser::kBook;
-  // Numbers of the script reports, formatted.
-  FixedString<9> NumberText;
 
   VirtualScreenRecord VirtualScreen;
 };
