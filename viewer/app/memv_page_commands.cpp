@@ -74,7 +74,7 @@ void MEMV::HandleMoveKey(std::uint32_t key) {
       break;
     case page_key::kAltP:
       if (vars_.CurrentChapter.printAllowed) {
-        vars_.PrintDestination.Clear();
+        print_.SetDestination("", PrintChooser::kReader);
         PrintChapterOnScreen();
         virtual_.ShowVirtualScreen();
       }

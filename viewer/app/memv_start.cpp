@@ -33,7 +33,7 @@ void MEMV::RunProgram() {
 }
 
 void MEMV::StartViewer() {
-  vars_.PrintAborted = false;
+  print_.SetPrintAborted(false);
   screen_.souris.MouseReset();
   if (screen_.souris.MousePresent) {
     SetMouseLimitsToScreen();

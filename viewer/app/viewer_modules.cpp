@@ -20,7 +20,7 @@ ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
       lists(machine, vars, screen, dialogs, document, page),
       finder(machine, vars, screen, dialogs, ticker, lists),
       print(machine, vars, screen, dialogs, error),
-      language(machine, vars, anallexi, screen, dialogs, fndisque, document, page),
+      language(machine, vars, anallexi, screen, dialogs, fndisque, document, page, print),
       memv(*this) {
   PageDisplay& shown = display != nullptr ? *display : page;
   lectmr3.BindPageDisplay(shown);

@@ -35,6 +35,11 @@ MemvPrint::MemvPrint(platform::Pc& machine, MemvVars& vars, Screen& screen, Dial
                      Error& error)
     : machine_(machine), vars_(vars), screen_(screen), dialogs_(dialogs), error_(error) {}
 
+void MemvPrint::SetDestination(std::string_view name, PrintChooser chooser) {
+  destination_.Assign(name);
+  chooser_ = chooser;
+}
+
 void MemvPrint::ChooseOutputDevice() {
   dialogs_.memvMore.PushCursor();
   screen_.qvideo.CopyScreen(ScreenPart(vars_), 0);
@@ -46,18 +51,18 @@ void MemvPrint::ChooseOutputDevice() {
   }
   screen_.grafik.WriteAt(kDeviceTitle, 13, 24, kUpperAttr);
   screen_.grafik.WriteAt(kDeviceChoices, 14, 24, kFillAttr);
-  vars_.PrintDestination.Clear();
+  destination_.Clear();
   const char answer = Fonction::UpperCase(
       dialogs_.fonction.AskChoice(14, 28, 14, 45, kUpperAttr, kFillAttr, 'I', 'D'));
   if (answer == 'I') {
-    vars_.PrintDestination.Assign(kPrinterName);
+    destination_.Assign(kPrinterName);
   } else if (answer == 'D') {
     std::uint16_t ending = 0;
-    dialogs_.inputBox.InputBox(kFileTitle, 74, 17, 40, vars_.PrintDestination, ending);
+    dialogs_.inputBox.InputBox(kFileTitle, 74, 17, 40, destination_, ending);
   } else {
-    vars_.PrintDestination.Clear();
+    destination_.Clear();
   }
-  vars_.PrintDestinationChooser = PrintChooser::kReader;
+  chooser_ = PrintChooser::kReader;
   if (screen_.souris.MousePresent) {
     screen_.souris.SetHorizontalLimits(0, 639);
     screen_.souris.SetVerticalLimits(0, 199);
@@ -76,7 +81,7 @@ bool MemvPrint::Send(std::uint16_t handle, std::string_view bytes) {
 
 bool MemvPrint::OpenDestination(std::uint16_t& handle) {
   platform::Dos& dos = machine_.dos();
-  const std::string_view name = vars_.PrintDestination.View();
+  const std::string_view name = destination_.View();
   platform::DosResult<std::uint16_t> opened = dos.Open(name, kWriteOnly);
   // Only a name that does not exist yet is created: creating truncates, and a file that
   // exists but cannot be opened keeps what it holds.
@@ -87,26 +92,25 @@ bool MemvPrint::OpenDestination(std::uint16_t& handle) {
 }
 
 bool MemvPrint::MayPrintToDestination() const {
-  return vars_.PrintDestinationChooser == PrintChooser::kReader ||
-         machine_.dos().ProgramMayActOnHost();
+  return chooser_ == PrintChooser::kReader || machine_.dos().ProgramMayActOnHost();
 }
 
 void MemvPrint::PrintChapter() {
-  if (vars_.PrintDestination.Empty()) ChooseOutputDevice();
+  if (destination_.Empty()) ChooseOutputDevice();
   dialogs_.memvMore.PushCursor();
-  vars_.PrintAborted = false;
+  aborted_ = false;
   screen_.qvideo.CopyScreen(ScreenPart(vars_), 0);
-  if (!vars_.PrintDestination.Empty()) {
+  if (!destination_.Empty()) {
     std::uint16_t handle = 0;
     if (!MayPrintToDestination()) {
       // Refused before anything is opened: no file is created, no device or spooler used.
-      vars_.PrintAborted = true;
+      aborted_ = true;
       dialogs_.memvMore.MessageBox('E', kWriteFailed);
     } else if (!OpenDestination(handle)) {
-      vars_.PrintAborted = true;
+      aborted_ = true;
       dialogs_.memvMore.MessageBox('E', kCannotOpen);
     } else {
-      if (!IsPortDestination(vars_.PrintDestination.View())) {
+      if (!IsPortDestination(destination_.View())) {
         machine_.dos().Seek(handle, 0, kFromEnd);
       }
       SendJob(handle);
@@ -152,13 +156,13 @@ void MemvPrint::SendJob(std::uint16_t handle) {
       line = line->next == view.tail ? nullptr : line->next;
     }
     if (!Send(handle, piece)) {
-      vars_.PrintAborted = true;
+      aborted_ = true;
       dialogs_.memvMore.MessageBox('E', kWriteFailed);
       stopped = true;
       break;
     }
     if (dialogs_.fonction.KeyAvailable()) {
-      vars_.PrintAborted = true;
+      aborted_ = true;
       dialogs_.fonction.FlushKeyboard();
       dialogs_.memvMore.MessageBox('E', kStoppedByReader);
       stopped = true;
@@ -173,13 +177,13 @@ void MemvPrint::SendJob(std::uint16_t handle) {
   if (!stopped && dialogs_.fonction.KeyAvailable()) {
     // A key while the port waited for the job's end (a printer command that takes its time
     // to finish): the reader gave the job up there.
-    vars_.PrintAborted = true;
+    aborted_ = true;
     dialogs_.fonction.FlushKeyboard();
     dialogs_.memvMore.MessageBox('E', kStoppedByReader);
   } else if (!stopped && (!fed || error_.CriticalErrors() != errorsBefore)) {
     // A device that fails only at the end of the job (a spooler that refuses it when the port
     // is closed) must not pass for a job printed.
-    vars_.PrintAborted = true;
+    aborted_ = true;
     dialogs_.memvMore.MessageBox('E', kWriteFailed);
   }
 }

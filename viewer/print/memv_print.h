@@ -15,23 +15,35 @@
 
 namespace viewer {
 
+// Who named the print destination: the book, through a script's DESTPRN, or the reader, in
+// the destination dialog.
+enum class PrintChooser : std::uint8_t { kBook, kReader };
+
 class MemvPrint {
  public:
   MemvPrint(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs, Error& error);
   MemvPrint(const MemvPrint&) = delete;
   MemvPrint& operator=(const MemvPrint&) = delete;
 
-  // Asks "[I]mprimante" or "[D]isque" and sets PrintDestination to "PRN", to the file name
+  // The destination of the next jobs (cut to 64 characters) and who named it; an empty one
+  // makes the next job ask.
+  void SetDestination(std::string_view name, PrintChooser chooser);
+  const FixedString<65>& Destination() const { return destination_; }
+  // The last job failed or was stopped: a running script stops on it.
+  bool PrintAborted() const { return aborted_; }
+  void SetPrintAborted(bool aborted) { aborted_ = aborted; }
+
+  // Asks "[I]mprimante" or "[D]isque" and sets the destination to "PRN", to the file name
   // typed, or to "" when the reader chose neither. The screen and the cursor come back.
   void ChooseOutputDevice();
-  // Prints the chapter on screen to PrintDestination, asking for it first when it is empty.
+  // Prints the chapter on screen to the destination, asking for it first when it is empty.
   // PrintAborted tells afterwards whether the job failed or was stopped. A destination that
   // the book named is refused, with the write error box, when the program may not act on the
   // host of its own accord (the bare viewer reading a book it was given).
   void PrintChapter();
 
  private:
-  // Whether the job may go to PrintDestination: always when the reader answered it, and
+  // Whether the job may go to the destination: always when the reader answered it, and
   // when the book named it only if the program may act on the host by itself.
   bool MayPrintToDestination() const;
   // Sends `bytes`; FALSE when fewer went out, or when a device error was answered "ignore"
@@ -46,6 +58,10 @@ class MemvPrint {
   Screen& screen_;
   Dialogs& dialogs_;
   Error& error_;
+  FixedString<65> destination_;
+  // A book that is only read prints nowhere of its own choosing.
+  PrintChooser chooser_ = PrintChooser::kBook;
+  bool aborted_ = false;
 };
 
 }  // namespace viewer

@@ -69,7 +69,8 @@ constexpr std::array<std::string_view, 6> kErrorTexts = {
 }  // namespace
 
 Language::Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Screen& screen,
-                   Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document, MemvPage& page)
+                   Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document, MemvPage& page,
+                   MemvPrint& print)
     : machine_(machine),
       vars_(vars),
       anallexi_(anallexi),
@@ -77,7 +78,8 @@ Language::Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Sc
       dialogs_(dialogs),
       fndisque_(fndisque),
       document_(document),
-      page_(page) {}
+      page_(page),
+      print_(print) {}
 
 std::uint32_t Language::LinesDone() const {
   const TextViewRecord& view = vars_.TextView;
@@ -91,7 +93,7 @@ std::uint32_t Language::RunPageScript() {
   result_ = script_result::kNone;
   breakOn_ = false;
   dialogs_.fonction.FlushKeyboard();
-  if (vars_.PrintAborted) return script_result::kNone;
+  if (print_.PrintAborted()) return script_result::kNone;
   const TextViewRecord& view = vars_.TextView;
   if (view.head == nullptr) return script_result::kNone;
 

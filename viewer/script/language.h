@@ -13,6 +13,7 @@
 #include "viewer/document/fndisque.h"
 #include "viewer/document/memv_document.h"
 #include "viewer/page/memv_page.h"
+#include "viewer/print/memv_print.h"
 #include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
@@ -38,7 +39,8 @@ inline constexpr std::uint16_t kNoChapterName = 5;
 class Language {
  public:
   Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Screen& screen,
-           Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document, MemvPage& page);
+           Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document, MemvPage& page,
+           MemvPrint& print);
   Language(const Language&) = delete;
   Language& operator=(const Language&) = delete;
 
@@ -89,6 +91,7 @@ class Language {
   FNDISQUE& fndisque_;
   MemvDocument& document_;
   MemvPage& page_;
+  MemvPrint& print_;
   // The number of the last script report, formatted.
   FixedString<9> numberText_;
 

@@ -131,17 +131,15 @@ void Language::CallChapter(std::size_t keywordLength, std::uint32_t result) {
   view.linkText.Assign(name.View().substr(0, 20));
   const FixedString<82> chapter = view.linkText;
   if (!document_.FindChapter(chapter.View(), true, view.targetPosition)) return;
-  if (result == script_result::kPrint) vars_.PrintAborted = false;
+  if (result == script_result::kPrint) print_.SetPrintAborted(false);
   view.scriptResumeLine = lineNumber_;
   result_ = result;
 }
 
 void Language::SetPrintDestination() {
   Drop(7);
-  vars_.PrintDestination.Clear();
   ANALLEXI::TrimLeft(line_);
-  vars_.PrintDestination.Assign(line_.View());  // cut to its 65 characters
-  vars_.PrintDestinationChooser = PrintChooser::kBook;
+  print_.SetDestination(line_.View(), PrintChooser::kBook);
 }
 
 void Language::SetForceDisplay() {

@@ -113,10 +113,6 @@ struct VirtualScreenRecord {
   std::uint8_t Attribute(int row, int column) const { return cells[Index(row, column) + 1]; }
 };
 
-// Who named the print destination: the book, through a script's DESTPRN, or the reader, in
-// the destination dialog.
-enum class PrintChooser : std::uint8_t { kBook, kReader };
-
 // Dialog save area and the read buffer of chapter loading.
 inline constexpr std::size_t kWorkBufferSize = 12291;
 inline constexpr std::size_t kChapterReadSize = 12288;
@@ -148,7 +144,6 @@ class MemvVars {
   std::uint16_t SavedVideoMode = 3;
   bool CgaOption = false;
   bool MonochromeOption = false;
-  bool PrintAborted = false;
   std::uint16_t HistoryDepth = 0;
 
   // Navigation: the chapters left (1..HistoryDepth, oldest first) and the page below a note.
@@ -161,9 +156,6 @@ class MemvVars {
   // Page input.
   bool ListMode = false;
   bool ShiftHeld = false;
-  FixedString<65> PrintDestination;
-  // Who set PrintDestination: a book that is only read prints nowhere of its own choosing.
-  PrintChooser PrintDestinationChooser = PrintChooser::kBook;
 
   VirtualScreenRecord VirtualScreen;
 };
