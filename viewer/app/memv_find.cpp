@@ -113,9 +113,8 @@ void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
                                      ? kMatchAttributeOtherwise
                                      : kMatchAttribute;
   for (int k = 0; k < length; ++k) {
-    std::uint8_t& cell = vars_.VirtualScreen.Attribute(1, m.column + k);
-    mark_.saved[static_cast<std::size_t>(k)] = cell;
-    cell = attribute;
+    mark_.saved[static_cast<std::size_t>(k)] = virtual_.Cells().Attribute(1, m.column + k);
+    virtual_.SetAttribute(1, m.column + k, attribute);
   }
   mark_.shown = true;
   noticePending_ = wrapped;
@@ -141,7 +140,7 @@ void MEMV::ClearFindMarks() {
   }
   if (mark_.shown) {
     for (int k = 0; k < mark_.length; ++k) {
-      vars_.VirtualScreen.Attribute(1, mark_.column + k) = mark_.saved[static_cast<std::size_t>(k)];
+      virtual_.SetAttribute(1, mark_.column + k, mark_.saved[static_cast<std::size_t>(k)]);
     }
     mark_.shown = false;
   }

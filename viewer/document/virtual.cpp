@@ -25,7 +25,7 @@ Virtual::Virtual(platform::Pc& machine, MemvVars& vars, Screen& screen)
 
 void Virtual::ClearVirtualScreen(std::uint8_t attribute) {
   if (vars_.MonochromeOption) attribute = 0x07;
-  auto& cells = vars_.VirtualScreen.cells;
+  auto& cells = cells_.cells;
   for (std::size_t i = 0; i < cells.size(); i += 2) {
     cells[i] = ' ';
     cells[i + 1] = attribute;
@@ -38,7 +38,7 @@ void Virtual::ScrollVirtualScreen(std::uint16_t n, std::uint8_t attribute, bool 
     return;
   }
   if (n > 24) return;  // lies outside the 25 page rows; the page window always passes 1
-  auto& cells = vars_.VirtualScreen.cells;
+  auto& cells = cells_.cells;
   const std::size_t rowBytes = VirtualScreenRecord::kRowBytes;
   const std::size_t moved = (25 - n) * rowBytes;
   if (up) {
@@ -62,7 +62,7 @@ void Virtual::RenderLine(std::uint16_t row, bool blank) {
   std::span<const std::uint8_t> source;
   const LineNode* node = vars_.TextView.currentNode;
   if (!blank && node != nullptr) source = LineBytes(*node);
-  auto& cells = vars_.VirtualScreen.cells;
+  auto& cells = cells_.cells;
   std::span<std::uint8_t, VirtualScreenRecord::kRowBytes> target(
       &cells[VirtualScreenRecord::Index(row, 1)], VirtualScreenRecord::kRowBytes);
   RenderMarkup(source, style, target);
@@ -86,7 +86,7 @@ void Virtual::CopyCells(std::size_t source, std::uint16_t offset, std::uint16_t 
   const bool mono = machine_.PeekByte(kBiosDataSegment, kBiosVideoMode) == 7;
   const std::uint16_t segment = mono ? kMonoSegment : kColourSegment;
   const std::uint16_t status = mono ? kMonoStatusPort : kColourStatusPort;
-  const auto& cells = vars_.VirtualScreen.cells;
+  const auto& cells = cells_.cells;
   const std::size_t available = (cells.size() - std::min(source, cells.size())) / 2;
   count = static_cast<std::uint16_t>(std::min<std::size_t>(count, available));
   const auto word = [&cells, source](std::size_t k) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/core/pc.h"
+#include "viewer/document/virtual_screen.h"
 #include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
@@ -16,6 +17,16 @@ class Virtual {
   Virtual(platform::Pc& machine, MemvVars& vars, Screen& screen);
   Virtual(const Virtual&) = delete;
   Virtual& operator=(const Virtual&) = delete;
+
+  // The cells as rendered, and the two changes others make to them: a link's or a match's
+  // colour, and (for tests of the copy) a character placed directly.
+  const VirtualScreenRecord& Cells() const { return cells_; }
+  void SetAttribute(int row, int column, std::uint8_t attribute) {
+    cells_.Attribute(row, column) = attribute;
+  }
+  void SetCharacter(int row, int column, std::uint8_t character) {
+    cells_.Character(row, column) = character;
+  }
 
   // Every cell of the 27 rows becomes a blank in `attribute` (07h under "/NB").
   void ClearVirtualScreen(std::uint8_t attribute);
@@ -34,6 +45,7 @@ class Virtual {
   platform::Pc& machine_;
   MemvVars& vars_;
   Screen& screen_;
+  VirtualScreenRecord cells_;
 };
 
 }  // namespace viewer

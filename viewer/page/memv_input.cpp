@@ -65,7 +65,7 @@ void MemvPage::LinkClick(const MouseState& mouse, std::uint16_t& extended, std::
   // on that link; a closing character first, or the row's start, makes it none.
   int open = 0;
   for (int cc = column; cc >= 1; --cc) {
-    const std::uint8_t ch = vars_.VirtualScreen.Character(row, cc);
+    const std::uint8_t ch = virtual_.Cells().Character(row, cc);
     if (ch == static_cast<std::uint8_t>(c.linkOpen)) {
       open = cc;
       break;

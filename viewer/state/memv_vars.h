@@ -96,23 +96,6 @@ struct HistoryEntry {
   std::uint32_t scriptResumeLine = 0;
 };
 
-// 27 rows of 132 cells (character, attribute), row by row; rows 0 and 26 are margins.
-struct VirtualScreenRecord {
-  static constexpr int kRows = 27;
-  static constexpr int kColumns = 132;
-  static constexpr int kRowBytes = kColumns * 2;
-  std::array<std::uint8_t, kRows * kRowBytes> cells{};
-
-  // Byte index of cell (row, column), row 0..26, column 1..132.
-  static constexpr std::size_t Index(int row, int column) {
-    return static_cast<std::size_t>(row * kRowBytes + (column - 1) * 2);
-  }
-  std::uint8_t& Character(int row, int column) { return cells[Index(row, column)]; }
-  std::uint8_t& Attribute(int row, int column) { return cells[Index(row, column) + 1]; }
-  std::uint8_t Character(int row, int column) const { return cells[Index(row, column)]; }
-  std::uint8_t Attribute(int row, int column) const { return cells[Index(row, column) + 1]; }
-};
-
 // Dialog save area and the read buffer of chapter loading.
 inline constexpr std::size_t kWorkBufferSize = 12291;
 inline constexpr std::size_t kChapterReadSize = 12288;
@@ -156,8 +139,6 @@ class MemvVars {
   // Page input.
   bool ListMode = false;
   bool ShiftHeld = false;
-
-  VirtualScreenRecord VirtualScreen;
 };
 
 }  // namespace viewer
