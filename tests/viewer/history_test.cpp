@@ -1,4 +1,4 @@
-#include "viewer/app/history.h"
+#include "viewer/state/history.h"
 
 #include <gtest/gtest.h>
 

@@ -25,6 +25,7 @@
 #include "viewer/print/memv_print.h"
 #include "viewer/screen/screen.h"
 #include "viewer/script/language.h"
+#include "viewer/state/history.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -133,6 +134,8 @@ class MEMV {
   MemvPrint& print_;
   Language& language_;
   MemvFind& finder_;
+  // The chapters left, where going back leads.
+  History history_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
   // The place the last run left (loaded once, before this run first saves), and the encoding
   // of the place last saved or, before any move, of the place the run started at.

@@ -1,6 +1,5 @@
 // The main loop: the page returns an action, and the loop opens the chapter looked up, goes
 // back through the history (or closes a note), or asks whether to quit.
-#include "viewer/app/history.h"
 #include "viewer/app/memv.h"
 #include "viewer/page/link_marks.h"
 
@@ -21,10 +20,10 @@ void ResetReadingPlace(TextViewRecord& view) {
 
 void MEMV::RunViewer() {
   vars_.PageWindow.buttons = false;
-  HistoryEntry& contents = vars_.History[0];
-  contents = HistoryEntry{};
+  HistoryEntry contents;
   contents.name.Assign(MemvVars::ContentsChapterName);
   contents.topLineNumber = 1;
+  history_.SetContents(contents);
   if (FindChapter(MemvVars::ContentsChapterName, true, vars_.ContentsPosition)) {
     TextViewRecord& view = vars_.TextView;
     view.head = nullptr;
@@ -53,7 +52,7 @@ void MEMV::MainLoop() {
         break;
       case page_action::kOpenContents:
         OpenPendingChapter(LoadPurpose::kShow);
-        vars_.HistoryDepth = 0;
+        history_.CutTo(0);
         break;
       case page_action::kOpenForPrint:
         OpenPendingChapter(LoadPurpose::kPrint);
@@ -124,7 +123,7 @@ void MEMV::OpenPendingChapter(LoadPurpose purpose) {
   left.horizontalOffset = view.horizontalOffset;
   left.scriptResumeLine = view.scriptResumeLine;
   left.name.Assign(vars_.CurrentChapter.name);
-  PushHistory(vars_.History, vars_.HistoryDepth, left);
+  history_.Push(left);
   ResetReadingPlace(view);
   ShowChapter(view.targetPosition);
   if (vars_.CurrentChapter.type != 'E') {
@@ -146,7 +145,7 @@ void MEMV::GoBack() {
     // A scripted page's screen is what its script draws, not its lines: the script goes on
     // over the note.
     if (vars_.CurrentChapter.type != 'E') page_.RedrawPage();
-  } else if (vars_.HistoryDepth == 0) {
+  } else if (history_.Empty()) {
     ResetReadingPlace(view);
     vars_.LastLookupFound =
         FindChapter(MemvVars::ContentsChapterName, false, vars_.ContentsPosition);
@@ -154,7 +153,7 @@ void MEMV::GoBack() {
     page_.RedrawPage();
     page_.SelectLink(false);
   } else {
-    const HistoryEntry e = vars_.History[vars_.HistoryDepth];
+    const HistoryEntry e = history_.Entry(history_.Depth());
     view.linkText.Assign(e.name);
     view.topLineNumber = e.topLineNumber;
     view.linkColumn = e.linkColumn;
@@ -178,7 +177,7 @@ void MEMV::GoBack() {
       ShowChapter(vars_.ContentsPosition);
     }
     screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
-    --vars_.HistoryDepth;
+    history_.CutTo(history_.Depth() - 1);
     page_.ShowPosition(view.currentLineNumber, view.lineCount);
     if (view.linkRow != 0) {
       page_.RecolourLink(CellOffset(view.linkRow, view.linkColumn),

@@ -154,7 +154,7 @@ void MEMV::DispatchTextPageKey(std::uint32_t key) {
       OpenKeywordList();
       break;
     case page_key::kCtrlPgUp:
-      if (vars_.HistoryDepth >= 1) OpenHistoryList();
+      if (!history_.Empty()) OpenHistoryList();
       break;
     case page_key::kAltI:
       OpenChapterInfo();

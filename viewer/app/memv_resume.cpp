@@ -13,7 +13,7 @@ namespace viewer {
 
 ReadingState MEMV::CurrentReadingState() const {
   ReadingState state;
-  for (std::uint16_t i = 1; i <= vars_.HistoryDepth; ++i) state.history.push_back(vars_.History[i]);
+  state.history.assign(history_.Left().begin(), history_.Left().end());
   // Over a note, the place is the page below it.
   const bool note = vars_.CurrentChapter.type == 'N';
   const ChapterDescriptor& chapter = note ? vars_.SavedChapter : vars_.CurrentChapter;
@@ -53,8 +53,7 @@ void MEMV::ReturnToLastReading() {
   TextViewRecord& view = vars_.TextView;
   std::uint32_t position = 0;
   if (!FindChapter(state.page.name.View(), false, position)) return;
-  vars_.HistoryDepth = static_cast<std::uint16_t>(state.history.size());
-  std::copy(state.history.begin(), state.history.end(), vars_.History.begin() + 1);
+  history_.Replace(state.history);
   view.targetPosition = position;
   view.linkText.Assign(state.page.name);
   view.topLineNumber = state.page.topLineNumber;

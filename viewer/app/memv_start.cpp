@@ -67,7 +67,7 @@ void MEMV::StartViewer() {
                                       static_cast<std::uint16_t>(window.bottom * 8));
     screen_.souris.SetPointerVisible(true);
   }
-  vars_.HistoryDepth = 0;
+  history_.CutTo(0);
   screen_.qvideo.SetCursor(vars_.TextView.cursorColumn, vars_.TextView.cursorRow);
   RunViewer();
   screen_.qvideo.SetCursorShape(6, 7);

@@ -83,7 +83,7 @@ void MemvLists::ReadRecord(std::size_t bytes) {
 
 void MemvLists::ShowEntry(Kind kind, std::uint32_t i, std::uint16_t row, bool seek) {
   if (kind == Kind::kHistory) {
-    screen_.grafik.WriteAt(vars_.History[i].name.View(), row, kNameColumn, kEntryAttribute);
+    screen_.grafik.WriteAt(history_[i - 1].name.View(), row, kNameColumn, kEntryAttribute);
     return;
   }
   if (kind == Kind::kFound) {

@@ -15,6 +15,7 @@
 #include "viewer/lists/list_moves.h"
 #include "viewer/page/memv_page.h"
 #include "viewer/screen/screen.h"
+#include "viewer/state/history.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -30,9 +31,10 @@ class MemvLists {
   // hold what FindChapter found, LastLookupFound whether it found it, and the result is TRUE
   // whatever it found. Esc: `target` := 0, FALSE.
   bool KeywordList(std::uint32_t& target);
-  // The history list, for a history of at least one entry. Enter on entry k: HistoryDepth :=
-  // k, TRUE (going back then returns to that entry). Esc: FALSE, the history unchanged.
-  bool HistoryList();
+  // The history list, for a history of at least one entry. Enter on entry k: the history is
+  // cut back to k entries, TRUE (going back then returns to that entry). Esc: FALSE, the
+  // history unchanged.
+  bool HistoryList(History& history);
   // The information box of CurrentChapter. TRUE when the chapter names a note chapter and
   // the reader answered "O"; the answer is also left in LastLookupFound.
   bool ChapterInfo();
@@ -75,7 +77,8 @@ class MemvLists {
   MemvDocument& document_;
   MemvPage& page_;
   ListPosition position_;
-  std::span<const ChapterName> found_;  // the found list's names while it is open
+  std::span<const ChapterName> found_;     // the found list's names while it is open
+  std::span<const HistoryEntry> history_;  // the history list's entries while it is open
   std::uint64_t bytesRead_ = 0;
   // The index record last read, its name cut after 20 characters.
   FixedString<264> record_;

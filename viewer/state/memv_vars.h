@@ -87,15 +87,6 @@ struct TextViewRecord {
   std::uint32_t scriptResumeLine = 0;
 };
 
-// One chapter the reader has left, as the history keeps it.
-struct HistoryEntry {
-  std::uint32_t topLineNumber = 0;
-  std::uint16_t linkColumn = 0, linkRow = 0;
-  std::uint16_t horizontalOffset = 0;
-  FixedString<21> name;
-  std::uint32_t scriptResumeLine = 0;
-};
-
 // Dialog save area and the read buffer of chapter loading.
 inline constexpr std::size_t kWorkBufferSize = 12291;
 inline constexpr std::size_t kChapterReadSize = 12288;
@@ -104,8 +95,6 @@ class MemvVars {
  public:
   static constexpr std::string_view VersionText = container::kVersionText;
   static constexpr std::string_view ContentsChapterName = container::kContentsChapterName;
-  static constexpr int kHistorySlots = 51;
-  static constexpr std::uint16_t kHistoryLimit = 50;
 
   PageWindowRecord PageWindow;
   TextViewRecord TextView;
@@ -127,10 +116,8 @@ class MemvVars {
   std::uint16_t SavedVideoMode = 3;
   bool CgaOption = false;
   bool MonochromeOption = false;
-  std::uint16_t HistoryDepth = 0;
 
-  // Navigation: the chapters left (1..HistoryDepth, oldest first) and the page below a note.
-  std::array<HistoryEntry, kHistorySlots> History{};
+  // Navigation: the page below a note.
   TextViewRecord SavedTextView;
   PageWindowRecord SavedPageWindow;
   std::uint32_t ContentsPosition = 0;
