@@ -39,20 +39,18 @@ void MEMV::StartViewer() {
     SetMouseLimitsToScreen();
     screen_.souris.SetTextPointer(0, 0xFFFF, 0x7000);
   }
-  vars_.ProgramFileName.Clear();
-  vars_.ProgramFilePath.clear();
+  document_.SetProgramFile("");
   platform::Dos& dos = machine_.dos();
   const int version = dos.MajorVersion() * 100 + dos.MinorVersion();
   if (version < kFirstDosWithPath) {
     // DOS 2 tells a program nothing of its own path: the viewer assumes it was started from
     // the current directory under its fixed name.
     if (!FileExists(kFixedProgramName)) document_.FatalError(100);
-    vars_.ProgramFilePath = kFixedProgramName;
+    document_.SetProgramFile(std::string(kFixedProgramName));
   } else {
-    vars_.ProgramFilePath = ProgramPath();
+    document_.SetProgramFile(ProgramPath());
   }
-  vars_.ProgramFileName.Assign(std::string_view(vars_.ProgramFilePath).substr(0, 64));
-  if (!FileExists(vars_.ProgramFilePath)) document_.FatalError(101);
+  if (!FileExists(document_.ProgramFilePath())) document_.FatalError(101);
   screen_.qvideo.SetKeyReader(screen_.qvideo.BiosReader());
   PageWindowRecord& window = vars_.PageWindow;
   window.top = 3;
@@ -61,7 +59,7 @@ void MEMV::StartViewer() {
   window.left = 2;
   window.height = static_cast<std::uint16_t>(window.bottom - window.top + 1);
   ResetText();
-  document_.OpenDocument(vars_.ProgramFilePath);
+  document_.OpenDocument(document_.ProgramFilePath());
   if (screen_.souris.MousePresent) {
     screen_.souris.SetPointerPosition(static_cast<std::uint16_t>((window.right + 1) * 8),
                                       static_cast<std::uint16_t>(window.bottom * 8));

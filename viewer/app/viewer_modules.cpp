@@ -18,7 +18,7 @@ ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
       document(machine, vars, screen, dialogs, error, lectmr3),
       page(machine, vars, screen, dialogs, virtualScreen),
       lists(machine, vars, screen, dialogs, document, page),
-      finder(machine, vars, screen, dialogs, ticker, lists),
+      finder(machine, vars, screen, dialogs, ticker, lists, document),
       print(machine, vars, screen, dialogs, error),
       language(machine, vars, anallexi, screen, dialogs, fndisque, document, page, print),
       memv(*this) {

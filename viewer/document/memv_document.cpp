@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "platform/dos/dos.h"
 
@@ -76,11 +77,16 @@ MemvDocument::MemvDocument(platform::Pc& machine, MemvVars& vars, Screen& screen
       error_(error),
       lectmr3_(lectmr3) {}
 
+void MemvDocument::SetProgramFile(std::string path) {
+  programFileName_.Assign(std::string_view(path).substr(0, 64));
+  programFilePath_ = std::move(path);
+}
+
 void MemvDocument::OpenDocument(std::string_view name) {
   platform::Dos& dos = machine_.dos();
   const auto opened = dos.Open(name, 0);
   if (!opened.ok()) FatalError(102);  // nothing could be read: no signature
-  vars_.DocumentFile = opened.value;
+  book_.file = opened.value;
   DosFileSource file(dos, opened.value);
   const std::uint32_t start = container::DocumentStart(file);
   std::array<std::uint8_t, container::kHeaderSize> header{};
@@ -89,8 +95,8 @@ void MemvDocument::OpenDocument(std::string_view name) {
   workText_.Assign(std::string_view(reinterpret_cast<const char*>(header.data()),
                                     container::kSignatureSize - 1));
   const container::DocumentHeader decoded = container::DecodeHeader(header);
-  vars_.IndexEnd = decoded.indexEnd;
-  vars_.IndexStart = start + static_cast<std::uint32_t>(container::kHeaderSize);
+  book_.indexEnd = decoded.indexEnd;
+  book_.indexStart = start + static_cast<std::uint32_t>(container::kHeaderSize);
   if (!container::SignatureMatches(std::span(header).first<container::kSignatureSize>()))
     FatalError(102);
 }
@@ -99,8 +105,8 @@ container::Name MemvDocument::ReadChapterEntry(std::uint32_t& bodyPosition) {
   ++entriesRead_;
   std::array<std::uint8_t, container::kEntrySize> bytes{};
   std::size_t got = 0;
-  if (vars_.DocumentFile) {
-    const auto read = machine_.dos().Read(*vars_.DocumentFile, bytes);
+  if (book_.file) {
+    const auto read = machine_.dos().Read(*book_.file, bytes);
     got = read.ok() ? read.value : 0;
   }
   const container::ChapterEntry entry = container::DecodeEntry(bytes);
@@ -123,16 +129,16 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
       break;
     }
   }
-  const std::uint32_t size = vars_.IndexEnd - vars_.IndexStart;
+  const std::uint32_t size = book_.indexEnd - book_.indexStart;
   const std::uint32_t count = size / container::kEntrySize;
   platform::Dos& dos = machine_.dos();
   std::uint32_t body = 0;
   bool found = false;
-  if (size >= container::kEntrySize && vars_.DocumentFile) {
-    const std::uint16_t file = *vars_.DocumentFile;
+  if (size >= container::kEntrySize && book_.file) {
+    const std::uint16_t file = *book_.file;
     const container::SearchResult result = container::SearchIndex(count, key, [&](std::uint32_t k) {
       const std::uint32_t at =
-          vars_.IndexStart + (k - 1) * static_cast<std::uint32_t>(container::kEntrySize);
+          book_.indexStart + (k - 1) * static_cast<std::uint32_t>(container::kEntrySize);
       if (!dos.Seek(file, static_cast<std::int32_t>(at), 0).ok()) {
         ++entriesRead_;
         return container::Name{};
@@ -204,7 +210,7 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
 
 void MemvDocument::LoadChapter(std::uint32_t position) {
   platform::Dos& dos = machine_.dos();
-  if (vars_.DocumentFile) dos.Seek(*vars_.DocumentFile, static_cast<std::int32_t>(position), 0);
+  if (book_.file) dos.Seek(*book_.file, static_cast<std::int32_t>(position), 0);
   ChapterDescriptor& current = vars_.CurrentChapter;
   if (display_->DisplayAllowed() && current.titleRow > 0) {
     // The old title in its own background colour on both halves: erased, whatever it was.
@@ -227,8 +233,7 @@ void MemvDocument::LoadChapter(std::uint32_t position) {
   PageWindowRecord& window = vars_.PageWindow;
   window.buttons = false;
   vars_.TextWidth = static_cast<std::uint16_t>(current.frameRight - current.frameLeft - 1);
-  if (vars_.DocumentFile)
-    lectmr3_.ReadChapterText(*vars_.DocumentFile, vars_.WorkBuffer, kChapterReadSize);
+  if (book_.file) lectmr3_.ReadChapterText(*book_.file, vars_.WorkBuffer, kChapterReadSize);
   window.top = static_cast<std::uint16_t>(current.frameTop + 1);
   window.bottom = static_cast<std::uint16_t>(current.frameBottom - 1);
   window.right = static_cast<std::uint16_t>(current.frameRight - 1);
@@ -280,10 +285,10 @@ void MemvDocument::FatalError(std::uint16_t code) {
     screen_.grafik.WriteAt("le renommer en MARQELOT.EXE.", 15, 24, 0x70);
   } else if (code == 101) {
     std::string text = " Fichier :";
-    text += vars_.ProgramFileName.View();
+    text += programFileName_.View();
     text += " Non-Trouv\x82!!!";
-    vars_.ProgramFileName.Assign(std::string_view(text).substr(0, 64));
-    dialogs_.memvMore.MessageBox('H', vars_.ProgramFileName.View());
+    programFileName_.Assign(std::string_view(text).substr(0, 64));
+    dialogs_.memvMore.MessageBox('H', programFileName_.View());
   } else if (code == 102) {
     screen_.grafik.DrawBox(6, 8, 9, 64, 0x7F, 0x70, 0x70, 1, 1);
     screen_.grafik.WriteAt(
@@ -302,9 +307,9 @@ void MemvDocument::FatalError(std::uint16_t code) {
   }
   dialogs_.fonction.WaitKeyOrClick();
   platform::Dos& dos = machine_.dos();
-  if (vars_.DocumentFile) {
-    dos.Close(*vars_.DocumentFile);
-    vars_.DocumentFile.reset();
+  if (book_.file) {
+    dos.Close(*book_.file);
+    book_.file.reset();
   }
   screen_.qvideo.SetCursorShape(6, 7);
   screen_.souris.SetPointerVisible(false);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,15 @@
 
 namespace viewer {
 
+// The book as the viewer has it open: the program file's DOS handle, and where the chapter
+// index lies in it.
+struct OpenBook {
+  std::optional<std::uint16_t> file;  // while the book is open
+  std::uint32_t indexStart = 0;
+  std::uint32_t indexEnd = 0;
+  std::uint32_t EntryCount() const { return (indexEnd - indexStart) / container::kEntrySize; }
+};
+
 class MemvDocument {
  public:
   MemvDocument(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
@@ -27,6 +37,13 @@ class MemvDocument {
   // The page window that chapter display draws through; bound once the whole module graph
   // exists.
   void BindPageDisplay(PageDisplay& display) { display_ = &display; }
+
+  // The program file the book is read from: its full path, opened as it is, and the name that
+  // messages show, cut to 64 characters (DOS paths fit it; a host path may be longer).
+  void SetProgramFile(std::string path);
+  const std::string& ProgramFilePath() const { return programFilePath_; }
+  const FixedString<65>& ProgramFileName() const { return programFileName_; }
+  const OpenBook& Book() const { return book_; }
 
   // Opens the program file, finds the document behind its image and checks the signature;
   // FatalError(102) when it does not match.
@@ -70,6 +87,9 @@ class MemvDocument {
   Error& error_;
   LECTMR3& lectmr3_;
   PageDisplay* display_ = nullptr;
+  OpenBook book_;
+  std::string programFilePath_;
+  FixedString<65> programFileName_;
   std::uint64_t entriesRead_ = 0;
   FixedString<264> workText_;
 };

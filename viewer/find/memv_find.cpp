@@ -45,13 +45,14 @@ struct BodyToScan {
 }  // namespace
 
 MemvFind::MemvFind(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
-                   Ticker& ticker, MemvLists& lists)
+                   Ticker& ticker, MemvLists& lists, MemvDocument& document)
     : machine_(machine),
       vars_(vars),
       screen_(screen),
       dialogs_(dialogs),
       ticker_(ticker),
-      lists_(lists) {}
+      lists_(lists),
+      document_(document) {}
 
 void MemvFind::SaveScreen() {
   dialogs_.memvMore.PushCursor();
@@ -134,17 +135,18 @@ bool MemvFind::EscPressed() {
 
 BookMatches MemvFind::FindInBook() {
   BookMatches matches;
-  if (!vars_.DocumentFile || folded_.empty()) return matches;
+  const OpenBook& book = document_.Book();
+  if (!book.file || folded_.empty()) return matches;
   platform::Dos& dos = machine_.dos();
-  const std::uint16_t file = *vars_.DocumentFile;
-  const std::uint32_t count = (vars_.IndexEnd - vars_.IndexStart) / container::kEntrySize;
+  const std::uint16_t file = *book.file;
+  const std::uint32_t count = book.EntryCount();
   std::vector<std::uint8_t> block(kBlockBytes);
 
   // The text and note chapters of the index, with where their bodies start.
   std::vector<BodyToScan> bodies;
   std::vector<container::Name> names;
   names.reserve(count);
-  dos.Seek(file, static_cast<std::int32_t>(vars_.IndexStart), 0);
+  dos.Seek(file, static_cast<std::int32_t>(book.indexStart), 0);
   for (std::uint32_t first = 0; first < count; first += kIndexBlockEntries) {
     const std::size_t entries = std::min<std::size_t>(kIndexBlockEntries, count - first);
     const auto got = dos.Read(file, std::span(block.data(), entries * container::kEntrySize));

@@ -10,6 +10,7 @@
 
 #include "platform/core/pc.h"
 #include "viewer/dialog/dialogs.h"
+#include "viewer/document/memv_document.h"
 #include "viewer/find/text_search.h"
 #include "viewer/input/ticker.h"
 #include "viewer/lists/memv_lists.h"
@@ -40,7 +41,7 @@ struct BookMatches {
 class MemvFind {
  public:
   MemvFind(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs, Ticker& ticker,
-           MemvLists& lists);
+           MemvLists& lists, MemvDocument& document);
   MemvFind(const MemvFind&) = delete;
   MemvFind& operator=(const MemvFind&) = delete;
 
@@ -78,6 +79,7 @@ class MemvFind {
   Dialogs& dialogs_;
   Ticker& ticker_;
   MemvLists& lists_;
+  MemvDocument& document_;
   FindText text_;
   std::string folded_;
   ScreenImage savedScreen_{};

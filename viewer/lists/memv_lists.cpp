@@ -66,16 +66,17 @@ void MemvLists::ShowBlank(std::uint16_t row) {
 }
 
 void MemvLists::SeekEntry(std::uint32_t i) {
-  if (!vars_.DocumentFile) return;
-  const std::uint32_t at = vars_.IndexStart + (i - 1) * container::kEntrySize;
-  machine_.dos().Seek(*vars_.DocumentFile, static_cast<std::int32_t>(at), 0);
+  const OpenBook& book = document_.Book();
+  if (!book.file) return;
+  const std::uint32_t at = book.indexStart + (i - 1) * container::kEntrySize;
+  machine_.dos().Seek(*book.file, static_cast<std::int32_t>(at), 0);
 }
 
 void MemvLists::ReadRecord(std::size_t bytes) {
   // A short read leaves the rest of the record as it was; the name is cut after 20 characters.
-  if (vars_.DocumentFile) {
+  if (const OpenBook& book = document_.Book(); book.file) {
     const auto got = machine_.dos().Read(
-        *vars_.DocumentFile, std::span(reinterpret_cast<std::uint8_t*>(record_.data()), bytes));
+        *book.file, std::span(reinterpret_cast<std::uint8_t*>(record_.data()), bytes));
     if (got.ok()) bytesRead_ += got.value;
   }
   record_[container::kNameSize] = '\0';

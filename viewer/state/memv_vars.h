@@ -102,13 +102,6 @@ class MemvVars {
   ChapterDescriptor PendingChapter;
   ChapterDescriptor SavedChapter;
 
-  FixedString<65> ProgramFileName;
-  // The program file's full path. DOS paths fit ProgramFileName's 64 characters; a host path
-  // may be longer and is opened from here, while messages keep the cut name.
-  std::string ProgramFilePath;
-  std::optional<std::uint16_t> DocumentFile;  // DOS handle while the book is open
-  std::uint32_t IndexStart = 0;
-  std::uint32_t IndexEnd = 0;
   bool LastLookupFound = false;
   std::uint16_t TextWidth = 0;
   std::array<std::uint8_t, kWorkBufferSize> WorkBuffer{};
