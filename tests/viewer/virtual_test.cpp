@@ -57,7 +57,7 @@ TEST_F(VirtualTest, MonochromeModeCopiesToB000) {
 TEST_F(VirtualTest, CgaOptionWaitsForARetracePerCellOnColourOnly) {
   Build(3);
   const platform::Time straight = CopyTime();
-  vars->CgaOption = true;
+  screen->SetOptions(true, false);
   const platform::Time waited = CopyTime();
   // 21 rows of 78 cells, each after its own horizontal retrace: one per scan line, 31.8 us
   // in the VGA's 400-line text mode.
@@ -66,7 +66,7 @@ TEST_F(VirtualTest, CgaOptionWaitsForARetracePerCellOnColourOnly) {
   EXPECT_LT(straight, cells * platform::Microseconds(10));
 
   Build(7);
-  vars->CgaOption = true;
+  screen->SetOptions(true, false);
   EXPECT_LT(CopyTime(), cells * platform::Microseconds(10)) << "no wait in mode 7";
 }
 
@@ -95,7 +95,7 @@ TEST_F(VirtualTest, ScrollMovesWholeRowsAndLeavesTheLastOne) {
 
 TEST_F(VirtualTest, ClearUsesGreyOnBlackUnderMonochrome) {
   Build(3);
-  vars->MonochromeOption = true;
+  screen->SetOptions(false, true);
   screen->ClearVirtualScreen(0x1E);
   EXPECT_EQ(screen->Cells().Attribute(0, 1), 0x07);
 }

@@ -134,8 +134,11 @@ class MEMV {
   MemvPrint& print_;
   Language& language_;
   MemvFind& finder_;
-  // The chapters left, where going back leads.
+  // The chapters left, where going back leads, and the body positions of the contents and
+  // of the introduction, found at the start.
   History history_;
+  std::uint32_t contentsPosition_ = 0;
+  std::uint32_t introPosition_ = 0;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
   // The place the last run left (loaded once, before this run first saves), and the encoding
   // of the place last saved or, before any move, of the place the run started at.

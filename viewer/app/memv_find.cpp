@@ -108,8 +108,8 @@ void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
   mark_.column = m.column;
   mark_.length = length;
   const std::uint8_t plain =
-      vars_.MonochromeOption ? 0x07 : static_cast<std::uint8_t>(c.textAttribute);
-  const std::uint8_t attribute = vars_.MonochromeOption || plain == kMatchAttribute
+      virtual_.Monochrome() ? 0x07 : static_cast<std::uint8_t>(c.textAttribute);
+  const std::uint8_t attribute = virtual_.Monochrome() || plain == kMatchAttribute
                                      ? kMatchAttributeOtherwise
                                      : kMatchAttribute;
   for (int k = 0; k < length; ++k) {

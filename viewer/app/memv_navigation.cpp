@@ -24,16 +24,15 @@ void MEMV::RunViewer() {
   contents.name.Assign(MemvVars::ContentsChapterName);
   contents.topLineNumber = 1;
   history_.SetContents(contents);
-  if (FindChapter(MemvVars::ContentsChapterName, true, vars_.ContentsPosition)) {
+  if (FindChapter(MemvVars::ContentsChapterName, true, contentsPosition_)) {
     TextViewRecord& view = vars_.TextView;
     view.head = nullptr;
     ResetReadingPlace(view);
-    if (FindChapter(kIntroductionChapter, false, vars_.IntroPosition)) {
-      ShowChapter(vars_.IntroPosition);
+    if (FindChapter(kIntroductionChapter, false, introPosition_)) {
+      ShowChapter(introPosition_);
     } else {
-      vars_.LastLookupFound =
-          FindChapter(MemvVars::ContentsChapterName, false, vars_.ContentsPosition);
-      ShowChapter(vars_.ContentsPosition);
+      vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
+      ShowChapter(contentsPosition_);
     }
     screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
     page_.SelectLink(false);
@@ -147,9 +146,8 @@ void MEMV::GoBack() {
     if (vars_.CurrentChapter.type != 'E') page_.RedrawPage();
   } else if (history_.Empty()) {
     ResetReadingPlace(view);
-    vars_.LastLookupFound =
-        FindChapter(MemvVars::ContentsChapterName, false, vars_.ContentsPosition);
-    ShowChapter(vars_.ContentsPosition);
+    vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
+    ShowChapter(contentsPosition_);
     page_.RedrawPage();
     page_.SelectLink(false);
   } else {
@@ -172,9 +170,8 @@ void MEMV::GoBack() {
       ResetReadingPlace(view);
       view.cursorColumn = vars_.PageWindow.left;
       view.cursorRow = vars_.PageWindow.top;
-      vars_.LastLookupFound =
-          FindChapter(MemvVars::ContentsChapterName, false, vars_.ContentsPosition);
-      ShowChapter(vars_.ContentsPosition);
+      vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
+      ShowChapter(contentsPosition_);
     }
     screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
     history_.CutTo(history_.Depth() - 1);

@@ -52,10 +52,9 @@ void MEMV::ReadPageKey(std::uint32_t& key) {
   page_.ShowLineNumber(vars_.TextView.currentLineNumber);
   screen_.qvideo.HideCursor();
   while (key == 0) {
-    vars_.ListMode = false;
     std::uint16_t extended = 0;
     std::uint16_t code = 0;
-    page_.WaitInputEvent(extended, code);
+    page_.WaitInputEvent(extended, code, MemvPage::InputArea::kPage);
     const PageKeyTranslation t = TranslatePageInput(extended != 0, code);
     if (t.toggleMonochrome) {
       // The page is drawn again in the other colours: a match's colour goes first.
@@ -195,7 +194,7 @@ std::uint16_t MEMV::RunPage() {
         RememberReadingPlace();
         ReadPageKey(key);
         ClearFindMarks();
-        if (vars_.ShiftHeld) {
+        if (page_.ShiftHeld()) {
           if (key == page_key::kUp) key = page_key::kPreviousChapter;
           if (key == page_key::kDown) key = page_key::kNextChapter;
         }

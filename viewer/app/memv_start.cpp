@@ -19,8 +19,7 @@ void MEMV::RunProgram() {
   vars_.SavedVideoMode = screen_.grafik.GetVideoMode();
   if (vars_.SavedVideoMode != 7 && vars_.SavedVideoMode != 2) screen_.grafik.SetVideoMode(3);
   const StartOptions options = ParseStartOptions(machine_.dos().CommandTail());
-  vars_.CgaOption = options.cga;
-  vars_.MonochromeOption = options.monochrome;
+  virtual_.SetOptions(options.cga, options.monochrome);
   screen_.qvideo.ClearScreen(0x0F);
   StartViewer();
   screen_.grafik.SetVideoMode(vars_.SavedVideoMode);

@@ -24,7 +24,7 @@ Virtual::Virtual(platform::Pc& machine, MemvVars& vars, Screen& screen)
     : machine_(machine), vars_(vars), screen_(screen) {}
 
 void Virtual::ClearVirtualScreen(std::uint8_t attribute) {
-  if (vars_.MonochromeOption) attribute = 0x07;
+  if (monochrome_) attribute = 0x07;
   auto& cells = cells_.cells;
   for (std::size_t i = 0; i < cells.size(); i += 2) {
     cells[i] = ' ';
@@ -53,7 +53,7 @@ void Virtual::ScrollVirtualScreen(std::uint16_t n, std::uint8_t attribute, bool 
 void Virtual::RenderLine(std::uint16_t row, bool blank) {
   const ChapterDescriptor& chapter = vars_.CurrentChapter;
   MarkupStyle style;
-  style.monochrome = vars_.MonochromeOption;
+  style.monochrome = monochrome_;
   style.plain = style.monochrome ? 0x07 : static_cast<std::uint8_t>(chapter.textAttribute);
   style.link = style.monochrome ? 0x0F : static_cast<std::uint8_t>(chapter.linkAttribute);
   style.linkOpen = static_cast<std::uint8_t>(chapter.linkOpen);
@@ -93,7 +93,7 @@ void Virtual::CopyCells(std::size_t source, std::uint16_t offset, std::uint16_t 
     const std::size_t i = source + k * 2;
     return static_cast<std::uint16_t>(cells[i] | cells[i + 1] << 8);
   };
-  if (vars_.CgaOption && status == kColourStatusPort) {
+  if (cga_ && status == kColourStatusPort) {
     for (std::uint16_t k = 0; k < count; ++k) {
       // Writing outside the retrace shows snow on a CGA: wait for the end of a retrace in
       // progress, then for the start of the next one, and store the cell in one go.

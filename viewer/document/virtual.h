@@ -28,6 +28,15 @@ class Virtual {
     cells_.Character(row, column) = character;
   }
 
+  // The display options of the command line: "/CGA" waits for a retrace before each cell it
+  // copies on a colour adapter, "/NB" renders in black and white; Alt+F1 toggles the latter.
+  void SetOptions(bool cga, bool monochrome) {
+    cga_ = cga;
+    monochrome_ = monochrome;
+  }
+  bool Monochrome() const { return monochrome_; }
+  void ToggleMonochrome() { monochrome_ = !monochrome_; }
+
   // Every cell of the 27 rows becomes a blank in `attribute` (07h under "/NB").
   void ClearVirtualScreen(std::uint8_t attribute);
   // Moves rows by n (up: rows n+1..25 to 1..25-n; down: the reverse); the rows left behind
@@ -46,6 +55,8 @@ class Virtual {
   MemvVars& vars_;
   Screen& screen_;
   VirtualScreenRecord cells_;
+  bool cga_ = false;
+  bool monochrome_ = false;
 };
 
 }  // namespace viewer

@@ -1,6 +1,6 @@
 // The look and the keys the two pick lists share: a framed window in the middle of the
 // screen, a title bar, 15 entries with the "►" marker, and a bottom bar of key symbols that
-// the input reader also answers clicks on while ListMode is set.
+// the input reader also answers clicks on in a list.
 #include "viewer/lists/memv_lists.h"
 
 #include <span>
@@ -130,10 +130,9 @@ bool MemvLists::RunList(Kind kind, std::string_view title, std::uint32_t count) 
   FillPage(kind, count);
   ListMarker(kMarker);
   for (;;) {
-    vars_.ListMode = true;
     std::uint16_t extended = 0;
     std::uint16_t code = 0;
-    page_.WaitInputEvent(extended, code);
+    page_.WaitInputEvent(extended, code, MemvPage::InputArea::kList);
     if (extended == 0) {
       if (code == key::kEnter) return true;
       if (code == key::kEsc) return false;

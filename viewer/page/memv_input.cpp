@@ -26,7 +26,7 @@ void MemvPage::DrawButtonBar() {
 }
 
 void MemvPage::ReadShiftState() {
-  vars_.ShiftHeld = (machine_.PeekByte(kBiosDataSegment, kKeyboardFlags) & kEitherShift) != 0;
+  shiftHeld_ = (machine_.PeekByte(kBiosDataSegment, kKeyboardFlags) & kEitherShift) != 0;
 }
 
 void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code) {
@@ -48,10 +48,12 @@ void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::u
   code = key.code;
 }
 
-void MemvPage::EdgeScroll(const MouseState& mouse, std::uint16_t& extended, std::uint16_t& code) {
+void MemvPage::EdgeScroll(const MouseState& mouse, InputArea area, std::uint16_t& extended,
+                          std::uint16_t& code) {
   const std::optional<ClickKey> key =
-      vars_.ListMode ? ListBarKey(mouse.Row(), mouse.Column(), mouse.left, mouse.right)
-                     : PageEdgeKey(vars_.PageWindow, mouse.Row(), mouse.left, mouse.right);
+      area == InputArea::kList
+          ? ListBarKey(mouse.Row(), mouse.Column(), mouse.left, mouse.right)
+          : PageEdgeKey(vars_.PageWindow, mouse.Row(), mouse.left, mouse.right);
   if (key) DeliverClick(*key, extended, code);
 }
 
@@ -73,7 +75,7 @@ void MemvPage::LinkClick(const MouseState& mouse, std::uint16_t& extended, std::
     if (ch == static_cast<std::uint8_t>(c.linkClose)) break;
   }
   if (open == 0) {
-    EdgeScroll(mouse, extended, code);
+    EdgeScroll(mouse, InputArea::kPage, extended, code);
     return;
   }
   // Move the selection forward until it stands on the clicked link, then follow it.
@@ -87,7 +89,7 @@ void MemvPage::LinkClick(const MouseState& mouse, std::uint16_t& extended, std::
   }
 }
 
-void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
+void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code, InputArea area) {
   extended = 0;
   code = 0;
   if (screen_.souris.MousePresent) {
@@ -100,7 +102,7 @@ void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
       ReadShiftState();
       const std::uint16_t row = mouse.Row();
       const std::uint16_t column = mouse.Column();
-      if (!vars_.ShiftHeld) {
+      if (!shiftHeld_) {
         if (row == kBarRow && mouse.left && window.bottom < kBarRow) {
           if (const auto key = ButtonBarKey(column)) DeliverClick(*key, extended, code);
         } else if (mouse.right && row != window.top && row != window.bottom) {
@@ -108,12 +110,12 @@ void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
           code = 27;
           screen_.souris.WaitButtonsReleased();
         } else if (mouse.right) {
-          EdgeScroll(mouse, extended, code);
-        } else if (mouse.left && !vars_.ListMode && row >= window.top && row <= window.bottom &&
-                   column >= window.left && column <= window.right) {
+          EdgeScroll(mouse, area, extended, code);
+        } else if (mouse.left && area == InputArea::kPage && row >= window.top &&
+                   row <= window.bottom && column >= window.left && column <= window.right) {
           LinkClick(mouse, extended, code);
         } else {
-          EdgeScroll(mouse, extended, code);
+          EdgeScroll(mouse, area, extended, code);
         }
       } else if (mouse.right) {
         extended = 1;

@@ -11,7 +11,7 @@ constexpr std::uint32_t kCellsPerRow = VirtualScreenRecord::kColumns;
 
 void MemvPage::RecolourLink(std::uint32_t offset, std::uint8_t attribute) {
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  if (vars_.MonochromeOption) {
+  if (virtual_.Monochrome()) {
     attribute =
         (attribute == c.linkAttribute && c.linkAttribute != c.selectedLinkAttribute) ? 0x0F : 0x7F;
   }

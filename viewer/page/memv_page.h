@@ -73,12 +73,18 @@ class MemvPage final : public PageDisplay {
 
   // ---- Button bar and mouse ----
   void DrawButtonBar() override;
+  // Where the input is read: on the page, or in a pick list, whose bar the clicks may hit
+  // and whose lines are no links.
+  enum class InputArea : std::uint8_t { kPage, kList };
   // The next input event: a click as the key pair it stands for, or the next key.
-  void WaitInputEvent(std::uint16_t& extended, std::uint16_t& code);
+  void WaitInputEvent(std::uint16_t& extended, std::uint16_t& code, InputArea area);
   void ReadShiftState();
+  // A Shift key was held at the last input event.
+  bool ShiftHeld() const { return shiftHeld_; }
 
  private:
-  void EdgeScroll(const MouseState& mouse, std::uint16_t& extended, std::uint16_t& code);
+  void EdgeScroll(const MouseState& mouse, InputArea area, std::uint16_t& extended,
+                  std::uint16_t& code);
   void LinkClick(const MouseState& mouse, std::uint16_t& extended, std::uint16_t& code);
   void DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code);
 
@@ -89,6 +95,7 @@ class MemvPage final : public PageDisplay {
   Virtual& virtual_;
   LoadPurpose purpose_ = LoadPurpose::kShow;
   bool forceDisplay_ = false;
+  bool shiftHeld_ = false;
 };
 
 }  // namespace viewer

@@ -186,7 +186,7 @@ void MemvPage::DrawPageFrame() {
   const ChapterDescriptor& c = vars_.CurrentChapter;
   dialogs_.memvMore.PushCursor();
   if (c.frameStyle != 0) {
-    const bool mono = vars_.MonochromeOption;
+    const bool mono = virtual_.Monochrome();
     DrawFrame(c.frameTop, c.frameLeft, static_cast<std::uint16_t>(c.frameBottom - c.frameTop + 1),
               static_cast<std::uint16_t>(c.frameRight - c.frameLeft + 1),
               mono ? 0x07 : static_cast<std::uint8_t>(c.upperAttribute),
@@ -277,7 +277,7 @@ void MemvPage::ShowPosition(std::uint32_t current, std::uint32_t total) {
 }
 
 void MemvPage::ToggleMonochrome() {
-  vars_.MonochromeOption = !vars_.MonochromeOption;
+  virtual_.ToggleMonochrome();
   DrawPageFrame();
   RedrawPage();
 }

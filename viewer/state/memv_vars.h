@@ -107,18 +107,10 @@ class MemvVars {
   std::array<std::uint8_t, kWorkBufferSize> WorkBuffer{};
 
   std::uint16_t SavedVideoMode = 3;
-  bool CgaOption = false;
-  bool MonochromeOption = false;
 
   // Navigation: the page below a note.
   TextViewRecord SavedTextView;
   PageWindowRecord SavedPageWindow;
-  std::uint32_t ContentsPosition = 0;
-  std::uint32_t IntroPosition = 0;
-
-  // Page input.
-  bool ListMode = false;
-  bool ShiftHeld = false;
 };
 
 }  // namespace viewer
