@@ -26,7 +26,6 @@ void MEMV::RunViewer() {
   history_.SetContents(contents);
   if (FindChapter(MemvVars::ContentsChapterName, true, contentsPosition_)) {
     TextViewRecord& view = vars_.TextView;
-    view.head = nullptr;
     ResetReadingPlace(view);
     if (FindChapter(kIntroductionChapter, false, introPosition_)) {
       ShowChapter(introPosition_);
@@ -108,7 +107,7 @@ void MEMV::OpenPendingChapter(LoadPurpose purpose) {
   TextViewRecord& view = vars_.TextView;
   if (vars_.PendingChapter.type == 'N') {
     // A note is drawn over the page it was opened from; that page's whole state is kept.
-    vars_.SavedTextView = view;
+    vars_.SavedTextView = std::move(view);
     vars_.SavedPageWindow = vars_.PageWindow;
     vars_.SavedChapter = vars_.CurrentChapter;
     ResetReadingPlace(view);
@@ -138,7 +137,7 @@ void MEMV::GoBack() {
   if (vars_.CurrentChapter.type == 'N') {
     FreeText();
     ResetText();
-    view = vars_.SavedTextView;
+    view = std::move(vars_.SavedTextView);
     vars_.PageWindow = vars_.SavedPageWindow;
     vars_.CurrentChapter = vars_.SavedChapter;
     // A scripted page's screen is what its script draws, not its lines: the script goes on

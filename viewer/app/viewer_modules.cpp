@@ -1,7 +1,5 @@
 #include "viewer/app/viewer_modules.h"
 
-#include <utility>
-
 namespace viewer {
 
 ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
@@ -13,7 +11,7 @@ ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
       convert(machine),
       dialogs(screen, fonction),
       virtualScreen(machine, vars, screen),
-      lectmr3(machine, vars, anallexi, dialogs),
+      lectmr3(machine, vars, anallexi, dialogs, lineBlocks),
       fndisque(machine),
       document(machine, vars, screen, dialogs, error, lectmr3),
       page(machine, vars, screen, dialogs, virtualScreen),
@@ -25,17 +23,6 @@ ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
   PageDisplay& shown = display != nullptr ? *display : page;
   lectmr3.BindPageDisplay(shown);
   document.BindPageDisplay(shown);
-}
-
-ViewerModules::~ViewerModules() {
-  if (vars.CurrentChapter.type == 'N') {
-    std::swap(vars.TextView, vars.SavedTextView);
-    lectmr3.FreeText();
-    lectmr3.ResetText();
-    std::swap(vars.TextView, vars.SavedTextView);
-  }
-  lectmr3.FreeText();
-  lectmr3.ResetText();
 }
 
 }  // namespace viewer

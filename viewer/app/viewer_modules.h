@@ -36,14 +36,13 @@ struct ViewerModules {
   // `display` stands in for the page window where chapter loading and display draw (a test's
   // recorder, or a display that draws nothing); null means the page window itself.
   explicit ViewerModules(platform::Pc& machine, PageDisplay* display = nullptr);
-  // However the run ends (the reader quits, a fatal screen, or the machine is switched off
-  // under a waiting program), the stored lines go back to the heap: the chapter on screen
-  // and, while a note is open, the page below it.
-  ~ViewerModules();
   ViewerModules(const ViewerModules&) = delete;
   ViewerModules& operator=(const ViewerModules&) = delete;
 
   platform::Pc& machine;
+  // The host blocks of released chapters, kept for the next ones: it outlives every chapter,
+  // so it comes before the records that hold them.
+  SpareLineBlocks lineBlocks;
   MemvVars vars;
   // The text screen and the mouse.
   Screen screen;

@@ -174,8 +174,9 @@ void MemvDocument::ShowUnknownChapter(const container::Name& key) {
 void MemvDocument::ShowChapter(std::uint32_t position) {
   TextViewRecord& view = vars_.TextView;
   display_->ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
-  // A note opens over its page: the page's chain stays, saved by the caller.
-  if (vars_.PendingChapter.type != 'N') lectmr3_.FreeText();
+  // The chapter on screen goes. A note opens over its page: the caller has moved the page's
+  // chapter aside before.
+  lectmr3_.FreeText();
   lectmr3_.ResetText();
   const ChapterDescriptor chapter = vars_.PendingChapter;
   if (chapter.background > 0) {

@@ -87,9 +87,9 @@ ChapterMatch MemvFind::FindInChapter(std::uint32_t line, int column) const {
                           static_cast<std::uint8_t>(c.linkClose), c.showLinkMarkers != 0};
   if (folded_.empty()) return {};
   std::uint32_t number = 1;
-  LineNode* node = view.head;
-  for (; node != nullptr && node != view.tail && number < line; node = node->next) ++number;
-  for (; node != nullptr && node != view.tail; node = node->next, ++number, column = 1) {
+  LineNode* node = view.lines.head();
+  for (; node != nullptr && node != view.lines.tail() && number < line; node = node->next) ++number;
+  for (; node != nullptr && node != view.lines.tail(); node = node->next, ++number, column = 1) {
     const int at = FindInLine(LineBytes(*node), style, folded_, column);
     if (at != 0) return ChapterMatch{true, node, number, at};
   }

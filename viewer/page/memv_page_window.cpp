@@ -26,7 +26,8 @@ std::uint16_t RenderedRows(const PageWindowRecord& window) {
 }
 
 bool IsLastOrTail(const TextViewRecord& view, const LineNode* node) {
-  return node == nullptr || node == view.tail || node->next == nullptr || node->next == view.tail;
+  return node == nullptr || node == view.lines.tail() || node->next == nullptr ||
+         node->next == view.lines.tail();
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ void MemvPage::RedrawPage() {
   view.currentNode = view.topNode;
   view.currentLineNumber = view.topLineNumber;
   for (std::uint16_t r = 1; r <= RenderedRows(vars_.PageWindow); ++r) {
-    if (view.currentNode != nullptr && view.currentNode != view.tail) {
+    if (view.currentNode != nullptr && view.currentNode != view.lines.tail()) {
       virtual_.RenderLine(r, false);
       view.currentNode = view.currentNode->next;
     } else {
@@ -92,7 +93,7 @@ void MemvPage::LineUp(bool show) {
   TextViewRecord& view = vars_.TextView;
   const PageWindowRecord& window = vars_.PageWindow;
   while (view.currentNode != nullptr && view.currentNode->previous != nullptr &&
-         view.currentNode != view.head) {
+         view.currentNode != view.lines.head()) {
     view.currentNode = view.currentNode->previous;
     --view.currentLineNumber;
     if (view.cursorRow == window.top) {
@@ -146,8 +147,8 @@ void MemvPage::GoToFirstLine() {
   view.currentLineNumber = 1;
   view.cursorColumn = vars_.PageWindow.left;
   view.cursorRow = vars_.PageWindow.top;
-  view.currentNode = view.head;
-  view.topNode = view.head;
+  view.currentNode = view.lines.head();
+  view.topNode = view.lines.head();
   view.topLineNumber = 1;
   dialogs_.memvMore.PushCursor();
   virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));

@@ -131,7 +131,9 @@ void MemvPrint::SendJob(std::uint16_t handle) {
   std::uint32_t printed = 0;
   // The chain's last node is the end-of-text line, which is not printed; an empty chain (the
   // memory ran out while loading) has no line at all.
-  const LineNode* line = view.head != nullptr && view.head != view.tail ? view.head : nullptr;
+  const LineNode* line = view.lines.head() != nullptr && view.lines.head() != view.lines.tail()
+                             ? view.lines.head()
+                             : nullptr;
   bool stopped = false;
   for (;;) {
     ++printed;
@@ -153,7 +155,7 @@ void MemvPrint::SendJob(std::uint16_t handle) {
                   .View();
       piece += kCrLf;
       ++onPage;
-      line = line->next == view.tail ? nullptr : line->next;
+      line = line->next == view.lines.tail() ? nullptr : line->next;
     }
     if (!Send(handle, piece)) {
       aborted_ = true;

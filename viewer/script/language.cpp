@@ -95,10 +95,10 @@ std::uint32_t Language::RunPageScript() {
   dialogs_.fonction.FlushKeyboard();
   if (print_.PrintAborted()) return script_result::kNone;
   const TextViewRecord& view = vars_.TextView;
-  if (view.head == nullptr) return script_result::kNone;
+  if (view.lines.head() == nullptr) return script_result::kNone;
 
   lineNumber_ = 0;
-  node_ = view.head;
+  node_ = view.lines.head();
   const std::uint32_t done = LinesDone();
   while (node_ != nullptr && lineNumber_ < done) {
     node_ = node_->next;
@@ -106,7 +106,7 @@ std::uint32_t Language::RunPageScript() {
   }
   dialogs_.memvMore.PushCursor();
   // The chain's last node is the end-marker line, never run.
-  if (node_ != nullptr && node_ != view.tail) {
+  if (node_ != nullptr && node_ != view.lines.tail()) {
     for (;;) {
       RunLine();
       if (result_ != script_result::kNone) break;
@@ -114,7 +114,7 @@ std::uint32_t Language::RunPageScript() {
         dialogs_.fonction.FlushKeyboard();
         break;
       }
-      if (node_->next == nullptr || node_->next == view.tail) break;
+      if (node_->next == nullptr || node_->next == view.lines.tail()) break;
       node_ = node_->next;
     }
   }
