@@ -43,6 +43,14 @@ inline constexpr std::uint16_t kBack = 10;
 inline constexpr std::uint16_t kQuit = 20;
 }  // namespace page_action
 
+// The page a note was opened over, kept whole while the note is on screen: its lines and
+// reading place, its window and its chapter.
+struct PageBelowNote {
+  TextViewRecord view;
+  PageWindowRecord window;
+  ChapterDescriptor chapter;
+};
+
 class MEMV {
  public:
   // Binds the modules it calls; ViewerModules builds it last among them.
@@ -134,6 +142,8 @@ class MEMV {
   MemvPrint& print_;
   Language& language_;
   MemvFind& finder_;
+  // The page below the note on screen, while there is one.
+  std::optional<PageBelowNote> belowNote_;
   // The chapters left, where going back leads, and the body positions of the contents and
   // of the introduction, found at the start.
   History history_;

@@ -107,9 +107,7 @@ void MEMV::OpenPendingChapter(LoadPurpose purpose) {
   TextViewRecord& view = vars_.TextView;
   if (vars_.PendingChapter.type == 'N') {
     // A note is drawn over the page it was opened from; that page's whole state is kept.
-    vars_.SavedTextView = std::move(view);
-    vars_.SavedPageWindow = vars_.PageWindow;
-    vars_.SavedChapter = vars_.CurrentChapter;
+    belowNote_.emplace(PageBelowNote{std::move(view), vars_.PageWindow, vars_.CurrentChapter});
     ResetReadingPlace(view);
     ShowChapter(view.targetPosition);
     return;
@@ -137,9 +135,12 @@ void MEMV::GoBack() {
   if (vars_.CurrentChapter.type == 'N') {
     FreeText();
     ResetText();
-    view = std::move(vars_.SavedTextView);
-    vars_.PageWindow = vars_.SavedPageWindow;
-    vars_.CurrentChapter = vars_.SavedChapter;
+    // A book that opens on a note has no page below it: the empty page comes back.
+    PageBelowNote below = belowNote_ ? std::move(*belowNote_) : PageBelowNote{};
+    belowNote_.reset();
+    view = std::move(below.view);
+    vars_.PageWindow = below.window;
+    vars_.CurrentChapter = below.chapter;
     // A scripted page's screen is what its script draws, not its lines: the script goes on
     // over the note.
     if (vars_.CurrentChapter.type != 'E') page_.RedrawPage();

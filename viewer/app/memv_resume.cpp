@@ -16,8 +16,11 @@ ReadingState MEMV::CurrentReadingState() const {
   state.history.assign(history_.Left().begin(), history_.Left().end());
   // Over a note, the place is the page below it.
   const bool note = vars_.CurrentChapter.type == 'N';
-  const ChapterDescriptor& chapter = note ? vars_.SavedChapter : vars_.CurrentChapter;
-  const TextViewRecord& view = note ? vars_.SavedTextView : vars_.TextView;
+  // A book that opens on a note has no page below it: its place is an empty one.
+  static const PageBelowNote kNothingBelow;
+  const PageBelowNote& below = belowNote_ ? *belowNote_ : kNothingBelow;
+  const ChapterDescriptor& chapter = note ? below.chapter : vars_.CurrentChapter;
+  const TextViewRecord& view = note ? below.view : vars_.TextView;
   state.page.name.Assign(chapter.name);
   state.page.topLineNumber = view.topLineNumber;
   state.page.horizontalOffset = view.horizontalOffset;

@@ -241,7 +241,7 @@ void LECTMR3::FreeText() {
 }
 
 std::size_t LECTMR3::TextHostBytes() const {
-  return vars_.TextView.lines.HostBytes() + vars_.SavedTextView.lines.HostBytes();
+  return vars_.TextView.lines.HostBytes();
 }
 
 void LECTMR3::ResetText() {

@@ -41,7 +41,7 @@ class LECTMR3 {
   void FreeText();
   // An empty chain, the cursor at the window's top-left, no target.
   void ResetText();
-  // Host memory held for the stored lines: the chapter on screen and the page below a note.
+  // Host memory held for the stored lines of the chapter on screen.
   std::size_t TextHostBytes() const;
 
  private:

@@ -78,17 +78,12 @@ class MemvVars {
   TextViewRecord TextView;
   ChapterDescriptor CurrentChapter;
   ChapterDescriptor PendingChapter;
-  ChapterDescriptor SavedChapter;
 
   bool LastLookupFound = false;
   std::uint16_t TextWidth = 0;
   std::array<std::uint8_t, kWorkBufferSize> WorkBuffer{};
 
   std::uint16_t SavedVideoMode = 3;
-
-  // Navigation: the page below a note.
-  TextViewRecord SavedTextView;
-  PageWindowRecord SavedPageWindow;
 };
 
 }  // namespace viewer
