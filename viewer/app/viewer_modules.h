@@ -4,9 +4,11 @@
 // Construction contract: a module's constructor only binds the references it is given and
 // calls nothing on them (Ticker alone hooks int 08h, through the machine). Every binding
 // below is to a member of the exact declared type, so it is valid whether that member is
-// built yet or not, and the order of the members cannot change what gets built. The one
-// conversion, the page window as the document layer's PageDisplay, is made in the
-// constructor's body, once every member exists.
+// built yet or not. The one exception to the order's freedom: Dialogs builds its line editor
+// on the parts of the Screen, which therefore comes first. The one conversion, the page
+// window as the document layer's PageDisplay, is made in the constructor's body, once every
+// member exists. The records that hold chapters (the text view, the page below a note) go
+// before the spare blocks their stores give back.
 #pragma once
 
 #include "platform/core/pc.h"
