@@ -337,7 +337,7 @@ TEST(LoadChapter, TakesTheWindowFromTheFrameAndEmptiesTheOldTags) {
   EXPECT_EQ(w.right, 69);
   EXPECT_EQ(w.width, 59);
   EXPECT_EQ(w.height, 14);
-  EXPECT_EQ(l.m.vars.TextWidth, 59);
+  EXPECT_EQ(l.m.document.TextWidth(), 59);
   EXPECT_TRUE(l.m.vars.CurrentChapter.title.Empty());
   EXPECT_TRUE(l.m.vars.CurrentChapter.aliasName[1].Empty());
   EXPECT_EQ(l.m.vars.TextView.cursorColumn, 11);

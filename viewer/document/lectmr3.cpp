@@ -28,8 +28,9 @@ LECTMR3::LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Dial
       dialogs_(dialogs),
       spareBlocks_(spareBlocks) {}
 
-void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer,
-                              std::size_t size) {
+void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer, std::size_t size,
+                              std::uint16_t textWidth) {
+  textWidth_ = textWidth;
   platform::Dos& dos = machine_.dos();
   size = std::min(size, buffer.size());
   const auto here = dos.Seek(file, 0, 1);
@@ -104,7 +105,7 @@ bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t 
   // The end line is charged at the width of the text area; its node only has to say FEh.
   // A frame narrower than its edges would give a width past any line: it is kept within the
   // line buffer.
-  const std::size_t charged = endLine ? container::EndLineStoredBytes(vars_.TextWidth) : length;
+  const std::size_t charged = endLine ? container::EndLineStoredBytes(textWidth_) : length;
   const std::uint16_t nodeSize = LineNodeSize(static_cast<std::uint32_t>(charged));
   // A line cut at 220 bytes has no terminator of its own: it gets one.
   const bool cut = !endLine && length == container::kLineCut;

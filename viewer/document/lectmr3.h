@@ -34,7 +34,9 @@ class LECTMR3 {
 
   // Reads the body that starts at the file's current position, `size` bytes at a time into
   // `buffer`, until the end line, a short last block, a read of nothing, or a full heap.
-  void ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer, std::size_t size);
+  // `textWidth` is the width of the chapter's text area, at which its end line is charged.
+  void ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer, std::size_t size,
+                       std::uint16_t textWidth);
   // An alias tag's rest "name==target" into slot digit (0 is slot 10).
   void ReadAlias(std::uint8_t digit, std::string_view rest);
   // Releases every node of the chapter on screen; its chain is then empty.
@@ -69,6 +71,7 @@ class LECTMR3 {
   Dialogs& dialogs_;
   PageDisplay* display_ = nullptr;
   SpareLineBlocks& spareBlocks_;
+  std::uint16_t textWidth_ = 0;  // of the chapter being read
 };
 
 }  // namespace viewer

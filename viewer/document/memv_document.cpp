@@ -159,8 +159,7 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
 
 void MemvDocument::ShowUnknownChapter(const container::Name& key) {
   dialogs_.memvMore.PushCursor();
-  const std::span<std::uint8_t, kScreenImageBytes> saved(vars_.WorkBuffer.data(),
-                                                         kScreenImageBytes);
+  ScreenImage saved{};
   screen_.qvideo.CopyScreen(saved, 0);
   workText_.Assign(AsText(key));
   workText_.Append(
@@ -233,8 +232,8 @@ void MemvDocument::LoadChapter(std::uint32_t position) {
   current.pageLength = 0;
   PageWindowRecord& window = vars_.PageWindow;
   window.buttons = false;
-  vars_.TextWidth = static_cast<std::uint16_t>(current.frameRight - current.frameLeft - 1);
-  if (book_.file) lectmr3_.ReadChapterText(*book_.file, vars_.WorkBuffer, kChapterReadSize);
+  textWidth_ = static_cast<std::uint16_t>(current.frameRight - current.frameLeft - 1);
+  if (book_.file) lectmr3_.ReadChapterText(*book_.file, readBuffer_, kChapterReadSize, textWidth_);
   window.top = static_cast<std::uint16_t>(current.frameTop + 1);
   window.bottom = static_cast<std::uint16_t>(current.frameBottom - 1);
   window.right = static_cast<std::uint16_t>(current.frameRight - 1);

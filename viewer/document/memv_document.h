@@ -3,6 +3,7 @@
 // of a failed start.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
+
+// The buffer chapter loading reads a body into, a block at a time.
+inline constexpr std::size_t kReadBufferSize = 12291;
+inline constexpr std::size_t kChapterReadSize = 12288;
 
 // The book as the viewer has it open: the program file's DOS handle, and where the chapter
 // index lies in it.
@@ -71,6 +76,9 @@ class MemvDocument {
   // chapter's message, or empty after a look-up that found nothing.
   const FixedString<264>& WorkText() const { return workText_; }
 
+  // The width of the text area of the chapter last loaded: its frame's inside.
+  std::uint16_t TextWidth() const { return textWidth_; }
+
   // Entries read by the look-ups so far (measured by the benchmarks).
   std::uint64_t EntriesRead() const { return entriesRead_; }
 
@@ -92,6 +100,8 @@ class MemvDocument {
   FixedString<65> programFileName_;
   std::uint64_t entriesRead_ = 0;
   FixedString<264> workText_;
+  std::uint16_t textWidth_ = 0;
+  std::array<std::uint8_t, kReadBufferSize> readBuffer_{};
 };
 
 }  // namespace viewer

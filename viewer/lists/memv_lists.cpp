@@ -38,13 +38,11 @@ MemvLists::MemvLists(platform::Pc& machine, MemvVars& vars, Screen& screen, Dial
 
 void MemvLists::SaveScreen() {
   dialogs_.memvMore.PushCursor();
-  screen_.qvideo.CopyScreen(
-      std::span<std::uint8_t, kScreenImageBytes>(vars_.WorkBuffer.data(), kScreenImageBytes), 0);
+  screen_.qvideo.CopyScreen(savedScreen_, 0);
 }
 
 void MemvLists::RestoreScreen() {
-  screen_.qvideo.CopyScreen(
-      std::span<std::uint8_t, kScreenImageBytes>(vars_.WorkBuffer.data(), kScreenImageBytes), 1);
+  screen_.qvideo.CopyScreen(savedScreen_, 1);
   dialogs_.memvMore.PopCursor();
 }
 

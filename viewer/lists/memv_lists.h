@@ -66,7 +66,7 @@ class MemvLists {
   // entry in position_.current; FALSE on Esc.
   bool RunList(Kind kind, std::string_view title, std::uint32_t count);
   void MoveMarker(Kind kind, std::uint32_t count, bool down, int steps);
-  // The cursor and the whole screen into WorkBuffer, and back.
+  // The cursor and the whole screen into savedScreen_, and back.
   void SaveScreen();
   void RestoreScreen();
 
@@ -82,6 +82,7 @@ class MemvLists {
   std::uint64_t bytesRead_ = 0;
   // The index record last read, its name cut after 20 characters.
   FixedString<264> record_;
+  ScreenImage savedScreen_{};
 };
 
 }  // namespace viewer

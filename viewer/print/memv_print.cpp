@@ -25,10 +25,6 @@ constexpr std::string_view kJobEnd = "\f\r\n";
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::uint8_t kWriteOnly = 1;
 constexpr std::uint8_t kFromEnd = 2;
-
-std::span<std::uint8_t, kScreenImageBytes> ScreenPart(MemvVars& vars) {
-  return std::span<std::uint8_t, kScreenImageBytes>(vars.WorkBuffer.data(), kScreenImageBytes);
-}
 }  // namespace
 
 MemvPrint::MemvPrint(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
@@ -42,7 +38,7 @@ void MemvPrint::SetDestination(std::string_view name, PrintChooser chooser) {
 
 void MemvPrint::ChooseOutputDevice() {
   dialogs_.memvMore.PushCursor();
-  screen_.qvideo.CopyScreen(ScreenPart(vars_), 0);
+  screen_.qvideo.CopyScreen(savedScreen_, 0);
   screen_.grafik.DrawBox(12, 20, 4, 41, kUpperAttr, kFillAttr, kFillAttr, 1, 1);
   if (screen_.souris.MousePresent) {
     // The pointer stays on the box's two text rows, columns 21-59.
@@ -67,7 +63,7 @@ void MemvPrint::ChooseOutputDevice() {
     screen_.souris.SetHorizontalLimits(0, 639);
     screen_.souris.SetVerticalLimits(0, 199);
   }
-  screen_.qvideo.CopyScreen(ScreenPart(vars_), 1);
+  screen_.qvideo.CopyScreen(savedScreen_, 1);
   dialogs_.memvMore.PopCursor();
 }
 
@@ -99,7 +95,7 @@ void MemvPrint::PrintChapter() {
   if (destination_.Empty()) ChooseOutputDevice();
   dialogs_.memvMore.PushCursor();
   aborted_ = false;
-  screen_.qvideo.CopyScreen(ScreenPart(vars_), 0);
+  screen_.qvideo.CopyScreen(savedScreen_, 0);
   if (!destination_.Empty()) {
     std::uint16_t handle = 0;
     if (!MayPrintToDestination()) {
@@ -116,7 +112,7 @@ void MemvPrint::PrintChapter() {
       SendJob(handle);
     }
   }
-  screen_.qvideo.CopyScreen(ScreenPart(vars_), 1);
+  screen_.qvideo.CopyScreen(savedScreen_, 1);
   dialogs_.memvMore.PopCursor();
 }
 

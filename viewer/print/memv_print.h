@@ -62,6 +62,8 @@ class MemvPrint {
   // A book that is only read prints nowhere of its own choosing.
   PrintChooser chooser_ = PrintChooser::kBook;
   bool aborted_ = false;
+  // The screen under the destination dialog and the progress window.
+  ScreenImage savedScreen_{};
 };
 
 }  // namespace viewer

@@ -65,10 +65,6 @@ struct TextViewRecord {
   std::uint32_t scriptResumeLine = 0;
 };
 
-// Dialog save area and the read buffer of chapter loading.
-inline constexpr std::size_t kWorkBufferSize = 12291;
-inline constexpr std::size_t kChapterReadSize = 12288;
-
 class MemvVars {
  public:
   static constexpr std::string_view VersionText = container::kVersionText;
@@ -80,8 +76,6 @@ class MemvVars {
   ChapterDescriptor PendingChapter;
 
   bool LastLookupFound = false;
-  std::uint16_t TextWidth = 0;
-  std::array<std::uint8_t, kWorkBufferSize> WorkBuffer{};
 
   std::uint16_t SavedVideoMode = 3;
 };
