@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "viewer/document/container/container.h"
+#include "format/container.h"
 
 namespace viewer {
 
