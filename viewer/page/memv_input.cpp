@@ -129,9 +129,13 @@ void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
       }
       if (code != 0) break;
       if (fonction_.KeyAvailable()) break;
+      // Nothing held and nothing typed: until the next key or mouse event the ticks bring
+      // nothing here, and the host may sleep through them.
+      if (!souris_.LeftButton && !souris_.RightButton) machine_.RestUntilInput();
     }
   }
   if (extended == 0 && code == 0) {
+    machine_.RestUntilInput();  // the key wait alone
     extended = qvideo_.ReadKeyCode(code);
     ReadShiftState();
   }
