@@ -82,8 +82,15 @@ Time VgaInputStatusChangeAfter(Time t) {
   return DotTime(frame + next);
 }
 
+const Vga::StatusSpan& Vga::StatusAt(Time t) {
+  if (t < status_.from || t >= status_.until) {
+    status_ = StatusSpan{t, VgaInputStatusChangeAfter(t), VgaInputStatusAt(t)};
+  }
+  return status_;
+}
+
 Time Vga::ReadStableUntil(std::uint16_t port, Time now) {
-  return port == Base() + 0x0A ? VgaInputStatusChangeAfter(now) : now;
+  return port == Base() + 0x0A ? StatusAt(now).until : now;
 }
 
 Vga::Vga(const Clock& clock, PortBus& ports, bool monochrome) : clock_(clock) {
@@ -112,7 +119,7 @@ std::uint8_t Vga::ReadPort(std::uint16_t port) {
   if (port >= 0x3D0 && port <= 0x3DF && base != 0x3D0) return 0xFF;
   if (port == base + 0x0A) {
     attribute_expects_data_ = false;  // a status read sends 3C0h back to its index state
-    return VgaInputStatusAt(clock_.Now());
+    return StatusAt(clock_.Now()).value;
   }
   if (port == base + 0x04) return crtc_index_;
   if (port == base + 0x05) return crtc_index_ < kCrtcRegisters ? crtc_[crtc_index_] : 0xFF;
