@@ -78,7 +78,7 @@ TEST(VgaStatusChange, IsTheFirstTimeTheValueDiffers) {
 TEST(VgaStatusRead, AgreesWithTheRasterAtEveryRead) {
   Clock clock;
   PortBus ports;
-  Vga vga(clock, ports, false);
+  Vga vga(clock, ports, VideoAdapter::kVga, false);
   const Time steps[] = {1, 700, Dot(1), 31'000, Dot(3) - 5, 1'000'000, Dot(900), 1};
   std::size_t k = 0;
   while (clock.Now() < Dot(2 * 449 * 900)) {
