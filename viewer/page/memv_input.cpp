@@ -135,7 +135,6 @@ void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
     }
   }
   if (extended == 0 && code == 0) {
-    machine_.RestUntilInput();  // the key wait alone
     extended = qvideo_.ReadKeyCode(code);
     ReadShiftState();
   }
