@@ -93,7 +93,14 @@ Time VgaInputStatusChangeAfter(Time t) {
 }
 
 Time Vga::ReadStableUntil(std::uint16_t port, Time now) {
-  return port == Base() + 0x0A ? InputStatusChangeAfter(raster_, now) : now;
+  return port == Base() + 0x0A ? StatusAt(now).until : now;
+}
+
+const Vga::StatusSpan& Vga::StatusAt(Time t) {
+  if (t < status_.from || t >= status_.until) {
+    status_ = StatusSpan{t, InputStatusChangeAfter(raster_, t), InputStatusAt(raster_, t)};
+  }
+  return status_;
 }
 
 Vga::Vga(const Clock& clock, PortBus& ports, VideoAdapter adapter, bool monochrome)
@@ -148,7 +155,7 @@ bool Vga::ReadsBack(std::uint16_t port) const {
 
 std::uint8_t Vga::ReadStatus() {
   attribute_expects_data_ = false;  // a status read sends 3C0h back to its index state
-  const std::uint8_t status = InputStatusAt(raster_, clock_.Now());
+  const std::uint8_t status = StatusAt(clock_.Now()).value;
   // The monochrome adapter's bits 7-4 are not driven.
   return adapter_ == VideoAdapter::kMda ? static_cast<std::uint8_t>(0xF0 | status) : status;
 }

@@ -148,6 +148,15 @@ class Vga : public PortDevice {
   const Raster& raster_;
   std::uint8_t misc_output_ = 0x67;  // colour addresses, 28 MHz clock, 400-line polarity
   std::uint64_t changes_ = 0;
+  // Input status #1 from the last time it was worked out, and the span of emulated time over
+  // which it holds: a program that waits for a retrace reads it many times within one span,
+  // and each working out is a few 64-bit divisions.
+  struct StatusSpan {
+    Time from = 1, until = 0;  // empty at first
+    std::uint8_t value = 0;
+  };
+  StatusSpan status_;
+  const StatusSpan& StatusAt(Time t);
   std::array<std::uint8_t, kCrtcRegisters> crtc_{};
   std::uint8_t crtc_index_ = 0;
   std::array<std::uint8_t, kAttributeRegisters> attribute_{};
