@@ -235,7 +235,12 @@ class Wrapper {
   }
   void Put(const Word& w) {
     if (!w.linkTarget.empty()) {
-      // A link's text is drawn in the link's own colour: no change is written inside it.
+      // A link's text is drawn in the link's own colour: no change is written inside it. Its
+      // markers take the colour in effect, which is the text's again.
+      if (attribute_ != kText) {
+        line_ += "\\a{" + HexByte(kText) + "}";
+        attribute_ = kText;
+      }
       std::string text;
       for (const Cell& c : w.cells) text += c.markup;
       line_ += "\\(" + text + (text == w.linkTarget ? "" : "\\|" + w.linkTarget) + "\\)";

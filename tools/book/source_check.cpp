@@ -179,7 +179,10 @@ std::string_view WithoutTrailingBlanks(std::string_view value) {
 // What a cut drops, shown in a message: its first characters.
 std::string Dropped(std::string_view rest) {
   constexpr std::size_t kShown = 20;
-  return "\"" + cp437::ToUtf8(rest.substr(0, kShown)) + (rest.size() > kShown ? "..." : "") + "\"";
+  std::string shown = "\"";
+  shown += cp437::ToUtf8(rest.substr(0, kShown));
+  shown += rest.size() > kShown ? "...\"" : "\"";
+  return shown;
 }
 
 }  // namespace

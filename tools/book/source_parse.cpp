@@ -202,7 +202,8 @@ void Parser::NotUtf8(std::string_view file, std::string_view raw, std::size_t li
   for (std::size_t k = at; k < raw.size() && k < at + 4; ++k) {
     char hex[4];
     std::snprintf(hex, sizeof hex, "%02X", static_cast<std::uint8_t>(raw[k]));
-    bytes += (bytes.empty() ? "" : " ") + std::string(hex);
+    if (!bytes.empty()) bytes += ' ';
+    bytes += hex;
   }
   std::string message = "not UTF-8: byte offset " + std::to_string(lineStart + at) +
                         " of the file holds " + bytes + (raw.size() - at > 4 ? " ..." : "");

@@ -11,8 +11,11 @@ constexpr std::string_view kTagSign = "\xe2\x89\xa1";  // "≡"
 
 std::string Code(std::string_view text) {
   // A backtick inside would end the code span: the span is then set off by two.
-  return text.find('`') == std::string_view::npos ? "`" + std::string(text) + "`"
-                                                  : "`` " + std::string(text) + " ``";
+  const std::string_view fence = text.find('`') == std::string_view::npos ? "`" : "`` ";
+  std::string out(fence);
+  out += text;
+  out += fence == "`" ? "`" : " ``";
+  return out;
 }
 
 // A table cell: a bar inside it would end the cell.
