@@ -4,6 +4,7 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -49,10 +50,32 @@ std::string HexByte(std::uint8_t b) {
 
 // ---- Text as the source writes it ----
 
-// A piece of laid-out text: its source markup and the cells it takes.
+// One cell of laid-out text: a character in the source's spelling ("\\\\" for a backslash,
+// else its UTF-8) and its colour; or a blank, a hard line break, or the start or end of a
+// link's text. Small, since a document's text passes through these one character at a time.
 struct Cell {
-  std::string markup;  // one character in the source's spelling ("\\\\" for a backslash)
+  enum class Kind : std::uint8_t { kCharacter, kBlank, kBreak, kLinkStart, kLinkEnd };
+  Kind kind = Kind::kCharacter;
   std::uint8_t attribute = kText;
+  std::uint8_t size = 0;
+  std::array<char, 4> bytes{};
+  std::uint32_t target = 0;  // kLinkEnd: the link's target, in the importer's list of them
+
+  static Cell Character(std::string_view markup, std::uint8_t attribute) {
+    Cell c;
+    c.attribute = attribute;
+    c.size = static_cast<std::uint8_t>(std::min(markup.size(), c.bytes.size()));
+    std::copy_n(markup.begin(), c.size, c.bytes.begin());
+    return c;
+  }
+  static Cell Mark(Kind kind, std::uint8_t attribute, std::uint32_t target = 0) {
+    Cell c = Character(kind == Kind::kBlank ? " " : "", attribute);
+    c.kind = kind;
+    c.target = target;
+    return c;
+  }
+  std::string_view Markup() const { return {bytes.data(), size}; }
+  bool Is(Kind k) const { return kind == k; }
 };
 
 // The characters of a Markdown text in the source's spelling: one Cell a character, each a
@@ -76,18 +99,23 @@ class Spelling {
   void AppendCharacter(char32_t c, std::uint8_t attribute, int line, bool inLink,
                        std::vector<Cell>& out) {
     if (c == U'\t') {
-      for (int i = 0; i < 4; ++i) out.push_back({" ", attribute});
+      for (int i = 0; i < 4; ++i) out.push_back(Cell::Mark(Cell::Kind::kBlank, attribute));
       return;
     }
     if (c < 0x20 || c == 0x7F) return;
+    if (c == U' ') {
+      out.push_back(Cell::Mark(Cell::Kind::kBlank, attribute));
+      return;
+    }
     if (c == U'\\') {
-      out.push_back({"\\\\", attribute});
+      out.push_back(Cell::Character("\\\\", attribute));
       return;
     }
     // Bytes with a meaning in a line, written as the character they stand for.
     if (c == U'\u25C4' || c == U'\u25BA' || (inLink && c == U'\u2261') || c == U'\u00A0') {
       const char* plain = c == U'\u25C4' ? "<" : c == U'\u25BA' ? ">" : c == U'\u2261' ? "=" : " ";
-      out.push_back({plain, attribute});
+      out.push_back(c == U'\u00A0' ? Cell::Mark(Cell::Kind::kBlank, attribute)
+                                   : Cell::Character(plain, attribute));
       return;
     }
     const std::optional<std::uint8_t> b = cp437::FromUnicode(c);
@@ -97,7 +125,7 @@ class Spelling {
         *b != 0xFF) {
       std::string one;
       cp437::AppendUtf8(one, c);
-      out.push_back({one, attribute});
+      out.push_back(Cell::Character(one, attribute));
       return;
     }
     const std::string_view standIn = StandIn(c);
@@ -108,7 +136,8 @@ class Spelling {
                      " (here and wherever it comes again)"});
     }
     for (char s : standIn.empty() ? std::string_view("?") : standIn)
-      out.push_back({std::string(1, s), attribute});
+      out.push_back(s == ' ' ? Cell::Mark(Cell::Kind::kBlank, attribute)
+                             : Cell::Character(std::string_view(&s, 1), attribute));
   }
 
   std::vector<ImportWarning>& warnings_;
@@ -119,11 +148,16 @@ class Spelling {
 std::string Bytes(const std::vector<Cell>& cells) {
   std::string out;
   for (const Cell& c : cells) {
-    if (c.markup == "\\\\") {
+    if (c.Is(Cell::Kind::kBlank)) {
+      out += ' ';
+      continue;
+    }
+    if (!c.Is(Cell::Kind::kCharacter)) continue;
+    if (c.Markup() == "\\\\") {
       out += '\\';
       continue;
     }
-    const cp437::Utf8Decoded d = cp437::DecodeUtf8(c.markup);
+    const cp437::Utf8Decoded d = cp437::DecodeUtf8(c.Markup());
     if (const auto b = cp437::FromUnicode(d.code_point)) out += static_cast<char>(*b);
   }
   return out;
@@ -242,7 +276,7 @@ class Wrapper {
         attribute_ = kText;
       }
       std::string text;
-      for (const Cell& c : w.cells) text += c.markup;
+      for (const Cell& c : w.cells) text += c.Markup();
       line_ += "\\(" + text + (text == w.linkTarget ? "" : "\\|" + w.linkTarget) + "\\)";
       used_ += w.Width();
       return;
@@ -252,7 +286,7 @@ class Wrapper {
         line_ += "\\a{" + HexByte(c.attribute) + "}";
         attribute_ = c.attribute;
       }
-      line_ += c.markup;
+      line_ += c.Markup();
       ++used_;
     }
   }
@@ -290,48 +324,44 @@ class Importer {
   std::string Run(cmark_node* document, std::size_t& chapters) {
     CollectHeadings(document);
     CollectNotes(document);
-    cmark_node* contentsList = FindContentsList(document);
-    // The chapters in order: Introduction for what precedes the first heading, then one for
-    // each heading.
-    Chapter introduction{std::string(kIntroductionName), "", false, {}};
-    Chapter* into = &introduction;
-    std::vector<Chapter> sections;
-    sections.reserve(headings_.size());
+    // The chapters in the document's order, which Shift+Up and Shift+Down walk: Introduction
+    // for what precedes the first heading, the contents, then one for each heading.
+    if (hasIntroduction_) order_.emplace_back(kIntroductionName);
+    order_.emplace_back(kContentsName);
+    for (const Heading& h : headings_) order_.push_back(h.name);
+    out_ = "# Imported from " + std::string(origin_) +
+           " by marqelot-book import: the chapters follow its headings.\n"
+           "@book\nframe: 2 1 24 80\n";
+    // Each chapter is written as soon as it is complete: only one is kept at a time.
+    Chapter current{std::string(kIntroductionName), "", false, {}};
     std::size_t next = 0;
+    const auto finish = [&] {
+      if (next == 0) {
+        if (hasIntroduction_) Write(current);
+        Write(Contents(contentsList_));
+      } else {
+        Write(current);
+      }
+    };
     for (cmark_node* block = cmark_node_first_child(document); block;
          block = cmark_node_next(block)) {
-      if (block == contentsList || cmark_node_get_type(block) == CMARK_NODE_FOOTNOTE_DEFINITION)
+      if (block == contentsList_ || cmark_node_get_type(block) == CMARK_NODE_FOOTNOTE_DEFINITION)
         continue;
       if (next < headings_.size() && headings_[next].node == block) {
+        finish();
         const Heading& h = headings_[next++];
-        sections.push_back({h.name, h.title, false, {}});
-        into = &sections.back();
+        current = {h.name, h.title, false, {}};
         Wrapper wrap(kPageWidth, "", "");
-        std::vector<Word> words = WordsOf(h.cells);
-        for (std::string& line : wrap.Lines(Recoloured(words, kHeading)))
-          into->lines.push_back(line);
+        for (std::string& line : wrap.Lines(Recoloured(WordsOf(h.cells), kHeading)))
+          current.lines.push_back(std::move(line));
         continue;
       }
-      Block(block, kPageWidth, "", "", into->lines);
+      Block(block, kPageWidth, "", "", current.lines);
     }
-    std::string out = "# Imported from " + std::string(origin_) +
-                      " by marqelot-book import: the chapters follow its headings.\n"
-                      "@book\nframe: 2 1 24 80\n";
-    std::vector<const Chapter*> order;
-    const bool hasIntroduction = !introduction.lines.empty();
-    if (hasIntroduction) order.push_back(&introduction);
-    const Chapter contents = Contents(contentsList);
-    order.push_back(&contents);
-    for (const Chapter& s : sections) order.push_back(&s);
-    // Shift+Up and Shift+Down walk the chapters in the document's order.
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const Chapter* previous = i > 0 ? order[i - 1] : nullptr;
-      const Chapter* following = i + 1 < order.size() ? order[i + 1] : nullptr;
-      Write(*order[i], previous, following, out);
-    }
-    for (const Chapter& note : notes_) Write(note, nullptr, nullptr, out);
-    chapters = order.size() + notes_.size();
-    return out;
+    finish();
+    for (const Chapter& note : notes_) Write(note);
+    chapters = order_.size() + notes_.size();
+    return std::move(out_);
   }
 
  private:
@@ -362,53 +392,46 @@ class Importer {
     return cp437::ToUtf8(name);
   }
 
-  // Whether anything comes before the first heading (a list of in-document links there is
-  // taken for a table of contents): it then goes to the chapter Introduction.
-  static bool HasPreamble(cmark_node* document) {
+  // Whether anything but the table of contents and footnotes comes before the first
+  // heading: it then goes to the chapter Introduction.
+  bool HasPreamble(cmark_node* document) const {
     for (cmark_node* b = cmark_node_first_child(document); b; b = cmark_node_next(b)) {
       const cmark_node_type t = cmark_node_get_type(b);
       if (t == CMARK_NODE_HEADING) return false;
-      if (t == CMARK_NODE_FOOTNOTE_DEFINITION) continue;
-      if (t == CMARK_NODE_LIST && LooksLikeContents(b)) continue;
-      return true;
+      if (t != CMARK_NODE_FOOTNOTE_DEFINITION && b != contentsList_) return true;
     }
     return false;
   }
-  static bool LooksLikeContents(cmark_node* list) {
-    for (cmark_node* item = cmark_node_first_child(list); item; item = cmark_node_next(item)) {
-      cmark_node* para = cmark_node_first_child(item);
-      cmark_node* link = para ? cmark_node_first_child(para) : nullptr;
-      const char* url = link ? cmark_node_get_url(link) : nullptr;
-      if (!link || cmark_node_get_type(link) != CMARK_NODE_LINK || !url || url[0] != '#')
-        return false;
-    }
-    return true;
-  }
 
   void CollectHeadings(cmark_node* document) {
-    names_.insert(std::string(kContentsName));
-    if (HasPreamble(document)) names_.insert(std::string(kIntroductionName));
+    // The anchors first, which GitHub gives the headings and the document's links use: the
+    // table of contents is found by them, and whether text precedes the first heading then
+    // decides whether the name Introduction is taken.
     std::map<std::string, int> slugsSeen;
     for (cmark_node* b = cmark_node_first_child(document); b; b = cmark_node_next(b)) {
       if (cmark_node_get_type(b) != CMARK_NODE_HEADING) continue;
-      Heading h;
-      h.node = b;
-      h.level = cmark_node_get_heading_level(b);
-      const int line = cmark_node_get_start_line(b);
-      Inline(b, kText, line, false, h.cells);
-      std::vector<Cell> plain;
-      spelling_.Append(PlainText(b), kText, line, false, plain);
-      h.name = UniqueName(plain, "Chapitre");
-      h.plain = plain;
-      for (std::size_t i = 0; i < plain.size() && i < kTitleCharacters; ++i)
-        h.title += plain[i].markup;
-      // The same anchor GitHub gives it, which the document's links use.
       std::string slug = Slug(PlainText(b));
       const int seen = slugsSeen[slug]++;
       if (seen > 0) slug += "-" + std::to_string(seen);
-      chapterOfSlug_.emplace(slug, h.name);
-      headings_.push_back(std::move(h));
+      chapterOfSlug_.emplace(slug, headings_.size());
+      Heading& h = headings_.emplace_back();
+      h.node = b;
+      h.level = cmark_node_get_heading_level(b);
     }
+    contentsList_ = FindContentsList(document);
+    hasIntroduction_ = HasPreamble(document);
+    names_.insert(std::string(kContentsName));
+    if (hasIntroduction_) names_.insert(std::string(kIntroductionName));
+    for (Heading& h : headings_) {
+      const int line = cmark_node_get_start_line(h.node);
+      spelling_.Append(PlainText(h.node), kText, line, false, h.plain);
+      h.name = UniqueName(h.plain, "Chapitre");
+      for (std::size_t i = 0; i < h.plain.size() && i < kTitleCharacters; ++i)
+        h.title += h.plain[i].Markup();
+    }
+    // Their text last: a link in a heading may lead to any heading.
+    for (Heading& h : headings_)
+      Inline(h.node, kText, cmark_node_get_start_line(h.node), false, h.cells);
   }
 
   // Footnote definitions, numbered as their references are (in the order of the first
@@ -471,11 +494,11 @@ class Importer {
     return c;
   }
 
-  std::optional<std::string> ChapterOfUrl(const char* url) {
+  std::optional<std::string> ChapterOfUrl(const char* url) const {
     if (!url || url[0] != '#') return std::nullopt;
     const auto found = chapterOfSlug_.find(url + 1);
     if (found == chapterOfSlug_.end()) return std::nullopt;
-    return found->second;
+    return headings_[found->second].name;
   }
 
   // ---- Inline content ----
@@ -492,9 +515,9 @@ class Importer {
       } else if (t == CMARK_NODE_CODE) {
         spelling_.Append(cmark_node_get_literal(n), colour(kCode), line, inLink, out);
       } else if (t == CMARK_NODE_SOFTBREAK) {
-        out.push_back({" ", attribute});
+        out.push_back(Cell::Mark(Cell::Kind::kBlank, attribute));
       } else if (t == CMARK_NODE_LINEBREAK) {
-        out.push_back({"\n", attribute});  // a hard break, taken apart into words below
+        out.push_back(Cell::Mark(Cell::Kind::kBreak, attribute));
       } else if (t == CMARK_NODE_EMPH) {
         Inline(n, colour(kEmphasis), line, inLink, out);
       } else if (t == CMARK_NODE_STRONG) {
@@ -505,7 +528,7 @@ class Importer {
         spelling_.Append("[image: " + PlainText(n) + "]", attribute, line, inLink, out);
       } else if (t == CMARK_NODE_LINK || t == CMARK_NODE_FOOTNOTE_REFERENCE) {
         // Links are words of their own; the cells between these marks are the link's text.
-        out.push_back({"\x01", attribute});
+        out.push_back(Cell::Mark(Cell::Kind::kLinkStart, attribute));
         const std::size_t at = out.size();
         if (t == CMARK_NODE_LINK) {
           Inline(n, attribute, line, true, out);
@@ -515,7 +538,9 @@ class Importer {
                            true, out);
         }
         if (t == CMARK_NODE_LINK) ShowAddress(n, attribute, line, out);
-        out.push_back({"\x02" + Escaped(LinkTarget(n, line)), attribute});
+        linkTargets_.push_back(Escaped(LinkTarget(n, line)));
+        out.push_back(Cell::Mark(Cell::Kind::kLinkEnd, attribute,
+                                 static_cast<std::uint32_t>(linkTargets_.size() - 1)));
       } else {
         Inline(n, attribute, line, inLink, out);
       }
@@ -545,7 +570,7 @@ class Importer {
     if (url.empty() || url[0] == '#' || ChapterOfUrl(url.c_str())) return;
     const std::string text = PlainText(n);
     if (url == text || url == "mailto:" + text || url == "http://" + text) return;
-    out.push_back({" ", attribute});
+    out.push_back(Cell::Mark(Cell::Kind::kBlank, attribute));
     spelling_.Append("<" + url + ">", kCode, line, false, out);
   }
 
@@ -560,26 +585,26 @@ class Importer {
     };
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const Cell& c = cells[i];
-      if (c.markup == " ") {
+      if (c.Is(Cell::Kind::kBlank)) {
         flush();
         space = true;
-      } else if (c.markup == "\n") {
+      } else if (c.Is(Cell::Kind::kBreak)) {
         flush();
         current.lineBreak = true;
         flush();
         space = false;
-      } else if (c.markup == "\x01") {
+      } else if (c.Is(Cell::Kind::kLinkStart)) {
         // The link's text, up to its end mark, which carries the target.
         std::size_t end = i + 1;
-        while (end < cells.size() && cells[end].markup[0] != '\x02') ++end;
-        const std::string target = end < cells.size() ? cells[end].markup.substr(1) : "";
+        while (end < cells.size() && !cells[end].Is(Cell::Kind::kLinkEnd)) ++end;
+        const std::string target = end < cells.size() ? linkTargets_[cells[end].target] : "";
         std::vector<Cell> text(cells.begin() + static_cast<std::ptrdiff_t>(i + 1),
                                cells.begin() + static_cast<std::ptrdiff_t>(end));
         i = end;
         if (target.empty()) {
           // Kept as text: its words as they are, then the address.
           for (const Cell& t : text) {
-            if (t.markup == " ") {
+            if (t.Is(Cell::Kind::kBlank)) {
               flush();
               space = true;
               continue;
@@ -593,8 +618,8 @@ class Importer {
         flush();
         current.space = space;
         // Blanks at the ends of a link's text would be part of the name it looks up.
-        while (!text.empty() && text.back().markup == " ") text.pop_back();
-        while (!text.empty() && text.front().markup == " ") text.erase(text.begin());
+        while (!text.empty() && text.back().Is(Cell::Kind::kBlank)) text.pop_back();
+        while (!text.empty() && text.front().Is(Cell::Kind::kBlank)) text.erase(text.begin());
         current.cells = std::move(text);
         current.linkTarget = target;
         flush();
@@ -647,7 +672,7 @@ class Importer {
             line += "\\a{" + HexByte(cells[i].attribute) + "}";
             shown = cells[i].attribute;
           }
-          line += cells[i].markup;
+          line += cells[i].Markup();
         }
         out.push_back(line);
         at += room;
@@ -785,7 +810,7 @@ class Importer {
       for (std::size_t c = 0; c < rows[r].size() && c < columns; ++c) {
         std::vector<Word> words = Recoloured(rows[0][c], kStrong);
         if (!words.empty()) {
-          words.back().cells.push_back({":", kStrong});
+          words.back().cells.push_back(Cell::Character(":", kStrong));
         }
         std::vector<Word> cell = rows[r][c];
         if (!cell.empty()) cell.front().space = true;
@@ -798,14 +823,22 @@ class Importer {
 
   // ---- The source ----
 
-  void Write(const Chapter& c, const Chapter* previous, const Chapter* following,
-             std::string& out) {
+  // The chapter in the source; a chapter of the document's order is told its neighbours.
+  void Write(const Chapter& c) {
+    std::string& out = out_;
     out += "\n@chapter " + c.name + "\n";
     if (c.note) out += "type: N\nframe: 8 10 18 70\nshadow: 1\n";
     if (!c.title.empty()) out += "=TIT " + c.title + "\n";
-    if (previous) out += "=PDT " + Escaped(previous->name) + "\n";
-    if (following) out += "=SVT " + Escaped(following->name) + "\n";
-    for (const std::string& line : c.lines) out += "|" + SafeStart(line) + "\n";
+    if (!c.note) {
+      const std::size_t at = written_++;
+      if (at > 0) out += "=PDT " + Escaped(order_[at - 1]) + "\n";
+      if (at + 1 < order_.size()) out += "=SVT " + Escaped(order_[at + 1]) + "\n";
+    }
+    for (const std::string& line : c.lines) {
+      out += '|';
+      out += SafeStart(line);
+      out += '\n';
+    }
   }
 
   // A name inside markup (a tag line, a link's target): its backslashes doubled.
@@ -830,8 +863,15 @@ class Importer {
   Spelling spelling_;
   std::vector<Heading> headings_;
   std::vector<Chapter> notes_;
-  std::set<std::string> names_;  // code page 437 bytes
-  std::map<std::string, std::string> chapterOfSlug_;
+  std::set<std::string> names_;                       // code page 437 bytes
+  std::map<std::string, std::size_t> chapterOfSlug_;  // the heading, in headings_
+  cmark_node* contentsList_ = nullptr;  // the document's own table of contents, if any
+  bool hasIntroduction_ = false;
+  std::vector<std::string> order_;  // the names of the chapters, in order
+  std::string out_;                 // the source, as it is written
+  std::size_t written_ = 0;         // the chapters of order_ written so far
+  // The targets of the links met so far, each named by the link's end cell.
+  std::vector<std::string> linkTargets_;
 };
 
 struct ParserDeleter {
