@@ -230,7 +230,8 @@ TEST_F(BookTool, VerifyNamesWhatIsDamaged) {
 }
 
 TEST_F(BookTool, EveryCommandHasHelp) {
-  for (const char* command : {"build", "list", "dump", "verify"}) {
+  for (const char* command :
+       {"build", "watch", "import", "help-source", "list", "dump", "verify"}) {
     for (const char* flag : {"--help", "-h"}) {
       const ToolRun help = Tool(std::string(command) + " " + flag);
       EXPECT_EQ(help.status, 0) << command << " " << flag;

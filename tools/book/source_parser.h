@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/book/source.h"
@@ -199,6 +200,12 @@ class Parser {
   // The suggestions made so far, by the name looked for: a book with a thousand links to
   // one misspelt name compares it with every chapter's name once.
   std::map<std::string, Closest> suggestions_;
+  // The chapters' names for the suggestions, made once the first is wanted: as text, folded
+  // to lower case, and the first of each folded spelling.
+  void IndexNames();
+  std::vector<std::string> knownNames_, knownFolded_;
+  std::unordered_map<std::string, std::size_t> byFolded_;
+  std::size_t comparisonsLeft_ = 0;
 };
 
 }  // namespace book::detail
