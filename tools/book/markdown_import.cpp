@@ -14,11 +14,14 @@
 
 #include "platform/core/cp437.h"
 #include "tools/book/characters.h"
+#include "tools/book/markdown_layout.h"
 
 namespace book {
 namespace cp437 = platform::cp437;
 
 namespace {
+
+using namespace markdown;
 
 // ---- The page the text is laid out for ----
 
@@ -31,155 +34,7 @@ constexpr std::size_t kRowCells = 132;
 constexpr std::size_t kNameBytes = 20;
 constexpr std::size_t kTitleCharacters = 60;
 
-// Colours on the page's blue (1xh): text yellow, as the writer's default, the others chosen
-// to stay readable on blue and apart from the links' light cyan (1Bh).
-enum Attribute : std::uint8_t {
-  kText = 0x1E,      // yellow
-  kHeading = 0x1F,   // bright white
-  kStrong = 0x1F,    // bright white
-  kEmphasis = 0x1A,  // light green
-  kCode = 0x17,      // light grey: the look of a terminal
-  kStruck = 0x18,    // dark grey: crossed out
-};
-
-std::string HexByte(std::uint8_t b) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", b);
-  return text;
-}
-
-// ---- Text as the source writes it ----
-
-// One cell of laid-out text: a character in the source's spelling ("\\\\" for a backslash,
-// else its UTF-8) and its colour; or a blank, a hard line break, or the start or end of a
-// link's text. Small, since a document's text passes through these one character at a time.
-struct Cell {
-  enum class Kind : std::uint8_t { kCharacter, kBlank, kBreak, kLinkStart, kLinkEnd };
-  Kind kind = Kind::kCharacter;
-  std::uint8_t attribute = kText;
-  std::uint8_t size = 0;
-  std::array<char, 4> bytes{};
-  std::uint32_t target = 0;  // kLinkEnd: the link's target, in the importer's list of them
-
-  static Cell Character(std::string_view markup, std::uint8_t attribute) {
-    Cell c;
-    c.attribute = attribute;
-    c.size = static_cast<std::uint8_t>(std::min(markup.size(), c.bytes.size()));
-    std::copy_n(markup.begin(), c.size, c.bytes.begin());
-    return c;
-  }
-  static Cell Mark(Kind kind, std::uint8_t attribute, std::uint32_t target = 0) {
-    Cell c = Character(kind == Kind::kBlank ? " " : "", attribute);
-    c.kind = kind;
-    c.target = target;
-    return c;
-  }
-  std::string_view Markup() const { return {bytes.data(), size}; }
-  bool Is(Kind k) const { return kind == k; }
-};
-
-// The characters of a Markdown text in the source's spelling: one Cell a character, each a
-// character code page 437 holds. What it cannot hold gets a stand-in (and a warning).
-class Spelling {
- public:
-  explicit Spelling(std::vector<ImportWarning>& warnings) : warnings_(warnings) {}
-
-  // `inLink`: inside a link's text, where "≡" would hide the rest of it.
-  void Append(std::string_view utf8, std::uint8_t attribute, int line, bool inLink,
-              std::vector<Cell>& out) {
-    while (!utf8.empty()) {
-      const cp437::Utf8Decoded d = cp437::DecodeUtf8(utf8);
-      const char32_t c = d.valid ? d.code_point : U'\uFFFD';
-      utf8.remove_prefix(d.valid ? static_cast<std::size_t>(d.length) : 1);
-      AppendCharacter(c, attribute, line, inLink, out);
-    }
-  }
-
- private:
-  void AppendCharacter(char32_t c, std::uint8_t attribute, int line, bool inLink,
-                       std::vector<Cell>& out) {
-    if (c == U'\t') {
-      for (int i = 0; i < 4; ++i) out.push_back(Cell::Mark(Cell::Kind::kBlank, attribute));
-      return;
-    }
-    if (c < 0x20 || c == 0x7F) return;
-    if (c == U' ') {
-      out.push_back(Cell::Mark(Cell::Kind::kBlank, attribute));
-      return;
-    }
-    if (c == U'\\') {
-      out.push_back(Cell::Character("\\\\", attribute));
-      return;
-    }
-    // Bytes with a meaning in a line, written as the character they stand for.
-    if (c == U'\u25C4' || c == U'\u25BA' || (inLink && c == U'\u2261') || c == U'\u00A0') {
-      const char* plain = c == U'\u25C4' ? "<" : c == U'\u25BA' ? ">" : c == U'\u2261' ? "=" : " ";
-      out.push_back(c == U'\u00A0' ? Cell::Mark(Cell::Kind::kBlank, attribute)
-                                   : Cell::Character(plain, attribute));
-      return;
-    }
-    const std::optional<std::uint8_t> b = cp437::FromUnicode(c);
-    // Bytes below 20h are glyphs too (18h is "↑"), but for those that mean something in a
-    // stored line: 0Ah and 0Dh, the tab and the default link characters.
-    if (b && *b != 0x00 && *b != 0x09 && *b != 0x0A && *b != 0x0D && *b != 0x10 && *b != 0x11 &&
-        *b != 0xFF) {
-      std::string one;
-      cp437::AppendUtf8(one, c);
-      out.push_back(Cell::Character(one, attribute));
-      return;
-    }
-    const std::string_view standIn = StandIn(c);
-    if (told_.insert(c).second) {
-      warnings_.push_back(
-          {line, "character not in code page 437: " + CharacterName(c) + ", written as " +
-                     (standIn.empty() ? std::string("'?'") : "'" + std::string(standIn) + "'") +
-                     " (here and wherever it comes again)"});
-    }
-    for (char s : standIn.empty() ? std::string_view("?") : standIn)
-      out.push_back(s == ' ' ? Cell::Mark(Cell::Kind::kBlank, attribute)
-                             : Cell::Character(std::string_view(&s, 1), attribute));
-  }
-
-  std::vector<ImportWarning>& warnings_;
-  std::set<char32_t> told_;
-};
-
-// Cells as code page 437 bytes: for chapter names, which compare byte for byte.
-std::string Bytes(const std::vector<Cell>& cells) {
-  std::string out;
-  for (const Cell& c : cells) {
-    if (c.Is(Cell::Kind::kBlank)) {
-      out += ' ';
-      continue;
-    }
-    if (!c.Is(Cell::Kind::kCharacter)) continue;
-    if (c.Markup() == "\\\\") {
-      out += '\\';
-      continue;
-    }
-    const cp437::Utf8Decoded d = cp437::DecodeUtf8(c.Markup());
-    if (const auto b = cp437::FromUnicode(d.code_point)) out += static_cast<char>(*b);
-  }
-  return out;
-}
-
-// ---- Inline content, ready to be wrapped ----
-
-// A word is never broken; a link is one word. `space` is a blank before it.
-struct Word {
-  std::vector<Cell> cells;
-  std::string linkTarget;  // a link's chapter; its cells are then its visible text
-  bool space = false;      // a blank comes before it
-  bool lineBreak = false;  // a hard line break: the word starts a new line
-  std::size_t Width() const { return cells.size() + (linkTarget.empty() ? 0 : 2); }
-};
-
-// The cells a text of characters that take one each takes: its code points.
-std::size_t CellsOf(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<std::uint8_t>(c) & 0xC0) != 0x80;
-  }));
-}
+// ---- The parser's tree ----
 
 std::string PlainText(cmark_node* node) {
   std::string out;
@@ -224,81 +79,6 @@ std::string Slug(std::string_view text) {
   }
   return out;
 }
-
-// ---- Lines ----
-
-// Lays words out into text lines of at most `width` cells: the first line after `first`, the
-// others after `rest` (a list item's marker and its hanging indent). A colour change is
-// written before the character that takes it, never at a line's end, and every line starts
-// in the text's colour, as the viewer starts each one.
-class Wrapper {
- public:
-  Wrapper(std::size_t width, std::string first, std::string rest)
-      : width_(width), first_(std::move(first)), rest_(std::move(rest)) {}
-
-  std::vector<std::string> Lines(const std::vector<Word>& words) {
-    Start(first_);
-    for (const Word& w : words) {
-      if (w.lineBreak) {
-        End();
-        Start(rest_);
-        continue;
-      }
-      const bool blank = w.space && used_ > indent_;
-      if (used_ > indent_ && used_ + (blank ? 1 : 0) + w.Width() > width_) {
-        End();
-        Start(rest_);
-      } else if (blank) {
-        line_ += ' ';
-        ++used_;
-      }
-      Put(w);
-    }
-    End();
-    return std::move(lines_);
-  }
-
- private:
-  void Start(const std::string& prefix) {
-    line_ = prefix;
-    used_ = indent_ = Cells(prefix);
-    attribute_ = kText;
-  }
-  void End() {
-    if (used_ > indent_ || !first_.empty() || lines_.empty()) lines_.push_back(line_);
-  }
-  void Put(const Word& w) {
-    if (!w.linkTarget.empty()) {
-      // A link's text is drawn in the link's own colour: no change is written inside it. Its
-      // markers take the colour in effect, which is the text's again.
-      if (attribute_ != kText) {
-        line_ += "\\a{" + HexByte(kText) + "}";
-        attribute_ = kText;
-      }
-      std::string text;
-      for (const Cell& c : w.cells) text += c.Markup();
-      line_ += "\\(" + text + (text == w.linkTarget ? "" : "\\|" + w.linkTarget) + "\\)";
-      used_ += w.Width();
-      return;
-    }
-    for (const Cell& c : w.cells) {
-      if (c.attribute != attribute_) {
-        line_ += "\\a{" + HexByte(c.attribute) + "}";
-        attribute_ = c.attribute;
-      }
-      line_ += c.Markup();
-      ++used_;
-    }
-  }
-  static std::size_t Cells(const std::string& prefix) { return CellsOf(prefix); }
-
-  std::size_t width_;
-  std::string first_, rest_;
-  std::vector<std::string> lines_;
-  std::string line_;
-  std::size_t used_ = 0, indent_ = 0;
-  std::uint8_t attribute_ = kText;
-};
 
 struct Heading {
   cmark_node* node = nullptr;
@@ -365,10 +145,6 @@ class Importer {
   }
 
  private:
-  void Warn(cmark_node* node, std::string message) {
-    warnings_.push_back({node ? cmark_node_get_start_line(node) : 0, std::move(message)});
-  }
-
   // ---- Names ----
 
   // A chapter name from text: its first 20 bytes, without blanks at the ends, made unique.
