@@ -99,10 +99,10 @@ void Spelling::AppendCharacter(char32_t c, std::uint8_t attribute, int line, boo
   }
   const std::string_view standIn = StandIn(c);
   if (told_.insert(c).second) {
-    warnings_.push_back(
-        {line, "character not in code page 437: " + CharacterName(c) + ", written as " +
-                   (standIn.empty() ? std::string("'?'") : "'" + std::string(standIn) + "'") +
-                   " (here and wherever it comes again)"});
+    std::string message = "character not in code page 437: " + CharacterName(c) + ", written as '";
+    message += standIn.empty() ? std::string_view("?") : standIn;
+    message += "' (here and wherever it comes again)";
+    warnings_.push_back({line, std::move(message)});
   }
   for (char s : standIn.empty() ? std::string_view("?") : standIn)
     out.push_back(s == ' ' ? Cell::Mark(Cell::Kind::kBlank, attribute)
