@@ -3,6 +3,9 @@
 // heading's chapter after the heading's own line and the blank below it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,7 +71,8 @@ TEST(Import, EachFragmentGivesItsSourceAndTheSourceBuilds) {
         "111 \xe2\x94\x82 2"}},
       {"a table too wide for the page gives each row as its cells after their headings",
        "| nom | texte |\n|---|---|\n| un | " + std::string(80, 'x') + " |\n",
-       {"\\a{1F}nom: \\a{1E}un", "\\a{1F}texte:", "  " + std::string(80, 'x')}},
+       // A word longer than the line goes on over the next one.
+       {"\\a{1F}nom: \\a{1E}un", "\\a{1F}texte:", "  " + std::string(76, 'x'), "  xxxx"}},
       {"a code block keeps its lines, blanks and backslashes, in the code colour",
        "```\nif (a)  \\\\ b\n\n  fin\n```\n",
        {"  \\a{17}if (a)  \\\\\\\\ b", "  ", "  \\a{17}  fin"}},
@@ -164,6 +168,66 @@ TEST(Import, WhatTheBookCannotShowAsWrittenIsSaid) {
                 "3: character not in code page 437: '\xe2\x80\x9d' (U+201D), written as '\"' "
                 "(here and wherever it comes again)",
                 "5: link to \"#nulle-part\": no heading has that anchor; kept as text"}));
+}
+
+}  // namespace
+}  // namespace book
+
+namespace book {
+namespace {
+
+// Whatever the Markdown, the source it gives builds without an error: lines within the
+// viewer's 219 bytes, names within 20 and unique, no markup the source would misread. These
+// documents and the fuzzer's seeds and findings (fuzz/markdown_corpus).
+TEST(Import, AnyMarkdownGivesASourceThatBuilds) {
+  const std::string longWord(300, 'w');
+  const std::vector<std::string> documents = {
+      "",
+      "no heading at all",
+      "#\n\n# \xe2\x82\xac\xe2\x82\xac\n\n# !!!\n\n# !!!\n",
+      "# T\n\n" + longWord + "\n\n[" + longWord + "](#t)\n\n`" + longWord + "`\n",
+      "# T\n\n" +
+          [] {
+            std::string s;
+            for (int i = 0; i < 100; ++i) s += i % 2 ? "*a*" : "**b**";
+            return s;
+          }() +
+          "\n",
+      "# T\n\n| a | b |\n|---|---|\n| " + longWord + " | x |\n| only one |\n",
+      "# T\n\n" + std::string(40, '>') + " deep\n" + std::string(40, '>') + "\n" +
+          std::string(40, '>') + "     code\n" + std::string(40, '>') + "\n" +
+          std::string(40, '>') + " ---\n\n" + std::string(30, '-') + " x\n",
+      "# T\n\n" +
+          [] {
+            std::string s;
+            for (int i = 0; i < 60; ++i)
+              s += std::string(static_cast<std::size_t>(2 * i), ' ') + "- a\n";
+            return s + std::string(120, ' ') + "  ```\n" + std::string(120, ' ') + "  code\n";
+          }(),
+      "# [link in a heading](#u)\n\n# U\n\n[x](#link-in-a-heading)\n",
+      "# Sommaire\n\n# Introduction\n\nbefore? no\n\n# F1\n\n# G\n",
+      "# \xe2\x89\xa1TIT\n\n\xe2\x89\xa1"
+      "abc at the start\n\n\xe2\x96\xa0 end sign\n",
+      "# T\n\n```\n" + std::string(500, 'c') + "\n\t\x01\x7f tab\n```\n",
+      "# T\n\n<div>\n<b>raw</b>\n</div>\n\n[^1] [^missing]\n\n[^1]:\n",
+      "# T\n\n1. " + longWord + "\n   - [x] " + longWord + "\n",
+      "# T\n\nx\\\n\\\n\\\ny  \nz\n",
+  };
+  std::vector<std::string> all = documents;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(MARQELOT_SOURCE_DIR) +
+                                                               "/fuzz/markdown_corpus")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    all.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(all.size(), documents.size()) << "no seeds in fuzz/markdown_corpus";
+  for (const std::string& markdown : all) {
+    const ImportResult r = ImportMarkdown(markdown, "t.md");
+    const ParseResult parsed = ParseSource({{"t.book", r.source}});
+    std::string errors;
+    for (const Diagnostic& d : parsed.diagnostics)
+      if (d.error) errors += d.ToString() + "\n";
+    EXPECT_TRUE(errors.empty()) << markdown << "\n" << errors << r.source;
+  }
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ constexpr std::size_t kNoteWidth = 59;
 constexpr std::size_t kRowCells = 132;
 constexpr std::size_t kNameBytes = 20;
 constexpr std::size_t kTitleCharacters = 60;
+// The least room a nested quote or list leaves its text.
+constexpr std::size_t kLeastText = 20;
 
 // ---- The parser's tree ----
 
@@ -438,7 +440,8 @@ class Importer {
       const std::size_t eol = text.find('\n');
       std::vector<Cell> cells;
       spelling_.Append(text.substr(0, eol), attribute, first + k, false, cells);
-      const std::size_t room = kRowCells - indent.size();
+      // However deep the indent, a line keeps some of its text.
+      const std::size_t room = kRowCells - std::min(CellsOf(indent), kRowCells - kLeastText);
       std::size_t at = 0;
       do {
         std::string line = indent;
@@ -482,14 +485,17 @@ class Importer {
       Literal(node, rest, kText, out);
     } else if (t == CMARK_NODE_THEMATIC_BREAK) {
       separate();
-      out.push_back(rest + "\\r{" + std::to_string(width - rest.size()) + "}\u2500");
+      const std::size_t length = width - std::min(width - 1, CellsOf(rest));
+      out.push_back(rest + "\\r{" + std::to_string(std::min<std::size_t>(length, 255)) + "}\u2500");
     } else if (t == CMARK_NODE_BLOCK_QUOTE) {
       separate();
-      const std::string bar = rest + "\u2502 ";
-      // The quote's own lines, each behind the bar, laid out two columns narrower.
+      // The quote's own lines, each behind the bar, laid out two columns narrower; a quote
+      // nested so deep that little room would be left stands at its parent's place.
+      const bool room = width >= kLeastText + 2;
+      const std::string bar = rest + (room ? "\u2502 " : "");
       std::vector<std::string> quoted;
       for (cmark_node* c = cmark_node_first_child(node); c; c = cmark_node_next(c))
-        Block(c, width - 2, "", "", quoted);
+        Block(c, room ? width - 2 : width, "", "", quoted);
       for (const std::string& line : quoted) out.push_back(bar + line);
     } else if (t == CMARK_NODE_LIST) {
       separate();

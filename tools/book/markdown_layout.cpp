@@ -44,7 +44,9 @@ std::string Bytes(const std::vector<Cell>& cells) {
       continue;
     }
     const cp437::Utf8Decoded d = cp437::DecodeUtf8(c.Markup());
-    if (const auto b = cp437::FromUnicode(d.code_point)) out += static_cast<char>(*b);
+    // A name holds no byte below 20h, though code page 437 draws glyphs there ("•" is 07h).
+    if (const auto b = cp437::FromUnicode(d.code_point); b && *b >= 0x20)
+      out += static_cast<char>(*b);
   }
   return out;
 }
@@ -109,6 +111,32 @@ void Spelling::AppendCharacter(char32_t c, std::uint8_t attribute, int line, boo
                            : Cell::Character(std::string_view(&s, 1), attribute));
 }
 
+namespace {
+
+// The bytes a stored line may hold, and the text a line keeps however deep its indent.
+constexpr std::size_t kLineBytes = 219;
+constexpr std::size_t kLeastText = 20;
+
+// The bytes a word stores after text in colour `attribute`: a byte a cell, two for each change
+// of colour, and for a link its two markers, its "\\|" and its target (whose backslashes the
+// markup doubles), after a change back to the text's colour.
+std::size_t StoredBytes(const Word& w, std::uint8_t attribute) {
+  if (w.linkTarget.empty()) {
+    std::size_t bytes = 0;
+    for (const Cell& c : w.cells) {
+      bytes += c.attribute != attribute ? 3 : 1;
+      attribute = c.attribute;
+    }
+    return bytes;
+  }
+  std::size_t target = 0;
+  for (std::size_t i = 0; i < w.linkTarget.size(); ++i, ++target)
+    if (w.linkTarget[i] == '\\') ++i;
+  return (attribute != kText ? 2 : 0) + w.cells.size() + 3 + target;
+}
+
+}  // namespace
+
 std::vector<std::string> Wrapper::Lines(const std::vector<Word>& words) {
   Start(first_);
   for (const Word& w : words) {
@@ -118,12 +146,15 @@ std::vector<std::string> Wrapper::Lines(const std::vector<Word>& words) {
       continue;
     }
     const bool blank = w.space && used_ > indent_;
-    if (used_ > indent_ && used_ + (blank ? 1 : 0) + w.Width() > width_) {
+    const bool fits = used_ + (blank ? 1 : 0) + w.Width() <= Width() &&
+                      stored_ + (blank ? 1 : 0) + StoredBytes(w, attribute_) <= kLineBytes;
+    if (used_ > indent_ && !fits) {
       End();
       Start(rest_);
     } else if (blank) {
       line_ += ' ';
       ++used_;
+      ++stored_;
     }
     Put(w);
   }
@@ -131,9 +162,13 @@ std::vector<std::string> Wrapper::Lines(const std::vector<Word>& words) {
   return std::move(lines_);
 }
 
+std::size_t Wrapper::Width() const {
+  return std::max(width_, indent_ + kLeastText);
+}
+
 void Wrapper::Start(const std::string& prefix) {
   line_ = prefix;
-  used_ = indent_ = CellsOf(prefix);
+  used_ = indent_ = stored_ = CellsOf(prefix);
   attribute_ = kText;
 }
 
@@ -144,24 +179,38 @@ void Wrapper::End() {
 void Wrapper::Put(const Word& w) {
   if (!w.linkTarget.empty()) {
     // A link's text is drawn in the link's own colour: no change is written inside it. Its
-    // markers take the colour in effect, which is the text's again.
+    // markers take the colour in effect, which is the text's again. A text longer than the
+    // line is cut; the link then names its target apart.
+    const std::size_t bytes = StoredBytes(w, attribute_);
     if (attribute_ != kText) {
       line_ += "\\a{" + HexByte(kText) + "}";
       attribute_ = kText;
     }
+    const std::size_t room = Width() - std::min(Width(), used_ + 2);
     std::string text;
-    for (const Cell& c : w.cells) text += c.Markup();
-    line_ += "\\(" + text + (text == w.linkTarget ? "" : "\\|" + w.linkTarget) + "\\)";
-    used_ += w.Width();
+    for (std::size_t i = 0; i < w.cells.size() && i < room; ++i) text += w.cells[i].Markup();
+    const bool hidden = text != w.linkTarget;
+    line_ += "\\(" + text + (hidden ? "\\|" + w.linkTarget : "") + "\\)";
+    const std::size_t shown = std::min(w.cells.size(), room);
+    used_ += shown + 2;
+    stored_ += bytes - (w.cells.size() - shown);
     return;
   }
+  // A word longer than a line goes on over the next ones.
   for (const Cell& c : w.cells) {
+    const std::size_t cost = 1 + (c.attribute != attribute_ ? 2 : 0);
+    if (used_ > indent_ && (used_ + 1 > Width() || stored_ + cost > kLineBytes)) {
+      End();
+      Start(rest_);
+    }
     if (c.attribute != attribute_) {
       line_ += "\\a{" + HexByte(c.attribute) + "}";
       attribute_ = c.attribute;
+      stored_ += 2;
     }
     line_ += c.Markup();
     ++used_;
+    ++stored_;
   }
 }
 

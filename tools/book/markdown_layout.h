@@ -46,7 +46,8 @@ struct Cell {
   bool Is(Kind k) const { return kind == k; }
 };
 
-// Cells as code page 437 bytes: for chapter names, which compare byte for byte.
+// Cells as code page 437 bytes for a chapter name, which compares byte for byte: without the
+// glyphs below 20h, which a name cannot hold.
 std::string Bytes(const std::vector<Cell>& cells);
 
 // The cells a text of characters that take one each takes: its code points.
@@ -91,6 +92,8 @@ class Wrapper {
   std::vector<std::string> Lines(const std::vector<Word>& words);
 
  private:
+  // The page's width, or more under an indent too deep to leave a line its text.
+  std::size_t Width() const;
   void Start(const std::string& prefix);
   void End();
   void Put(const Word& w);
@@ -99,7 +102,8 @@ class Wrapper {
   std::string first_, rest_;
   std::vector<std::string> lines_;
   std::string line_;
-  std::size_t used_ = 0, indent_ = 0;
+  std::size_t used_ = 0, indent_ = 0;  // cells of the line, and of its prefix
+  std::size_t stored_ = 0;             // bytes it stores
   std::uint8_t attribute_ = kText;
 };
 
