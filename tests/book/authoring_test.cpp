@@ -185,7 +185,8 @@ TEST_F(Authoring, TheDocumentsReferenceIsTheGeneratedOne) {
 // marqelot-book watch, started with its standard output on a pipe, read line by line.
 class WatchRun {
  public:
-  WatchRun(const std::string& source, const std::string& book, const fs::path& errors) {
+  WatchRun(const std::string& source, const std::string& book, const fs::path& errors,
+           const std::vector<std::string>& more = {}) {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
     posix_spawn_file_actions_t actions;
@@ -194,8 +195,9 @@ class WatchRun {
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::vector<std::string> args = {MARQELOT_BOOK_TOOL, "watch",       source, "-o", book,
-                                           "--viewer",         MARQELOT_IMAGE};
+    std::vector<std::string> args = {MARQELOT_BOOK_TOOL, "watch",       source, "-o", book,
+                                     "--viewer",         MARQELOT_IMAGE};
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -304,6 +306,18 @@ TEST_F(Authoring, WatchOfAFolderSeesItsBookFilesComeAndGo) {
   fs::remove(Path("src/10.book"));
   EXPECT_EQ(Result(watch.NextLine()), "not built: 1 error, 0 warnings; " + Path("src/OUT.EXE") +
                                           " is the last good book, unchanged");
+  EXPECT_EQ(watch.Interrupt(), 0);
+}
+
+TEST_F(Authoring, WatchWithWerrorWritesOnlyABookWithoutWarnings) {
+  const std::string source = Path("w.book"), book = Path("W");
+  Write(source, "@chapter Sommaire\n|\\(Perdu\\)\n");
+  WatchRun watch(source, book, dir_ / "errors.txt", {"--werror"});
+  EXPECT_EQ(watch.NextLine(), "watching " + source + " (Ctrl+C ends)");
+  EXPECT_EQ(Result(watch.NextLine()), "not built: 1 warning (--werror); no book written");
+  EXPECT_FALSE(fs::exists(book));
+  Write(source, "@chapter Sommaire\n|Trouv\xc3\xa9.\n");
+  EXPECT_EQ(Result(watch.NextLine()), "built " + book + ": 1 chapter, 0 warnings");
   EXPECT_EQ(watch.Interrupt(), 0);
 }
 
