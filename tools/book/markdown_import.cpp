@@ -38,6 +38,26 @@ constexpr std::size_t kLeastText = 20;
 
 // ---- The parser's tree ----
 
+// An address's "%C3%A9" as the bytes it stands for: the parser writes a link's address so.
+std::string PercentDecoded(std::string_view text) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string PlainText(cmark_node* node) {
   std::string out;
   cmark_iter* it = cmark_iter_new(node);
@@ -74,8 +94,10 @@ std::string Slug(std::string_view text) {
       out += static_cast<char>(c);
     } else if (c == ' ') {
       out += '-';
+    } else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) {
+      cp437::AppendUtf8(out, c + 0x20);  // "É" as "é", as the lower case of Latin-1
     } else if (c >= 0x80) {
-      out += rest.substr(0, length);  // letters of other scripts stay as they are
+      out += rest.substr(0, length);  // other letters stay as they are
     }
     rest.remove_prefix(length);
   }
@@ -274,7 +296,7 @@ class Importer {
 
   std::optional<std::string> ChapterOfUrl(const char* url) const {
     if (!url || url[0] != '#') return std::nullopt;
-    const auto found = chapterOfSlug_.find(url + 1);
+    const auto found = chapterOfSlug_.find(PercentDecoded(url + 1));
     if (found == chapterOfSlug_.end()) return std::nullopt;
     return headings_[found->second].name;
   }
