@@ -82,6 +82,10 @@ TEST(Import, EachFragmentGivesItsSourceAndTheSourceBuilds) {
       {"a block quote stands behind a bar; a rule is a line of the page's width",
        "> cit\xc3\xa9\n\n---\n",
        {"\xe2\x94\x82 cit\xc3\xa9", "", "\\r{78}\xe2\x94\x80"}},
+      {"HTML shows its text: comments and tags dropped, entities and line breaks kept",
+       "<!-- a note to self -->\n\n<div align=\"center\">\n  <b>Gras</b> &amp; net\n</div>\n\n"
+       "un <kbd>Ctrl</kbd>+<kbd>F</kbd><br>deux <!-- cach\xc3\xa9 -->\n",
+       {"  Gras & net", "", "un Ctrl+F", "deux"}},
       {"a footnote reference is a link to the note",
        "Texte[^n].\n\n[^n]: La note.\n",
        {"Texte\\([1]\\|Note 1\\)."}},

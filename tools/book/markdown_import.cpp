@@ -38,6 +38,50 @@ constexpr std::size_t kLeastText = 20;
 
 // ---- The parser's tree ----
 
+// The text of HTML as a reader sees it: comments and tags dropped, the common entities as
+// their characters; the line ends kept.
+std::string TextOfHtml(std::string_view html) {
+  static constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
+      {"&amp;", "&"}, {"&lt;", "<"},   {"&gt;", ">"},        {"&quot;", "\""},
+      {"&#39;", "'"}, {"&apos;", "'"}, {"&nbsp;", "\u00A0"},
+  };
+  std::string out;
+  for (std::size_t i = 0; i < html.size();) {
+    if (html.substr(i, 4) == "<!--") {
+      const std::size_t end = html.find("-->", i + 4);
+      i = end == std::string_view::npos ? html.size() : end + 3;
+      continue;
+    }
+    if (html[i] == '<') {
+      const std::size_t end = html.find('>', i);
+      if (end != std::string_view::npos) {
+        i = end + 1;
+        continue;
+      }
+    }
+    if (html[i] == '&') {
+      const auto entity =
+          std::find_if(std::begin(kEntities), std::end(kEntities),
+                       [&](const auto& e) { return html.substr(i).starts_with(e.first); });
+      if (entity != std::end(kEntities)) {
+        out += entity->second;
+        i += entity->first.size();
+        continue;
+      }
+    }
+    out += html[i++];
+  }
+  return out;
+}
+
+// Whether inline HTML is a line break: <br>, <br/>, <BR />.
+bool IsLineBreakTag(std::string_view html) {
+  std::string folded;
+  for (char c : html)
+    if (c != ' ' && c != '/') folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return folded == "<br>";
+}
+
 // An address's "%C3%A9" as the bytes it stands for: the parser writes a link's address so.
 std::string PercentDecoded(std::string_view text) {
   const auto hex = [](char c) -> int {
@@ -65,8 +109,10 @@ std::string PlainText(cmark_node* node) {
     cmark_node* n = cmark_iter_get_node(it);
     if (ev != CMARK_EVENT_ENTER) continue;
     const cmark_node_type t = cmark_node_get_type(n);
-    if (t == CMARK_NODE_TEXT || t == CMARK_NODE_CODE || t == CMARK_NODE_HTML_INLINE) {
+    if (t == CMARK_NODE_TEXT || t == CMARK_NODE_CODE) {
       out += cmark_node_get_literal(n);
+    } else if (t == CMARK_NODE_HTML_INLINE) {
+      out += TextOfHtml(cmark_node_get_literal(n));
     } else if (t == CMARK_NODE_SOFTBREAK || t == CMARK_NODE_LINEBREAK) {
       out += ' ';
     }
@@ -310,8 +356,15 @@ class Importer {
       const cmark_node_type t = cmark_node_get_type(n);
       const std::string_view type = TypeName(n);
       const auto colour = [&](std::uint8_t a) { return inLink ? attribute : a; };
-      if (t == CMARK_NODE_TEXT || t == CMARK_NODE_HTML_INLINE) {
+      if (t == CMARK_NODE_TEXT) {
         spelling_.Append(cmark_node_get_literal(n), attribute, line, inLink, out);
+      } else if (t == CMARK_NODE_HTML_INLINE) {
+        // A tag is not shown, but a line break is one.
+        if (IsLineBreakTag(cmark_node_get_literal(n))) {
+          out.push_back(Cell::Mark(Cell::Kind::kBreak, attribute));
+        } else {
+          spelling_.Append(TextOfHtml(cmark_node_get_literal(n)), attribute, line, inLink, out);
+        }
       } else if (t == CMARK_NODE_CODE) {
         spelling_.Append(cmark_node_get_literal(n), colour(kCode), line, inLink, out);
       } else if (t == CMARK_NODE_SOFTBREAK) {
@@ -454,9 +507,12 @@ class Importer {
   // Literal lines (code, HTML), each cut into pieces of what the viewer lays out.
   void Literal(cmark_node* node, const std::string& indent, std::uint8_t attribute,
                std::vector<std::string>& out) {
-    std::string_view text = cmark_node_get_literal(node) ? cmark_node_get_literal(node) : "";
+    LiteralLines(cmark_node_get_literal(node) ? cmark_node_get_literal(node) : "",
+                 cmark_node_get_start_line(node), indent, attribute, out);
+  }
+  void LiteralLines(std::string_view text, int first, const std::string& indent,
+                    std::uint8_t attribute, std::vector<std::string>& out) {
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    const int first = cmark_node_get_start_line(node);
     int k = 0;
     for (;;) {
       const std::size_t eol = text.find('\n');
@@ -503,8 +559,19 @@ class Importer {
       separate();
       Literal(node, rest + "  ", kCode, out);
     } else if (t == CMARK_NODE_HTML_BLOCK) {
+      // Its text without the markup, and without the lines that held only markup.
+      std::string text;
+      const std::string html = TextOfHtml(cmark_node_get_literal(node));
+      for (std::size_t at = 0; at < html.size();) {
+        const std::size_t eol = std::min(html.find('\n', at), html.size());
+        const std::string_view line = std::string_view(html).substr(at, eol - at);
+        if (line.find_first_not_of(" \t") != std::string_view::npos)
+          text += std::string(line) + "\n";
+        at = eol + 1;
+      }
+      if (text.empty()) return;
       separate();
-      Literal(node, rest, kText, out);
+      LiteralLines(text, cmark_node_get_start_line(node), rest, kText, out);
     } else if (t == CMARK_NODE_THEMATIC_BREAK) {
       separate();
       const std::size_t length = width - std::min(width - 1, CellsOf(rest));
