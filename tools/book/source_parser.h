@@ -162,6 +162,7 @@ class Parser {
     bool caseOnly = false;  // it differs from the name looked for in letter case alone
   };
   Closest ClosestName(std::string_view wanted, const ChapterTags* tags);
+  void IndexNames();
   // For the error of a book without Sommaire: the chapter that may have been meant as it.
   std::string CloseToContents();
   bool Exists(const container::Name& name) const { return names_.count(name) != 0; }
@@ -200,9 +201,8 @@ class Parser {
   // The suggestions made so far, by the name looked for: a book with a thousand links to
   // one misspelt name compares it with every chapter's name once.
   std::map<std::string, Closest> suggestions_;
-  // The chapters' names for the suggestions, made once the first is wanted: as text, folded
-  // to lower case, and the first of each folded spelling.
-  void IndexNames();
+  // The chapters' names for the suggestions, made once the first is wanted (IndexNames): as
+  // text, folded to lower case, and the first of each folded spelling.
   std::vector<std::string> knownNames_, knownFolded_;
   std::unordered_map<std::string, std::size_t> byFolded_;
   std::size_t comparisonsLeft_ = 0;
