@@ -12,12 +12,11 @@
 #include <optional>
 #include <set>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "tools/book/characters.h"
 #include "tools/book/markdown_layout.h"
 
 namespace book {
-namespace cp437 = platform::cp437;
 
 namespace {
 

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "tools/book/characters.h"
 
 namespace book::markdown {
-namespace cp437 = platform::cp437;
 
 std::string HexByte(std::uint8_t b) {
   char text[4];

@@ -1,15 +1,15 @@
 // The source's own tables: the entry fields as the source names them, the fields that are no
 // entry number, and the escapes of the markup. Parsing, formatting, the messages and the
 // reference of docs/book-source.md (marqelot-book help-source) all read them. Each key sets
-// one or more fields of the entry table (viewer/document/container/container.h), which gives
-// their ranges and built-in defaults.
+// one or more fields of the entry table (format/container.h), which gives their ranges and
+// built-in defaults.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "viewer/document/container/container.h"
+#include "format/container.h"
 
 namespace book {
 

@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "format/container.h"
 #include "tools/book/source.h"
 #include "tools/book/source_fields.h"
-#include "viewer/document/container/container.h"
 
 namespace book::detail {
 
