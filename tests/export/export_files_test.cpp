@@ -78,7 +78,9 @@ constexpr std::string_view kSmallBook =
     "|<script>alert(1)</script> & \"x\"\n"
     "@chapter S\n"
     "type: E\n"
-    "|ECRIT 1 1 <b>gras</b>\n";
+    "|ECRIT 1 1 <b>gras</b>\n"
+    "@chapter Sommaire\n"
+    "|s\n";
 
 TEST_F(ExportFiles, TheSampleAsTextEqualsItsGoldenFile) {
   const book::Bytes file = marqelot_test::BookFile(marqelot_test::SampleBook());
