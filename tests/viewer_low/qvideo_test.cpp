@@ -3,7 +3,7 @@
 #include <numeric>
 
 #include "tests/viewer_low/low_fixture.h"
-#include "viewer/input/key_codes.h"
+#include "viewer/screen/key.h"
 
 namespace viewer::testing {
 namespace {
@@ -298,47 +298,46 @@ TEST_P(BiosKeyReaderTest, GivesTheViewersPair) {
   const KeyCase c = GetParam();
   ScreenModules s;
   s.Type(c.character, c.scan);
-  std::uint16_t code = 0xFFFF;
-  EXPECT_EQ(s.qvideo.ReadKeyCode(code), c.extended);
-  EXPECT_EQ(code, c.code);
+  const Key key = s.qvideo.ReadKeyCode();
+  EXPECT_EQ(IsExtended(key) ? 1 : 0, c.extended);
+  EXPECT_EQ(CodeOf(key), c.code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, BiosKeyReaderTest,
-                         ::testing::Values(KeyCase{"F1", 0x00, 0x3B, key::kF1, 1},
-                                           KeyCase{"a", 'a', 0x1E, 'a', 0},
-                                           KeyCase{"Enter", 0x0D, 0x1C, key::kEnter, 0},
-                                           KeyCase{"Esc", 0x1B, 0x01, key::kEsc, 0},
-                                           KeyCase{"CtrlC", 0x03, 0x2E, key::kCtrlC, 0},
-                                           KeyCase{"ShiftF1", 0x00, 0x54, key::kShiftF1, 1},
-                                           KeyCase{"AltF10", 0x00, 0x71, key::AltF(10), 1},
-                                           KeyCase{"ShiftTab", 0x00, 0x0F, key::kShiftTab, 1},
-                                           KeyCase{"AltX", 0x00, 0x2D, key::kAltX, 1},
-                                           KeyCase{"CtrlPgUp", 0x00, 0x84, key::kCtrlPgUp, 1},
-                                           KeyCase{"GreyHome", 0xE0, 0x47, key::kHome, 1},
-                                           KeyCase{"EAcute", 0x82, 0x00, 0x82, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BiosKeyReaderTest,
+    ::testing::Values(KeyCase{"F1", 0x00, 0x3B, CodeOf(Key::kF1), 1},
+                      KeyCase{"a", 'a', 0x1E, 'a', 0},
+                      KeyCase{"Enter", 0x0D, 0x1C, CodeOf(Key::kEnter), 0},
+                      KeyCase{"Esc", 0x1B, 0x01, CodeOf(Key::kEsc), 0},
+                      KeyCase{"CtrlC", 0x03, 0x2E, CodeOf(Key::kCtrlC), 0},
+                      KeyCase{"ShiftF1", 0x00, 0x54, CodeOf(Key::kShiftF1), 1},
+                      KeyCase{"AltF10", 0x00, 0x71, CodeOf(Key::kAltF10), 1},
+                      KeyCase{"ShiftTab", 0x00, 0x0F, CodeOf(Key::kShiftTab), 1},
+                      KeyCase{"AltX", 0x00, 0x2D, CodeOf(Key::kAltX), 1},
+                      KeyCase{"CtrlPgUp", 0x00, 0x84, CodeOf(Key::kCtrlPgUp), 1},
+                      KeyCase{"GreyHome", 0xE0, 0x47, CodeOf(Key::kHome), 1},
+                      KeyCase{"EAcute", 0x82, 0x00, 0x82, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QvideoTest, ReadKeyCodeWaitsForAKeyTypedLater) {
   const Time later = s.machine.Now() + platform::Milliseconds(300);
   s.TypeAt(later, 'z', 0x2C);
-  std::uint16_t code = 0;
-  EXPECT_EQ(s.qvideo.ReadKeyCode(code), 0);
-  EXPECT_EQ(code, 'z');
+  const Key key = s.qvideo.ReadKeyCode();
+  EXPECT_FALSE(IsExtended(key));
+  EXPECT_EQ(CodeOf(key), 'z');
   EXPECT_GE(s.machine.Now(), later);
 }
 
 TEST_F(QvideoTest, ReadKeyCodeCallsTheInstalledReader) {
-  s.qvideo.SetKeyReader([](std::uint16_t& code) -> std::uint16_t {
-    code = 0x48;
-    return 1;
-  });
-  std::uint16_t code = 0;
-  EXPECT_EQ(s.qvideo.ReadKeyCode(code), 1);
-  EXPECT_EQ(code, 0x48);
+  s.qvideo.SetKeyReader([] { return ExtendedKey(0x48); });
+  Key key = s.qvideo.ReadKeyCode();
+  EXPECT_TRUE(IsExtended(key));
+  EXPECT_EQ(CodeOf(key), 0x48);
   s.qvideo.SetKeyReader(s.qvideo.BiosReader());
   s.Type('q', 0x10);
-  EXPECT_EQ(s.qvideo.ReadKeyCode(code), 0);
-  EXPECT_EQ(code, 'q');
+  key = s.qvideo.ReadKeyCode();
+  EXPECT_FALSE(IsExtended(key));
+  EXPECT_EQ(CodeOf(key), 'q');
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "viewer/document/container/container.h"
 #include "viewer/document/line_markup.h"
-#include "viewer/input/key_codes.h"
+#include "viewer/screen/key.h"
 
 namespace viewer {
 namespace {
@@ -74,11 +74,10 @@ void MemvFind::SetText(std::string_view text) {
 
 bool MemvFind::AskText() {
   FindText edited;
-  std::uint16_t result = 0;
   SaveScreen();
-  inputBox_.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, result, 'a');
+  const Key ending = inputBox_.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, 'a');
   RestoreScreen();
-  if (result != key::kEnter || edited.Empty()) return false;
+  if (ending != Key::kEnter || edited.Empty()) return false;
   SetText(edited.View());
   return true;
 }
@@ -128,9 +127,7 @@ bool MemvFind::ReportNotInChapter(bool offerBook) {
 bool MemvFind::EscPressed() {
   bool esc = false;
   while (fonction_.KeyAvailable()) {
-    std::uint16_t code = 0;
-    const std::uint16_t extended = qvideo_.ReadKeyCode(code);
-    if (extended == 0 && code == key::kEsc) esc = true;
+    if (qvideo_.ReadKeyCode() == Key::kEsc) esc = true;
   }
   return esc;
 }

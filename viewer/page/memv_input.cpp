@@ -1,8 +1,8 @@
 // Input for the page and the pick lists: the mouse is polled and its clicks become the key
-// pairs they stand for; otherwise the next key. Also the button bar that those clicks hit.
-#include "viewer/input/key_codes.h"
+// keys they stand for; otherwise the next key. Also the button bar that those clicks hit.
 #include "viewer/page/memv_page.h"
 #include "viewer/page/mouse_maps.h"
+#include "viewer/screen/key.h"
 
 namespace viewer {
 namespace {
@@ -29,7 +29,7 @@ void MemvPage::ReadShiftState() {
   vars_.ShiftHeld = (machine_.PeekByte(kBiosDataSegment, kKeyboardFlags) & kEitherShift) != 0;
 }
 
-void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code) {
+Key MemvPage::DeliverClick(const ClickKey& key) {
   switch (key.pace) {
     case ClickPace::kWaitRelease:
       souris_.WaitButtonsReleased();
@@ -44,20 +44,19 @@ void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::u
       fonction_.Delay(5);
       break;
   }
-  extended = key.extended;
-  code = key.code;
+  return key.key;
 }
 
-void MemvPage::EdgeScroll(std::uint16_t& extended, std::uint16_t& code) {
+Key MemvPage::EdgeScroll() {
   const std::optional<ClickKey> key = vars_.ListMode
                                           ? ListBarKey(souris_.MouseRow, souris_.MouseColumn,
                                                        souris_.LeftButton, souris_.RightButton)
                                           : PageEdgeKey(vars_.PageWindow, souris_.MouseRow,
                                                         souris_.LeftButton, souris_.RightButton);
-  if (key) DeliverClick(*key, extended, code);
+  return key ? DeliverClick(*key) : Key::kNone;
 }
 
-void MemvPage::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
+Key MemvPage::LinkClick() {
   const PageWindowRecord& window = vars_.PageWindow;
   TextViewRecord& view = vars_.TextView;
   const ChapterDescriptor& c = vars_.CurrentChapter;
@@ -74,29 +73,21 @@ void MemvPage::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
     }
     if (ch == static_cast<std::uint8_t>(c.linkClose)) break;
   }
-  if (open == 0) {
-    EdgeScroll(extended, code);
-    return;
-  }
+  if (open == 0) return EdgeScroll();
   // Move the selection forward until it stands on the clicked link, then follow it.
   for (int tries = 0; tries < kLinkClickTries; ++tries) {
-    if (view.linkRow == row && view.linkColumn == open) {
-      extended = 0;
-      code = 13;
-      return;
-    }
+    if (view.linkRow == row && view.linkColumn == open) return Key::kEnter;
     SelectLink(false);
   }
+  return Key::kNone;
 }
 
-void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
-  extended = 0;
-  code = 0;
+Key MemvPage::WaitInputEvent() {
+  Key key = Key::kNone;
   if (souris_.MousePresent) {
     const PageWindowRecord& window = vars_.PageWindow;
     for (;;) {
-      extended = 0;
-      code = 0;
+      key = Key::kNone;
       souris_.SetPointerVisible(true);
       souris_.LeftButton = false;
       souris_.RightButton = false;
@@ -107,34 +98,32 @@ void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
       const std::uint16_t column = souris_.MouseColumn;
       if (!vars_.ShiftHeld) {
         if (row == kBarRow && souris_.LeftButton && window.bottom < kBarRow) {
-          if (const auto key = ButtonBarKey(column)) DeliverClick(*key, extended, code);
+          if (const auto click = ButtonBarKey(column)) key = DeliverClick(*click);
         } else if (souris_.RightButton && row != window.top && row != window.bottom) {
-          extended = 0;
-          code = 27;
+          key = Key::kEsc;
           souris_.WaitButtonsReleased();
         } else if (souris_.RightButton) {
-          EdgeScroll(extended, code);
+          key = EdgeScroll();
         } else if (souris_.LeftButton && !vars_.ListMode && row >= window.top &&
                    row <= window.bottom && column >= window.left && column <= window.right) {
-          LinkClick(extended, code);
+          key = LinkClick();
         } else {
-          EdgeScroll(extended, code);
+          key = EdgeScroll();
         }
       } else if (souris_.RightButton) {
-        extended = 1;
-        code = key::kRightClickElsewhere;
+        key = Key::kNextChapter;
       } else if (souris_.LeftButton) {
-        extended = 1;
-        code = key::kLeftClickElsewhere;
+        key = Key::kPreviousChapter;
       }
-      if (code != 0) break;
+      if (key != Key::kNone) break;
       if (fonction_.KeyAvailable()) break;
     }
   }
-  if (extended == 0 && code == 0) {
-    extended = qvideo_.ReadKeyCode(code);
+  if (key == Key::kNone) {
+    key = qvideo_.ReadKeyCode();
     ReadShiftState();
   }
+  return key;
 }
 
 }  // namespace viewer

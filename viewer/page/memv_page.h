@@ -67,14 +67,15 @@ class MemvPage final : public PageDisplay {
 
   // ---- Button bar and mouse ----
   void DrawButtonBar() override;
-  // The next input event: a click as the key pair it stands for, or the next key.
-  void WaitInputEvent(std::uint16_t& extended, std::uint16_t& code);
+  // The next input event: a click as the key it stands for, or the next key.
+  Key WaitInputEvent();
   void ReadShiftState();
 
  private:
-  void EdgeScroll(std::uint16_t& extended, std::uint16_t& code);
-  void LinkClick(std::uint16_t& extended, std::uint16_t& code);
-  void DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code);
+  // Each gives the key that the click stands for, or Key::kNone.
+  Key EdgeScroll();
+  Key LinkClick();
+  Key DeliverClick(const ClickKey& key);
 
   platform::Pc& machine_;
   MemvVars& vars_;

@@ -61,8 +61,8 @@ void MemvPrint::ChooseOutputDevice() {
   if (answer == 'I') {
     vars_.PrintDestination.Assign(kPrinterName);
   } else if (answer == 'D') {
-    std::uint16_t ending = 0;
-    inputBox_.InputBox(kFileTitle, 74, 17, 40, vars_.PrintDestination, ending);
+    // Esc gives the name back as it was; either ending keeps what the field holds.
+    inputBox_.InputBox(kFileTitle, 74, 17, 40, vars_.PrintDestination);
   } else {
     vars_.PrintDestination.Clear();
   }

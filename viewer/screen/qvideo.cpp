@@ -40,7 +40,7 @@ Qvideo::Qvideo(platform::Pc& machine, SOURIS& souris)
     : machine_(machine), souris_(souris), keyReader_(BiosReader()) {}
 
 Qvideo::KeyReader Qvideo::BiosReader() {
-  return [this](std::uint16_t& code) { return BiosKeyReader(code); };
+  return [this] { return BiosKeyReader(); };
 }
 
 void Qvideo::SetCursor(std::uint16_t column, std::uint16_t row) {
@@ -186,7 +186,7 @@ void Qvideo::HideCursor() {
   machine_.Int(kVideoInterrupt, regs);
 }
 
-std::uint16_t Qvideo::BiosKeyReader(std::uint16_t& code) {
+Key Qvideo::BiosKeyReader() {
   platform::Regs regs;
   do {
     regs = {};
@@ -196,12 +196,7 @@ std::uint16_t Qvideo::BiosKeyReader(std::uint16_t& code) {
   regs = {};
   regs.set_ah(kReadKey);
   machine_.Int(kKeyboardInterrupt, regs);
-  if (regs.al() == 0) {
-    code = regs.ah();
-    return 1;
-  }
-  code = regs.al();
-  return 0;
+  return regs.al() == 0 ? ExtendedKey(regs.ah()) : CharacterKey(regs.al());
 }
 
 }  // namespace viewer
