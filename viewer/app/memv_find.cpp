@@ -19,7 +19,7 @@ constexpr std::uint8_t kMatchAttributeOtherwise = 0x70;
 }  // namespace
 
 bool MEMV::DispatchFindKey(Key key) {
-  const bool textPage = vars_.CurrentChapter.type == 'T';
+  const bool textPage = vars_.CurrentChapter.type == ChapterType::kText;
   switch (key) {
     case Key::kCtrlF:  // in the chapter
       if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
@@ -63,7 +63,7 @@ void MEMV::FindFrom(std::uint32_t line, int column) {
     return;
   }
   match_.found = false;
-  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == 'T')) FindInBook();
+  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == ChapterType::kText)) FindInBook();
 }
 
 void MEMV::FindInBook() {

@@ -111,7 +111,7 @@ bool MEMV::AskQuit() {
 
 void MEMV::OpenPendingChapter() {
   TextViewRecord& view = vars_.TextView;
-  if (vars_.PendingChapter.type == 'N') {
+  if (vars_.PendingChapter.type == ChapterType::kNote) {
     // A note is drawn over the page it was opened from; that page's whole state is kept.
     vars_.SavedTextView = view;
     vars_.SavedPageWindow = vars_.PageWindow;
@@ -130,7 +130,7 @@ void MEMV::OpenPendingChapter() {
   PushHistory(vars_.History, vars_.HistoryDepth, left);
   ResetReadingPlace(view);
   ShowChapter(view.targetPosition);
-  if (vars_.CurrentChapter.type != 'E') {
+  if (vars_.CurrentChapter.type != ChapterType::kScript) {
     qvideo_.SetCursor(vars_.PageWindow.left, vars_.PageWindow.top);
     page_.ShowPosition(view.currentLineNumber, view.lineCount);
     page_.RedrawPage();
@@ -140,7 +140,7 @@ void MEMV::OpenPendingChapter() {
 
 void MEMV::GoBack() {
   TextViewRecord& view = vars_.TextView;
-  if (vars_.CurrentChapter.type == 'N') {
+  if (vars_.CurrentChapter.type == ChapterType::kNote) {
     FreeText();
     ResetText();
     view = vars_.SavedTextView;
@@ -148,7 +148,7 @@ void MEMV::GoBack() {
     vars_.CurrentChapter = vars_.SavedChapter;
     // A scripted page's screen is what its script draws, not its lines: the script goes on
     // over the note.
-    if (vars_.CurrentChapter.type != 'E') page_.RedrawPage();
+    if (vars_.CurrentChapter.type != ChapterType::kScript) page_.RedrawPage();
   } else if (vars_.HistoryDepth == 0) {
     ResetReadingPlace(view);
     vars_.LastLookupFound =

@@ -171,7 +171,7 @@ void MEMV::DispatchTextPageKey(Key key) {
 std::uint16_t MEMV::RunPage() {
   const ChapterDescriptor& c = vars_.CurrentChapter;
   if (vars_.LoadAndReturn || vars_.LoadForPrint) {
-    if (c.type != 'E' && vars_.ForceDisplay) {
+    if (c.type != ChapterType::kScript && vars_.ForceDisplay) {
       memvMore_.PushCursor();
       virtual_.ShowVirtualScreen();
       memvMore_.PopCursor();
@@ -181,9 +181,10 @@ std::uint16_t MEMV::RunPage() {
   }
   // A chapter chosen from the book-wide find's list opens on its first match.
   const bool findOnOpen = std::exchange(findOnOpen_, false);
-  if (findOnOpen && (c.type == 'T' || c.type == 'N')) FindOnOpenedPage();
+  if (findOnOpen && (c.type == ChapterType::kText || c.type == ChapterType::kNote))
+    FindOnOpenedPage();
   switch (c.type) {
-    case 'T':
+    case ChapterType::kText:
       for (;;) {
         pageResult_ = page_action::kNone;
         memvMore_.PushCursor();
@@ -201,7 +202,7 @@ std::uint16_t MEMV::RunPage() {
         if (pageResult_ != page_action::kNone) return pageResult_;
         qvideo_.HideCursor();
       }
-    case 'N':
+    case ChapterType::kNote:
       // A note scrolls and closes; it has no links, chapter keys or quit key.
       do {
         pageResult_ = page_action::kNone;
@@ -214,7 +215,7 @@ std::uint16_t MEMV::RunPage() {
         if (!DispatchFindKey(key)) HandleMoveKey(key);
       } while (pageResult_ == page_action::kNone);
       return pageResult_;
-    case 'E':
+    case ChapterType::kScript:
       return RunChapterScript();
     default:
       return page_action::kBack;

@@ -15,7 +15,7 @@ ReadingState MEMV::CurrentReadingState() const {
   ReadingState state;
   for (std::uint16_t i = 1; i <= vars_.HistoryDepth; ++i) state.history.push_back(vars_.History[i]);
   // Over a note, the place is the page below it.
-  const bool note = vars_.CurrentChapter.type == 'N';
+  const bool note = vars_.CurrentChapter.type == ChapterType::kNote;
   const ChapterDescriptor& chapter = note ? vars_.SavedChapter : vars_.CurrentChapter;
   const TextViewRecord& view = note ? vars_.SavedTextView : vars_.TextView;
   state.page.name.Assign(chapter.name);

@@ -33,7 +33,7 @@ ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
 }
 
 ViewerModules::~ViewerModules() {
-  if (vars.CurrentChapter.type == 'N') {
+  if (vars.CurrentChapter.type == ChapterType::kNote) {
     std::swap(vars.TextView, vars.SavedTextView);
     lectmr3.FreeText();
     lectmr3.ResetText();

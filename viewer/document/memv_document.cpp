@@ -48,8 +48,8 @@ void Keep(ChapterName& kept, const container::Name& stored) {
 void Keep(bool& kept, std::uint16_t stored) {
   kept = (stored & 0xFF) != 0;
 }
-void Keep(char& kept, std::uint8_t stored) {
-  kept = static_cast<char>(stored);
+void Keep(ChapterType& kept, std::uint8_t stored) {
+  kept = container::ChapterTypeOf(stored);
 }
 template <typename Kept, typename Stored>
 void Keep(Kept& kept, Stored stored) {
@@ -177,7 +177,7 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
   TextViewRecord& view = vars_.TextView;
   display_->ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
   // A note opens over its page: the page's chain stays, saved by the caller.
-  if (vars_.PendingChapter.type != 'N') lectmr3_.FreeText();
+  if (vars_.PendingChapter.type != ChapterType::kNote) lectmr3_.FreeText();
   lectmr3_.ResetText();
   const ChapterDescriptor chapter = vars_.PendingChapter;
   if (chapter.background > 0) {
@@ -203,7 +203,7 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
   }
   vars_.PendingChapter = chapter;
   LoadChapter(position);
-  if (vars_.CurrentChapter.type != 'E') {
+  if (vars_.CurrentChapter.type != ChapterType::kScript) {
     display_->DrawPageFrame();
     display_->RedrawPage();
   }

@@ -154,7 +154,8 @@ BookMatches MemvFind::FindInBook() {
           container::DecodeEntry(std::span<const std::uint8_t, container::kEntrySize>(
               block.data() + k * container::kEntrySize, container::kEntrySize));
       names.push_back(e.name);
-      if (e.type == 'T' || e.type == 'N') {
+      if (const ChapterType type = container::ChapterTypeOf(e.type);
+          type == ChapterType::kText || type == ChapterType::kNote) {
         bodies.push_back(
             BodyToScan{static_cast<std::uint32_t>(first + k), e.bodyPosition, StyleOf(e)});
       }
