@@ -12,8 +12,7 @@ class MemvMoreTest : public ::testing::Test {
  protected:
   void SetUp() override { s.qvideo.ClearScreen(0x1E); }
   std::pair<std::uint16_t, std::uint16_t> Cursor() {
-    std::uint16_t column = 0, row = 0;
-    s.qvideo.GetCursor(column, row);
+    const auto [column, row] = s.qvideo.GetCursor();
     return {column, row};
   }
   LowModules s;

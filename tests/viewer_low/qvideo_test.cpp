@@ -31,8 +31,7 @@ TEST_F(QvideoTest, ClearScreenBlanksEveryCellInTheAttributeAndHomesTheCursor) {
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.Cell(r, c), 0x0F20) << r << "," << c;
   }
-  std::uint16_t column = 0, row = 0;
-  s.qvideo.GetCursor(column, row);
+  const auto [column, row] = s.qvideo.GetCursor();
   EXPECT_EQ(column, 1);
   EXPECT_EQ(row, 1);
 }
@@ -42,8 +41,7 @@ TEST_F(QvideoTest, CursorPositionsAreOneBased) {
   const platform::ScreenSnapshot snap = s.Snapshot();
   EXPECT_EQ(snap.cursor_column, 79);
   EXPECT_EQ(snap.cursor_row, 24);
-  std::uint16_t column = 0, row = 0;
-  s.qvideo.GetCursor(column, row);
+  const auto [column, row] = s.qvideo.GetCursor();
   EXPECT_EQ(column, 80);
   EXPECT_EQ(row, 25);
 }
@@ -54,8 +52,7 @@ TEST_F(QvideoTest, SetCellAttributeKeepsTheCharacterAndTheCursor) {
   s.qvideo.SetCellAttribute(0x4E, 10, 5);
   EXPECT_EQ(s.Cell(5, 10), 0x4E00 | 'Q');
   EXPECT_EQ(s.Cell(5, 11), 0x0720);
-  std::uint16_t column = 0, row = 0;
-  s.qvideo.GetCursor(column, row);
+  const auto [column, row] = s.qvideo.GetCursor();
   EXPECT_EQ(column, 3);
   EXPECT_EQ(row, 4);
 }
@@ -108,8 +105,7 @@ TEST_F(QvideoTest, ScrollOneLineUpMovesOnlyTheWindow) {
       ASSERT_EQ(s.Cell(r, c), expected) << r << "," << c;
     }
   }
-  std::uint16_t column = 0, row = 0;
-  s.qvideo.GetCursor(column, row);
+  const auto [column, row] = s.qvideo.GetCursor();
   EXPECT_EQ(column, 31);
   EXPECT_EQ(row, 6);
 }

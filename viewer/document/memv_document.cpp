@@ -99,7 +99,7 @@ void MemvDocument::OpenDocument(std::string_view name) {
     FatalError(102);
 }
 
-container::Name MemvDocument::ReadChapterEntry(std::uint32_t& bodyPosition) {
+MemvDocument::EntryRead MemvDocument::ReadChapterEntry() {
   ++entriesRead_;
   std::array<std::uint8_t, container::kEntrySize> bytes{};
   std::size_t got = 0;
@@ -109,13 +109,12 @@ container::Name MemvDocument::ReadChapterEntry(std::uint32_t& bodyPosition) {
   }
   const container::ChapterEntry entry = container::DecodeEntry(bytes);
   FillEntryFields(vars_.PendingChapter, entry);
-  bodyPosition = entry.bodyPosition;
   // A name that could not be read whole counts as empty: it sorts before every key.
   if (got < container::kNameSize) {
     vars_.PendingChapter.name.Clear();
-    return container::Name{};
+    return EntryRead{container::Name{}, entry.bodyPosition};
   }
-  return entry.name;
+  return EntryRead{entry.name, entry.bodyPosition};
 }
 
 bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
@@ -141,7 +140,9 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
         ++entriesRead_;
         return container::Name{};
       }
-      return ReadChapterEntry(body);
+      const EntryRead read = ReadChapterEntry();
+      body = read.bodyPosition;
+      return read.name;
     });
     found = result.found;
   }

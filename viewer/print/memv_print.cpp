@@ -83,16 +83,15 @@ bool MemvPrint::Send(std::uint16_t handle, std::string_view bytes) {
   return written.ok() && written.value == bytes.size() && error_.CriticalErrors() == errorsBefore;
 }
 
-bool MemvPrint::OpenDestination(std::uint16_t& handle) {
+std::optional<std::uint16_t> MemvPrint::OpenDestination() {
   platform::Dos& dos = machine_.dos();
   const std::string_view name = vars_.PrintDestination.View();
   platform::DosResult<std::uint16_t> opened = dos.Open(name, kWriteOnly);
   // Only a name that does not exist yet is created: creating truncates, and a file that
   // exists but cannot be opened keeps what it holds.
   if (opened.error == platform::DosError::kFileNotFound) opened = dos.Create(name);
-  if (!opened.ok()) return false;
-  handle = opened.value;
-  return true;
+  if (!opened.ok()) return std::nullopt;
+  return opened.value;
 }
 
 bool MemvPrint::MayPrintToDestination() const {
@@ -106,19 +105,19 @@ void MemvPrint::PrintChapter() {
   vars_.PrintAborted = false;
   qvideo_.CopyScreen(ScreenPart(vars_), 0);
   if (!vars_.PrintDestination.Empty()) {
-    std::uint16_t handle = 0;
+    std::optional<std::uint16_t> handle;
     if (!MayPrintToDestination()) {
       // Refused before anything is opened: no file is created, no device or spooler used.
       vars_.PrintAborted = true;
       memvMore_.MessageBox('E', kWriteFailed);
-    } else if (!OpenDestination(handle)) {
+    } else if (!(handle = OpenDestination())) {
       vars_.PrintAborted = true;
       memvMore_.MessageBox('E', kCannotOpen);
     } else {
       if (!IsPortDestination(vars_.PrintDestination.View())) {
-        machine_.dos().Seek(handle, 0, kFromEnd);
+        machine_.dos().Seek(*handle, 0, kFromEnd);
       }
-      SendJob(handle);
+      SendJob(*handle);
     }
   }
   qvideo_.CopyScreen(ScreenPart(vars_), 1);

@@ -52,20 +52,18 @@ void Qvideo::SetCursor(std::uint16_t column, std::uint16_t row) {
   machine_.Int(kVideoInterrupt, regs);
 }
 
-void Qvideo::GetCursor(std::uint16_t& column, std::uint16_t& row) {
+Qvideo::CursorPosition Qvideo::GetCursor() {
   platform::Regs regs;
   regs.set_ah(kReadCursorPosition);
   regs.set_bh(0);
   machine_.Int(kVideoInterrupt, regs);
-  column = static_cast<std::uint16_t>(regs.dl() + 1);
-  row = static_cast<std::uint16_t>(regs.dh() + 1);
+  return CursorPosition{static_cast<std::uint16_t>(regs.dl() + 1),
+                        static_cast<std::uint16_t>(regs.dh() + 1)};
 }
 
 void Qvideo::SetCellAttribute(std::uint8_t attribute, std::uint16_t column, std::uint16_t row) {
   souris_.HidePointerForOutput();
-  std::uint16_t savedColumn = 0;
-  std::uint16_t savedRow = 0;
-  GetCursor(savedColumn, savedRow);
+  const CursorPosition saved = GetCursor();
   SetCursor(column, row);
   platform::Regs regs;
   regs.set_ah(kReadCharacterAndAttribute);
@@ -79,7 +77,7 @@ void Qvideo::SetCellAttribute(std::uint8_t attribute, std::uint16_t column, std:
   regs.set_bl(attribute);
   regs.cx = 1;
   machine_.Int(kVideoInterrupt, regs);
-  SetCursor(savedColumn, savedRow);
+  SetCursor(saved.column, saved.row);
   souris_.RestorePointerAfterOutput();
 }
 

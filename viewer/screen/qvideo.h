@@ -37,7 +37,11 @@ class Qvideo {
   // The cell keeps its character and takes `attribute`; the cursor does not move.
   void SetCellAttribute(std::uint8_t attribute, std::uint16_t column, std::uint16_t row);
   void SetCursor(std::uint16_t column, std::uint16_t row);
-  void GetCursor(std::uint16_t& column, std::uint16_t& row);
+  struct CursorPosition {
+    std::uint16_t column = 1;
+    std::uint16_t row = 1;
+  };
+  CursorPosition GetCursor();
   // Scroll the window whose top-left cell is (column, row) by `lines` (0 blanks it all).
   // Lines that come in are blanks in the attribute the top-left cell had before the call.
   // The cursor is left on the top-left cell.
