@@ -1,7 +1,5 @@
 // The script commands other than programs, and the table of their keywords: each takes its
 // keyword off the upper-cased line and reads its parameters from what follows.
-#include <array>
-
 #include "viewer/script/language.h"
 
 namespace viewer {
@@ -13,7 +11,7 @@ Language::Command Language::CommandOf(std::string_view line) {
   };
   // In the order they are tried: the first one the line begins with wins, whatever follows
   // it ("PAUSEZ" is PAUSE, "CLS7" is CLS 7).
-  static constexpr std::array<Keyword, 13> kKeywords = {{
+  static constexpr Keyword kKeywords[] = {
       {"PAUSE", &Language::Pause},
       {"CLS", &Language::ClearScreenCommand},
       {"ECRIT", &Language::WriteText},
@@ -27,7 +25,7 @@ Language::Command Language::CommandOf(std::string_view line) {
       {"CHARGE", &Language::LoadChapterCommand},
       {"DESTPRN", &Language::SetPrintDestination},
       {"ECRAN", &Language::SetForceDisplay},
-  }};
+  };
   for (const Keyword& k : kKeywords) {
     if (line.starts_with(k.word)) return k.command;
   }
