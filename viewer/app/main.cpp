@@ -17,6 +17,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/pc/host_ports.h"
+#include "platform/pc/pc_choice.h"
 #include "platform/terminal/host_locale.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "timer/timer.h"
@@ -57,13 +58,17 @@ constexpr std::string_view kHelp =
     "\n"
     "Les textes du livre sont ceux de son auteur.\n";
 
-// Writes `text` to standard output in the host's encoding. 0, or 1 when it could not be
-// written (a closed pipe, a full disk).
-int Answer(std::string_view text) {
+// Writes `text` to `stream` in the host's encoding. 0, or 1 when it could not be written (a
+// closed pipe, a full disk).
+int Say(std::FILE* stream, std::string_view text) {
   const std::string out =
       platform::terminal::TextForLocale(text, platform::terminal::HostLocaleIsUtf8());
-  const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-  return written && std::fflush(stdout) == 0 ? 0 : 1;
+  const bool written = std::fwrite(out.data(), 1, out.size(), stream) == out.size();
+  return written && std::fflush(stream) == 0 ? 0 : 1;
+}
+
+int Answer(std::string_view text) {
+  return Say(stdout, text);
 }
 
 }  // namespace
@@ -105,6 +110,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   settings.devices = std::move(ports.devices);
+  // The PC the reader chose, if any: its adapter, DOS, processor and memory.
+  const char* pc = std::getenv("MARQELOT_PC");
+  const platform::PcChoiceReading choice = platform::ReadPcChoice(pc != nullptr ? pc : "");
+  if (!choice.error.empty()) {
+    Say(stderr, "marqelot : MARQELOT_PC : " + choice.error + "\n");
+    return 2;
+  }
+  choice.choice.ApplyTo(settings);
   // A reader's key is answered at host speed; the viewer's tick waits keep their real time.
   settings.pacing = platform::Pacing::kResponsive;
   platform::Machine machine(settings);
