@@ -58,6 +58,19 @@ constexpr std::string_view kHelp =
     "\n"
     "Les textes du livre sont ceux de son auteur.\n";
 
+// What --help adds on the Linux console, whose keys lose what the console cannot send.
+constexpr std::string_view kLinuxConsoleHelp =
+    "\n"
+    "Sur la console Linux : Échap Tab est Maj+Tab. Hors d'une console virtuelle de la\n"
+    "machine (une ligne série), Ctrl+PgDn, Ctrl+PgUp, Ctrl+Home et Maj+↑ ↓ arrivent\n"
+    "sans Ctrl ni Maj : le sommaire s'atteint par ses liens. Alt+F1 change de console :\n"
+    "/NB au lancement donne le noir et blanc.\n";
+
+bool OnLinuxConsole() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "linux";
+}
+
 // Writes `text` to `stream` in the host's encoding. 0, or 1 when it could not be written (a
 // closed pipe, a full disk).
 int Say(std::FILE* stream, std::string_view text) {
@@ -74,7 +87,9 @@ int Answer(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string_view(argv[1]) == "--help") return Answer(kHelp);
+  if (argc > 1 && std::string_view(argv[1]) == "--help") {
+    return Answer(std::string(kHelp) + std::string(OnLinuxConsole() ? kLinuxConsoleHelp : ""));
+  }
   if (argc > 1 && std::string_view(argv[1]) == "--version") {
     return Answer("marqelot " + std::string(viewer::container::kVersionText) + "\n");
   }
