@@ -5,10 +5,10 @@
 #include <iterator>
 #include <vector>
 
+#include "format/container.h"
 #include "fuzz/document_fuzz_core.h"
 #include "fuzz/input_decoder_check.h"
 #include "fuzz/reading_state_check.h"
-#include "viewer/document/container/container.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "format/container.h"
 #include "platform/dos/dos_names.h"
-#include "viewer/document/container/container.h"
 
 namespace viewer {
 namespace {

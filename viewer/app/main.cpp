@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "format/container.h"
+#include "format/viewer_memory.h"
 #include "platform/core/host_program.h"
 #include "platform/core/machine.h"
 #include "platform/dos/dos.h"
@@ -23,7 +25,6 @@
 #include "timer/timer.h"
 #include "viewer/app/book_launch.h"
 #include "viewer/app/marqelot_program.h"
-#include "viewer/document/container/container.h"
 
 extern char** environ;
 
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   settings.devices = std::move(ports.devices);
+  // The memory the writer checks a book's chapters against, unless the reader chooses another.
+  settings.heap_limit = viewer::container::kViewerHeapLimit;
   // The PC the reader chose, if any: its adapter, DOS, processor and memory.
   const char* pc = std::getenv("MARQELOT_PC");
   const platform::PcChoiceReading choice = platform::ReadPcChoice(pc != nullptr ? pc : "");
