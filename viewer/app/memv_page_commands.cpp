@@ -24,9 +24,6 @@ void MEMV::FollowSelectedLink() {
   }
   if (node == nullptr) return;
   const std::span<const std::uint8_t> line = LineBytes(*node);
-  // The line is kept in WorkText while its link is looked up, as the page's other readers of
-  // WorkText (the look-up's message) expect.
-  vars_.WorkText.Assign(std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
   const ChapterDescriptor& c = vars_.CurrentChapter;
   const LinkTarget target =
       FindLinkTarget(line, view.linkColumn, static_cast<std::uint8_t>(c.linkOpen),
@@ -52,16 +49,15 @@ void MEMV::GoToChapterName(std::string_view name, bool message) {
 
 Key MEMV::ReadPageKey() {
   page_.ShowLineNumber(vars_.TextView.currentLineNumber);
-  qvideo_.HideCursor();
+  screen_.qvideo.HideCursor();
   for (;;) {
-    vars_.ListMode = false;
-    const Key key = page_.WaitInputEvent();
+    const Key key = page_.WaitInputEvent(MemvPage::InputArea::kPage);
     if (key == Key::kAltF1) {
       // The page is drawn again in the other colours: a match's colour goes first.
       ClearFindMarks();
       page_.ToggleMonochrome();
     }
-    qvideo_.HideCursor();
+    screen_.qvideo.HideCursor();
     if (IsPageKey(key)) return key;
   }
 }
@@ -73,7 +69,7 @@ void MEMV::HandleMoveKey(Key key) {
       break;
     case Key::kAltP:
       if (vars_.CurrentChapter.printAllowed) {
-        vars_.PrintDestination.Clear();
+        print_.SetDestination("", PrintChooser::kReader);
         PrintChapterOnScreen();
         virtual_.ShowVirtualScreen();
       }
@@ -154,7 +150,7 @@ void MEMV::DispatchTextPageKey(Key key) {
       OpenKeywordList();
       break;
     case Key::kCtrlPgUp:
-      if (vars_.HistoryDepth >= 1) OpenHistoryList();
+      if (!history_.Empty()) OpenHistoryList();
       break;
     case Key::kAltI:
       OpenChapterInfo();
@@ -170,13 +166,14 @@ void MEMV::DispatchTextPageKey(Key key) {
 
 std::uint16_t MEMV::RunPage() {
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  if (vars_.LoadAndReturn || vars_.LoadForPrint) {
-    if (c.type != ChapterType::kScript && vars_.ForceDisplay) {
-      memvMore_.PushCursor();
+  // A chapter opened for a script: printed, or only loaded; either way straight back.
+  if (const LoadPurpose purpose = page_.Purpose(); purpose != LoadPurpose::kShow) {
+    if (c.type != ChapterType::kScript && page_.ForceDisplay()) {
+      dialogs_.memvMore.PushCursor();
       virtual_.ShowVirtualScreen();
-      memvMore_.PopCursor();
+      dialogs_.memvMore.PopCursor();
     }
-    if (!vars_.LoadAndReturn) PrintChapterOnScreen();
+    if (purpose == LoadPurpose::kPrint) PrintChapterOnScreen();
     return page_action::kBack;
   }
   // A chapter chosen from the book-wide find's list opens on its first match.
@@ -187,28 +184,28 @@ std::uint16_t MEMV::RunPage() {
     case ChapterType::kText:
       for (;;) {
         pageResult_ = page_action::kNone;
-        memvMore_.PushCursor();
+        dialogs_.memvMore.PushCursor();
         virtual_.ShowVirtualScreen();
-        memvMore_.PopCursor();
+        dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         RememberReadingPlace();
         Key key = ReadPageKey();
         ClearFindMarks();
-        if (vars_.ShiftHeld) {
+        if (page_.ShiftHeld()) {
           if (key == Key::kUp) key = Key::kPreviousChapter;
           if (key == Key::kDown) key = Key::kNextChapter;
         }
         if (!DispatchFindKey(key)) DispatchTextPageKey(key);
         if (pageResult_ != page_action::kNone) return pageResult_;
-        qvideo_.HideCursor();
+        screen_.qvideo.HideCursor();
       }
     case ChapterType::kNote:
       // A note scrolls and closes; it has no links, chapter keys or quit key.
       do {
         pageResult_ = page_action::kNone;
-        memvMore_.PushCursor();
+        dialogs_.memvMore.PushCursor();
         virtual_.ShowVirtualScreen();
-        memvMore_.PopCursor();
+        dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         const Key key = ReadPageKey();
         ClearFindMarks();

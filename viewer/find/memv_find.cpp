@@ -44,27 +44,24 @@ struct BodyToScan {
 
 }  // namespace
 
-MemvFind::MemvFind(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-                   Fonction& fonction, Ticker& ticker, MemvMore& memvMore, MemvInputBox& inputBox,
-                   MemvLists& lists)
+MemvFind::MemvFind(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+                   Ticker& ticker, MemvLists& lists, MemvDocument& document)
     : machine_(machine),
       vars_(vars),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      fonction_(fonction),
+      screen_(screen),
+      dialogs_(dialogs),
       ticker_(ticker),
-      memvMore_(memvMore),
-      inputBox_(inputBox),
-      lists_(lists) {}
+      lists_(lists),
+      document_(document) {}
 
 void MemvFind::SaveScreen() {
-  memvMore_.PushCursor();
-  qvideo_.CopyScreen(savedScreen_, 0);
+  dialogs_.memvMore.PushCursor();
+  screen_.qvideo.CopyScreen(savedScreen_, 0);
 }
 
 void MemvFind::RestoreScreen() {
-  qvideo_.CopyScreen(savedScreen_, 1);
-  memvMore_.PopCursor();
+  screen_.qvideo.CopyScreen(savedScreen_, 1);
+  dialogs_.memvMore.PopCursor();
 }
 
 void MemvFind::SetText(std::string_view text) {
@@ -75,7 +72,8 @@ void MemvFind::SetText(std::string_view text) {
 bool MemvFind::AskText() {
   FindText edited;
   SaveScreen();
-  const Key ending = inputBox_.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, 'a');
+  const Key ending =
+      dialogs_.inputBox.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, 'a');
   RestoreScreen();
   if (ending != Key::kEnter || edited.Empty()) return false;
   SetText(edited.View());
@@ -89,9 +87,9 @@ ChapterMatch MemvFind::FindInChapter(std::uint32_t line, int column) const {
                           static_cast<std::uint8_t>(c.linkClose), c.showLinkMarkers != 0};
   if (folded_.empty()) return {};
   std::uint32_t number = 1;
-  LineNode* node = view.head;
-  for (; node != nullptr && node != view.tail && number < line; node = node->next) ++number;
-  for (; node != nullptr && node != view.tail; node = node->next, ++number, column = 1) {
+  LineNode* node = view.lines.head();
+  for (; node != nullptr && node != view.lines.tail() && number < line; node = node->next) ++number;
+  for (; node != nullptr && node != view.lines.tail(); node = node->next, ++number, column = 1) {
     const int at = FindInLine(LineBytes(*node), style, folded_, column);
     if (at != 0) return ChapterMatch{true, node, number, at};
   }
@@ -108,16 +106,17 @@ bool MemvFind::ReportNotInChapter(bool offerBook) {
   SaveScreen();
   bool yes = false;
   if (!offerBook) {
-    memvMore_.MessageBox('E', MessageText(kNotInChapter).View());
+    dialogs_.memvMore.MessageBox('E', MessageText(kNotInChapter).View());
   } else {
-    memvMore_.MessageBox('H', MessageText(kNotInChapter).View());
-    grafik_.DrawBox(kQuestionRow - 1, kQuestionColumn - 2, 3,
-                    static_cast<std::uint16_t>(kBookQuestion.size() + 4), 0x7F, 0x70, 0x70, 1, 1);
-    grafik_.WriteAt(kBookQuestion, kQuestionRow, kQuestionColumn, 0x70);
-    grafik_.WriteAt("N", kQuestionRow, kNoColumn, 0x7F);
-    fonction_.FlushKeyboard();
-    const char answer = fonction_.AskChoice(kQuestionRow, kYesColumn, kQuestionRow, kNoColumn, 0x7F,
-                                            0x70, 'O', 'N');
+    dialogs_.memvMore.MessageBox('H', MessageText(kNotInChapter).View());
+    screen_.grafik.DrawBox(kQuestionRow - 1, kQuestionColumn - 2, 3,
+                           static_cast<std::uint16_t>(kBookQuestion.size() + 4), 0x7F, 0x70, 0x70,
+                           1, 1);
+    screen_.grafik.WriteAt(kBookQuestion, kQuestionRow, kQuestionColumn, 0x70);
+    screen_.grafik.WriteAt("N", kQuestionRow, kNoColumn, 0x7F);
+    dialogs_.fonction.FlushKeyboard();
+    const char answer = dialogs_.fonction.AskChoice(kQuestionRow, kYesColumn, kQuestionRow,
+                                                    kNoColumn, 0x7F, 0x70, 'O', 'N');
     yes = Fonction::UpperCase(answer) == 'O';
   }
   RestoreScreen();
@@ -126,25 +125,26 @@ bool MemvFind::ReportNotInChapter(bool offerBook) {
 
 bool MemvFind::EscPressed() {
   bool esc = false;
-  while (fonction_.KeyAvailable()) {
-    if (qvideo_.ReadKeyCode() == Key::kEsc) esc = true;
+  while (dialogs_.fonction.KeyAvailable()) {
+    if (screen_.qvideo.ReadKeyCode() == Key::kEsc) esc = true;
   }
   return esc;
 }
 
 BookMatches MemvFind::FindInBook() {
   BookMatches matches;
-  if (!vars_.DocumentFile || folded_.empty()) return matches;
+  const OpenBook& book = document_.Book();
+  if (!book.file || folded_.empty()) return matches;
   platform::Dos& dos = machine_.dos();
-  const std::uint16_t file = *vars_.DocumentFile;
-  const std::uint32_t count = (vars_.IndexEnd - vars_.IndexStart) / container::kEntrySize;
+  const std::uint16_t file = *book.file;
+  const std::uint32_t count = book.EntryCount();
   std::vector<std::uint8_t> block(kBlockBytes);
 
   // The text and note chapters of the index, with where their bodies start.
   std::vector<BodyToScan> bodies;
   std::vector<container::Name> names;
   names.reserve(count);
-  dos.Seek(file, static_cast<std::int32_t>(vars_.IndexStart), 0);
+  dos.Seek(file, static_cast<std::int32_t>(book.indexStart), 0);
   for (std::uint32_t first = 0; first < count; first += kIndexBlockEntries) {
     const std::size_t entries = std::min<std::size_t>(kIndexBlockEntries, count - first);
     const auto got = dos.Read(file, std::span(block.data(), entries * container::kEntrySize));
@@ -189,12 +189,12 @@ BookMatches MemvFind::FindInBook() {
       }
       const std::uint16_t elapsed = static_cast<std::uint16_t>(ticker_.TickCount - start);
       if (!progressShown && elapsed >= kTicksBeforeProgress) {
-        memvMore_.OpenProgressWindow(kProgressTitle);
+        dialogs_.memvMore.OpenProgressWindow(kProgressTitle);
         progressShown = true;
       }
       if (progressShown) {
-        memvMore_.UpdateProgress(static_cast<std::uint32_t>(b),
-                                 static_cast<std::uint32_t>(bodies.size()));
+        dialogs_.memvMore.UpdateProgress(static_cast<std::uint32_t>(b),
+                                         static_cast<std::uint32_t>(bodies.size()));
       }
     }
     const BodyToScan& body = bodies[b];
@@ -240,7 +240,7 @@ BookMatches MemvFind::FindInBook() {
 bool MemvFind::ChooseFound(const BookMatches& matches, std::uint32_t& chosen) {
   if (matches.names.empty()) {
     SaveScreen();
-    memvMore_.MessageBox('E', MessageText(kNotInBook).View());
+    dialogs_.memvMore.MessageBox('E', MessageText(kNotInBook).View());
     RestoreScreen();
     return false;
   }

@@ -17,63 +17,62 @@ constexpr int kLinkClickTries = 26;
 
 void MemvPage::DrawButtonBar() {
   if (!DisplayAllowed() || !vars_.PageWindow.buttons) return;
-  grafik_.WriteAt(std::string_view(kButtonBarText, 80), kBarRow, 1, 0x70);
-  grafik_.WriteAt("\x1B", kBarRow, 19, 0x70);
-  grafik_.WriteAt("\x1A", kBarRow, 21, 0x70);
-  grafik_.WriteAt("Boutons", kBarRow, 24, 0x7F);
-  grafik_.WriteAt("Sommaire", kBarRow, 57, 0x7F);
-  grafik_.WriteAt("Aide", kBarRow, 73, 0x7F);
+  screen_.grafik.WriteAt(std::string_view(kButtonBarText, 80), kBarRow, 1, 0x70);
+  screen_.grafik.WriteAt("\x1B", kBarRow, 19, 0x70);
+  screen_.grafik.WriteAt("\x1A", kBarRow, 21, 0x70);
+  screen_.grafik.WriteAt("Boutons", kBarRow, 24, 0x7F);
+  screen_.grafik.WriteAt("Sommaire", kBarRow, 57, 0x7F);
+  screen_.grafik.WriteAt("Aide", kBarRow, 73, 0x7F);
 }
 
 void MemvPage::ReadShiftState() {
-  vars_.ShiftHeld = (machine_.PeekByte(kBiosDataSegment, kKeyboardFlags) & kEitherShift) != 0;
+  shiftHeld_ = (machine_.PeekByte(kBiosDataSegment, kKeyboardFlags) & kEitherShift) != 0;
 }
 
 Key MemvPage::DeliverClick(const ClickKey& key) {
   switch (key.pace) {
     case ClickPace::kWaitRelease:
-      souris_.WaitButtonsReleased();
+      screen_.souris.WaitButtonsReleased();
       break;
     case ClickPace::kPause2:
-      fonction_.Delay(2);
+      dialogs_.fonction.Delay(2);
       break;
     case ClickPace::kPause3:
-      fonction_.Delay(3);
+      dialogs_.fonction.Delay(3);
       break;
     case ClickPace::kPause5:
-      fonction_.Delay(5);
+      dialogs_.fonction.Delay(5);
       break;
   }
   return key.key;
 }
 
-Key MemvPage::EdgeScroll() {
-  const std::optional<ClickKey> key = vars_.ListMode
-                                          ? ListBarKey(souris_.MouseRow, souris_.MouseColumn,
-                                                       souris_.LeftButton, souris_.RightButton)
-                                          : PageEdgeKey(vars_.PageWindow, souris_.MouseRow,
-                                                        souris_.LeftButton, souris_.RightButton);
+Key MemvPage::EdgeScroll(const MouseState& mouse, InputArea area) {
+  const std::optional<ClickKey> key =
+      area == InputArea::kList
+          ? ListBarKey(mouse.Row(), mouse.Column(), mouse.left, mouse.right)
+          : PageEdgeKey(vars_.PageWindow, mouse.Row(), mouse.left, mouse.right);
   return key ? DeliverClick(*key) : Key::kNone;
 }
 
-Key MemvPage::LinkClick() {
+Key MemvPage::LinkClick(const MouseState& mouse) {
   const PageWindowRecord& window = vars_.PageWindow;
   TextViewRecord& view = vars_.TextView;
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  const auto row = static_cast<std::uint16_t>(souris_.MouseRow - window.top + 1);
-  const int column = souris_.MouseColumn - window.left + 1 + view.horizontalOffset;
+  const auto row = static_cast<std::uint16_t>(mouse.Row() - window.top + 1);
+  const int column = mouse.Column() - window.left + 1 + view.horizontalOffset;
   // Walk left from the cell under the pointer: an opening character first makes it a click
   // on that link; a closing character first, or the row's start, makes it none.
   int open = 0;
   for (int cc = column; cc >= 1; --cc) {
-    const std::uint8_t ch = vars_.VirtualScreen.Character(row, cc);
+    const std::uint8_t ch = virtual_.Cells().Character(row, cc);
     if (ch == static_cast<std::uint8_t>(c.linkOpen)) {
       open = cc;
       break;
     }
     if (ch == static_cast<std::uint8_t>(c.linkClose)) break;
   }
-  if (open == 0) return EdgeScroll();
+  if (open == 0) return EdgeScroll(mouse, InputArea::kPage);
   // Move the selection forward until it stands on the clicked link, then follow it.
   for (int tries = 0; tries < kLinkClickTries; ++tries) {
     if (view.linkRow == row && view.linkColumn == open) return Key::kEnter;
@@ -82,45 +81,42 @@ Key MemvPage::LinkClick() {
   return Key::kNone;
 }
 
-Key MemvPage::WaitInputEvent() {
+Key MemvPage::WaitInputEvent(InputArea area) {
   Key key = Key::kNone;
-  if (souris_.MousePresent) {
+  if (screen_.souris.MousePresent) {
     const PageWindowRecord& window = vars_.PageWindow;
     for (;;) {
       key = Key::kNone;
-      souris_.SetPointerVisible(true);
-      souris_.LeftButton = false;
-      souris_.RightButton = false;
-      souris_.ReadMouse(souris_.LeftButton, souris_.RightButton, souris_.MouseX, souris_.MouseY);
-      souris_.UpdateMouseCell();
+      screen_.souris.SetPointerVisible(true);
+      const MouseState mouse = screen_.souris.ReadMouse();
       ReadShiftState();
-      const std::uint16_t row = souris_.MouseRow;
-      const std::uint16_t column = souris_.MouseColumn;
-      if (!vars_.ShiftHeld) {
-        if (row == kBarRow && souris_.LeftButton && window.bottom < kBarRow) {
+      const std::uint16_t row = mouse.Row();
+      const std::uint16_t column = mouse.Column();
+      if (!shiftHeld_) {
+        if (row == kBarRow && mouse.left && window.bottom < kBarRow) {
           if (const auto click = ButtonBarKey(column)) key = DeliverClick(*click);
-        } else if (souris_.RightButton && row != window.top && row != window.bottom) {
+        } else if (mouse.right && row != window.top && row != window.bottom) {
           key = Key::kEsc;
-          souris_.WaitButtonsReleased();
-        } else if (souris_.RightButton) {
-          key = EdgeScroll();
-        } else if (souris_.LeftButton && !vars_.ListMode && row >= window.top &&
+          screen_.souris.WaitButtonsReleased();
+        } else if (mouse.right) {
+          key = EdgeScroll(mouse, area);
+        } else if (mouse.left && area == InputArea::kPage && row >= window.top &&
                    row <= window.bottom && column >= window.left && column <= window.right) {
-          key = LinkClick();
+          key = LinkClick(mouse);
         } else {
-          key = EdgeScroll();
+          key = EdgeScroll(mouse, area);
         }
-      } else if (souris_.RightButton) {
+      } else if (mouse.right) {
         key = Key::kNextChapter;
-      } else if (souris_.LeftButton) {
+      } else if (mouse.left) {
         key = Key::kPreviousChapter;
       }
       if (key != Key::kNone) break;
-      if (fonction_.KeyAvailable()) break;
+      if (dialogs_.fonction.KeyAvailable()) break;
     }
   }
   if (key == Key::kNone) {
-    key = qvideo_.ReadKeyCode();
+    key = screen_.qvideo.ReadKeyCode();
     ReadShiftState();
   }
   return key;
