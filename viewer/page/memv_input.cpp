@@ -113,6 +113,9 @@ Key MemvPage::WaitInputEvent(InputArea area) {
       }
       if (key != Key::kNone) break;
       if (dialogs_.fonction.KeyAvailable()) break;
+      // Nothing held and nothing typed: until the next key or mouse event the ticks bring
+      // nothing here, and the host may sleep through them.
+      if (!screen_.souris.LastRead().AnyButton()) machine_.RestUntilInput();
     }
   }
   if (key == Key::kNone) {

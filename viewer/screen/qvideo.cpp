@@ -186,6 +186,8 @@ void Qvideo::HideCursor() {
 
 Key Qvideo::BiosKeyReader() {
   platform::Regs regs;
+  // A wait for a key alone: the ticks bring nothing until it comes.
+  machine_.RestUntilInput();
   do {
     regs = {};
     regs.set_ah(kPeekKey);
