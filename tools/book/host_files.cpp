@@ -45,25 +45,6 @@ class Descriptor {
   int fd_;
 };
 
-// Holds back the signals that end the program (Ctrl-C, kill, a closed terminal) while it
-// lives: one that arrives meanwhile takes effect when it ends, once the temporary file is
-// renamed or removed. So no signal handler, and no state shared with one, is needed.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
-    ::sigprocmask(SIG_BLOCK, &held, &before_);
-  }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-
- private:
-  sigset_t before_;
-};
-
 // The temporary file being written: removed unless it was kept (renamed to the book).
 class PendingFile {
  public:
@@ -128,6 +109,17 @@ std::string ReadInto(const std::string& path, std::size_t limit, Buffer& bytes) 
 }
 
 }  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
+  ::sigprocmask(SIG_BLOCK, &held, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
 
 ReadResult ReadWhole(const std::string& path, std::size_t limit) {
   ReadResult result;

@@ -3,6 +3,8 @@
 // Every failure comes back as a message that names its reason; nothing here throws.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +41,21 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 std::optional<FileId> IdentityOf(const std::string& path);
+
+// Holds back the signals that end the program (Ctrl-C, kill, a closed terminal) while it
+// lives: one that arrives meanwhile takes effect when it ends, once a temporary file or
+// folder is renamed or removed. So no signal handler, and no state shared with one, is
+// needed.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+  ~EndingSignalsHeld();
+
+ private:
+  sigset_t before_;
+};
 
 // Writes `bytes` to a new file beside `target` and renames it to `target` once it is complete
 // (a link named `target` keeps leading to its file, which is the one replaced). A program

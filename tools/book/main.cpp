@@ -12,6 +12,7 @@
 
 #include "codepage/cp437.h"
 #include "tools/book/book.h"
+#include "tools/book/export_command.h"
 #include "tools/book/host_files.h"
 #include "tools/book/markdown_import.h"
 #include "tools/book/source.h"
@@ -38,6 +39,8 @@ constexpr const char* kUsage =
     "  list BOOK                           the chapter index\n"
     "  dump BOOK                           the book's source, on standard output\n"
     "  verify BOOK                         check signature, index and bodies\n"
+    "  export BOOK --html DIR|--epub FILE|--text FILE\n"
+    "                                      the book as a web site, an EPUB, plain text\n"
     "  --help, --version                   this text; the version\n"
     "Each command takes --help. The source format is described in docs/book-source.md.\n";
 
@@ -439,6 +442,7 @@ int RunCommand(int argc, char** argv) {
   if (command == "list") return List(args);
   if (command == "dump") return Dump(args);
   if (command == "verify") return Verify(args);
+  if (command == "export") return book::RunExport(args);
   return Misuse("", (command[0] == '-' ? "unknown option " : "unknown command ") + command);
 }
 

@@ -1,12 +1,14 @@
-// The markup of a stored line and how it becomes cells: 0Dh x changes the attribute, 09h is
-// four blanks, FFh n c repeats c n times, the chapter's two link characters open and close a
-// link, and F0h inside a link hides the rest of it (the target's name). The page window, the
-// link selection and the mouse all count columns by these rules, so they live in one place.
+// The markup of a stored line and how it becomes cells (format/line_cells.h holds the
+// rules): 0Dh x changes the attribute, 09h is four blanks, FFh n c repeats c n times, the
+// chapter's two link characters open and close a link, and F0h inside a link hides the rest
+// of it (the target's name). The page window, the link selection and the mouse all count
+// columns by these rules, so they live in one place.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "format/line_cells.h"
 #include "viewer/common/fixed_string.h"
 #include "viewer/document/virtual_screen.h"
 #include "viewer/state/memv_vars.h"
@@ -20,19 +22,10 @@ inline constexpr std::uint8_t kHiddenTargetByte = 0xF0;
 inline constexpr std::uint8_t kEndLineByte = 0xFE;
 inline constexpr int kRenderColumns = VirtualScreenRecord::kColumns;
 
-struct MarkupStyle {
-  std::uint8_t plain = 0x07;  // attribute of plain text
-  std::uint8_t link = 0x0F;   // attribute of a link's visible text
-  bool monochrome = false;    // every attribute change gives 07h
-  std::uint8_t linkOpen = 0;
-  std::uint8_t linkClose = 0;
-  bool showLinkMarkers = true;
-};
-
-// The background colour in both halves: the character takes its cell but cannot be seen.
-constexpr std::uint8_t HiddenAttribute(std::uint8_t a) {
-  return static_cast<std::uint8_t>((a & 0xF0) | (a >> 4));
-}
+// The rendering rules themselves are the container's, shared with marqelot-book's export.
+using container::HiddenAttribute;
+using container::MarkupStyle;
+static_assert(container::kRowCells == kRenderColumns);
 
 // The bytes of a stored line as far as they were stored (terminator included).
 std::span<const std::uint8_t> LineBytes(const LineNode& node);

@@ -9,20 +9,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "format/line_cells.h"
 #include "platform/core/pc.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
 
 namespace viewer {
 
-// The eight characters of a frame: corners, then edges.
-struct FrameCharacters {
-  std::uint8_t topLeft, topRight, bottomLeft, bottomRight;
-  std::uint8_t top, bottom, left, right;
-};
-
-// Frame styles 1-8; any other style number is a frame of blanks.
-const FrameCharacters& FrameStyle(std::uint16_t style);
+// The frame glyphs of styles 1-8 (blanks for any other number), shared with the export.
+using container::FrameCharacters;
+using container::FrameStyle;
 
 class Grafik {
  public:
