@@ -3,7 +3,9 @@
 //
 // The DOS program takes no arguments; the host answers "--help" and "--version" before any
 // emulated PC exists, and refuses anything else rather than start a 20-second run unasked.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -28,12 +30,17 @@ constexpr std::string_view kHelp =
     "  --help        afficher cette aide\n"
     "  --version     afficher la version\n";
 
-// `text` in the host's encoding on `stream`: `code`, or 1 when it could not be written.
+// `text` in the host's encoding on `stream`, which is then closed: `code`, or 1 when it
+// could not be written or closed (with a line on standard error when that is not the one).
 int Say(std::FILE* stream, std::string_view text, int code) {
   const std::string out =
       platform::terminal::TextForLocale(text, platform::terminal::HostLocaleIsUtf8());
   const bool written = std::fwrite(out.data(), 1, out.size(), stream) == out.size();
-  return written && std::fflush(stream) == 0 ? code : 1;
+  if (written && std::fclose(stream) == 0) return code;
+  if (stream != stderr)
+    std::fprintf(stderr, "timer : écriture impossible sur la sortie standard : %s\n",
+                 std::strerror(errno));
+  return 1;
 }
 
 }  // namespace
@@ -42,7 +49,11 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     const std::string_view argument = argv[1];
     if (argument == "--help") return Say(stdout, std::string(kUsage) + std::string(kHelp), 0);
-    if (argument == "--version") return Say(stdout, "timer " MARQELOT_VERSION "\n", 0);
+    if (argument == "--version")
+      return Say(stdout,
+                 "timer " MARQELOT_VERSION
+                 "\nCopyright (c) The MARQELOT developers ; licence MIT (le fichier LICENSE).\n",
+                 0);
     return Say(stderr,
                "timer : argument inconnu « " + std::string(argument) + " »\n" + std::string(kUsage),
                2);

@@ -3,6 +3,7 @@
 // asked, 1 when the input is wrong or cannot be read or written, 2 for a wrong command line.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -283,7 +284,8 @@ int RunCommand(int argc, char** argv) {
   if (command == "--version") {
     std::cout << "marqelot-book " MARQELOT_VERSION "\n"
               << "books for the viewer " << container::kVersionText << " ("
-              << container::ExpectedSignature() << ")\n";
+              << container::ExpectedSignature() << ")\n"
+              << "Copyright (c) The MARQELOT developers; MIT licence (the file LICENSE).\n";
     return 0;
   }
   if (command == "build") return Build(args, argv[0]);
@@ -297,13 +299,18 @@ int RunCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const int status = RunCommand(argc, argv);
-  // What a command printed is its result: output that could not be written (a full disk, a
-  // closed pipe) is a failure, as it is for cat, whatever the command itself found.
+  // What a command printed is its result: output that could not be written or closed (a
+  // full disk, a closed pipe) is a failure, as it is for cat, whatever the command itself
+  // found. A message that could not reach standard error is one too, though nothing can say
+  // so any more.
   std::cout.flush();
-  if (!std::cout) {
+  const bool written = static_cast<bool>(std::cout) && std::fclose(stdout) == 0;
+  if (!written) {
     const int error = errno;
     std::cerr << "marqelot-book: cannot write the output: " << std::strerror(error) << "\n";
-    return status == 0 ? 1 : status;
   }
+  std::cerr.flush();
+  if (!std::cerr) return status == 0 ? 1 : status;
+  if (!written) return status == 0 ? 1 : status;
   return status;
 }

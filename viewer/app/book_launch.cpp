@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "platform/dos/dos_names.h"
@@ -38,11 +40,6 @@ std::string TailOf(std::span<const std::string_view> arguments) {
   return tail;
 }
 
-bool IsRegularFile(std::string_view name) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::path(name), error);
-}
-
 // The one name of an existing file, however it was reached: absolute, with every symbolic
 // link and "." or ".." resolved. As it stands when that fails.
 std::filesystem::path CanonicalPath(const std::filesystem::path& file) {
@@ -63,12 +60,117 @@ bool CarriesDocument(const std::filesystem::path& file) {
   return container::SignatureMatches(container::DecodeHeader(header).signature);
 }
 
-BookLaunch ChooseBook(const std::filesystem::path& self,
-                      std::span<const std::string_view> arguments) {
-  if (!arguments.empty() && IsRegularFile(arguments.front()) && !CarriesDocument(self)) {
-    return BookLaunch{CanonicalPath(arguments.front()), TailOf(arguments.subspan(1))};
+bool IsBookSource(const std::filesystem::path& file) {
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) {
+    std::filesystem::directory_iterator items(file, error);
+    if (error) return false;
+    for (const auto& item : items) {
+      if (item.path().extension() == ".book" && item.is_regular_file(error)) return true;
+    }
+    return false;
   }
-  return BookLaunch{CanonicalPath(self), TailOf(arguments)};
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  // A source's first lines are blank, comments or its first field line; a file that has not
+  // come to one within its first 64 KB is taken for something else.
+  std::size_t read = 0;
+  bool first = true;
+  while (read < 64 * 1024 && std::getline(in, line)) {
+    read += line.size() + 1;
+    if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);  // a byte-order mark
+    first = false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos || line.starts_with('#')) continue;
+    return line == "@book" || (line.starts_with("@chapter ") && line.size() > 9);
+  }
+  return false;
+}
+
+namespace {
+
+// A file name as standard error gets it: control characters (a name may hold any byte but
+// "/" and NUL) become "?", so that a name cannot drive the terminal.
+std::string Shown(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+LaunchRequest Refusal(std::string message, int exit_code) {
+  LaunchRequest request;
+  request.action = LaunchRequest::Action::kRefuse;
+  request.message = std::move(message);
+  request.exitCode = exit_code;
+  return request;
+}
+
+LaunchRequest Reading(const std::filesystem::path& book,
+                      std::span<const std::string_view> arguments) {
+  LaunchRequest request;
+  request.launch = BookLaunch{CanonicalPath(book), TailOf(arguments)};
+  return request;
+}
+
+// Why the bare viewer cannot read `name` as a book, or nothing when it can.
+std::optional<LaunchRequest> RefusedBook(std::string_view name) {
+  const std::string quoted = "marqelot : « " + Shown(name) + " »";
+  std::error_code error;
+  const std::filesystem::path file(name);
+  // Looked at without opening: a FIFO would block the open.
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (name.empty() || status.type() == std::filesystem::file_type::not_found) {
+    return Refusal(quoted + " : introuvable\n", kBookNotOpenedExitCode);
+  }
+  if (status.type() == std::filesystem::file_type::directory) {
+    if (IsBookSource(file)) {
+      return Refusal(quoted + " est la source d'un livre, que « marqelot-book build " +
+                         Shown(name) + " -o LIVRE » fabrique\n",
+                     kUsageExitCode);
+    }
+    return Refusal(quoted + " : illisible, c'est un dossier\n", kBookNotOpenedExitCode);
+  }
+  if (status.type() != std::filesystem::file_type::regular) {
+    return Refusal(quoted + " : illisible, ce n'est pas un fichier ordinaire\n",
+                   kBookNotOpenedExitCode);
+  }
+  if (!HostFileSource(file).open()) {
+    return Refusal(quoted + " : illisible\n", kBookNotOpenedExitCode);
+  }
+  if (!CarriesDocument(file) && IsBookSource(file)) {
+    return Refusal(quoted + " est la source d'un livre, que « marqelot-book build " + Shown(name) +
+                       " -o LIVRE » fabrique\n",
+                   kUsageExitCode);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+LaunchRequest ReadCommandLine(const std::filesystem::path& self,
+                              std::span<const std::string_view> arguments) {
+  using Action = LaunchRequest::Action;
+  const std::string_view first = arguments.empty() ? std::string_view() : arguments.front();
+  if (first == "--help") return LaunchRequest{Action::kHelp, {}, "", 0};
+  if (first == "--version") return LaunchRequest{Action::kVersion, {}, "", 0};
+  // A book's command line is its own, as under DOS.
+  if (CarriesDocument(self)) return Reading(self, arguments);
+  if (arguments.empty()) return Refusal(std::string(kUsageLine), kUsageExitCode);
+  if (first == "-h") return LaunchRequest{Action::kHelp, {}, "", 0};
+  std::span<const std::string_view> rest = arguments;
+  if (first == "--") {
+    rest = rest.subspan(1);
+    if (rest.empty()) return Refusal(std::string(kUsageLine), kUsageExitCode);
+  } else if (first.size() > 1 && first.front() == '-') {
+    return Refusal(
+        "marqelot : option inconnue « " + Shown(first) + " »\n" + std::string(kUsageLine),
+        kUsageExitCode);
+  }
+  if (std::optional<LaunchRequest> refused = RefusedBook(rest.front())) return *refused;
+  return Reading(std::filesystem::path(rest.front()), rest.subspan(1));
 }
 
 std::filesystem::path StateFileFor(const std::filesystem::path& book,

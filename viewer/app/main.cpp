@@ -2,10 +2,14 @@
 // executable, or, for the bare viewer given a file, the document appended to that file (see
 // book_launch.h); the emulated DOS gives the program the book's path as its own.
 //
-// Only "--help" and "--version", as the first argument, are the host's: they are answered
-// before any emulated PC exists. Every other command line is the book's DOS command tail.
+// What the command line asks is decided before any emulated PC exists (book_launch.h): a
+// book's arguments are its DOS command tail, except "--help" and "--version" in the first
+// place; the bare viewer takes a book's name, and refuses what names none, in one line on
+// standard error with the terminal untouched.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,7 +38,7 @@ static_assert(viewer::container::kVersionText == MARQELOT_VERSION,
 constexpr std::string_view kHelp =
     "Usage : LIVRE [/NB | /CGA]\n"
     "        marqelot LIVRE [/NB | /CGA]\n"
-    "        marqelot --help | --version\n"
+    "        marqelot -h | --help | --version\n"
     "\n"
     "Un livre est ce programme, le lecteur marqelot, avec le texte du livre ajouté au\n"
     "bout (marqelot-book le fabrique) : on le lance comme une commande. Le lecteur seul\n"
@@ -52,32 +56,54 @@ constexpr std::string_view kHelp =
     "\n"
     "  /NB           la page en noir et blanc\n"
     "  /CGA          attendre le balayage de l'écran avant chaque caractère\n"
-    "  --help        afficher cette aide\n"
+    "  -h, --help    afficher cette aide\n"
     "  --version     afficher la version\n"
     "\n"
     "Les textes du livre sont ceux de son auteur.\n";
 
-// Writes `text` to standard output in the host's encoding. 0, or 1 when it could not be
-// written (a closed pipe, a full disk).
-int Answer(std::string_view text) {
+constexpr std::string_view kLicenceLine =
+    "Copyright (c) The MARQELOT developers ; licence MIT (le fichier LICENSE).\n";
+
+// Writes `text` to `stream` in the host's encoding. False when it could not be written (a
+// closed pipe, a full disk), the stream's close included.
+bool Write(std::FILE* stream, std::string_view text) {
   const std::string out =
       platform::terminal::TextForLocale(text, platform::terminal::HostLocaleIsUtf8());
-  const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-  return written && std::fflush(stdout) == 0 ? 0 : 1;
+  const bool written = std::fwrite(out.data(), 1, out.size(), stream) == out.size();
+  return written && std::fflush(stream) == 0;
+}
+
+// Answers on standard output and ends: 0, or 1 (with a line on standard error) when the
+// answer could not be written or standard output not closed, as cat does.
+int Answer(std::string_view text) {
+  const bool written = Write(stdout, text);
+  if (std::fclose(stdout) == 0 && written) return 0;
+  std::fprintf(stderr, "marqelot : écriture impossible sur la sortie standard : %s\n",
+               std::strerror(errno));
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string_view(argv[1]) == "--help") return Answer(kHelp);
-  if (argc > 1 && std::string_view(argv[1]) == "--version") {
-    return Answer("marqelot " + std::string(viewer::container::kVersionText) + "\n");
-  }
   std::error_code error;
   std::filesystem::path self = platform::HostExecutablePath();
   if (self.empty()) self = std::filesystem::absolute(argv[0], error);
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const viewer::BookLaunch launch = viewer::ChooseBook(self, arguments);
+  const viewer::LaunchRequest request = viewer::ReadCommandLine(self, arguments);
+  switch (request.action) {
+    case viewer::LaunchRequest::Action::kHelp:
+      return Answer(kHelp);
+    case viewer::LaunchRequest::Action::kVersion:
+      return Answer("marqelot " + std::string(viewer::container::kVersionText) + "\n" +
+                    std::string(kLicenceLine));
+    case viewer::LaunchRequest::Action::kRefuse:
+      Write(stderr, request.message);
+      return request.exitCode;
+    case viewer::LaunchRequest::Action::kRead:
+      break;
+  }
+  const viewer::BookLaunch& launch = request.launch;
   platform::MachineSettings settings;
   settings.program_path = platform::DosPathFor(launch.book);
   settings.command_tail = launch.commandTail;
