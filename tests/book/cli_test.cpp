@@ -91,6 +91,20 @@ TEST_F(BookTool, OutputThatCannotBeWrittenFailsTheCommand) {
   }
 }
 
+// A message that cannot reach standard error fails a command that would have succeeded: a
+// build whose only warning is lost says 1, not 0.
+TEST_F(BookTool, AMessageThatCannotBeWrittenFailsTheCommand) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  {
+    std::ofstream source(Path("warns.book"));
+    source << "@chapter Sommaire\n=XYZ unknown tag\n|Bonjour\n";
+  }
+  const std::string build = std::string(MARQELOT_BOOK_TOOL) + " build " + Path("warns.book") +
+                            " -o " + Path("warns.exe") + " --viewer " + viewer_;
+  ASSERT_EQ(Capture(build + " 2>&1").status, 0);
+  EXPECT_EQ(Capture(build + " 2>/dev/full").status, 1);
+}
+
 TEST_F(BookTool, BuildAppendsTheDocumentToTheViewer) {
   const std::string viewer = Read(viewer_);
   const std::string book = Read(Path("a.exe"));
