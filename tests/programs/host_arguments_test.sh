@@ -27,8 +27,8 @@ export LC_ALL=C.UTF-8
 export MARQELOT_STATE=off
 run help "$marqelot" --help
 [ "$code" = 0 ] || fail "marqelot --help: exit $code"
-for text in "marqelot LIVRE [/NB | /CGA]" "Lire " "Se déplacer " "Suivre " "Revenir " \
-  "Quitter       Alt+X, puis O" "Chercher      Ctrl+F dans le chapitre" "Reprendre     F12" \
+for text in "marqelot LIVRE [/NB | /CGA]" "Dans la page" "Maj+Tab      le lien précédent" \
+  "Alt+X        quitter, puis O" "Ctrl+F       chercher un texte dans le chapitre" "F12          revenir" \
   "Les textes du livre sont ceux de son auteur."; do
   has help.out "$text" || fail "marqelot --help lacks \"$text\""
 done
@@ -42,7 +42,7 @@ has version.out "licence MIT" || fail "marqelot --version names no licence"
 # In a locale that is not UTF-8 the help is plain ASCII.
 LC_ALL=C run help_c "$marqelot" --help
 LC_ALL=C grep -q '[^ -~]' "$work/help_c.out" && fail "marqelot --help in the C locale is not ASCII"
-has help_c.out "Se deplacer " || fail "marqelot --help in the C locale: no \"Se deplacer\""
+has help_c.out "le lien precedent" || fail "marqelot --help in the C locale: no \"le lien precedent\""
 
 "$writer" build "$source" -o "$work/livre" --viewer "$marqelot" >/dev/null 2>&1 ||
   fail "the test book could not be built"

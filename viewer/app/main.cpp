@@ -6,6 +6,7 @@
 // book's arguments are its DOS command tail, except "--help" and "--version" in the first
 // place; the bare viewer takes a book's name, and refuses what names none, in one line on
 // standard error with the terminal untouched.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "platform/terminal/run_on_terminal.h"
 #include "timer/timer.h"
 #include "viewer/app/book_launch.h"
+#include "viewer/app/key_help.h"
 #include "viewer/app/marqelot_program.h"
 #include "viewer/document/container/container.h"
 
@@ -35,7 +37,7 @@ namespace {
 static_assert(viewer::container::kVersionText == MARQELOT_VERSION,
               "the viewer's version is the project's");
 
-constexpr std::string_view kHelp =
+constexpr std::string_view kHelpHead =
     "Usage : LIVRE [/NB | /CGA]\n"
     "        marqelot LIVRE [/NB | /CGA]\n"
     "        marqelot -h | --help | --version\n"
@@ -43,16 +45,9 @@ constexpr std::string_view kHelp =
     "Un livre est ce programme, le lecteur marqelot, avec le texte du livre ajouté au\n"
     "bout (marqelot-book le fabrique) : on le lance comme une commande. Le lecteur seul\n"
     "lit le livre qu'on lui donne sans l'exécuter. Il s'ouvre dans le terminal, sur un\n"
-    "écran de 80 × 25 au moins.\n"
-    "\n"
-    "  Lire          les flèches ↑ ↓, PgUp PgDn, Home Fin, ou la molette de la souris\n"
-    "  Se déplacer   Tab et Maj+Tab vont d'un lien à l'autre\n"
-    "  Suivre        Entrée, ou un clic sur le lien\n"
-    "  Revenir       Échap, ou un clic droit\n"
-    "  Quitter       Alt+X, puis O\n"
-    "  Aide          F1 ; Ctrl+Home ouvre le sommaire\n"
-    "  Chercher      Ctrl+F dans le chapitre, Ctrl+G plus loin, Ctrl+B dans le livre\n"
-    "  Reprendre     F12 revient où l'on était à la dernière lecture\n"
+    "écran de 80 × 25 au moins.\n";
+
+constexpr std::string_view kHelpOptions =
     "\n"
     "  /NB           la page en noir et blanc\n"
     "  /CGA          attendre le balayage de l'écran avant chaque caractère\n"
@@ -60,6 +55,46 @@ constexpr std::string_view kHelp =
     "  --version     afficher la version\n"
     "\n"
     "Les textes du livre sont ceux de son auteur.\n";
+
+// Characters, not bytes, of UTF-8 text: the width a terminal gives it.
+std::size_t Width(std::string_view text) {
+  std::size_t width = 0;
+  for (const char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return width;
+}
+
+// The key table as the help shows it: each group under its title, the keys in a column as
+// wide as the group's widest, the action after them, cut into lines of at most 79 columns.
+std::string KeyTableText() {
+  constexpr std::size_t kLine = 79;
+  std::string text;
+  for (const viewer::KeyHelpGroup& group : viewer::kKeyHelp) {
+    text += "\n" + std::string(group.title) + "\n";
+    std::size_t column = 0;
+    for (const viewer::KeyHelp& row : group.rows) column = std::max(column, Width(row.keys));
+    const std::size_t indent = 2 + column + 2;
+    for (const viewer::KeyHelp& row : group.rows) {
+      std::string line = "  " + std::string(row.keys) + std::string(column - Width(row.keys), ' ');
+      std::string_view rest = row.action;
+      while (!rest.empty()) {
+        std::size_t cut = rest.size();
+        if (indent + Width(rest) > kLine) {
+          cut = 0;
+          for (std::size_t at = rest.find(' '); at != std::string_view::npos;
+               at = rest.find(' ', at + 1)) {
+            if (indent + Width(rest.substr(0, at)) > kLine) break;
+            cut = at;
+          }
+          if (cut == 0) cut = rest.size();
+        }
+        text += line + "  " + std::string(rest.substr(0, cut)) + "\n";
+        rest.remove_prefix(std::min(rest.size(), cut + 1));
+        line = std::string(indent - 2, ' ');
+      }
+    }
+  }
+  return text;
+}
 
 constexpr std::string_view kLicenceLine =
     "Copyright (c) The MARQELOT developers ; licence MIT (le fichier LICENSE).\n";
@@ -93,7 +128,7 @@ int main(int argc, char** argv) {
   const viewer::LaunchRequest request = viewer::ReadCommandLine(self, arguments);
   switch (request.action) {
     case viewer::LaunchRequest::Action::kHelp:
-      return Answer(kHelp);
+      return Answer(std::string(kHelpHead) + KeyTableText() + std::string(kHelpOptions));
     case viewer::LaunchRequest::Action::kVersion:
       return Answer("marqelot " + std::string(viewer::container::kVersionText) + "\n" +
                     std::string(kLicenceLine));
