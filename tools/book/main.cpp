@@ -13,6 +13,7 @@
 
 #include "platform/core/cp437.h"
 #include "tools/book/book.h"
+#include "tools/book/document_section.h"
 #include "tools/book/host_files.h"
 #include "tools/book/source.h"
 
@@ -203,8 +204,14 @@ int Build(const std::vector<std::string>& args, const char* self) {
   }
   std::vector<std::uint8_t> image;
   if (std::optional<int> code = ReadViewer(o.viewer, image)) return *code;
-  // The document goes straight behind the image: the book is assembled once.
-  book::AppendDocument(parsed.book, static_cast<std::uint32_t>(image.size()), image);
+  // A native viewer carries the document in its document section, which strip keeps; a DOS
+  // image behind its load image. Either way the book is assembled once, in one buffer.
+  if (book::TakesDocumentSection(image)) {
+    if (std::string error = book::PutDocumentSection(parsed.book, image); !error.empty())
+      return Failure(o.viewer, "cannot take the document section: " + error);
+  } else {
+    book::AppendDocument(parsed.book, static_cast<std::uint32_t>(image.size()), image);
+  }
   if (std::string error = host::WriteAtomically(o.output, image); !error.empty())
     return Failure(o.output, "cannot write: " + error);
   return 0;

@@ -54,7 +54,8 @@ std::filesystem::path CanonicalPath(const std::filesystem::path& file) {
 bool CarriesDocument(const std::filesystem::path& file) {
   HostFileSource source(file);
   if (!source.open()) return false;
-  const std::uint32_t start = container::DocumentStart(source);
+  const container::DocumentPlace place = container::FindDocument(source);
+  const std::uint32_t start = place.origin + place.start;
   std::array<std::uint8_t, container::kHeaderSize> header{};
   if (source.ReadAt(start, header) != header.size()) return false;
   return container::SignatureMatches(container::DecodeHeader(header).signature);

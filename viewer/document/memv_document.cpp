@@ -86,14 +86,16 @@ void MemvDocument::OpenDocument(std::string_view name) {
   if (!opened.ok()) FatalError(102);  // nothing could be read: no signature
   vars_.DocumentFile = opened.value;
   DosFileSource file(dos, opened.value);
-  const std::uint32_t start = container::DocumentStart(file);
+  const container::DocumentPlace place = container::FindDocument(file);
+  const std::uint32_t start = place.origin + place.start;
   std::array<std::uint8_t, container::kHeaderSize> header{};
   file.ReadAt(start, header);
   header[container::kSignatureSize - 1] = 0;
   vars_.WorkText.Assign(std::string_view(reinterpret_cast<const char*>(header.data()),
                                          container::kSignatureSize - 1));
   const container::DocumentHeader decoded = container::DecodeHeader(header);
-  vars_.IndexEnd = decoded.indexEnd;
+  vars_.DocumentOrigin = place.origin;
+  vars_.IndexEnd = place.origin + decoded.indexEnd;
   vars_.IndexStart = start + static_cast<std::uint32_t>(container::kHeaderSize);
   if (!container::SignatureMatches(std::span(header).first<container::kSignatureSize>()))
     FatalError(102);
@@ -146,7 +148,7 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
     found = result.found;
   }
   if (found) {
-    position = body;
+    position = vars_.DocumentOrigin + body;
     return true;
   }
   position = 0;

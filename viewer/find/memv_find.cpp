@@ -158,8 +158,8 @@ BookMatches MemvFind::FindInBook() {
               block.data() + k * container::kEntrySize, container::kEntrySize));
       names.push_back(e.name);
       if (e.type == 'T' || e.type == 'N') {
-        bodies.push_back(
-            BodyToScan{static_cast<std::uint32_t>(first + k), e.bodyPosition, StyleOf(e)});
+        bodies.push_back(BodyToScan{static_cast<std::uint32_t>(first + k),
+                                    vars_.DocumentOrigin + e.bodyPosition, StyleOf(e)});
       }
     }
     if (read < entries) break;

@@ -149,6 +149,9 @@ class MemvVars {
   std::optional<std::uint16_t> DocumentFile;  // DOS handle while the book is open
   std::uint32_t IndexStart = 0;
   std::uint32_t IndexEnd = 0;
+  // What the document's stored positions count from: 0 for a document behind the image, the
+  // section's offset for one in the document section (container.h).
+  std::uint32_t DocumentOrigin = 0;
   bool LastLookupFound = false;
   std::uint16_t TextWidth = 0;
   FixedString<264> WorkText;
