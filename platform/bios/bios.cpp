@@ -2,6 +2,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/devices/pit.h"
+#include "platform/devices/vga.h"
 
 namespace platform {
 
@@ -26,7 +27,17 @@ Bios::Bios(Machine& machine, Vga& vga, KeyboardController& keyboard)
   vectors.Set(0x1B, Vector("bios.int1b", [](Regs&) {}));
 
   InitialiseKeyboardData();
+  InitialiseEquipmentData();
   SetMode(static_cast<std::uint8_t>(machine_.settings().video_mode & 0x7F));
+}
+
+void Bios::InitialiseEquipmentData() {
+  // The equipment word's display bits (what the PC's switches said at power-on): 11b the
+  // monochrome display, 10b a colour display in 80 columns. No other equipment is reported.
+  const MachineSettings& settings = machine_.settings();
+  const bool monochrome = vga_.Adapter() == VideoAdapter::kMda || settings.video_mode == 7;
+  SetBda16(bda::kEquipment, monochrome ? 0x0030 : 0x0020);
+  SetBda16(bda::kMemorySize, static_cast<std::uint16_t>(settings.conventional_memory_kb));
 }
 
 Bios::~Bios() {

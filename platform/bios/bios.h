@@ -55,6 +55,7 @@ class Bios {
 
   // ---- power-on (bios.cpp) ----
   void InitialiseKeyboardData();
+  void InitialiseEquipmentData();
   // Sounds the speaker through counter 2 and port 61h for `duration`, without waiting.
   void Beep(Time duration);
 

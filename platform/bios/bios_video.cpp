@@ -27,12 +27,28 @@ constexpr int kCrtcStartLow = 0x0D;
 constexpr int kCrtcCursorHigh = 0x0E;
 constexpr int kCrtcCursorLow = 0x0F;
 
-// The VGA's characters are 16 lines high; programs give cursor lines for the 8-line cells of
-// the colour adapter. The VGA BIOS rescales such values so that the cursor keeps its look: a
-// line in the upper half keeps its share of the cell, a line in the lower half keeps its
-// distance from the bottom (0607h becomes 0D0Eh, a full block 0007h becomes 000Eh).
-std::uint8_t ScaleCursorLine(std::uint8_t line) {
-  return static_cast<std::uint8_t>(line < 4 ? line * 2 : line + 7);
+// The VGA's characters are 16 lines high, the EGA's 14; programs give cursor lines for the
+// 8-line cells of the colour adapter. These BIOSes rescale such values so that the cursor keeps
+// its look: a line in the upper half keeps its share of the cell, a line in the lower half
+// keeps its distance from the bottom (on the VGA 0607h becomes 0D0Eh, a full block 0007h
+// becomes 000Eh; on the EGA 0607h becomes 0B0Ch).
+std::uint8_t ScaleCursorLine(std::uint8_t line, int cell_lines) {
+  return static_cast<std::uint8_t>(line < 4 ? line * cell_lines / 8 : line + cell_lines - 9);
+}
+
+// The character cell's height in the colour modes; the CGA's cells are the 8 lines that
+// programs count in.
+int ColourCellLines(VideoAdapter adapter) {
+  switch (adapter) {
+    case VideoAdapter::kEga:
+      return 14;
+    case VideoAdapter::kCga:
+      return 8;
+    case VideoAdapter::kVga:
+    case VideoAdapter::kMda:
+      break;
+  }
+  return 16;
 }
 
 std::uint8_t Low(std::uint16_t v) {
@@ -96,8 +112,11 @@ void Bios::VideoService(Regs& regs) {
 
 void Bios::SetMode(std::uint8_t mode_and_keep) {
   // Every mode number is taken and reported back; all of them give the 80 x 25 text screen.
-  // Mode 7 is the monochrome one, with its text memory at B000h and its CRTC at 3B4h.
-  const std::uint8_t mode = mode_and_keep & 0x7F;
+  // Mode 7 is the monochrome one, with its text memory at B000h and its CRTC at 3B4h. An
+  // adapter without the mode gets its own text mode instead, as the BIOS of a PC with that
+  // adapter sets it: mode 7 on the monochrome adapter, mode 3 on the CGA.
+  std::uint8_t mode = mode_and_keep & 0x7F;
+  if (!vga_.HasMode(mode)) mode = vga_.Adapter() == VideoAdapter::kMda ? 7 : 3;
   const bool keep_memory = (mode_and_keep & 0x80) != 0;
   const bool monochrome = mode == 7;
   vga_.SetMonochrome(monochrome);
@@ -127,9 +146,10 @@ void Bios::SetCursorShape(std::uint16_t shape) {
   std::uint8_t start = High(shape);
   std::uint8_t end = Low(shape);
   const bool hidden = (start & kCursorOff) != 0;
-  if (!hidden && start <= 7 && end <= 7 && TextSegment() == kColourSegment) {
-    start = ScaleCursorLine(start);
-    end = ScaleCursorLine(end);
+  const int cell_lines = ColourCellLines(vga_.Adapter());
+  if (!hidden && start <= 7 && end <= 7 && TextSegment() == kColourSegment && cell_lines != 8) {
+    start = ScaleCursorLine(start, cell_lines);
+    end = ScaleCursorLine(end, cell_lines);
   }
   vga_.SetCrtcRegister(kCrtcCursorStart, static_cast<std::uint8_t>(start & 0x3F));
   vga_.SetCrtcRegister(kCrtcCursorEnd, static_cast<std::uint8_t>(end & 0x1F));

@@ -146,6 +146,8 @@ class Memory {
 // Fixed addresses of the BIOS data area (segment 0040h) that the model keeps up to date.
 namespace bda {
 inline constexpr std::uint16_t kSegment = 0x0040;
+inline constexpr std::uint16_t kEquipment = 0x10;   // bits 5-4: the display at switch-on
+inline constexpr std::uint16_t kMemorySize = 0x13;  // conventional memory in KB
 inline constexpr std::uint16_t kShiftFlags = 0x17;
 inline constexpr std::uint16_t kKeyboardHead = 0x1A;
 inline constexpr std::uint16_t kKeyboardTail = 0x1C;

@@ -56,6 +56,11 @@ enum class Pacing {
   kResponsive,
 };
 
+// The display adapter: the VGA, or one of the adapters before it, each with its own raster,
+// ports and text modes. The EGA and the CGA have no DAC; the CGA has no monochrome mode; the
+// monochrome adapter has nothing else (its text memory at B000h, its ports at 3B0h-3BFh).
+enum class VideoAdapter { kVga, kEga, kCga, kMda };
+
 // The processor the machine identifies as. kHost reports what the host processor reports.
 enum class CpuModel { k8086, k80286, k80386, k80486, k80486WithCpuid, kPentium, kP6, kHost };
 
@@ -74,8 +79,12 @@ struct MachineSettings {
   std::size_t heap_limit = 400 * 1024;
   // Clock chip and DOS time at switch-on; unset: the host's local time, read once.
   std::optional<DateTime> start_time;
-  // The video mode the machine is in when the program starts.
+  // The display adapter, and the video mode the machine is in when the program starts.
+  VideoAdapter video_adapter = VideoAdapter::kVga;
   int video_mode = 3;
+  // Conventional memory in KB: where DOS's arena of memory control blocks ends, and what the
+  // BIOS data area reports. The program's share of it is heap_limit.
+  int conventional_memory_kb = 640;
   // The program file's path as DOS gives it behind the environment, the command tail, the
   // environment strings ("NAME=value") and DOS's current directory on the host.
   std::string program_path;

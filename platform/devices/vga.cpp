@@ -4,18 +4,6 @@ namespace platform {
 
 namespace {
 
-// The raster, in dots of the 28.322 MHz clock (28 322 dots per 10^9 ps).
-constexpr std::int64_t kDotsPerGigaPs = 28'322;
-constexpr std::int64_t kDotsPerCharacter = 9;
-constexpr std::int64_t kCharactersPerLine = 100;
-constexpr std::int64_t kCharactersShown = 80;
-constexpr std::int64_t kLinesPerFrame = 449;
-constexpr std::int64_t kLinesShown = 400;
-constexpr std::int64_t kRetraceFirstLine = 412;
-constexpr std::int64_t kRetraceLines = 2;
-constexpr std::int64_t kDotsPerLine = kDotsPerCharacter * kCharactersPerLine;
-constexpr std::int64_t kDotsPerFrame = kDotsPerLine * kLinesPerFrame;
-
 // The mode 3 CRTC setting of the VGA BIOS (cursor lines 0Dh-0Eh, at offset 0).
 constexpr std::array<std::uint8_t, 25> kMode3Crtc = {
     0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
@@ -36,57 +24,80 @@ Rgb6 EgaColour(int i) {
 }
 
 // The dot the raster is at, at time t, and the first picosecond of dot d: exact inverses.
-// Whole gigapicoseconds hold whole dots, so each splits into its whole part and a remainder
-// whose product stays within 64 bits (a status read is the hottest port of a polling loop).
-constexpr Time kGigaPs = 1'000'000'000;
-std::int64_t DotAt(Time t) {
-  return t / kGigaPs * kDotsPerGigaPs + t % kGigaPs * kDotsPerGigaPs / kGigaPs;
+// Whole periods hold whole dots, so each splits into its whole part and a remainder whose
+// product stays within 64 bits (a status read is the hottest port of a polling loop).
+std::int64_t DotAt(const Raster& r, Time t) {
+  return t / r.period * r.dots_per_period + t % r.period * r.dots_per_period / r.period;
 }
-Time DotTime(std::int64_t d) {
-  return d / kDotsPerGigaPs * kGigaPs +
-         (d % kDotsPerGigaPs * kGigaPs + kDotsPerGigaPs - 1) / kDotsPerGigaPs;
+Time DotTime(const Raster& r, std::int64_t d) {
+  return d / r.dots_per_period * r.period +
+         (d % r.dots_per_period * r.period + r.dots_per_period - 1) / r.dots_per_period;
 }
 
 }  // namespace
 
-std::uint8_t VgaInputStatusAt(Time t) {
-  const std::int64_t dots = DotAt(t);
-  const std::int64_t in_frame = dots % kDotsPerFrame;
-  const std::int64_t line = in_frame / kDotsPerLine;
-  const std::int64_t character = in_frame % kDotsPerLine / kDotsPerCharacter;
+const Raster& RasterOf(VideoAdapter adapter) {
+  switch (adapter) {
+    case VideoAdapter::kEga:
+      return kEgaRaster;
+    case VideoAdapter::kCga:
+      return kCgaRaster;
+    case VideoAdapter::kMda:
+      return kMdaRaster;
+    case VideoAdapter::kVga:
+      break;
+  }
+  return kVgaRaster;
+}
+
+std::uint8_t InputStatusAt(const Raster& r, Time t) {
+  const std::int64_t in_frame = DotAt(r, t) % r.DotsPerFrame();
+  const std::int64_t line = in_frame / r.DotsPerLine();
+  const std::int64_t character = in_frame % r.DotsPerLine() / r.dots_per_character;
   std::uint8_t status = 0;
-  if (line >= kLinesShown || character >= kCharactersShown) status |= 0x01;
-  if (line >= kRetraceFirstLine && line < kRetraceFirstLine + kRetraceLines) status |= 0x08;
+  if (line >= r.lines_shown || character >= r.characters_shown) status |= 0x01;
+  if (line >= r.retrace_first_line && line < r.retrace_first_line + r.retrace_lines) {
+    status |= 0x08;
+  }
   return status;
 }
 
-Time VgaInputStatusChangeAfter(Time t) {
-  const std::int64_t dots = DotAt(t);
-  const std::int64_t frame = dots - dots % kDotsPerFrame;
-  const std::int64_t line = dots % kDotsPerFrame / kDotsPerLine;
-  const std::int64_t character = dots % kDotsPerLine / kDotsPerCharacter;
+Time InputStatusChangeAfter(const Raster& r, Time t) {
+  const std::int64_t dots = DotAt(r, t);
+  const std::int64_t frame = dots - dots % r.DotsPerFrame();
+  const std::int64_t line = dots % r.DotsPerFrame() / r.DotsPerLine();
+  const std::int64_t character = dots % r.DotsPerLine() / r.dots_per_character;
   // The status changes where a shown line's text ends, where the next shown line begins, and
   // where the vertical retrace begins and ends; the blank lines around it show one value.
   std::int64_t next = 0;  // the dot of the change, from the frame's start
-  if (line < kLinesShown && character < kCharactersShown) {
-    next = line * kDotsPerLine + kCharactersShown * kDotsPerCharacter;
-  } else if (line + 1 < kLinesShown) {
-    next = (line + 1) * kDotsPerLine;
-  } else if (line < kRetraceFirstLine) {
-    next = kRetraceFirstLine * kDotsPerLine;
-  } else if (line < kRetraceFirstLine + kRetraceLines) {
-    next = (kRetraceFirstLine + kRetraceLines) * kDotsPerLine;
+  if (line < r.lines_shown && character < r.characters_shown) {
+    next = line * r.DotsPerLine() + r.characters_shown * r.dots_per_character;
+  } else if (line + 1 < r.lines_shown) {
+    next = (line + 1) * r.DotsPerLine();
+  } else if (r.retrace_lines > 0 && line < r.retrace_first_line) {
+    next = r.retrace_first_line * r.DotsPerLine();
+  } else if (r.retrace_lines > 0 && line < r.retrace_first_line + r.retrace_lines) {
+    next = (r.retrace_first_line + r.retrace_lines) * r.DotsPerLine();
   } else {
-    next = kDotsPerFrame;  // the next frame's first line
+    next = r.DotsPerFrame();  // the next frame's first line
   }
-  return DotTime(frame + next);
+  return DotTime(r, frame + next);
+}
+
+std::uint8_t VgaInputStatusAt(Time t) {
+  return InputStatusAt(kVgaRaster, t);
+}
+
+Time VgaInputStatusChangeAfter(Time t) {
+  return InputStatusChangeAfter(kVgaRaster, t);
 }
 
 Time Vga::ReadStableUntil(std::uint16_t port, Time now) {
-  return port == Base() + 0x0A ? VgaInputStatusChangeAfter(now) : now;
+  return port == Base() + 0x0A ? InputStatusChangeAfter(raster_, now) : now;
 }
 
-Vga::Vga(const Clock& clock, PortBus& ports, bool monochrome) : clock_(clock) {
+Vga::Vga(const Clock& clock, PortBus& ports, VideoAdapter adapter, bool monochrome)
+    : clock_(clock), adapter_(adapter), raster_(RasterOf(adapter)) {
   ports.Map(0x3B0, 0x3DF, this);
   crtc_ = kMode3Crtc;
   for (int i = 0; i < 16; ++i) attribute_[i] = kTextPalette[i];
@@ -106,14 +117,46 @@ void Vga::SetMonochrome(bool monochrome) {
   misc_output_ = static_cast<std::uint8_t>(monochrome ? misc_output_ & ~1 : misc_output_ | 1);
 }
 
-std::uint8_t Vga::ReadPort(std::uint16_t port) {
+bool Vga::HasMode(int mode) const {
+  if (adapter_ == VideoAdapter::kMda) return mode == 7;
+  if (adapter_ == VideoAdapter::kCga) return mode != 7;
+  return true;
+}
+
+bool Vga::Decodes(std::uint16_t port) const {
   const std::uint16_t base = Base();
-  if (port >= 0x3B0 && port <= 0x3BF && base != 0x3B0) return 0xFF;
-  if (port >= 0x3D0 && port <= 0x3DF && base != 0x3D0) return 0xFF;
-  if (port == base + 0x0A) {
-    attribute_expects_data_ = false;  // a status read sends 3C0h back to its index state
-    return VgaInputStatusAt(clock_.Now());
+  if (port >= 0x3B0 && port <= 0x3BF) return base == 0x3B0;
+  if (port >= 0x3D0 && port <= 0x3DF) return base == 0x3D0;
+  // 3C0h-3CFh: the EGA's and the VGA's own registers; the EGA has no DAC.
+  switch (adapter_) {
+    case VideoAdapter::kVga:
+      return true;
+    case VideoAdapter::kEga:
+      return port < 0x3C6 || port > 0x3C9;
+    case VideoAdapter::kCga:
+    case VideoAdapter::kMda:
+      return false;
   }
+  return false;
+}
+
+bool Vga::ReadsBack(std::uint16_t port) const {
+  // The EGA's registers are write-only, but for its status ports.
+  if (adapter_ != VideoAdapter::kEga) return true;
+  return port == Base() + 0x0A || port == 0x3C2;
+}
+
+std::uint8_t Vga::ReadStatus() {
+  attribute_expects_data_ = false;  // a status read sends 3C0h back to its index state
+  const std::uint8_t status = InputStatusAt(raster_, clock_.Now());
+  // The monochrome adapter's bits 7-4 are not driven.
+  return adapter_ == VideoAdapter::kMda ? static_cast<std::uint8_t>(0xF0 | status) : status;
+}
+
+std::uint8_t Vga::ReadPort(std::uint16_t port) {
+  if (!Decodes(port) || !ReadsBack(port)) return 0xFF;
+  const std::uint16_t base = Base();
+  if (port == base + 0x0A) return ReadStatus();
   if (port == base + 0x04) return crtc_index_;
   if (port == base + 0x05) return crtc_index_ < kCrtcRegisters ? crtc_[crtc_index_] : 0xFF;
   switch (port) {
@@ -148,10 +191,9 @@ std::uint8_t Vga::ReadPort(std::uint16_t port) {
 }
 
 void Vga::WritePort(std::uint16_t port, std::uint8_t value) {
+  if (!Decodes(port)) return;
   ++changes_;
   const std::uint16_t base = Base();
-  if (port >= 0x3B0 && port <= 0x3BF && base != 0x3B0) return;
-  if (port >= 0x3D0 && port <= 0x3DF && base != 0x3D0) return;
   if (port == base + 0x04) {
     crtc_index_ = value;
     return;

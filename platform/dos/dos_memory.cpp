@@ -8,7 +8,10 @@
 namespace platform {
 
 namespace {
-constexpr std::uint16_t kArenaEnd = 0xA000;  // 640 KB
+// The paragraph where conventional memory ends: A000h for 640 KB, where the adapters begin.
+std::uint32_t ArenaEnd(const MachineSettings& settings) {
+  return static_cast<std::uint32_t>(settings.conventional_memory_kb) * 1024 / 16;
+}
 
 // A memory control block: 'M' (another follows) or 'Z' (last), owner PSP (0 free), size in
 // paragraphs of the block that follows it.
@@ -72,7 +75,7 @@ std::optional<std::uint16_t> Dos::State::AllocateParagraphs(std::uint16_t paragr
                                                             std::uint16_t owner) {
   const std::uint32_t block = arena_top + 1u;
   // Room for the block and for the control block of the free memory behind it.
-  if (block + paragraphs + 1u > kArenaEnd) return std::nullopt;
+  if (block + paragraphs + 1u > ArenaEnd(machine.settings())) return std::nullopt;
   WriteControlBlock(machine.memory(), arena_top, 'M', owner, paragraphs);
   arena_top = static_cast<std::uint16_t>(block + paragraphs);
   WriteFreeArenaBlock();
@@ -86,7 +89,7 @@ void Dos::State::ReleaseArenaTo(std::uint16_t mark) {
 
 void Dos::State::WriteFreeArenaBlock() {
   WriteControlBlock(machine.memory(), arena_top, 'Z', 0,
-                    static_cast<std::uint16_t>(kArenaEnd - arena_top - 1));
+                    static_cast<std::uint16_t>(ArenaEnd(machine.settings()) - arena_top - 1));
 }
 
 }  // namespace platform

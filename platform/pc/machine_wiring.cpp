@@ -33,7 +33,8 @@ void Machine::Wire() {
   cpu_ = std::make_unique<Cpu>(settings_.cpu, settings_.protected_mode, call_.clock, *this);
   pit_ = std::make_unique<Pit8254>(call_.clock, ports_, IrqLine(*pic_, 0));
   rtc_ = std::make_unique<Rtc146818>(call_.clock, ports_, IrqLine(*pic_, 8), settings_.start_time);
-  vga_ = std::make_unique<Vga>(call_.clock, ports_, settings_.video_mode == 7);
+  vga_ = std::make_unique<Vga>(call_.clock, ports_, settings_.video_adapter,
+                               settings_.video_mode == 7);
   system_control_ = std::make_unique<SystemControlPort>(call_.clock, ports_, *pit_);
   keyboard_ = std::make_unique<KeyboardController>(ports_, IrqLine(*pic_, 1));
   mouse_ = std::make_unique<MouseDriver>(*this);

@@ -103,9 +103,28 @@ for program in "$marqelot" "$timer" "$writer"; do
   done
 done
 
+# A PC that cannot be chosen stops the start, before any terminal is looked at, with the
+# setting and the values it takes; so does a PC the demonstration cannot run on.
+# case: NAME|EXIT|STDERR LINE|COMMAND...
+while IFS='|' read -r name expected line command; do
+  # shellcheck disable=SC2086
+  run "$name" env $command
+  [ "$code" = "$expected" ] || fail "$name: exit $code"
+  has "$name.err" "$line" || fail "$name: \"$(cat "$work/$name.err")\""
+  [ -s "$work/$name.out" ] && fail "$name wrote to standard output"
+done <<CASES
+pc_bad_cpu|2|timer : --pc : « cpu=686 » : cpu vaut 8086, 286, 386, 486, pentium ou host|$timer --pc=cpu=686
+pc_env_key|2|timer : MARQELOT_PC : « colour » n'est pas un réglage (video, mode, dos, cpu, memory)|MARQELOT_PC=colour=1 $timer
+pc_timer_mda|2|timer : MARQELOT_PC : la démonstration a besoin d'un adaptateur couleur|MARQELOT_PC=video=mda $timer
+pc_timer_extra|2|timer : argument en trop « x »|$timer --pc=cpu=486 x
+pc_viewer_memory|2|marqelot : MARQELOT_PC : « memory=32 » : memory vaut un nombre de Ko de 64 à 640|MARQELOT_PC=memory=32 $marqelot $work/texte
+pc_viewer_mode|2|marqelot : MARQELOT_PC : mode=7 : l'adaptateur cga n'a pas le mode 7|MARQELOT_PC=video=cga,mode=7 $marqelot $work/texte
+CASES
+
 run timer_help "$timer" --help
 [ "$code" = 0 ] || fail "timer --help: exit $code"
-has timer_help.out "Usage : timer [--help | --version]" || fail "timer --help: no usage"
+has timer_help.out "Usage : timer [--pc=CHOIX | --help | --version]" || fail "timer --help: no usage"
+has timer_help.out "--pc=CHOIX    le PC émulé" || fail "timer --help: no --pc"
 run timer_version "$timer" --version
 [ "$code" = 0 ] && [ "$(head -n 1 "$work/timer_version.out")" = "timer $version" ] ||
   fail "timer --version: exit $code, \"$(cat "$work/timer_version.out")\""

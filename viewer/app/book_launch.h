@@ -65,7 +65,7 @@ bool IsBookSource(const std::filesystem::path& file);
 bool CarriesDocument(const std::filesystem::path& file);
 
 // Where the host keeps the reading place of `book` between runs: one file per book, named
-// after its path (ChooseBook's canonical one), in $XDG_STATE_HOME/marqelot/ (by default
+// after its path (the canonical one of ReadCommandLine), in $XDG_STATE_HOME/marqelot/ (by default
 // ~/.local/state/marqelot/).
 // Empty, so that nothing is kept, when MARQELOT_STATE is "off" or no home is known.
 // `environment` reads a variable (null when unset).

@@ -22,6 +22,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/pc/host_ports.h"
+#include "platform/pc/pc_choice.h"
 #include "platform/terminal/host_locale.h"
 #include "platform/terminal/run_on_terminal.h"
 #include "timer/timer.h"
@@ -166,6 +167,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   settings.devices = std::move(ports.devices);
+  // The PC the reader chose, if any: its adapter, DOS, processor and memory.
+  const char* pc = std::getenv("MARQELOT_PC");
+  const platform::PcChoiceReading choice = platform::ReadPcChoice(pc != nullptr ? pc : "");
+  if (!choice.error.empty()) {
+    Write(stderr, "marqelot : MARQELOT_PC : " + choice.error + "\n");
+    return 2;
+  }
+  choice.choice.ApplyTo(settings);
   // A reader's key is answered at host speed; the viewer's tick waits keep their real time.
   settings.pacing = platform::Pacing::kResponsive;
   platform::Machine machine(settings);
