@@ -3,8 +3,8 @@
 # The folders (MARQELOT_BINDIR, ...) are GNUInstallDirs' relative ones, or absolute.
 #   As a script (cmake -P), into MARQELOT_PAGE_OUTPUT_DIR: the build tree's copies.
 #   Included by cmake --install, into $DESTDIR<prefix>/MARQELOT_MANDIR/man1, each page added to
-#   the install manifest; gzip-compressed (gzip -9n, as Debian wants) when
-#   MARQELOT_COMPRESS_PAGES is true.
+#   the install manifest, with marqelot-livre.1 a link to marqelot.1; gzip-compressed
+#   (gzip -9n, as Debian wants) when MARQELOT_COMPRESS_PAGES is true.
 function(marqelot_full_path out folder)
   if(IS_ABSOLUTE "${folder}")
     set(${out} "${folder}" PARENT_SCOPE)
@@ -47,4 +47,16 @@ foreach(template ${MARQELOT_PAGE_TEMPLATES})
   endif()
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${file}")
 endforeach()
+# The sample book, marqelot-livre, is the viewer: its page is marqelot(1).
+if(NOT DEFINED MARQELOT_PAGE_OUTPUT_DIR)
+  set(suffix "")
+  if(MARQELOT_COMPRESS_PAGES)
+    set(suffix ".gz")
+  endif()
+  set(link "${destination}/marqelot-livre.1${suffix}")
+  message(STATUS "Installing: ${link}")
+  file(REMOVE "${link}")
+  file(CREATE_LINK "marqelot.1${suffix}" "${link}" SYMBOLIC)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${link}")
+endif()
 # Included, the script shares the install's scope: the manifest keeps the pages added here.

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Installs the build as a user would (cmake --install --prefix P) and as a package build does
-# (DESTDIR=D, --prefix /usr), and looks at what came out: the programs, only under bin/; the
+# Installs the build as a user would (cmake --install --prefix P), as a package build does
+# (DESTDIR=D, --prefix /usr), and stripped, and looks at what came out: the programs, only under bin/; the
 # manual pages as man reads them, naming the files where that install put them, with every
 # key of the viewer's key table; the sample book; the licence and the author's documents.
 #   install_test.sh CMAKE BUILD_DIR VERSION MAN_KEY_TABLE
@@ -68,6 +68,7 @@ check_install() {
     [ "$prefix" = /usr/local ] || ! grep -qF /usr/local "$work/$name.txt" ||
       fail "$name.1 names /usr/local"
   done
+  [ -L "$root/share/man/man1/marqelot-livre.1" ] || fail "marqelot-livre.1 is not a link to marqelot.1"
   for section in SYNOPSIS TOUCHES SÉCURITÉ TERMINAL ENVIRONNEMENT FICHIERS "CODES DE SORTIE" BOGUES; do
     grep -q "^$section" "$work/marqelot.txt" || fail "marqelot(1) has no section $section"
   done
@@ -104,6 +105,17 @@ install user "$work/user"
 check_install "$work/user" "$work/user"
 install package /usr staged
 check_install "$work/package/usr" /usr
+
+# cmake --install --strip, as a package build installs: the programs and the sample book lose
+# their symbols, and the book keeps its document.
+"$cmake" --install "$build" --strip --prefix "$work/stripped" >"$work/stripped.log" 2>&1 ||
+  fail "cmake --install --strip: $(cat "$work/stripped.log")"
+for program in marqelot marqelot-livre; do
+  readelf -S "$work/stripped/bin/$program" | grep -q '\.symtab' &&
+    fail "cmake --install --strip left bin/$program unstripped"
+done
+"$work/stripped/bin/marqelot-book" verify "$work/stripped/bin/marqelot-livre" >"$work/verify" 2>&1 ||
+  fail "the stripped sample book does not verify: $(cat "$work/verify")"
 
 [ "$failures" = 0 ] || exit 1
 echo "passed"

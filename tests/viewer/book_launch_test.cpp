@@ -127,6 +127,8 @@ TEST_F(BookLaunchTest, RefusesACommandLineThatNamesNoBook) {
   Write("sources/10-livre.book", Bytes("# Un livre\n@chapter Introduction\n|Bonjour\n"));
   Write("chapitres.book", Bytes("\xEF\xBB\xBF\n# commentaire\r\n@book\r\nframe: 1\n"));
   Write("texte", Bytes("@chapterless\n"));
+  Write("dernier.book", Bytes("# sans fin de ligne\n@chapter Seul"));
+  Write("binaire", std::vector<std::uint8_t>(100 * 1024, 'x'));
   Write("secret", BookImage());
   fs::permissions(Path("secret"), fs::perms::none);
   const bool rootReadsAnything = std::ifstream(Path("secret")).is_open();
@@ -196,7 +198,15 @@ TEST_F(BookLaunchTest, RefusesACommandLineThatNamesNoBook) {
        "marqelot : « " + Path("sources").string() +
            " » est la source d'un livre, que « marqelot-book build " + Path("sources").string() +
            " -o LIVRE » fabrique"},
+      {"a source whose last line has no line end",
+       {Path("dernier.book").string()},
+       Action::kRefuse,
+       2,
+       "marqelot : « " + Path("dernier.book").string() +
+           " » est la source d'un livre, que « marqelot-book build " +
+           Path("dernier.book").string() + " -o LIVRE » fabrique"},
       {"a text that only looks like a source", {Path("texte").string()}, Action::kRead, 0, ""},
+      {"a file of one long line", {Path("binaire").string()}, Action::kRead, 0, ""},
   };
   for (const Case& c : cases) {
     const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());

@@ -71,18 +71,25 @@ bool IsBookSource(const std::filesystem::path& file) {
     }
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
   // A source's first lines are blank, comments or its first field line; a file that has not
   // come to one within its first 64 KB is taken for something else.
-  std::size_t read = 0;
-  bool first = true;
-  while (read < 64 * 1024 && std::getline(in, line)) {
-    read += line.size() + 1;
-    if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);  // a byte-order mark
-    first = false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos || line.starts_with('#')) continue;
+  std::ifstream in(file, std::ios::binary);
+  constexpr std::size_t kLooked = 64 * 1024;
+  std::string head(kLooked, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  std::string_view rest(head);
+  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);  // a byte-order mark
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) {
+      if (head.size() == kLooked) return false;  // a line cut where the look ends
+      end = rest.size();                         // the file's last line
+    }
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(rest.size(), end + 1));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") == std::string_view::npos || line.starts_with('#')) continue;
     return line == "@book" || (line.starts_with("@chapter ") && line.size() > 9);
   }
   return false;

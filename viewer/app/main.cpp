@@ -70,12 +70,14 @@ std::string KeyTableText() {
   constexpr std::size_t kLine = 79;
   std::string text;
   for (const viewer::KeyHelpGroup& group : viewer::kKeyHelp) {
-    text += "\n" + std::string(group.title) + "\n";
+    text.append("\n").append(group.title).append("\n");
     std::size_t column = 0;
     for (const viewer::KeyHelp& row : group.rows) column = std::max(column, Width(row.keys));
     const std::size_t indent = 2 + column + 2;
     for (const viewer::KeyHelp& row : group.rows) {
-      std::string line = "  " + std::string(row.keys) + std::string(column - Width(row.keys), ' ');
+      // The keys on the first line, blanks under them on the next ones.
+      std::string lead(2, ' ');
+      lead.append(row.keys).append(column - Width(row.keys) + 2, ' ');
       std::string_view rest = row.action;
       while (!rest.empty()) {
         std::size_t cut = rest.size();
@@ -88,9 +90,9 @@ std::string KeyTableText() {
           }
           if (cut == 0) cut = rest.size();
         }
-        text += line + "  " + std::string(rest.substr(0, cut)) + "\n";
+        text.append(lead).append(rest.substr(0, cut)).append("\n");
         rest.remove_prefix(std::min(rest.size(), cut + 1));
-        line = std::string(indent - 2, ' ');
+        lead.assign(indent, ' ');
       }
     }
   }

@@ -378,26 +378,27 @@ ElfSection FindElfSection(ByteSource& file, std::string_view name) {
   const std::uint16_t shnum = Word(header, 0x3C);
   const std::uint16_t shstrndx = Word(header, 0x3E);
   constexpr std::size_t kEntry = 64;
-  if (shentsize < kEntry || shstrndx >= shnum) return {};
-  const auto entryAt = [&](std::uint32_t index, std::array<std::uint8_t, kEntry>& entry) {
-    return file.ReadAt(shoff + std::uint64_t{index} * shentsize, entry) == entry.size();
+  // The table and the names are read whole, one trip through DOS each: a viewer's are a few
+  // kilobytes. Larger ones are no viewer's.
+  constexpr std::size_t kMaxRead = 64 * 1024;
+  const std::size_t tableSize = std::size_t{shnum} * shentsize;
+  if (shentsize < kEntry || shstrndx >= shnum || tableSize > kMaxRead) return {};
+  std::vector<std::uint8_t> table(tableSize);
+  if (file.ReadAt(shoff, table) != table.size()) return {};
+  const auto entry = [&](std::uint32_t index) {
+    return std::span<const std::uint8_t>(table).subspan(std::size_t{index} * shentsize, kEntry);
   };
-  // The section names, read whole: a viewer's are a few hundred bytes.
-  std::array<std::uint8_t, kEntry> entry{};
-  if (!entryAt(shstrndx, entry)) return {};
-  constexpr std::uint64_t kMaxNames = 64 * 1024;
-  const std::uint64_t namesSize = Qword(entry, 0x20);
-  if (namesSize > kMaxNames) return {};
+  const std::uint64_t namesSize = Qword(entry(shstrndx), 0x20);
+  if (namesSize > kMaxRead) return {};
   std::vector<std::uint8_t> names(static_cast<std::size_t>(namesSize));
-  if (file.ReadAt(Qword(entry, 0x18), names) != names.size()) return {};
+  if (file.ReadAt(Qword(entry(shstrndx), 0x18), names) != names.size()) return {};
   for (std::uint32_t index = 1; index < shnum; ++index) {
-    if (!entryAt(index, entry)) return {};
-    const std::uint32_t at = Dword(entry, 0);
+    const std::uint32_t at = Dword(entry(index), 0);
     if (at >= names.size() || names.size() - at <= name.size()) continue;
     if (!std::equal(name.begin(), name.end(), names.begin() + at) || names[at + name.size()] != 0)
       continue;
-    if (Dword(entry, 4) == 8 /* SHT_NOBITS */) return {};
-    return {true, index, Qword(entry, 0x18), Qword(entry, 0x20)};
+    if (Dword(entry(index), 4) == 8 /* SHT_NOBITS */) return {};
+    return {true, index, Qword(entry(index), 0x18), Qword(entry(index), 0x20)};
   }
   return {};
 }
