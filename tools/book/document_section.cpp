@@ -56,6 +56,7 @@ std::string PutDocumentSection(const Book& book, Bytes& image) {
   if (phnum != 0 && (phentsize != kProgramEntry || phoff > image.size() ||
                      phnum * kProgramEntry > image.size() - phoff))
     return "its program header table cannot be read";
+  const std::string_view wanted = container::kDocumentSectionName;
   std::vector<Bytes> entries(shnum);
   for (std::uint64_t i = 0; i < shnum; ++i) {
     const auto from = image.begin() + static_cast<std::ptrdiff_t>(shoff + i * kSectionEntry);
@@ -65,12 +66,13 @@ std::string PutDocumentSection(const Book& book, Bytes& image) {
   const std::uint64_t namesSize = Get(entries[shstrndx], kShSize, 8);
   if (namesAt > image.size() || namesSize > image.size() - namesAt)
     return "its section names cannot be read";
+
   Bytes names(image.begin() + static_cast<std::ptrdiff_t>(namesAt),
               image.begin() + static_cast<std::ptrdiff_t>(namesAt + namesSize));
   // The document section the image has already (a book's image, stripped or not).
-  const std::string_view wanted = container::kDocumentSectionName;
   std::uint64_t section = 0;
   for (std::uint64_t i = 1; i < shnum && section == 0; ++i) {
+    if (i == shstrndx) continue;  // the names are written anew, under their own entry
     const std::uint64_t at = Get(entries[i], kShName, 4);
     if (at < names.size() && names.size() - at > wanted.size() &&
         std::equal(wanted.begin(), wanted.end(), names.begin() + static_cast<std::ptrdiff_t>(at)) &&
@@ -90,30 +92,45 @@ std::string PutDocumentSection(const Book& book, Bytes& image) {
     keep = std::max(keep, Get(entries[i], kShOffset, 8) + Get(entries[i], kShSize, 8));
   }
   if (keep > image.size()) return "its sections run past the end of the file";
+  if (keep > 0xFFFFFFFFu) return "the image is too large for a document";  // 32-bit positions
   if (section == 0) {
-    Bytes entry(kSectionEntry, 0);
-    Put(entry, kShName, 4, names.size());
-    Put(entry, kShType, 4, kProgbits);
-    Put(entry, kShAddralign, 8, 1);
+    // The name goes behind the others, where no entry's name starts already: an entry whose
+    // name lay past the old names' end would otherwise be named like the document's.
+    std::uint64_t at = names.size();
+    while (std::any_of(entries.begin(), entries.end(),
+                       [at](const Bytes& e) { return Get(e, kShName, 4) == at; })) {
+      names.push_back(0);
+      ++at;
+    }
+    Bytes added(kSectionEntry, 0);
+    Put(added, kShName, 4, at);
     names.insert(names.end(), wanted.begin(), wanted.end());
     names.push_back(0);
-    entries.push_back(std::move(entry));
+    entries.push_back(std::move(added));
     section = shnum;
   }
+  // The viewer reads the table and the names whole, up to a limit that a viewer is far from.
+  if (entries.size() * kSectionEntry > container::kMaxSectionTableBytes ||
+      names.size() > container::kMaxSectionTableBytes)
+    return "its section table or names are larger than a viewer's";
+  // Bytes in the file, not loaded, no address, no flags, whatever the entry said before.
+  Bytes& entry = entries[section];
+  std::fill(entry.begin() + kShType, entry.end(), std::uint8_t{0});
+  Put(entry, kShType, 4, kProgbits);
+  Put(entry, kShAddralign, 8, 1);
 
   image.resize(static_cast<std::size_t>(keep));
   const std::size_t documentAt = image.size();
-  if (documentAt > 0xFFFFFFFFu) return "the image is too large for a document";
   // The document's positions count from the section's start.
   AppendDocument(book, 0, image);
-  Put(entries[section], kShOffset, 8, documentAt);
-  Put(entries[section], kShSize, 8, image.size() - documentAt);
+  Put(entry, kShOffset, 8, documentAt);
+  Put(entry, kShSize, 8, image.size() - documentAt);
   Put(entries[shstrndx], kShOffset, 8, image.size());
   Put(entries[shstrndx], kShSize, 8, names.size());
   image.insert(image.end(), names.begin(), names.end());
   image.resize((image.size() + 7) / 8 * 8, 0);  // the table at an 8-byte boundary
   const std::uint64_t tableAt = image.size();
-  for (const Bytes& entry : entries) image.insert(image.end(), entry.begin(), entry.end());
+  for (const Bytes& e : entries) image.insert(image.end(), e.begin(), e.end());
   Put(image, kShoff, 8, tableAt);
   Put(image, kShnum, 2, entries.size());
   return "";

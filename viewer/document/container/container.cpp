@@ -378,9 +378,8 @@ ElfSection FindElfSection(ByteSource& file, std::string_view name) {
   const std::uint16_t shnum = Word(header, 0x3C);
   const std::uint16_t shstrndx = Word(header, 0x3E);
   constexpr std::size_t kEntry = 64;
-  // The table and the names are read whole, one trip through DOS each: a viewer's are a few
-  // kilobytes. Larger ones are no viewer's.
-  constexpr std::size_t kMaxRead = 64 * 1024;
+  // The table and the names are read whole, one trip through DOS each.
+  constexpr std::size_t kMaxRead = kMaxSectionTableBytes;
   const std::size_t tableSize = std::size_t{shnum} * shentsize;
   if (shentsize < kEntry || shstrndx >= shnum || tableSize > kMaxRead) return {};
   std::vector<std::uint8_t> table(tableSize);
@@ -393,6 +392,7 @@ ElfSection FindElfSection(ByteSource& file, std::string_view name) {
   std::vector<std::uint8_t> names(static_cast<std::size_t>(namesSize));
   if (file.ReadAt(Qword(entry(shstrndx), 0x18), names) != names.size()) return {};
   for (std::uint32_t index = 1; index < shnum; ++index) {
+    if (index == shstrndx) continue;  // the names, whatever they are called
     const std::uint32_t at = Dword(entry(index), 0);
     if (at >= names.size() || names.size() - at <= name.size()) continue;
     if (!std::equal(name.begin(), name.end(), names.begin() + at) || names[at + name.size()] != 0)

@@ -336,7 +336,9 @@ struct ElfSection {
   std::uint64_t offset = 0, size = 0;
 };
 // The section of that name in a 64-bit little-endian ELF file; not found in anything else,
-// or when the section table or its names cannot be read.
+// when the section table or its names cannot be read, or when either is larger than
+// kMaxSectionTableBytes (a viewer's are a few kilobytes; the writer refuses larger ones).
+inline constexpr std::size_t kMaxSectionTableBytes = 64 * 1024;
 ElfSection FindElfSection(ByteSource& file, std::string_view name);
 // Where a program file's document lies: `origin` is what its stored positions count from,
 // and its header is at origin + start. In the document section: origin = the section's
