@@ -64,21 +64,28 @@ std::size_t Width(std::string_view text) {
   return width;
 }
 
-// The key table as the help shows it: each group under its title, the keys in a column as
-// wide as the group's widest, the action after them, cut into lines of at most 79 columns.
+// The key table as the help shows it in the host's encoding: each group under its title, the
+// keys in a column as wide as the group's widest, the action after them, cut into lines of at
+// most 79 columns. Measured as written out: outside UTF-8 a key such as "←" takes two places.
 std::string KeyTableText() {
   constexpr std::size_t kLine = 79;
+  const bool utf8 = platform::terminal::HostLocaleIsUtf8();
+  const auto shown = [utf8](std::string_view text) {
+    return platform::terminal::TextForLocale(text, utf8);
+  };
   std::string text;
   for (const viewer::KeyHelpGroup& group : viewer::kKeyHelp) {
-    text.append("\n").append(group.title).append("\n");
+    text.append("\n").append(shown(group.title)).append("\n");
     std::size_t column = 0;
-    for (const viewer::KeyHelp& row : group.rows) column = std::max(column, Width(row.keys));
+    for (const viewer::KeyHelp& row : group.rows) column = std::max(column, Width(shown(row.keys)));
     const std::size_t indent = 2 + column + 2;
     for (const viewer::KeyHelp& row : group.rows) {
       // The keys on the first line, blanks under them on the next ones.
+      const std::string keys = shown(row.keys);
+      const std::string action = shown(row.action);
       std::string lead(2, ' ');
-      lead.append(row.keys).append(column - Width(row.keys) + 2, ' ');
-      std::string_view rest = row.action;
+      lead.append(keys).append(column - Width(keys) + 2, ' ');
+      std::string_view rest = action;
       while (!rest.empty()) {
         std::size_t cut = rest.size();
         if (indent + Width(rest) > kLine) {
