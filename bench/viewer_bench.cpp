@@ -106,6 +106,12 @@ void Measure(const char* title, const fs::path& book, int runs,
   const platform::KeyStroke enter{0x0D, 0x1C}, pgdn{0x00, 0x51};
   std::vector<double> start, link, startEmu, linkEmu;
   std::size_t pgdnBytes = 0, fullFrameBytes = 0;
+  // The first screen drawn whole in the terminal's sixteen palette colours, the 256-colour
+  // cube and 24-bit colour.
+  using platform::terminal::ColourDepth;
+  constexpr ColourDepth kDepths[] = {ColourDepth::kPalette, ColourDepth::k256,
+                                     ColourDepth::kDirect};
+  std::size_t firstScreenBytes[3] = {};
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Clock::now();
     Run run(book);
@@ -113,6 +119,10 @@ void Measure(const char* title, const fs::path& book, int runs,
     const auto t1 = Clock::now();
     start.push_back(Ms(t1 - t0));
     startEmu.push_back(EmulatedMs(run.machine->Now()));
+    for (int d = 0; d < 3; ++d) {
+      platform::terminal::Renderer renderer(platform::terminal::GlyphSet::kUtf8, kDepths[d]);
+      firstScreenBytes[d] = renderer.Render(platform::TakeScreenSnapshot(*run.machine)).size();
+    }
 
     const platform::Time e0 = run.machine->Now();
     const auto t2 = Clock::now();
@@ -134,6 +144,13 @@ void Measure(const char* title, const fs::path& book, int runs,
               Median(linkEmu));
   std::printf("  terminal bytes, PgDn on a full window: %zu (a whole frame: %zu)\n", pgdnBytes,
               fullFrameBytes);
+  std::printf(
+      "  terminal bytes, the first screen whole: %zu palette, %zu 256 colours (%.3f x), "
+      "%zu 24-bit (%.3f x)\n",
+      firstScreenBytes[0], firstScreenBytes[1],
+      static_cast<double>(firstScreenBytes[1]) / static_cast<double>(firstScreenBytes[0]),
+      firstScreenBytes[2],
+      static_cast<double>(firstScreenBytes[2]) / static_cast<double>(firstScreenBytes[0]));
 }
 
 // Follows the link of the large book and goes back with Esc, `rounds` times, for a profiler.

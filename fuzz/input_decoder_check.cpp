@@ -15,6 +15,7 @@ using platform::MouseEvent;
 using platform::ScreenSnapshot;
 using platform::terminal::InputDecoder;
 using platform::terminal::InputEvent;
+using platform::terminal::LocaleCharacters;
 using platform::terminal::TerminalKind;
 using platform::terminal::WheelTurns;
 
@@ -40,7 +41,8 @@ bool DecidedAfterTimeout(InputDecoder& decoder) {
 bool InputDecoderKeepsItsContract(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return true;
   InputDecoder decoder(static_cast<TerminalKind>(data[0] % 4),
-                       (data[0] & 4) != 0 ? WheelTurns::kArrowKeys : WheelTurns::kIgnored);
+                       (data[0] & 4) != 0 ? WheelTurns::kArrowKeys : WheelTurns::kIgnored,
+                       static_cast<LocaleCharacters>((data[0] >> 3) % 3));
   std::size_t at = 1;
   while (at < size) {
     const std::uint8_t control = data[at++];

@@ -46,6 +46,8 @@ class Bios {
 
   // The segment of text memory for the current mode: B000h in mode 7, B800h otherwise.
   std::uint16_t TextSegment() const;
+  // How many more keys the type-ahead buffer can hold (15 when it is empty).
+  int TypeAheadRoom();
 
  private:
   struct BufferedKey {

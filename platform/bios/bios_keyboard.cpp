@@ -73,6 +73,12 @@ std::uint16_t Bios::BufferTail() {
   return Bda16(bda::kKeyboardTail);
 }
 
+int Bios::TypeAheadRoom() {
+  const int head = Slot(BufferHead()), tail = Slot(BufferTail());
+  const int held = (tail - head + 16) % 16;
+  return 15 - held;
+}
+
 bool Bios::StoreKey(std::uint16_t word, std::uint8_t flags) {
   const std::uint16_t tail = BufferTail();
   const std::uint16_t next = NextOffset(tail);

@@ -42,6 +42,9 @@ class KeyboardController : public PortDevice {
   std::optional<KeyStroke> TakeStroke();
   // A stroke is in the output buffer (status bit 0).
   bool HasStroke() const { return output_full_; }
+  // The strokes typed that the BIOS has not taken yet: the one in the output buffer and those
+  // behind it.
+  std::size_t StrokesHeld() const { return (output_full_ ? 1 : 0) + waiting_.size(); }
 
  private:
   // The read of port 60h: empties the output buffer, drops IRQ 1, and moves the next waiting

@@ -9,11 +9,6 @@
 namespace platform {
 
 namespace {
-struct Deliver {
-  Machine& machine;
-  void operator()(const KeyStroke& key) const { machine.keyboard().Type(key); }
-  void operator()(const MouseEvent& event) const { machine.mouse().HandleEvent(event); }
-};
 
 // Thrown through a program to end it when its session is torn down.
 struct SessionAbandoned {};
@@ -32,12 +27,19 @@ void HeadlessFrontend::MouseAt(Time when, MouseEvent event) {
 }
 
 void HeadlessFrontend::PollInput(Machine& machine) {
+  // Keys go through the queue, as on the terminal: a burst of them (a paste) arrives whole.
   while (!script_.empty() && script_.front().when <= machine.Now()) {
     Scripted next = std::move(script_.front());
     script_.pop_front();
-    std::visit(Deliver{machine}, next.event);
+    if (const auto* key = std::get_if<KeyStroke>(&next.event)) {
+      if (!keys_.Add(*key)) ++refused_keys_;
+    } else {
+      keys_.Feed(machine);  // the keys before a click come before it
+      machine.mouse().HandleEvent(std::get<MouseEvent>(next.event));
+    }
     starved_since_ = -1;
   }
+  keys_.Feed(machine);
 }
 
 Time HeadlessFrontend::Wait(Machine& machine, Time deadline, WaitReason reason) {
@@ -46,6 +48,11 @@ Time HeadlessFrontend::Wait(Machine& machine, Time deadline, WaitReason reason) 
   // Input already due goes in now, as a keystroke's interrupt wakes a halted processor;
   // otherwise a halt with a due event nobody reads would never let time move on.
   PollInput(machine);
+  if (!keys_.empty()) {
+    // Keys wait for room in the type-ahead buffer: time goes on until the program reads.
+    starved_since_ = -1;
+    return deadline;
+  }
   if (!script_.empty()) {
     starved_since_ = -1;
     return std::min(deadline, script_.front().when);  // the next input is still to come

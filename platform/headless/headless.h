@@ -18,6 +18,7 @@
 #include "platform/core/frontend.h"
 #include "platform/core/input_events.h"
 #include "platform/core/time.h"
+#include "platform/pc/host_key_queue.h"
 
 namespace platform {
 
@@ -33,7 +34,9 @@ class HeadlessFrontend : public Frontend {
   // Input due at `when` (or at once, when `when` has passed).
   void KeyAt(Time when, KeyStroke key);
   void MouseAt(Time when, MouseEvent event);
-  bool HasPendingInput() const { return !script_.empty(); }
+  bool HasPendingInput() const { return !script_.empty() || !keys_.empty(); }
+  // Keys refused because the queue of keys the program has not read was full.
+  std::size_t RefusedKeys() const { return refused_keys_; }
   // How long a program may wait for input with nothing scripted and no session attached.
   void SetStallLimit(Time limit) { stall_limit_ = limit; }
 
@@ -47,7 +50,9 @@ class HeadlessFrontend : public Frontend {
     Time when;
     std::variant<KeyStroke, MouseEvent> event;
   };
-  std::deque<Scripted> script_;       // ordered by time, then by the order given
+  std::deque<Scripted> script_;  // ordered by time, then by the order given
+  HostKeyQueue keys_;            // keys due that the type-ahead buffer had no room for
+  std::size_t refused_keys_ = 0;
   std::function<void()> on_starved_;  // set by a session: hand control to the test
   Time stall_limit_ = Seconds(3600);
   Time starved_since_ = -1;

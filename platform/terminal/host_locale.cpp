@@ -1,7 +1,9 @@
 #include "platform/terminal/host_locale.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cctype>
-#include <cstdlib>
 
 #include "platform/core/cp437.h"
 
@@ -46,12 +48,24 @@ bool LocaleNameIsUtf8(std::string_view name) {
   return folded == "utf8";
 }
 
+std::string HostLocaleCodeset() {
+  // newlocale and nl_langinfo_l ask what setlocale and nl_langinfo would answer, and leave
+  // the process's locale (and with it every formatting call) as it is.
+  const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return "ANSI_X3.4-1968";
+  const char* codeset = nl_langinfo_l(CODESET, locale);
+  std::string name = codeset != nullptr ? codeset : "ANSI_X3.4-1968";
+  freelocale(locale);
+  return name;
+}
+
 bool HostLocaleIsUtf8() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != 0) return LocaleNameIsUtf8(value);
-  }
-  return false;
+  return LocaleNameIsUtf8(HostLocaleCodeset());
+}
+
+bool CodesetIsAscii(std::string_view codeset) {
+  return codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII" ||
+         codeset.empty();
 }
 
 std::string TextForLocale(std::string_view utf8, bool utf8_locale) {

@@ -12,11 +12,18 @@ namespace platform::terminal {
 // its codeset, however the codeset is spelt. A name without a codeset is not UTF-8.
 bool LocaleNameIsUtf8(std::string_view name);
 
-// True when the locale the environment selects (the first set and non-empty of LC_ALL,
-// LC_CTYPE and LANG) is named as UTF-8. The name is what the user declares of the terminal;
-// the C library's locale data is not loaded, since a book linked statically may run on a
-// system whose locale files its C library cannot read or that has none at all.
+// True when the character set of the locale the environment selects (LC_ALL, LC_CTYPE, LANG,
+// as the C library reads them) is UTF-8. The locale is looked up as setlocale(LC_CTYPE, "")
+// would, without making it the process's own: a locale that is named but not installed is
+// the C locale, ASCII, as for every other program on the system.
 bool HostLocaleIsUtf8();
+
+// The character set of that locale as the C library names it ("UTF-8", "ISO-8859-15",
+// "ANSI_X3.4-1968" for ASCII); the C locale's, ASCII, where the locale is not installed.
+std::string HostLocaleCodeset();
+
+// True when `codeset` is ASCII under one of the names the C library gives it.
+bool CodesetIsAscii(std::string_view codeset);
 
 // `utf8` as it stands where `utf8_locale` holds; otherwise in ASCII, the French letters
 // without their accents, guillemets as double quotes, and any other character as '?'.

@@ -296,29 +296,50 @@ Recognised RecogniseSequence(std::string_view s, TerminalKind kind) {
   return NotMine();
 }
 
-// One character typed: an ASCII byte, or a UTF-8 sequence that CP437 can show.
-Recognised RecogniseCharacter(std::string_view s) {
-  const auto byte = static_cast<std::uint8_t>(s[0]);
-  if (byte < 0x80) return Complete(1, KeyForAsciiByte(byte));
-  const cp437::Utf8Decoded decoded = cp437::DecodeUtf8(s);
-  if (!decoded.valid) {
-    if (decoded.length == 0) return Partial();
-    return Complete(1, {});  // not UTF-8: dropped
-  }
-  const auto cp = cp437::FromUnicode(decoded.code_point);
-  const auto length = static_cast<std::size_t>(decoded.length);
-  if (!cp) return Complete(length, {});  // CP437 cannot show it
-  return Complete(length, Key{KeyName::kCharacter, *cp, {}});
-}
-
 Key WithAlt(Key key) {
   key.modifiers.alt = true;
   return key;
 }
 
+// Alt with the key whose character is the low seven bits of `eighth_bit`.
+Key EighthBitAlt(char32_t eighth_bit) {
+  return WithAlt(KeyForAsciiByte(static_cast<std::uint8_t>(eighth_bit & 0x7F)));
+}
+
+// One character typed: an ASCII byte, or a UTF-8 sequence that CP437 can show; or a byte or
+// code point that the locale cannot type, read as eighth-bit Alt (see input_decoder.h).
+Recognised RecogniseCharacter(std::string_view s, LocaleCharacters locale) {
+  const auto byte = static_cast<std::uint8_t>(s[0]);
+  // LF is the keypad's Enter (alacritty, a terminal in line-feed mode); Ctrl+J, which also
+  // sends it, means nothing of its own to the PC's programs.
+  if (byte == '\n') return Complete(1, Key{KeyName::kEnter, 0, {}});
+  if (byte < 0x80) return Complete(1, KeyForAsciiByte(byte));
+  if (locale == LocaleCharacters::kEightBit) {
+    if (byte < 0xA0) return Complete(1, EighthBitAlt(byte));
+    const auto cp = cp437::FromUnicode(static_cast<char32_t>(byte));
+    if (!cp) return Complete(1, {});  // CP437 cannot show it
+    return Complete(1, Key{KeyName::kCharacter, *cp, {}});
+  }
+  const cp437::Utf8Decoded decoded = cp437::DecodeUtf8(s);
+  if (!decoded.valid) {
+    if (decoded.length == 0) return Partial();
+    return Complete(1, EighthBitAlt(byte));  // no UTF-8 starts so: a raw eighth-bit Alt
+  }
+  const auto length = static_cast<std::size_t>(decoded.length);
+  const char32_t highest_alt = locale == LocaleCharacters::kUtf8 ? 0x9F : 0xFF;
+  if (decoded.code_point <= highest_alt) return Complete(length, EighthBitAlt(decoded.code_point));
+  const auto cp = cp437::FromUnicode(decoded.code_point);
+  if (!cp) return Complete(length, {});  // CP437 cannot show it
+  return Complete(length, Key{KeyName::kCharacter, *cp, {}});
+}
+
 // ESC followed by something: a sequence, Alt with a key, or the Esc key itself.
-Recognised RecogniseEscape(std::string_view s, TerminalKind kind) {
+Recognised RecogniseEscape(std::string_view s, TerminalKind kind, LocaleCharacters locale) {
   if (s.size() == 1) return Partial();
+  // The Linux console's keymap sends ESC TAB for Shift+Tab, where it has no Alt+Tab to send.
+  if (kind == TerminalKind::kLinuxConsole && s[1] == '\t') {
+    return Complete(2, Key{KeyName::kTab, 0, {.shift = true}});
+  }
   const Recognised sequence = RecogniseSequence(s, kind);
   if (sequence.match != Match::kNotMine) return sequence;
   if (s[1] == kEsc) {
@@ -330,7 +351,7 @@ Recognised RecogniseEscape(std::string_view s, TerminalKind kind) {
     }
     return Complete(1, Key{KeyName::kEscape, 0, {}});
   }
-  const Recognised inner = RecogniseCharacter(s.substr(1));
+  const Recognised inner = RecogniseCharacter(s.substr(1), locale);
   if (inner.match != Match::kComplete) return inner;
   if (std::holds_alternative<Key>(inner.what)) {
     return Complete(inner.length + 1, WithAlt(std::get<Key>(inner.what)));
@@ -340,7 +361,12 @@ Recognised RecogniseEscape(std::string_view s, TerminalKind kind) {
 
 // What pending bytes that never completed mean once the timeout has passed.
 Recognised DecideAfterTimeout(std::string_view s) {
-  if (s[0] != kEsc) return Complete(1, {});  // a cut UTF-8 sequence
+  if (s[0] != kEsc) {
+    // A byte that would begin a UTF-8 sequence, and nothing after it: a raw eighth-bit Alt.
+    // A sequence cut after more bytes than that is dropped whole.
+    if (s.size() == 1) return Complete(1, EighthBitAlt(static_cast<std::uint8_t>(s[0])));
+    return Complete(s.size(), {});
+  }
   if (s.size() == 1 || s[1] == kEsc) return Complete(1, Key{KeyName::kEscape, 0, {}});
   // ESC [ or ESC O that went no further: the user typed Alt with that key.
   const auto second = static_cast<std::uint8_t>(s[1]);
@@ -357,29 +383,39 @@ TerminalKind TerminalKindFromTerm(std::string_view term) {
   return TerminalKind::kXterm;
 }
 
-std::vector<InputEvent> InputDecoder::Feed(std::string_view bytes) {
+Modifiers ModifiersFromConsoleShiftState(std::uint8_t state) {
+  constexpr int kShift = 0, kCtrl = 2, kAlt = 3, kShiftLeft = 4, kShiftRight = 5, kCtrlLeft = 6,
+                kCtrlRight = 7;
+  auto bit = [&](int n) { return (state >> n & 1) != 0; };
+  return Modifiers{bit(kShift) || bit(kShiftLeft) || bit(kShiftRight), bit(kAlt),
+                   bit(kCtrl) || bit(kCtrlLeft) || bit(kCtrlRight)};
+}
+
+std::vector<InputEvent> InputDecoder::Feed(std::string_view bytes, const Modifiers& held) {
   pending_.append(bytes);
-  return Decode(false);
+  return Decode(false, held);
 }
 
 std::vector<InputEvent> InputDecoder::Expire(std::chrono::milliseconds since_last_byte) {
   if (pending_.empty() || since_last_byte < kEscapeTimeout) return {};
-  return Decode(true);
+  return Decode(true, {});
 }
 
-std::vector<InputEvent> InputDecoder::Decode(bool timed_out) {
+std::vector<InputEvent> InputDecoder::Decode(bool timed_out, const Modifiers& held) {
   std::vector<InputEvent> events;
   std::size_t at = 0;
   while (at < pending_.size()) {
     const std::string_view rest = std::string_view(pending_).substr(at);
-    Recognised r = rest[0] == kEsc ? RecogniseEscape(rest, kind_) : RecogniseCharacter(rest);
+    Recognised r =
+        rest[0] == kEsc ? RecogniseEscape(rest, kind_, locale_) : RecogniseCharacter(rest, locale_);
     if (r.match == Match::kPartial) {
       if (!timed_out) break;
       r = DecideAfterTimeout(rest);
     }
     if (r.match != Match::kComplete) r = Complete(1, {});
     at += r.length;
-    if (const Key* key = std::get_if<Key>(&r.what)) {
+    if (Key* key = std::get_if<Key>(&r.what)) {
+      if (key->name != KeyName::kCharacter && key->modifiers == Modifiers{}) key->modifiers = held;
       events.emplace_back(ToKeyStroke(*key));
     } else if (const SgrMouse* report = std::get_if<SgrMouse>(&r.what)) {
       HandleMouseReport(report->code, report->x, report->y, report->release, events);
@@ -401,10 +437,14 @@ void InputDecoder::HandleMouseReport(int code, int x, int y, bool release,
     for (int i = 0; i < kKeysPerWheelNotch; ++i) events.emplace_back(ToKeyStroke(arrow));
     return;
   }
+  // "No button" with a press's final byte is a motion: xterm's form sets the motion bit too
+  // (35), rxvt-unicode's does not and sets every modifier bit instead (31).
+  constexpr int kNoButton = 3;
+  const bool no_button_motion = (code & kMotion) == 0 && (code & 3) == kNoButton && !release;
   MouseEvent event;
   event.column = x - 1;
   event.row = y - 1;
-  event.shift = (code & kShift) != 0;
+  event.shift = (code & kShift) != 0 && !no_button_motion;
   const bool inside = event.column >= 0 && event.column < ScreenSnapshot::kColumns &&
                       event.row >= 0 && event.row < ScreenSnapshot::kRows;
   event.column = std::clamp(event.column, 0, ScreenSnapshot::kColumns - 1);
@@ -412,7 +452,7 @@ void InputDecoder::HandleMouseReport(int code, int x, int y, bool release,
   constexpr std::array<std::uint8_t, 4> kButtonOf = {button::kLeft, button::kMiddle, button::kRight,
                                                      0};
   const std::uint8_t reported = kButtonOf[code & 3];
-  if ((code & kMotion) != 0) {
+  if ((code & kMotion) != 0 || no_button_motion) {
     event.kind = MouseEvent::Kind::kMove;
     events.emplace_back(event);
   } else if (release) {

@@ -1,6 +1,7 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/cp437.h"
@@ -145,6 +146,33 @@ int Dac8(int v) {
   return (v << 2) | (v >> 4);
 }
 
+// The index of the 256-colour palette (16-255: the 6 x 6 x 6 cube and the 24 greys, the
+// same in every terminal) nearest to an 8-bit colour.
+int Nearest256(int r, int g, int b) {
+  static constexpr std::array<int, 6> kLevels = {0, 95, 135, 175, 215, 255};
+  auto nearest_level = [](int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
+    }
+    return best;
+  };
+  auto distance = [&](int r2, int g2, int b2) {
+    return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
+  };
+  const int cr = nearest_level(r), cg = nearest_level(g), cb = nearest_level(b);
+  const int cube = 16 + 36 * cr + 6 * cg + cb;
+  const int cube_distance = distance(kLevels[cr], kLevels[cg], kLevels[cb]);
+  const int grey_step = std::clamp(((r + g + b) / 3 - 8 + 5) / 10, 0, 23);
+  const int grey = 8 + 10 * grey_step;
+  return distance(grey, grey, grey) < cube_distance ? 232 + grey_step : cube;
+}
+
+// Rough brightness, to tell which of two colours is the lighter.
+int Luminance(const Rgb6& c) {
+  return 3 * c.r + 6 * c.g + c.b;
+}
+
 // Cells left unchanged between two changed runs that are cheaper to send again than to jump.
 constexpr int kMergeGap = 4;
 
@@ -204,7 +232,28 @@ void AppendAttributeSgr(std::string& sgr, std::uint8_t attribute, bool blink_ena
   sgr += 'm';
 }
 
-Renderer::Renderer(GlyphSet glyphs) : glyphs_(glyphs) {
+std::string ColourParameters(const Rgb6& dac, bool background, ColourDepth depth) {
+  const int r = Dac8(dac.r & 63), g = Dac8(dac.g & 63), b = Dac8(dac.b & 63);
+  std::string out = background ? "48;" : "38;";
+  // Black and white are exact in the 256-colour cube (indexes 16 and 231, the same in every
+  // terminal) and shorter so; the other colours of the PC are not in it.
+  const bool cube_exact = (r == 0 || r == 255) && r == g && g == b;
+  if (depth == ColourDepth::kDirect && !cube_exact) {
+    out += "2;";
+    AppendNumber(out, r);
+    out += ';';
+    AppendNumber(out, g);
+    out += ';';
+    AppendNumber(out, b);
+  } else {
+    out += "5;";
+    AppendNumber(out, Nearest256(r, g, b));
+  }
+  return out;
+}
+
+Renderer::Renderer(GlyphSet glyphs, ColourDepth colours, bool cursor_shapes)
+    : glyphs_(glyphs), colours_(colours), cursor_shapes_(cursor_shapes) {
   for (int b = 0; b < 256; ++b) {
     if (glyphs_ == GlyphSet::kUtf8) {
       std::string text;
@@ -236,10 +285,22 @@ void Renderer::TerminalWasReset() {
 
 std::string Renderer::Render(const ScreenSnapshot& screen) {
   std::string out;
+  // Where the colours are in the cells, a changed DAC changes every cell of its colour.
   const bool whole = !shown_ || shown_->blink_enabled != screen.blink_enabled ||
-                     shown_->monochrome != screen.monochrome;
+                     shown_->monochrome != screen.monochrome ||
+                     (ColoursInCells() && shown_->palette != screen.palette);
   pen_ = -1;
-  SendPalette(screen, out);
+  if (ColoursInCells()) {
+    if (parameters_palette_ != screen.palette) {
+      for (int pc = 0; pc < 16; ++pc) {
+        foreground_parameters_[pc] = ColourParameters(screen.palette[pc], false, colours_);
+        background_parameters_[pc] = ColourParameters(screen.palette[pc], true, colours_);
+      }
+      parameters_palette_ = screen.palette;
+    }
+  } else {
+    SendPalette(screen, out);
+  }
   const std::size_t before_cells = out.size();
   DrawCells(screen, whole, out);
   const bool drew = out.size() != before_cells;
@@ -303,15 +364,56 @@ void Renderer::DrawCells(const ScreenSnapshot& screen, bool whole, std::string& 
       MoveTo(out, row, column);
       for (int c = column; c < end; ++c) {
         const std::uint8_t attribute = screen.Attribute(row, c);
-        if (attribute != pen_) {
-          AppendAttributeSgr(out, attribute, screen.blink_enabled, screen.monochrome);
-          pen_ = attribute;
-        }
+        if (attribute != pen_) AppendPen(screen, attribute, out);
         AppendGlyph(screen.Character(row, c), out);
       }
       column = end;
     }
   }
+}
+
+void Renderer::AppendPen(const ScreenSnapshot& screen, std::uint8_t attribute, std::string& out) {
+  const bool first = pen_ < 0;
+  pen_ = attribute;
+  if (screen.monochrome || colours_ == ColourDepth::kPalette) {
+    AppendAttributeSgr(out, attribute, screen.blink_enabled, screen.monochrome);
+    return;
+  }
+  const bool blink = screen.blink_enabled && (attribute & 0x80) != 0;
+  const int fg = attribute & 0x0F;
+  const int bg = screen.blink_enabled ? (attribute >> 4) & 0x07 : attribute >> 4;
+  if (colours_ == ColourDepth::kPalette8 || colours_ == ColourDepth::kNone) {
+    out += "\x1b[0";
+    if (fg >= 8) out += ";1";
+    if (colours_ == ColourDepth::kPalette8) {
+      out += ';';
+      AppendNumber(out, 30 + kAnsiOf[fg & 7]);
+      out += ';';
+      AppendNumber(out, 40 + kAnsiOf[bg & 7]);
+    } else if (Luminance(screen.palette[bg]) > Luminance(screen.palette[fg])) {
+      out += ";7";
+    }
+    if (blink) out += ";5";
+    out += 'm';
+    return;
+  }
+  // Colours in the cells are long ("38;2;170;170;170"): only what changed is sent, and the
+  // whole pen again only when the blink goes off.
+  const bool reset = first || (pen_blink_ && !blink);
+  out += reset ? "\x1b[0" : "\x1b[";
+  bool separate = reset;
+  auto parameter = [&](std::string_view text) {
+    if (separate) out += ';';
+    out += text;
+    separate = true;
+  };
+  if (reset || fg != pen_foreground_) parameter(foreground_parameters_[fg]);
+  if (reset || bg != pen_background_) parameter(background_parameters_[bg]);
+  if (blink && (reset || !pen_blink_)) parameter("5");
+  out += 'm';
+  pen_foreground_ = fg;
+  pen_background_ = bg;
+  pen_blink_ = blink;
 }
 
 void Renderer::AppendGlyph(std::uint8_t character, std::string& out) {
@@ -333,7 +435,7 @@ void Renderer::DrawCursor(const ScreenSnapshot& screen, bool moved, std::string&
     return;
   }
   const int style = CursorStyle(screen);
-  if (style != cursor_style_) {
+  if (cursor_shapes_ && style != cursor_style_) {
     out += "\x1b[";
     AppendNumber(out, style);
     out += " q";
@@ -349,7 +451,7 @@ void Renderer::DrawCursor(const ScreenSnapshot& screen, bool moved, std::string&
 }
 
 std::string Renderer::ResetSequence() const {
-  std::string out = "\x1b[0m\x1b(B\x1b[0 q\x1b[?25h";
+  std::string out = cursor_shapes_ ? "\x1b[0m\x1b(B\x1b[0 q\x1b[?25h" : "\x1b[0m\x1b(B\x1b[?25h";
   if (palette_sent_) out += "\x1b]104\x1b\\";
   return out;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -125,6 +126,125 @@ StringCapability FindStringCapability(std::string_view entry, int index) {
     return StringCapability::kDamaged;
   }
   return StringCapability::kPresent;
+}
+
+namespace {
+
+// A number of `width` bytes (2 or 4), little-endian and signed.
+int NumberAt(std::string_view bytes, std::size_t at, std::size_t width) {
+  if (width == 2) return Short(bytes, at);
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+// The extended part that follows the standard one at `at`: counts of booleans, numbers and
+// strings, the number of string-table items and the table's size; then the booleans, the
+// numbers (from an even byte), the strings' offsets and the names' offsets, and the table:
+// the strings' values, then the names. Adds the names of the capabilities that are set.
+bool ParseExtended(std::string_view entry, std::size_t at, std::size_t number_width,
+                   std::vector<std::string>& names) {
+  at += at % 2;
+  if (at + 10 > entry.size()) return false;
+  const int bools = Short(entry, at), numbers = Short(entry, at + 2);
+  const int strings = Short(entry, at + 4), table_size = Short(entry, at + 8);
+  if (bools < 0 || numbers < 0 || strings < 0 || table_size < 0) return false;
+  std::size_t p = at + 10;
+  const std::size_t bools_at = p;
+  p += static_cast<std::size_t>(bools);
+  p += p % 2;
+  const std::size_t numbers_at = p;
+  p += static_cast<std::size_t>(numbers) * number_width;
+  const std::size_t strings_at = p;
+  p += 2 * static_cast<std::size_t>(strings);
+  const std::size_t names_at = p;
+  const std::size_t name_count = static_cast<std::size_t>(bools + numbers + strings);
+  p += 2 * name_count;
+  if (p + static_cast<std::size_t>(table_size) > entry.size()) return false;
+  const std::string_view table = entry.substr(p, static_cast<std::size_t>(table_size));
+  auto text_at = [&](std::size_t offset) -> std::optional<std::string_view> {
+    if (offset >= table.size()) return std::nullopt;
+    const std::size_t end = table.find('\0', offset);
+    if (end == std::string_view::npos) return std::nullopt;
+    return table.substr(offset, end - offset);
+  };
+  // The names follow the last string value.
+  std::size_t names_start = 0;
+  std::vector<bool> string_set(static_cast<std::size_t>(strings));
+  for (int i = 0; i < strings; ++i) {
+    const int offset = Short(entry, strings_at + 2 * static_cast<std::size_t>(i));
+    if (offset < 0) continue;
+    const auto text = text_at(static_cast<std::size_t>(offset));
+    if (!text) return false;
+    string_set[static_cast<std::size_t>(i)] = true;
+    names_start = std::max(names_start, static_cast<std::size_t>(offset) + text->size() + 1);
+  }
+  for (std::size_t i = 0; i < name_count; ++i) {
+    const int offset = Short(entry, names_at + 2 * i);
+    if (offset < 0) return false;
+    const auto name = text_at(names_start + static_cast<std::size_t>(offset));
+    if (!name) return false;
+    const int index = static_cast<int>(i);
+    bool set = false;
+    if (index < bools) {
+      set = entry[bools_at + i] == 1;
+    } else if (index < bools + numbers) {
+      set = NumberAt(entry, numbers_at + (i - static_cast<std::size_t>(bools)) * number_width,
+                     number_width) > 0;
+    } else {
+      set = string_set[i - static_cast<std::size_t>(bools + numbers)];
+    }
+    if (set) names.emplace_back(*name);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<TerminfoDescription> TerminfoDescription::Parse(std::string_view entry) {
+  constexpr std::size_t kHeader = 12;
+  if (entry.size() < kHeader) return std::nullopt;
+  const int magic = Short(entry, 0);
+  if (magic != kMagicShortNumbers && magic != kMagicLongNumbers) return std::nullopt;
+  const int names = Short(entry, 2), flags = Short(entry, 4), numbers = Short(entry, 6);
+  const int strings = Short(entry, 8), table = Short(entry, 10);
+  if (names < 0 || flags < 0 || numbers < 0 || strings < 0 || table < 0) return std::nullopt;
+  const std::size_t number_width = magic == kMagicLongNumbers ? 4 : 2;
+  std::size_t numbers_at =
+      kHeader + static_cast<std::size_t>(names) + static_cast<std::size_t>(flags);
+  numbers_at += numbers_at % 2;
+  const std::size_t offsets = numbers_at + static_cast<std::size_t>(numbers) * number_width;
+  const std::size_t table_start = offsets + 2 * static_cast<std::size_t>(strings);
+  const std::size_t end = table_start + static_cast<std::size_t>(table);
+  if (end > entry.size()) return std::nullopt;
+  TerminfoDescription description;
+  for (int i = 0; i < numbers; ++i) {
+    description.numbers_.push_back(
+        NumberAt(entry, numbers_at + static_cast<std::size_t>(i) * number_width, number_width));
+  }
+  for (int i = 0; i < strings; ++i) {
+    description.strings_.push_back(FindStringCapability(entry, i) == StringCapability::kPresent);
+  }
+  if (end < entry.size() && !ParseExtended(entry, end, number_width, description.extended_)) {
+    description.extended_.clear();
+  }
+  return description;
+}
+
+bool TerminfoDescription::HasString(int index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < strings_.size() &&
+         strings_[static_cast<std::size_t>(index)];
+}
+
+int TerminfoDescription::Number(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= numbers_.size()) return -1;
+  return std::max(numbers_[static_cast<std::size_t>(index)], -1);
+}
+
+bool TerminfoDescription::HasExtended(std::string_view name) const {
+  return std::find(extended_.begin(), extended_.end(), name) != extended_.end();
 }
 
 std::optional<std::string> TerminalUnfitReason(const char* term,

@@ -36,6 +36,30 @@ StringCapability FindStringCapability(std::string_view entry, int index);
 
 // terminfo's index of cup, moving the cursor to a row and column.
 inline constexpr int kCursorAddress = 10;
+// The indexes of the other capabilities the frontend asks about.
+inline constexpr int kEnterCaMode = 28;  // smcup: the alternate screen
+inline constexpr int kExitCaMode = 40;   // rmcup
+inline constexpr int kKeyMouse = 355;    // kmous: the terminal reports the mouse
+inline constexpr int kMaxColors = 13;    // colors, a number
+
+// What a compiled description says, standard and extended (user-defined) capabilities alike.
+class TerminfoDescription {
+ public:
+  // Nothing when the bytes are no well-formed description. An extended part that is damaged
+  // is left out, the standard part kept.
+  static std::optional<TerminfoDescription> Parse(std::string_view entry);
+
+  bool HasString(int index) const;
+  // A number's value; -1 when the description does not give it.
+  int Number(int index) const;
+  // An extended capability by name: a boolean that is set, a positive number or a string.
+  bool HasExtended(std::string_view name) const;
+
+ private:
+  std::vector<bool> strings_;
+  std::vector<int> numbers_;
+  std::vector<std::string> extended_;
+};
 
 // Why the terminal `term` (TERM's value, nullptr when unset) cannot show the PC's screen, in a
 // few words; nothing when it can. Reads the description only: nothing is sent to the terminal.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -43,23 +44,38 @@ constexpr auto kHostStateDelay = milliseconds(1);
 // sends a report per cell, and the driver redraws its pointer for each one it gets.
 constexpr auto kMoveInterval = kFrameInterval;
 
-// Our output modes: the alternate screen, no automatic margins (the last cell must not
-// scroll), mouse reports in SGR form, the terminal's cursor hidden until the first frame says
-// otherwise. The mouse is tracked with every motion (1003), so the driver's pointer follows
-// the hand; 1002 (motion only with a button held) comes first, so a terminal that lacks 1003
-// still reports drags. The last tracking mode set is the one a terminal uses.
-constexpr std::string_view kTakeOver =
-    "\x1b[?1049h\x1b[?7l\x1b[?1002h\x1b[?1006h\x1b[?1003h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-constexpr std::string_view kGiveBackModes = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?7h";
-constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
-
 constexpr int kColumns = ScreenSnapshot::kColumns;
 constexpr int kRows = ScreenSnapshot::kRows;
 
+// A virtual console of this machine (/dev/tty1 and so on), not a serial line (/dev/ttyS0)
+// nor a pseudo-terminal: the only terminal whose shift state the kernel tells.
+bool IsLocalVirtualConsole(int fd) {
+  char name[64];
+  if (ttyname_r(fd, name, sizeof name) != 0) return false;
+  const std::string_view path = name;
+  constexpr std::string_view kPrefix = "/dev/tty";
+  if (!path.starts_with(kPrefix) || path.size() == kPrefix.size()) return false;
+  return std::all_of(path.begin() + kPrefix.size(), path.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Ctrl+Z, which the PC's programs give no meaning (no page, line editor or list takes
+// character 1Ah), suspends the program as a terminal's own Ctrl+Z does in cooked mode.
+bool IsSuspendKey(const KeyStroke& key) {
+  constexpr std::uint8_t kCtrlZ = 0x1A;
+  return key.character == kCtrlZ && (key.shift_flags & shift::kAlt) == 0;
+}
+
+// Stops the process group as the terminal does for Ctrl+Z: the stop handler gives the
+// terminal back first, and takes it again when the job is continued (fg).
+void Suspend() {
+  kill(0, SIGTSTP);
+}
+
 termios RawModes(termios modes) {
-  // Every key reaches the program as typed: no echo, no line editing, no signals from
-  // Ctrl-C, Ctrl-\ or Ctrl-Z (Ctrl-C is the key 03h), no flow control from Ctrl-S and
-  // Ctrl-Q, no CR/NL translation either way.
+  // Every key reaches the frontend as typed: no echo, no line editing, no signals from
+  // Ctrl-C, Ctrl-\ or Ctrl-Z (Ctrl-C is the key 03h; the frontend stops the job itself for
+  // Ctrl-Z), no flow control from Ctrl-S and Ctrl-Q, no CR/NL translation either way.
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON | IXOFF);
   modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -78,16 +94,14 @@ TerminalOptions TerminalOptions::FromEnvironment(int input_fd, int output_fd) {
   TerminalOptions options;
   options.input_fd = input_fd;
   options.output_fd = output_fd;
-  options.glyphs = HostLocaleIsUtf8() ? GlyphSet::kUtf8 : GlyphSet::kAsciiLineArt;
-  const char* term = std::getenv("TERM");
-  options.kind = TerminalKindFromTerm(term != nullptr ? term : "");
+  options.profile = TerminalProfileFromProcess();
   return options;
 }
 
 TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
     : options_(options),
-      decoder_(options.kind, WheelTurns::kArrowKeys),
-      renderer_(options.glyphs),
+      decoder_(options.profile.kind, WheelTurns::kArrowKeys, options.profile.locale),
+      renderer_(options.profile.glyphs, options.profile.colours, options.profile.cursor_shapes),
       motion_(kMoveInterval) {
   if (tcgetattr(options_.input_fd, &saved_modes_) != 0) {
     throw std::runtime_error("l'entrée n'est pas un terminal");
@@ -99,20 +113,24 @@ TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
     CloseFiles();
     throw std::runtime_error("epoll impossible");
   }
-  const std::string give_back = std::string(kGiveBackModes) + renderer_.ResetSequence();
-  restore_bytes_ = give_back + std::string(kLeaveAlternateScreen);
+  const TerminalProfile& profile = options_.profile;
+  take_over_ = profile.TakeOver();
+  const std::string give_back = profile.GiveBackModes() + renderer_.ResetSequence();
+  restore_bytes_ = give_back + profile.LeaveScreen();
   // The palette reset is known in advance: the renderer adds OSC 104 once it sent OSC 4.
-  restore_bytes_after_palette_ = give_back + "\x1b]104\x1b\\" + std::string(kLeaveAlternateScreen);
+  restore_bytes_after_palette_ = give_back + "\x1b]104\x1b\\" + profile.LeaveScreen();
   const termios raw = RawModes(saved_modes_);
   if (!ArmTerminalRestore(RestorePlan{options_.output_fd, saved_modes_, restore_bytes_,
-                                      restore_bytes_after_palette_, raw, kTakeOver})) {
+                                      restore_bytes_after_palette_, raw, take_over_})) {
     CloseFiles();
     throw std::runtime_error("un autre terminal est déjà pris");
   }
   SetResizeNotifier(resize_pipe_[1]);
   tcsetattr(options_.input_fd, TCSANOW, &raw);
   active_ = true;
-  Write(kTakeOver);
+  Write(take_over_);
+  console_shift_state_ =
+      profile.kind == TerminalKind::kLinuxConsole && IsLocalVirtualConsole(options_.input_fd);
   HandleResize();
 }
 
@@ -183,6 +201,12 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
 
 [[gnu::hot]] void TerminalFrontend::PollInput(Machine& machine) {
   if (!active_ || in_frontend_) return;
+  // Each poll tops the type-ahead buffer up from the keys the program has not read yet.
+  if (!host_keys_.empty()) {
+    in_frontend_ = true;
+    host_keys_.Feed(machine);
+    in_frontend_ = false;
+  }
   // Right after a wait that found the terminal quiet, the program's polls come microseconds
   // apart: the terminal is looked at again at the next pacing point or wait, at most
   // kCallsPerPace platform calls on, and no clock is read for each poll until then.
@@ -235,6 +259,11 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   auto now = start;
   HostClock::time_point slept_at{};  // when the last sleep of this wait ended
   for (;;) {
+    if (host_keys_.Feed(machine)) {
+      delivered = true;
+      result = std::clamp(EmulatedTimeOf(now), machine.Now(), std::max(deadline, machine.Now()));
+      break;
+    }
     // A poll that timed out has just told that no input was there: no read is needed until
     // epoll_wait() says otherwise or the read interval has passed.
     const bool may_have_input = input_ready_ || now - last_read_ >= kReadInterval ||
@@ -297,8 +326,9 @@ bool TerminalFrontend::ReadInput(Machine& machine) {
     if (n == 0) break;
     read_any = true;
     last_byte_ = now;
-    delivered |=
-        Deliver(machine, decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n))));
+    delivered |= Deliver(
+        machine,
+        decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), HeldModifiers()));
     if (static_cast<std::size_t>(n) < sizeof buffer) break;
   }
   if (decoder_.HasPending()) {
@@ -312,12 +342,18 @@ bool TerminalFrontend::ReadInput(Machine& machine) {
 bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& events) {
   bool delivered = false;
   if (!events.empty()) input_since_frame_ = true;
+  bool refused = false;
   for (const InputEvent& event : events) {
     if (const auto* key = std::get_if<KeyStroke>(&event)) {
-      machine.keyboard().Type(*key);
-      delivered = true;
+      if (IsSuspendKey(*key)) {
+        Suspend();
+        continue;
+      }
+      refused |= !host_keys_.Add(*key);
       continue;
     }
+    // Keys typed before a click reach the program before it.
+    delivered |= host_keys_.Feed(machine);
     const MouseEvent& mouse = std::get<MouseEvent>(event);
     if (mouse.kind == MouseEvent::Kind::kMove) {
       motion_.Moved(mouse);
@@ -327,6 +363,9 @@ bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& 
     machine.mouse().HandleEvent(mouse);
     delivered = true;
   }
+  // More keys than the queue holds: the rest is refused, with the bell.
+  if (refused) Write("\a");
+  delivered |= host_keys_.Feed(machine);
   return DeliverDueMove(machine) || delivered;
 }
 
@@ -433,7 +472,7 @@ void TerminalFrontend::HandleResize() {
 }
 
 void TerminalFrontend::ShowTooSmallMessage() {
-  const bool utf8 = options_.glyphs == GlyphSet::kUtf8;
+  const bool utf8 = options_.profile.glyphs == GlyphSet::kUtf8;
   std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
   out += TextForLocale("Agrandissez le terminal \xc3\xa0 80 \xc3\x97 25 au moins", utf8);
   Write(out);
@@ -447,6 +486,18 @@ void TerminalFrontend::ShowTooSmallMessage() {
   Write(
       std::string(static_cast<std::size_t>(std::min(beeps - bells_rung_, kMostBellsAtOnce)), '\a'));
   bells_rung_ = beeps;
+}
+
+Modifiers TerminalFrontend::HeldModifiers() {
+  if (!console_shift_state_) return {};
+  // TIOCLINUX subcode 6 puts the console's shift state in the byte.
+  constexpr char kGetShiftState = 6;
+  char state[1] = {kGetShiftState};
+  if (ioctl(options_.input_fd, TIOCLINUX, state) != 0) {
+    console_shift_state_ = false;  // not a console after all: keys as the bytes say
+    return {};
+  }
+  return ModifiersFromConsoleShiftState(static_cast<std::uint8_t>(state[0]));
 }
 
 void TerminalFrontend::Write(std::string_view bytes) {

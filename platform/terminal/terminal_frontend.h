@@ -23,19 +23,20 @@
 
 #include "platform/core/frontend.h"
 #include "platform/core/settings.h"
+#include "platform/pc/host_key_queue.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/motion_coalescer.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_profile.h"
 
 namespace platform::terminal {
 
 struct TerminalOptions {
   int input_fd = 0;
   int output_fd = 1;
-  GlyphSet glyphs = GlyphSet::kUtf8;
-  TerminalKind kind = TerminalKind::kXterm;
+  TerminalProfile profile;
 
-  // The glyph set from the C library's locale and the kind from TERM.
+  // The profile from the environment, the locale and TERM's description.
   static TerminalOptions FromEnvironment(int input_fd, int output_fd);
 };
 
@@ -66,8 +67,9 @@ class TerminalFrontend final : public Frontend {
   // Reads what the terminal sent, without waiting, and hands the machine the events it
   // completes (and a lone ESC whose time is up). True when an event was handed over.
   bool ReadInput(Machine& machine);
-  // Hands the machine keys, presses and releases at once, and keeps back the last motion
-  // until DeliverDueMove lets it through. True when something reached the machine.
+  // Queues keys for the machine (Ctrl+Z suspends instead), hands it presses and releases at
+  // once, and keeps back the last motion until DeliverDueMove lets it through. True when
+  // something reached the machine.
   bool Deliver(Machine& machine, const std::vector<InputEvent>& events);
   // Emulated time at the machine's present is taken as real time now, when it is ahead.
   void ForgiveLead(Machine& machine, HostClock::time_point now);
@@ -89,13 +91,18 @@ class TerminalFrontend final : public Frontend {
   void ShowTooSmallMessage();
   void RingBellForNewBeeps(Machine& machine);
   void Write(std::string_view bytes);
+  // The modifier keys held now, where the console tells them; none otherwise.
+  Modifiers HeldModifiers();
 
   TerminalOptions options_;
   InputDecoder decoder_;
   Renderer renderer_;
   MotionCoalescer motion_;
+  HostKeyQueue host_keys_;
   termios saved_modes_{};
-  std::string restore_bytes_, restore_bytes_after_palette_;
+  std::string take_over_, restore_bytes_, restore_bytes_after_palette_;
+  // The Linux console's shift state is read at each read (a local virtual console only).
+  bool console_shift_state_ = false;
   bool active_ = false;
   int resize_pipe_[2] = {-1, -1};
   int watch_fd_ = -1;  // epoll: the terminal's input and the resize pipe

@@ -4,10 +4,10 @@
 // puts the saved modes back. The host programs the run started (child_groups.h) are ended
 // before the process goes, and stopped and continued with it.
 //
-// A stop request (SIGTSTP, from `kill -TSTP` or a job-control shell: Ctrl-Z itself is a key)
-// gives the terminal back the same way before the process stops; when it is continued
-// (SIGCONT, also after an uncatchable SIGSTOP) the terminal is taken again and the frontend
-// told to draw everything anew.
+// A stop request (SIGTSTP: from `kill -TSTP`, a job-control shell, or the frontend when the
+// reader types Ctrl-Z, which raw mode delivers as a byte) gives the terminal back the same way
+// before the process stops; when it is continued (SIGCONT, also after an uncatchable SIGSTOP) the
+// terminal is taken again and the frontend told to draw everything anew.
 //
 // This is the one piece of process-wide state of the frontend: a signal handler can reach
 // nothing else, and a process has one controlling terminal. At most one terminal is armed.

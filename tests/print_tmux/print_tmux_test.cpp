@@ -116,6 +116,56 @@ TEST_F(SampleBookPrint, AltPDiskAndAFileNameWriteTheChapterIntoAFile) {
       std::string::npos);
 }
 
+// A paste is one terminal write: 200 characters whose every one counts (pairs of a letter and
+// Backspace, of which a lost Backspace leaves its letter in the field), then `text` and Enter.
+// `text` has an even length.
+std::string TwoHundredCharacters(const std::string& text) {
+  std::string paste;
+  for (int i = 0; paste.size() + text.size() < 200; ++i) {
+    paste += static_cast<char>('a' + i % 26);
+    paste += '\x7f';
+  }
+  EXPECT_EQ(paste.size() + text.size(), 200u);
+  return paste + text + "\n";  // tmux pastes the line feed as Enter
+}
+
+void PasteIn(TmuxServer& server, const fs::path& work, const std::string& bytes) {
+  const fs::path file = work / "paste";
+  std::ofstream(file, std::ios::binary) << bytes;
+  server.Tmux("load-buffer " + file.string());
+  server.Tmux("paste-buffer -d");
+}
+
+TEST_F(SampleBookPrint, APasteOfTwoHundredCharactersReachesTheFileNameWhole) {
+  Start("/usr/bin:/bin");
+  server_->Tmux("send-keys M-p");
+  ASSERT_TRUE(server_->WaitForText("Choix du p\u00e9riph\u00e9rique de sortie"));
+  server_->Tmux("send-keys d");
+  ASSERT_TRUE(server_->WaitForText("Fichier \u00e0 Cr\u00e9er ?"));
+  PasteIn(*server_, work_, TwoHundredCharacters("colles.txt"));
+  const fs::path printed = work_ / "COLLES.TXT";
+  for (int i = 0; i < 200 && ReadFile(printed).find('\f') == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(printed)) << "the name after 190 keys, and Enter after it";
+  EXPECT_EQ(ReadFile(printed).substr(0, FirstLine().size()), FirstLine());
+  EXPECT_TRUE(PageBack());
+}
+
+TEST_F(SampleBookPrint, APasteOfTwoHundredCharactersReachesTheFindBoxWhole) {
+  Start("/usr/bin:/bin");
+  server_->Tmux("send-keys C-f");
+  ASSERT_TRUE(server_->WaitForText("Rechercher ?"));
+  PasteIn(*server_, work_, TwoHundredCharacters("zorglubs"));
+  // The query as the field held it: any key lost before it would show in the message.
+  ASSERT_TRUE(server_->WaitForText("zorglubs introuvable dans ce chapitre"));
+  for (const std::string& row : server_->Screen()) {
+    const std::size_t at = row.find("zorglubs introuvable");
+    if (at == std::string::npos) continue;
+    ASSERT_GT(at, 0u);
+    EXPECT_FALSE(std::isalpha(static_cast<unsigned char>(row[at - 1]))) << row;
+  }
+}
+
 TEST_F(SampleBookPrint, ThePrinterGoesToTheSpoolerAsOneUtf8JobPerPrint) {
   WriteStandInSpooler();
   Start((work_ / "bin").string() + ":/usr/bin:/bin");

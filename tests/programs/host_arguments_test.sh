@@ -33,6 +33,14 @@ for text in "marqelot LIVRE [/NB | /CGA]" "Dans la page" "Maj+Tab      le lien p
   has help.out "$text" || fail "marqelot --help lacks \"$text\""
 done
 [ -s "$work/help.err" ] && fail "marqelot --help wrote to standard error"
+# On the Linux console the help says which keys the console cannot send, and what does instead.
+TERM=xterm-256color run help_xterm "$marqelot" --help
+has help_xterm.out "Sur la console Linux" && fail "marqelot --help speaks of the Linux console elsewhere"
+TERM=linux run help_linux "$marqelot" --help
+has help_linux.out "Sur la console Linux : Échap Tab est Maj+Tab." ||
+  fail "marqelot --help under TERM=linux lacks the console's keys"
+has help_linux.out "/NB au lancement donne le noir et blanc." ||
+  fail "marqelot --help under TERM=linux lacks Alt+F1's stand-in"
 
 run version "$marqelot" --version
 [ "$code" = 0 ] && [ "$(head -n 1 "$work/version.out")" = "marqelot $version" ] ||

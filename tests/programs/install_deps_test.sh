@@ -12,7 +12,7 @@ chmod 755 "$work"
 
 # Everything a test build needs except tmux, and no sudo.
 mkdir "$work/bin"
-for command in cmake ninja g++ clang-format man col readelf id find apt-get; do
+for command in cmake ninja g++ clang-format man col readelf screen id find apt-get; do
   found=$(command -v "$command") || {
     echo "skipped: $command is not installed"
     exit 0

@@ -63,7 +63,7 @@ TEST(HostLocale, ReadsTheCodesetOfTheLocaleName) {
   for (const Case& c : cases) EXPECT_EQ(LocaleNameIsUtf8(c.name), c.utf8) << c.name;
 }
 
-TEST(HostLocale, TakesTheFirstVariableThatIsSetAndNotEmpty) {
+TEST(HostLocale, IsTheInstalledLocaleTheVariablesSelect) {
   ScopedEnv ctype("LC_CTYPE", nullptr);
   {
     ScopedEnv all("LC_ALL", "C.UTF-8");
@@ -79,9 +79,19 @@ TEST(HostLocale, TakesTheFirstVariableThatIsSetAndNotEmpty) {
   {
     // An empty variable counts as unset.
     ScopedEnv all("LC_ALL", "");
-    ScopedEnv inner("LC_CTYPE", "fr_FR.UTF-8");
+    ScopedEnv inner("LC_CTYPE", "C.UTF-8");
     ScopedEnv lang("LANG", "C");
     EXPECT_TRUE(HostLocaleIsUtf8());
+  }
+  {
+    // A locale named UTF-8 that is not installed is the C locale, as the C library has it.
+    ScopedEnv all("LC_ALL", "xx_XX.UTF-8");
+    EXPECT_FALSE(HostLocaleIsUtf8());
+    EXPECT_TRUE(CodesetIsAscii(HostLocaleCodeset()));
+  }
+  {
+    ScopedEnv all("LC_ALL", "C.UTF-8");
+    EXPECT_FALSE(CodesetIsAscii(HostLocaleCodeset()));
   }
   {
     ScopedEnv all("LC_ALL", nullptr);

@@ -17,8 +17,9 @@ KeyStroke Pair(std::uint16_t ax, std::uint8_t flags = 0) {
   return KeyStroke{static_cast<std::uint8_t>(ax & 0xFF), static_cast<std::uint8_t>(ax >> 8), flags};
 }
 
-std::vector<InputEvent> DecodeAll(InputDecoder& decoder, std::string_view bytes) {
-  std::vector<InputEvent> events = decoder.Feed(bytes);
+std::vector<InputEvent> DecodeAll(InputDecoder& decoder, std::string_view bytes,
+                                  const Modifiers& held = {}) {
+  std::vector<InputEvent> events = decoder.Feed(bytes, held);
   for (InputEvent& e : decoder.Expire(InputDecoder::kEscapeTimeout)) events.push_back(e);
   return events;
 }
@@ -28,6 +29,8 @@ struct KeyCase {
   std::string bytes;
   KeyStroke expected;
   TerminalKind kind = TerminalKind::kXterm;
+  LocaleCharacters locale = LocaleCharacters::kUtf8;
+  Modifiers held = {};  // what the Linux console's shift state says
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
@@ -38,8 +41,8 @@ class KeyTable : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyTable, DecodesToItsBiosPair) {
   const KeyCase& c = GetParam();
-  InputDecoder decoder(c.kind);
-  const std::vector<InputEvent> events = DecodeAll(decoder, c.bytes);
+  InputDecoder decoder(c.kind, WheelTurns::kIgnored, c.locale);
+  const std::vector<InputEvent> events = DecodeAll(decoder, c.bytes, c.held);
   ASSERT_EQ(events.size(), 1u);
   const KeyStroke* key = std::get_if<KeyStroke>(&events[0]);
   ASSERT_NE(key, nullptr);
@@ -135,12 +138,79 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"RxvtAltUp", "\x1b\x1b[A", Pair(0x9800, kA), TerminalKind::kRxvt}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+constexpr auto kAscii = LocaleCharacters::kAscii;
+constexpr auto kLinux = TerminalKind::kLinuxConsole;
+constexpr Modifiers kHeldCtrl{.ctrl = true};
+constexpr Modifiers kHeldShift{.shift = true};
+
+// Alt as the character's eighth bit, raw or encoded as UTF-8, read as Alt only where the
+// locale cannot type it; the Linux console's ESC TAB and its shift state; LF as Enter.
+INSTANTIATE_TEST_SUITE_P(
+    EveryTerminal, KeyTable,
+    testing::Values(
+        // A UTF-8 locale types U+00A0 and above: those stay characters.
+        KeyCase{"Utf8EAcuteIsTyped", "\xc3\xa9", Pair(0x0082)},
+        KeyCase{"Utf8UUmlautIsTyped", "\xc3\xbc", Pair(0x0081)},
+        // C1 code points are no typed character: Alt with Ctrl and the letter.
+        KeyCase{"Utf8C1IsAltCtrl", "\xc2\x98", Pair(0x2D00, kC | kA)},
+        // Bytes that begin no UTF-8: raw eighth-bit Alt.
+        KeyCase{"RawAltX", "\xf8", Pair(0x2D00, kA)},
+        KeyCase{"RawAltBackspace", "\xff", Pair(0x0E00, kA)},
+        KeyCase{"RawAltIAlone", "\xe9", Pair(0x1700, kA)},
+        KeyCase{"RawAltPAlone", "\xf0", Pair(0x1900, kA)},
+        // An ASCII locale types nothing from 80h up: both forms are Alt.
+        KeyCase{"AsciiUtf8AltI", "\xc3\xa9", Pair(0x1700, kA), TerminalKind::kXterm, kAscii},
+        KeyCase{"AsciiUtf8AltX", "\xc3\xb8", Pair(0x2D00, kA), TerminalKind::kXterm, kAscii},
+        KeyCase{"AsciiRawAltX", "\xf8", Pair(0x2D00, kA), TerminalKind::kXterm, kAscii},
+        KeyCase{"AsciiRawAltShiftX", "\xd8", Pair(0x2D00, kS | kA), TerminalKind::kXterm, kAscii},
+        // ...but a longer UTF-8 form is no Alt.
+        KeyCase{"AsciiBoxCornerStays", "\xe2\x94\x8c", Pair(0x00DA), TerminalKind::kXterm, kAscii},
+        // An 8-bit locale types A0h-FFh (read as ISO-8859-1); 80h-9Fh is Alt.
+        KeyCase{"EightBitEAcuteIsTyped", "\xe9", Pair(0x0082), TerminalKind::kXterm,
+                LocaleCharacters::kEightBit},
+        KeyCase{"EightBitC1IsAltCtrl", "\x98", Pair(0x2D00, kC | kA), TerminalKind::kXterm,
+                LocaleCharacters::kEightBit},
+        // ESC TAB: Shift+Tab from the Linux console's keymap, Alt+Tab elsewhere.
+        KeyCase{"LinuxEscTabIsShiftTab", "\x1b\t", Pair(0x0F00, kS), kLinux},
+        KeyCase{"XtermEscTabIsAltTab", "\x1b\t", Pair(0xA500, kA)},
+        KeyCase{"TmuxEscTabIsAltTab", "\x1b\t", Pair(0xA500, kA), TerminalKind::kTmux},
+        // The console's shift state gives the modifiers its bytes do not carry.
+        KeyCase{"LinuxCtrlPgDn", "\x1b[6~", Pair(0x7600, kC), kLinux, LocaleCharacters::kUtf8,
+                kHeldCtrl},
+        KeyCase{"LinuxCtrlPgUp", "\x1b[5~", Pair(0x8400, kC), kLinux, LocaleCharacters::kUtf8,
+                kHeldCtrl},
+        KeyCase{"LinuxCtrlHome", "\x1b[1~", Pair(0x7700, kC), kLinux, LocaleCharacters::kUtf8,
+                kHeldCtrl},
+        KeyCase{"LinuxShiftUp", "\x1b[A", Pair(0x4800, kS), kLinux, LocaleCharacters::kUtf8,
+                kHeldShift},
+        KeyCase{"LinuxShiftDown", "\x1b[B", Pair(0x5000, kS), kLinux, LocaleCharacters::kUtf8,
+                kHeldShift},
+        // A character already says what Shift made of it.
+        KeyCase{"LinuxShiftLetterStays", "A", Pair(0x1E41, kS), kLinux, LocaleCharacters::kUtf8,
+                kHeldShift},
+        // LF: the keypad's Enter.
+        KeyCase{"KeypadEnterLf", "\n", Pair(0x1C0D)},
+        KeyCase{"KeypadEnterSs3", "\x1bOM", Pair(0x1C0D)}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
 TEST(InputDecoder, TerminalKindFollowsTerm) {
   EXPECT_EQ(TerminalKindFromTerm("xterm-256color"), TerminalKind::kXterm);
   EXPECT_EQ(TerminalKindFromTerm("screen-256color"), TerminalKind::kTmux);
   EXPECT_EQ(TerminalKindFromTerm("tmux-256color"), TerminalKind::kTmux);
   EXPECT_EQ(TerminalKindFromTerm("linux"), TerminalKind::kLinuxConsole);
   EXPECT_EQ(TerminalKindFromTerm("rxvt-unicode-256color"), TerminalKind::kRxvt);
+}
+
+TEST(InputDecoder, ConsoleShiftStateBits) {
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x00), Modifiers{});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x01), Modifiers{.shift = true});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x04), Modifiers{.ctrl = true});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x08), Modifiers{.alt = true});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x02), Modifiers{}) << "AltGr is no modifier of ours";
+  // The left and right keys alone, as some keymaps report them.
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x20), Modifiers{.shift = true});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x40), Modifiers{.ctrl = true});
+  EXPECT_EQ(ModifiersFromConsoleShiftState(0x05), (Modifiers{.shift = true, .ctrl = true}));
 }
 
 TEST(InputDecoder, SequenceSplitAcrossFeedsWaitsForItsEnd) {
@@ -169,9 +239,22 @@ TEST(InputDecoder, CharactersCp437LacksAreDropped) {
   InputDecoder decoder;
   const auto events = decoder.Feed(
       "\xe2\x82\xac"
-      "b\xff");  // euro sign, b, a stray byte
+      "b");  // euro sign, b
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(std::get<KeyStroke>(events[0]), Pair(0x3062));
+  EXPECT_FALSE(decoder.HasPending());
+}
+
+TEST(InputDecoder, ALeadByteAloneIsAltOnlyOnceTheTimeoutPassed) {
+  InputDecoder decoder;
+  EXPECT_TRUE(decoder.Feed("\xe9").empty());  // may still become a UTF-8 character
+  EXPECT_TRUE(decoder.Expire(milliseconds(10)).empty());
+  const auto events = decoder.Expire(InputDecoder::kEscapeTimeout);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(std::get<KeyStroke>(events[0]), Pair(0x1700, kA));
+  // Cut after two bytes of three, the sequence was a character: it is dropped, not Alt.
+  EXPECT_TRUE(decoder.Feed("\xe2\x94").empty());
+  EXPECT_TRUE(decoder.Expire(InputDecoder::kEscapeTimeout).empty());
   EXPECT_FALSE(decoder.HasPending());
 }
 
@@ -264,6 +347,23 @@ TEST(InputDecoderMouse, DragReportsMoves) {
   EXPECT_EQ(MouseEvents(decoder, "\x1b[<0;1;1M\x1b[<32;2;1M\x1b[<32;3;2M\x1b[<0;3;2m"),
             (std::vector{Mouse(Kind::kPress, 0, 0, button::kLeft), Mouse(Kind::kMove, 1, 0, 0),
                          Mouse(Kind::kMove, 2, 1, 0), Mouse(Kind::kRelease, 2, 1, button::kLeft)}));
+}
+
+// Motion with no button in each terminal's form: xterm, kitty, alacritty, mlterm, zutty, tmux
+// and screen set the motion bit (35, with Shift 39); rxvt-unicode sends 31 without it.
+TEST(InputDecoderMouse, MotionWithNoButtonInEveryForm) {
+  for (const char* report : {"\x1b[<35;12;7M", "\x1b[<31;12;7M", "\x1b[<39;12;7M"}) {
+    InputDecoder decoder;
+    EXPECT_EQ(MouseEvents(decoder, report),
+              std::vector{Mouse(Kind::kMove, 11, 6, 0, report[4] == '9')})
+        << report + 1;
+  }
+  // A drag (32 + the left button) and, after it, rxvt's motion: the button stays held.
+  InputDecoder decoder;
+  MouseEvents(decoder, "\x1b[<0;2;2M");
+  EXPECT_EQ(MouseEvents(decoder, "\x1b[<31;3;2M"), std::vector{Mouse(Kind::kMove, 2, 1, 0)});
+  EXPECT_EQ(MouseEvents(decoder, "\x1b[<0;3;2m"),
+            std::vector{Mouse(Kind::kRelease, 2, 1, button::kLeft)});
 }
 
 TEST(InputDecoderMouse, WheelIsIgnored) {

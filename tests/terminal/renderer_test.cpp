@@ -215,3 +215,107 @@ TEST_F(RendererTest, BlinkModeChangeRedrawsWhole) {
 
 }  // namespace
 }  // namespace platform::terminal
+
+namespace platform::terminal {
+namespace {
+
+// One cell drawn on a blank screen at `depth`: the SGR that goes out for it.
+std::string CellSgr(ColourDepth depth, std::uint8_t attribute, bool blink_enabled = true) {
+  Renderer renderer(GlyphSet::kUtf8, depth);
+  ScreenSnapshot s = BlankScreen();
+  s.blink_enabled = blink_enabled;
+  renderer.Render(s);
+  Put(s, 0, 0, 'x', attribute);
+  const std::string out = renderer.Render(s);
+  const std::size_t start = out.find("\x1b[1;1H") + 6;
+  return out.substr(start, out.find('x') - start);
+}
+
+struct DepthCase {
+  ColourDepth depth;
+  std::uint8_t attribute;
+  bool blink_enabled;
+  const char* sgr;
+};
+
+class ColourDepths : public testing::TestWithParam<DepthCase> {};
+
+TEST_P(ColourDepths, SendThePcColours) {
+  const DepthCase& c = GetParam();
+  EXPECT_EQ(CellSgr(c.depth, c.attribute, c.blink_enabled), c.sgr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ColourDepths,
+    testing::Values(
+        // 24-bit: the VGA's own values, brown as AA5500; black and white by their exact
+        // indexes in the 256-colour cube, which are shorter.
+        DepthCase{ColourDepth::kDirect, 0x17, true, "\x1b[0;38;2;170;170;170;48;2;0;0;170m"},
+        DepthCase{ColourDepth::kDirect, 0x06, true, "\x1b[0;38;2;170;85;0;48;5;16m"},
+        DepthCase{ColourDepth::kDirect, 0x0E, true, "\x1b[0;38;2;255;255;85;48;5;16m"},
+        DepthCase{ColourDepth::kDirect, 0x9F, true, "\x1b[0;38;5;231;48;2;0;0;170;5m"},
+        DepthCase{ColourDepth::kDirect, 0x9F, false, "\x1b[0;38;5;231;48;2;85;85;255m"},
+        // 256: the nearest of the cube (0000AA is 0,0,175) and the grey ramp (555555).
+        DepthCase{ColourDepth::k256, 0x17, true, "\x1b[0;38;5;248;48;5;19m"},
+        DepthCase{ColourDepth::k256, 0x86, true, "\x1b[0;38;5;130;48;5;16;5m"},
+        DepthCase{ColourDepth::k256, 0x08, true, "\x1b[0;38;5;240;48;5;16m"},
+        DepthCase{ColourDepth::k256, 0x0F, true, "\x1b[0;38;5;231;48;5;16m"},
+        // Eight colours: bold for a bright foreground, a bright background shown dark.
+        DepthCase{ColourDepth::kPalette8, 0x1E, true, "\x1b[0;1;33;44m"},
+        DepthCase{ColourDepth::kPalette8, 0xF0, false, "\x1b[0;30;47m"},
+        DepthCase{ColourDepth::kPalette8, 0x07, true, "\x1b[0;37;40m"},
+        // No colours: bold, and reverse where the background is the lighter.
+        DepthCase{ColourDepth::kNone, 0x1F, true, "\x1b[0;1m"},
+        DepthCase{ColourDepth::kNone, 0x30, true, "\x1b[0;7m"},
+        DepthCase{ColourDepth::kNone, 0x17, true, "\x1b[0m"}),
+    [](const auto& info) {
+      return marqelot_test::RowName(info.index, std::string(info.param.sgr + 2));
+    });
+
+// Colours in the cells are long: from one cell to the next only what changed goes out, and
+// the whole pen again when the blink goes off.
+TEST(RendererCellColours, SendOnlyWhatChanged) {
+  Renderer renderer(GlyphSet::kUtf8, ColourDepth::kDirect);
+  ScreenSnapshot s = BlankScreen();
+  renderer.Render(s);
+  Put(s, 0, 0, 'a', 0x17);
+  Put(s, 0, 1, 'b', 0x1E);  // foreground only
+  Put(s, 0, 2, ' ', 0x17);  // the foreground back
+  Put(s, 0, 3, 'c', 0x9E);  // blink on
+  Put(s, 0, 4, 'd', 0x1E);  // blink off: the whole pen
+  EXPECT_EQ(renderer.Render(s),
+            "\x1b[1;1H\x1b[0;38;2;170;170;170;48;2;0;0;170ma\x1b[38;2;255;255;85mb"
+            "\x1b[38;2;170;170;170m \x1b[38;2;255;255;85;5mc"
+            "\x1b[0;38;2;255;255;85;48;2;0;0;170md");
+}
+
+// A program's DAC change reaches every cell of that colour: the frame is drawn whole, with
+// the new value, and no OSC 4 goes to the terminal's palette.
+TEST(RendererCellColours, APaletteChangeRedrawsWithTheNewValue) {
+  Renderer renderer(GlyphSet::kUtf8, ColourDepth::kDirect);
+  ScreenSnapshot s = BlankScreen();
+  Put(s, 3, 3, 'z', 0x01);
+  renderer.Render(s);
+  s.palette[1] = Rgb6{10, 20, 30};
+  const std::string out = renderer.Render(s);
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(out.find("38;2;40;81;121mz"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b]4;"), std::string::npos);
+  EXPECT_FALSE(renderer.PaletteSent());
+  EXPECT_EQ(renderer.ResetSequence().find("\x1b]104"), std::string::npos);
+}
+
+TEST(RendererCursor, NoShapeWhereTheTerminalTakesNone) {
+  Renderer renderer(GlyphSet::kUtf8, ColourDepth::kPalette, false);
+  ScreenSnapshot s = BlankScreen();
+  s.cursor_visible = true;
+  s.cursor_start = 6;
+  s.cursor_end = 7;
+  const std::string out = renderer.Render(s);
+  EXPECT_EQ(out.find(" q"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+  EXPECT_EQ(renderer.ResetSequence().find(" q"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform::terminal

@@ -155,6 +155,58 @@ TEST(TerminalFrontend, TakesTheTerminalOverAndGivesItBack) {
   EXPECT_NE(out.find("\x1b[?25h", out.find(kAlternateScreenOn)), std::string::npos);
 }
 
+// Where the profile asks for ESC-prefixed Alt, mode 1036 is saved and set at the start and
+// restored at the end; the mouse modes and the alternate screen follow the profile too.
+TEST(TerminalFrontend, SavesAndRestoresMode1036WhereTheProfileAsks) {
+  Pty pty;
+  TerminalOptions options = OptionsFor(pty);
+  options.profile.meta_sends_escape = true;
+  options.profile.mouse = MouseTracking::kNone;
+  { TerminalFrontend frontend(options); }
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[?1036r"));
+  const std::string out = pty.Output();
+  const std::size_t set = out.find("\x1b[?1036s\x1b[?1036h");
+  ASSERT_NE(set, std::string::npos) << out;
+  EXPECT_GT(out.find("\x1b[?1036r"), set);
+  EXPECT_EQ(out.find("\x1b[?1002h"), std::string::npos) << "no mouse asked for";
+}
+
+// Keys the program does not read wait in the frontend's queue: a burst far beyond the
+// type-ahead buffer's 15 keys is kept whole, in order, up to the queue's capacity; beyond it
+// the terminal's bell says that keys were refused.
+TEST(TerminalFrontend, KeysBeyondTheBufferWaitAndBeyondTheQueueRingTheBell) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  auto peek = [&] {
+    Regs r;
+    r.ax = 0x0100;
+    machine.Int(0x16, r);
+  };
+  auto take_in = [&] {
+    for (int i = 0; i < 20; ++i) {
+      peek();
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+  };
+  // 200 keys, none read yet: the first 15 in the buffer, the rest behind them, all in order.
+  for (int i = 0; i < 200; ++i) pty.Type(std::string(1, static_cast<char>('a' + i % 26)));
+  take_in();
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(ReadKey(machine) & 0xFF, static_cast<unsigned>('a' + i % 26)) << "key " << i;
+  }
+  EXPECT_EQ(pty.Output().find('\a'), std::string::npos);
+  // More than the queue and the buffer hold together: the bell.
+  const std::size_t most = HostKeyQueue::kCapacity + 15;
+  for (std::size_t typed = 0; typed < most + 100; typed += 500) {
+    pty.Type(std::string(500, 'x'));
+    take_in();
+  }
+  EXPECT_TRUE(pty.WaitForOutput("\a"));
+  machine.SetFrontend(nullptr);
+}
+
 TEST(TerminalFrontend, RefusesWhatIsNoTerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -542,6 +594,44 @@ TEST(TerminalRestored, ForAStopAndTakenAgainWhenContinued) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << "status " << status;
   EXPECT_FALSE(Raw(pty.Modes()));
+}
+
+// Ctrl+Z stops the program as the signal does: the terminal given back, taken again on the
+// continue, and the key itself never reaches the program.
+TEST(TerminalRestored, CtrlZSuspendsAndTheProgramGoesOnWhenContinued) {
+  Pty pty(Reading::kLater);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(20);
+    setpgid(0, 0);
+    dup2(pty.slave(), STDIN_FILENO);
+    dup2(pty.slave(), STDOUT_FILENO);
+    Machine machine;
+    _exit(RunOnTerminal(machine, [](Machine& m) {
+      std::uint16_t key = 0;
+      while ((key & 0xFF) != 'q') {
+        key = ReadKey(m);
+        if ((key & 0xFF) == 0x1A) throw ProgramExit{9};  // Ctrl+Z reached the program
+      }
+      throw ProgramExit{7};
+    }));
+  }
+  ASSERT_GE(child, 0);
+  pty.StartReading();
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn));
+  pty.Type("\x1a");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  EXPECT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
+  EXPECT_FALSE(Raw(pty.Modes()));
+  const std::size_t given_back = pty.Output().find(kAlternateScreenOff);
+  kill(child, SIGCONT);
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn, given_back)) << "taken again";
+  EXPECT_TRUE(Raw(pty.Modes()));
+  pty.Type("q");
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "status " << status;
 }
 
 TEST(TerminalRestored, TakenAgainAtOnceWhenTheSystemDiscardsTheStop) {

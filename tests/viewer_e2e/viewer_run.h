@@ -75,6 +75,7 @@ class ViewerRun {
   std::uint8_t CharacterAt(int row, int column);
 
   platform::Machine& machine() { return *machine_; }
+  platform::HeadlessFrontend& frontend() { return frontend_; }
   const std::filesystem::path& directory() const { return directory_; }
 
  private:

@@ -46,6 +46,7 @@ inline constexpr KeyHelp kPageKeys[] = {
     {"Alt+P", "imprimer le chapitre, s'il est imprimable : sur l'imprimante ou dans un fichier"},
     {"Alt+F1", "la page en couleur ou en noir et blanc"},
     {"Alt+X", "quitter, puis O pour confirmer"},
+    {"Ctrl+Z", "suspendre le lecteur, le terminal rendu ; fg le reprend"},
 };
 
 inline constexpr KeyHelp kMouseKeys[] = {

@@ -106,6 +106,19 @@ std::string KeyTableText() {
   return text;
 }
 
+// What --help adds on the Linux console, whose keys lose what the console cannot send.
+constexpr std::string_view kLinuxConsoleHelp =
+    "\n"
+    "Sur la console Linux : Échap Tab est Maj+Tab. Hors d'une console virtuelle de la\n"
+    "machine (une ligne série), Ctrl+PgDn, Ctrl+PgUp, Ctrl+Home et Maj+↑ ↓ arrivent\n"
+    "sans Ctrl ni Maj : le sommaire s'atteint par ses liens. Alt+F1 change de console :\n"
+    "/NB au lancement donne le noir et blanc.\n";
+
+bool OnLinuxConsole() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "linux";
+}
+
 constexpr std::string_view kLicenceLine =
     "Copyright (c) The MARQELOT developers ; licence MIT (le fichier LICENSE).\n";
 
@@ -138,7 +151,9 @@ int main(int argc, char** argv) {
   const viewer::LaunchRequest request = viewer::ReadCommandLine(self, arguments);
   switch (request.action) {
     case viewer::LaunchRequest::Action::kHelp:
-      return Answer(std::string(kHelpHead) + KeyTableText() + std::string(kHelpOptions));
+      return Answer(std::string(kHelpHead) + KeyTableText() +
+                    std::string(OnLinuxConsole() ? kLinuxConsoleHelp : "") +
+                    std::string(kHelpOptions));
     case viewer::LaunchRequest::Action::kVersion:
       return Answer("marqelot " + std::string(viewer::container::kVersionText) + "\n" +
                     std::string(kLicenceLine));
