@@ -40,3 +40,23 @@ function(marqelot_library name)
   endif()
   marqelot_stage(${name} ${folder})
 endfunction()
+
+# marqelot_stage_files(TARGET FILE...): gives the interface library TARGET these headers alone
+# (paths from the source root), each staged at its own path under the build tree's
+# include/files_<TARGET>/: a seam that is a chosen set of the headers of lower layers, so that
+# what links only TARGET cannot include the rest of those layers.
+function(marqelot_stage_files target)
+  set(stage ${PROJECT_BINARY_DIR}/include/files_${target})
+  # Staged afresh at each configure, so that a header taken off the list is gone.
+  file(REMOVE_RECURSE ${stage})
+  foreach(file ${ARGN})
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${file})
+      message(FATAL_ERROR "${target}: no header ${file}")
+    endif()
+    set(link ${stage}/${file})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${file} ${link} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} INTERFACE ${stage})
+endfunction()

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "format/container.h"
 #include "platform/bios/scan_codes.h"
 #include "platform/core/machine.h"
 #include "platform/dos/dos.h"
-#include "viewer/document/container/container.h"
 
 namespace fuzz {
 namespace {

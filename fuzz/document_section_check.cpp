@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "format/container.h"
 #include "tools/book/book.h"
 #include "tools/book/document_section.h"
-#include "viewer/document/container/container.h"
 
 namespace fuzz {
 

@@ -15,10 +15,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/core/bios_data_area.h"
 #include "platform/core/costs.h"
-#include "platform/core/memory.h"
 #include "platform/core/pc.h"
-#include "platform/devices/cpu.h"
 #include "platform/dos/dos.h"
 
 namespace timer {
@@ -383,7 +382,7 @@ void TIMER::TimerAnalyseMode() {
 }
 
 std::uint8_t TIMER::CpuId() {
-  platform::Cpu& cpu = machine_.cpu();
+  platform::Processor& cpu = machine_.processor();
   constexpr std::uint32_t kHighNibble = 0xF000;
 
   // Bits 12-15 of FLAGS: always set on the 8086 and 8088, always clear on the 80286 in real
@@ -417,8 +416,8 @@ std::uint8_t TIMER::CpuId() {
     });
     return changed;
   };
-  if (!toggles(platform::Cpu::kAlignmentCheck)) return 3;
-  if (!toggles(platform::Cpu::kIdFlag)) return 4;
+  if (!toggles(platform::Processor::kAlignmentCheck)) return 3;
+  if (!toggles(platform::Processor::kIdFlag)) return 4;
 
   // Only reached when the identification flag toggles, so the instruction exists.
   const std::uint32_t family = (cpu.Cpuid(1).value.eax >> 8) & 0x0F;
@@ -430,7 +429,7 @@ std::uint8_t TIMER::CpuId() {
 double TIMER::LitTimerPentium() {
   // The Pentium's model-specific register 10h. (Where the processor refuses it, the original
   // takes the processor's fault; here the result is then 0.)
-  const std::uint64_t tsc = machine_.cpu().ReadMsr(0x10).value;
+  const std::uint64_t tsc = machine_.processor().ReadMsr(0x10).value;
   const auto w3 = static_cast<std::uint16_t>(tsc >> 48);
   const auto w2 = static_cast<std::uint16_t>(tsc >> 32);
   const auto w1 = static_cast<std::uint16_t>(tsc >> 16);
@@ -440,7 +439,7 @@ double TIMER::LitTimerPentium() {
 
 std::uint8_t TIMER::TesteTimerPentium() {
   // In real mode nothing stands between the program and the timer.
-  if (!(machine_.cpu().Smsw().value & 0x0001)) return 0;
+  if (!(machine_.processor().Smsw().value & 0x0001)) return 0;
   const std::uint8_t s0 = ReadStatusCounter0();
   io_delay();
   ProgramCounter0(static_cast<std::uint8_t>((s0 & 0x0F) | 0x31));

@@ -1,7 +1,8 @@
 // The PC model: one virtual clock, the CPU's interrupt flag, the vector table, memory, the
-// port bus and the devices on it, the BIOS and DOS. Programs see it as a Pc (pc.h) and talk to
-// nothing else; the BIOS, DOS, the frontends and the tests use the rest of it. Its devices are
-// built and wired in one place, pc/machine_wiring.cpp; this layer knows them only by name.
+// port bus and the devices on it, the BIOS and DOS, and what DOS reaches of the host. Programs see
+// it as a Pc (pc.h) and talk to nothing else; the BIOS, DOS, the frontends and the tests use the
+// rest of it. Its devices are built and wired in one place, pc/machine_wiring.cpp; this layer knows
+// them only by name.
 //
 // Interrupts are delivered only at platform calls, which are the programs' instruction
 // boundaries: after every call has charged its cost, a request the 8259 pair grants while IF
@@ -39,6 +40,7 @@ class Bios;
 class BiosTime;
 class MouseDriver;
 class Dos;
+class MachineHost;
 
 class Machine final : public Pc, public InstructionBoundary {
  public:
@@ -84,7 +86,7 @@ class Machine final : public Pc, public InstructionBoundary {
   void PokeWords(std::uint16_t segment, std::uint16_t offset,
                  std::span<const std::uint16_t> words) override;
 
-  Cpu& cpu() override { return *cpu_; }
+  Processor& processor() override;
   Dos& dos() override { return *dos_; }
   HostState& host_state() override { return host_state_; }
   // Writes the host state saved since its last write: at the frontend's quiet moments, and
@@ -110,6 +112,7 @@ class Machine final : public Pc, public InstructionBoundary {
   Bios& bios() { return *bios_; }
   BiosTime& bios_time() { return *bios_time_; }
   MouseDriver& mouse() { return *mouse_; }
+  Cpu& cpu() { return *cpu_; }
 
   // Lets `cost` of emulated time pass, then delivers any interrupt that is due. Every platform
   // call comes through here, so the common case (no event due, no pacing, no request) is kept
@@ -219,6 +222,7 @@ class Machine final : public Pc, public InstructionBoundary {
   std::unique_ptr<MouseDriver> mouse_;
   std::unique_ptr<Bios> bios_;
   std::unique_ptr<BiosTime> bios_time_;
+  std::unique_ptr<MachineHost> host_;  // the host's programs and port connections, for DOS
   std::unique_ptr<Dos> dos_;
 };
 

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/core/processor.h"
 #include "platform/core/regs.h"
 #include "platform/core/time.h"
 
 namespace platform {
 
-class Cpu;
 class Dos;
 class HostState;
 
@@ -53,7 +53,7 @@ class Pc {
   virtual void PokeWords(std::uint16_t segment, std::uint16_t offset,
                          std::span<const std::uint16_t> words) = 0;
   // The processor's identification instructions (FLAGS, CPUID, RDTSC, MSRs, SMSW).
-  virtual Cpu& cpu() = 0;
+  virtual Processor& processor() = 0;
   // DOS's services as direct calls (the int 21h functions the programs use).
   virtual Dos& dos() = 0;
   // The few bytes the host keeps for the program between its runs (a reader's place).

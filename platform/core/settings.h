@@ -11,13 +11,10 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+#include "platform/core/date_time.h"
+#include "platform/core/pacing.h"
 
-// A calendar date and time, as the clock chip and DOS keep it.
-struct DateTime {
-  int year = 1994, month = 1, day = 1;
-  int hour = 0, minute = 0, second = 0, hundredths = 0;
-};
+namespace platform {
 
 // What a printer or serial port is plugged into. A device with no connection is "not ready":
 // DOS then raises its critical error at every write.
@@ -43,17 +40,6 @@ struct DeviceConnection {
   static DeviceConnection Spooler(std::string program = "lp") {
     return {"", Kind::kSpooler, std::move(program)};
   }
-};
-
-// How an interactive frontend keeps emulated time in step with real time while a program runs.
-enum class Pacing {
-  // Emulated time never runs more than a few milliseconds ahead of real time: every
-  // measurement and every pause lasts its real time. For programs whose subject is time.
-  kExact,
-  // While the program computes, emulated time runs ahead freely, so the cost of its work
-  // never turns into real waiting; at every wait the lead is forgiven and time goes on at the
-  // real rate from where it stands, so that waits counted in ticks last their real time.
-  kResponsive,
 };
 
 // The display adapter: the VGA, or one of the adapters before it, each with its own raster,

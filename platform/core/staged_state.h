@@ -5,7 +5,7 @@
 // handlers write them as the process ends: open, write, close and rename, nothing else.
 //
 // This is process-wide state, as the terminal's restore (terminal/terminal_restore.h) and
-// the child groups (child_groups.h) are: a signal handler can reach nothing else. It holds
+// the child groups (host/child_groups.h) are: a signal handler can reach nothing else. It holds
 // one write, that of the HostState that staged last (a process runs one program's state; a
 // test that builds several machines only ever gets the last one's on a signal). Two buffers
 // take turns, so that a signal that comes while a Save lays out the next write still finds the

@@ -1,65 +1,43 @@
-// The processor as a program can identify it: the FLAGS bits that each generation lets a
-// program change (8086/186: bits 12-15 stuck at 1; 286 in real mode: stuck at 0; 386: AC
-// does not stick; 486: ID does not stick; later: ID toggles and CPUID exists), CPUID, the
-// time-stamp counter (RDTSC and model-specific register 10h) and the machine status word.
-//
-// An instruction the modelled processor lacks, or one it refuses in the current mode, comes
-// back as a fault (#UD or #GP) instead of a value: a real program would have taken the
-// exception, and the caller decides what that means.
+// The processor as a program can identify it (the Processor of core/processor.h): the FLAGS
+// bits that each generation lets a program change (8086/186: bits 12-15 stuck at 1; 286 in
+// real mode: stuck at 0; 386: AC does not stick; 486: ID does not stick; later: ID toggles and
+// CPUID exists), CPUID, the time-stamp counter (RDTSC and model-specific register 10h) and the
+// machine status word.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/core/clock.h"
 #include "platform/core/instruction_boundary.h"
+#include "platform/core/processor.h"
 #include "platform/core/settings.h"
 
 namespace platform {
 
-enum class CpuFault { kNone, kInvalidOpcode, kGeneralProtection };
-
-template <typename T>
-struct CpuResult {
-  CpuFault fault = CpuFault::kNone;
-  T value{};
-  bool ok() const { return fault == CpuFault::kNone; }
-};
-
-struct CpuidRegisters {
-  std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
-  friend bool operator==(const CpuidRegisters&, const CpuidRegisters&) = default;
-};
-
-class Cpu {
+class Cpu final : public Processor {
  public:
-  // FLAGS bits with a meaning for identification.
-  static constexpr std::uint32_t kInterruptFlag = 1u << 9;
-  static constexpr std::uint32_t kAlignmentCheck = 1u << 18;
-  static constexpr std::uint32_t kIdFlag = 1u << 21;
-  static constexpr std::uint32_t kTscFeature = 1u << 4;  // CPUID 1, EDX
-
   // Identifies as `model`, in protected (virtual-8086) mode when `protected_mode`; reads the
   // time-stamp counter from `clock` and charges its instructions to `boundary`.
   Cpu(CpuModel model, bool protected_mode, const Clock& clock, InstructionBoundary& boundary);
 
   // POPF/POPFD: loads what the processor lets a real-mode program change; bit 9 is the
   // machine's interrupt flag.
-  void WriteFlags(std::uint32_t flags);
+  void WriteFlags(std::uint32_t flags) override;
   // PUSHF/PUSHFD. Processors before the 386 give only 16 bits.
-  std::uint32_t ReadFlags();
+  std::uint32_t ReadFlags() override;
 
   // CPUID: #UD on processors without it.
-  CpuResult<CpuidRegisters> Cpuid(std::uint32_t leaf);
+  CpuResult<CpuidRegisters> Cpuid(std::uint32_t leaf) override;
   // RDTSC: the count of core clocks since switch-on, from the emulated clock at the core
   // frequency; #UD without a time-stamp counter.
-  CpuResult<std::uint64_t> ReadTsc();
+  CpuResult<std::uint64_t> ReadTsc() override;
   // RDMSR/WRMSR: only register 10h (the time-stamp counter) exists here; #UD before the
   // Pentium, #GP for other registers and in virtual-8086 mode.
-  CpuResult<std::uint64_t> ReadMsr(std::uint32_t msr);
-  CpuFault WriteMsr(std::uint32_t msr, std::uint64_t value);
+  CpuResult<std::uint64_t> ReadMsr(std::uint32_t msr) override;
+  CpuFault WriteMsr(std::uint32_t msr, std::uint64_t value) override;
   // SMSW: the low 16 bits of CR0 (PE set when a memory manager runs DOS in V86 mode); #UD on
   // the 8086.
-  CpuResult<std::uint16_t> Smsw();
+  CpuResult<std::uint16_t> Smsw() override;
 
   void SetCoreFrequency(std::uint64_t hz) { core_hz_ = hz; }
   std::uint64_t CoreFrequency() const { return core_hz_; }

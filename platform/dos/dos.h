@@ -18,12 +18,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/settings.h"
+#include "platform/core/date_time.h"
+#include "platform/core/pacing.h"
 #include "platform/core/vectors.h"
 
 namespace platform {
 
 class Machine;
+class HostServices;
 
 // DOS error codes, as AX holds them when CF is set.
 enum class DosError : std::uint16_t {
@@ -128,7 +130,8 @@ inline constexpr std::size_t kDefaultImageBytes = 32 * 1024;
 
 class Dos {
  public:
-  explicit Dos(Machine& machine);
+  // DOS on `machine`, reaching the host's programs and port connections through `host`.
+  Dos(Machine& machine, HostServices& host);
   ~Dos();
 
   // 30h: the version from the machine settings.

@@ -1,37 +1,17 @@
 // Character devices: the console, NUL, and the printer and serial ports, whose connections
 // are machine settings. A port connected to nothing is not ready: a write to it raises the
-// critical-error interrupt 24h and does what the handler answers.
-#include <fcntl.h>
-#include <unistd.h>
-
+// critical-error interrupt 24h and does what the handler answers. What a connection does on
+// the host (a device file, a command, the spooler, a file appended to) is the HostServices'.
 #include <algorithm>
 #include <cctype>
 
 #include "platform/core/costs.h"
 #include "platform/core/machine.h"
 #include "platform/dos/dos_state.h"
-#include "platform/dos/port_wait.h"
 
 namespace platform {
 
 namespace {
-
-// Appends to the host file a port is plugged into; false when it cannot be written, which
-// the port reports as not ready. Opened without blocking and as no controlling terminal, so
-// that a FIFO or a device put in the file's place cannot hold the machine: one that takes
-// nothing is waited for in slices, up to the device timeout; a key during that wait gives the
-// write up (reported as done, the rest not written). Opened at each write, so that what the
-// file held before stays and each write lands at its end.
-bool AppendToHostFile(Machine& machine, const std::string& host_file,
-                      std::span<const std::uint8_t> data) {
-  const int fd = ::open(host_file.c_str(),
-                        O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  PortWait wait(&machine, machine.settings().device_timeout);
-  const PortWait::Sent sent = wait.Send(fd, data, PortWait::ChannelOf(fd));
-  ::close(fd);
-  return sent == PortWait::Sent::kAll || sent == PortWait::Sent::kGivenUp;
-}
 
 // What the settings plug into a port, under any of its names ("PRN", "lpt1", "COM1:").
 const DeviceConnection* ConnectionOf(const MachineSettings& settings, CharDevice device) {
@@ -84,7 +64,7 @@ DosResult<std::uint16_t> Dos::State::DeviceWrite(OpenFile& file,
   if (connection) machine.WritePendingHostState();
   while (true) {
     if (connection && connection->kind != DeviceConnection::Kind::kFile) {
-      if (!file.job) file.job = std::make_unique<DeviceJob>(*connection, machine);
+      if (!file.job) file.job = host.StartPortJob(*connection);
       if (file.job->Write(data)) {
         machine.Spend(cost::kDosTransferPerByte * count);
         return {count};
@@ -95,7 +75,7 @@ DosResult<std::uint16_t> Dos::State::DeviceWrite(OpenFile& file,
         machine.Spend(cost::kDosTransferPerByte * count);
         return {count};
       }
-      if (AppendToHostFile(machine, connection->host_file, data)) {
+      if (host.AppendToPortFile(connection->host_file, data)) {
         machine.Spend(cost::kDosTransferPerByte * count);
         return {count};
       }

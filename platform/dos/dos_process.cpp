@@ -12,9 +12,9 @@
 
 #include "platform/core/costs.h"
 #include "platform/core/machine.h"
+#include "platform/dos/command_tail.h"
 #include "platform/dos/dos_host_files.h"
 #include "platform/dos/dos_state.h"
-#include "platform/dos/host_child.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -99,9 +99,11 @@ std::optional<std::vector<std::uint8_t>> EnvironmentStrings(const Memory& memory
 
 }  // namespace
 
-Dos::State::State(Machine& m) : machine(m), heap(m.settings().heap_limit) {}
+Dos::State::State(Machine& m, HostServices& h)
+    : machine(m), host(h), heap(m.settings().heap_limit) {}
 
-Dos::Dos(Machine& machine) : machine_(machine), state_(std::make_unique<State>(machine)) {
+Dos::Dos(Machine& machine, HostServices& host)
+    : machine_(machine), state_(std::make_unique<State>(machine, host)) {
   // What DOS installs before any program runs. Ctrl-Break is noted for the next Ctrl-C check;
   // Ctrl-C ends the program. A critical error
   // would have the command interpreter ask the user; the emulated PC has none, so the call
@@ -113,14 +115,14 @@ Dos::Dos(Machine& machine) : machine_(machine), state_(std::make_unique<State>(m
                           regs.set_al(static_cast<std::uint8_t>(CriticalAnswer::kFail));
                         }));
   state_->programs[kInterpreterName] = {
-      [state](Machine& m) {
+      [state](Machine&) {
         const std::optional<std::string> command = InterpreterCommand(state->current().tail);
         std::vector<std::string> argv = {"/bin/sh"};
         if (command) {
           argv.emplace_back("-c");
           argv.push_back(HostText(*command));
         }
-        const HostChildResult run = RunHostChild(m, argv);
+        const HostChildResult run = state->host.RunProgram(argv);
         if (run.error != DosError::kNone) state->EndProgram(1, 0);
         state->EndProgram(static_cast<std::uint8_t>(run.termination & 0xFF),
                           static_cast<std::uint8_t>(run.termination >> 8));
@@ -347,7 +349,7 @@ DosError Dos::ExecHostFile(const std::filesystem::path& host, std::string_view t
   std::vector<std::string> argv = {host.string()};
   for (const std::string& word : TailWords(tail)) argv.push_back(HostText(word));
   machine_.Spend(cost::kDosExec);
-  const HostChildResult run = RunHostChild(machine_, argv);
+  const HostChildResult run = state_->host.RunProgram(argv);
   if (run.error != DosError::kNone) return run.error;
   state_->child_status = run.termination;
   return DosError::kNone;

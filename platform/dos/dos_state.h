@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/core/vectors.h"
-#include "platform/dos/device_job.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/host_services.h"
 
 namespace platform {
 
@@ -31,7 +31,7 @@ struct OpenFile {
 
   std::optional<CharDevice> device;
   // The job on a port plugged into a host device, command or spooler, from its first write.
-  std::unique_ptr<DeviceJob> job;
+  std::unique_ptr<PortJob> job;
   int fd = -1;  // the host file, when no device
   // The bytes of a file served from memory (Dos::ServeFromMemory), when no device or host file.
   std::shared_ptr<const std::vector<std::uint8_t>> memory;
@@ -72,9 +72,10 @@ struct RegisteredProgram {
 };
 
 struct Dos::State {
-  explicit State(Machine& machine);
+  State(Machine& machine, HostServices& host);
 
   Machine& machine;
+  HostServices& host;  // host programs and the ports' host connections
   Heap heap;
 
   // ---- files and devices (dos_files.cpp, dos_devices.cpp) ----

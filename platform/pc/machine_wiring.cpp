@@ -1,5 +1,6 @@
 // The one place that assembles the PC: the machine's devices, its BIOS and its DOS, built in
-// wiring order on the machine's clock, interrupt controller and port bus.
+// wiring order on the machine's clock, interrupt controller and port bus, and the host
+// services (host programs, the ports' host connections) that DOS is given.
 #include "platform/bios/bios.h"
 #include "platform/bios/bios_time.h"
 #include "platform/bios/mouse_driver.h"
@@ -12,6 +13,7 @@
 #include "platform/devices/system_control_port.h"
 #include "platform/devices/vga.h"
 #include "platform/dos/dos.h"
+#include "platform/host/machine_host.h"
 
 namespace platform {
 
@@ -23,6 +25,10 @@ Machine::Machine(MachineSettings settings)
 }
 
 Machine::~Machine() = default;
+
+Processor& Machine::processor() {
+  return *cpu_;
+}
 
 void Machine::Wire() {
   pic_ = std::make_unique<PicPair>();
@@ -40,11 +46,13 @@ void Machine::Wire() {
   mouse_ = std::make_unique<MouseDriver>(*this);
   bios_ = std::make_unique<Bios>(*this, *vga_, *keyboard_);
   bios_time_ = std::make_unique<BiosTime>(*this, *rtc_);
-  dos_ = std::make_unique<Dos>(*this);
+  host_ = std::make_unique<MachineHost>(*this);
+  dos_ = std::make_unique<Dos>(*this, *host_);
 }
 
 void Machine::Unwire() {
   dos_.reset();
+  host_.reset();
   bios_time_.reset();
   bios_.reset();
   mouse_.reset();

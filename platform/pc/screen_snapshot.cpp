@@ -1,6 +1,6 @@
 #include "platform/pc/screen_snapshot.h"
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 
 namespace platform::terminal {
 

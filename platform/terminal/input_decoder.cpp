@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "platform/pc/screen_snapshot.h"
 
 namespace platform::terminal {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 
 namespace platform::terminal {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/child_groups.h"
 #include "platform/core/staged_state.h"
+#include "platform/host/child_groups.h"
 
 namespace platform::terminal {
 

@@ -1,7 +1,7 @@
 // Gives the terminal back as it was found on every way out of the process: a normal end,
 // exit(), a fatal signal or a termination request. The restore is async-signal-safe: the
 // bytes to send are composed in advance and go out with one write(2), then tcsetattr(3)
-// puts the saved modes back. The host programs the run started (child_groups.h) are ended
+// puts the saved modes back. The host programs the run started (host/child_groups.h) are ended
 // before the process goes, and stopped and continued with it.
 //
 // A stop request (SIGTSTP: from `kill -TSTP`, a job-control shell, or the frontend when the

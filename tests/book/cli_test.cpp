@@ -13,8 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include "format/container.h"
 #include "tools/book/book.h"
-#include "viewer/document/container/container.h"
 
 namespace {
 

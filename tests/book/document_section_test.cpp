@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/document/container/container.h"
+#include "format/container.h"
 
 namespace book {
 namespace {

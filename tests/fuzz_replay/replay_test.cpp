@@ -5,11 +5,11 @@
 #include <iterator>
 #include <vector>
 
+#include "format/container.h"
 #include "fuzz/document_fuzz_core.h"
 #include "fuzz/document_section_check.h"
 #include "fuzz/input_decoder_check.h"
 #include "fuzz/reading_state_check.h"
-#include "viewer/document/container/container.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "format/container.h"
 #include "tools/book/book.h"
-#include "viewer/document/container/container.h"
 
 namespace marqelot_test {
 

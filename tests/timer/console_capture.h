@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "platform/core/machine.h"
 #include "platform/core/vectors.h"
 
@@ -35,7 +35,7 @@ class ConsoleCapture {
       if (c == '\n' || c == '\r') {
         text += c;
       } else {
-        text += platform::cp437::ToUtf8(std::string_view(&c, 1));
+        text += cp437::ToUtf8(std::string_view(&c, 1));
       }
     }
     return text;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "format/container.h"
 #include "platform/core/machine.h"
 #include "tools/book/book.h"
-#include "viewer/document/container/container.h"
 
 namespace viewer {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "format/container.h"
 #include "tests/support/param_names.h"
-#include "viewer/document/container/container.h"
 #include "viewer/document/line_markup.h"
 
 namespace viewer {

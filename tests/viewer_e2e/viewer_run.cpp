@@ -9,12 +9,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "format/container.h"
 #include "platform/dos/dos_names.h"
 #include "tests/support/book_file.h"
 #include "tools/book/book.h"
 #include "tools/book/source.h"
 #include "viewer/app/marqelot_program.h"
-#include "viewer/document/container/container.h"
 
 namespace viewer::testing {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/core/settings.h"
+#include "format/viewer_memory.h"
 
 namespace book {
 namespace container = viewer::container;
@@ -50,8 +50,7 @@ std::size_t ChapterHeapBytes(const Chapter& chapter) {
 }
 
 std::size_t ViewerHeapLimit() {
-  // The viewer's program (viewer/app/main.cpp) runs its machine with the default settings.
-  return platform::MachineSettings{}.heap_limit;
+  return container::kViewerHeapLimit;
 }
 
 Bytes EncodeDocument(const Book& book, std::uint32_t start) {

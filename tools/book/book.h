@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/document/container/container.h"
+#include "format/container.h"
 
 namespace book {
 

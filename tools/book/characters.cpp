@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 
 namespace book {
 namespace {
@@ -136,7 +136,7 @@ std::string CharacterName(char32_t c) {
   if ((c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000)
     return "a blank of another width (" + CodePoint(c) + ")";
   std::string glyph = "'";
-  platform::cp437::AppendUtf8(glyph, c);
+  cp437::AppendUtf8(glyph, c);
   return glyph + "' (" + CodePoint(c) + ")";
 }
 
@@ -165,7 +165,7 @@ std::string Visible(std::u32string_view text) {
       std::snprintf(hex, sizeof hex, "\\x{%02X}", static_cast<unsigned>(c));
       out += hex;
     } else {
-      platform::cp437::AppendUtf8(out, c);
+      cp437::AppendUtf8(out, c);
     }
   }
   return out;

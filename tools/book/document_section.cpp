@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/document/container/container.h"
+#include "format/container.h"
 
 namespace book {
 namespace {

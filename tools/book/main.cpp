@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "tools/book/book.h"
 #include "tools/book/document_section.h"
 #include "tools/book/host_files.h"
@@ -257,8 +257,7 @@ int List(const std::vector<std::string>& args) {
       if (d.book.chapters[c].entry.name == e.name) lines = d.textLines[c];
     // Padded by characters (one byte each in code page 437), not by UTF-8 bytes.
     const std::string name = container::TrimmedName(e.name);
-    std::cout << platform::cp437::ToUtf8(name)
-              << std::string(name.size() < 21 ? 21 - name.size() : 1, ' ')
+    std::cout << cp437::ToUtf8(name) << std::string(name.size() < 21 ? 21 - name.size() : 1, ' ')
               << static_cast<char>(e.type) << " " << e.bodyPosition << " " << lines << "\n";
   }
   return d.problems.empty() ? 0 : 1;

@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "tools/book/source_parser.h"
 
 namespace book::detail {
-namespace cp437 = platform::cp437;
 
 namespace {
 

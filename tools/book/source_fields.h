@@ -1,12 +1,12 @@
 // The entry fields as the source names them: one table that parsing and formatting share.
-// Each key sets one or more fields of the entry table (viewer/document/container/container.h),
+// Each key sets one or more fields of the entry table (format/container.h),
 // which gives their ranges and built-in defaults.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-#include "viewer/document/container/container.h"
+#include "format/container.h"
 
 namespace book {
 

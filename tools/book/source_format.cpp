@@ -1,12 +1,11 @@
 #include <cstdio>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "tools/book/source.h"
 #include "tools/book/source_fields.h"
 
 namespace book {
 namespace container = viewer::container;
-namespace cp437 = platform::cp437;
 
 namespace {
 

@@ -4,12 +4,11 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "tools/book/characters.h"
 #include "tools/book/source_parser.h"
 
 namespace book::detail {
-namespace cp437 = platform::cp437;
 
 namespace {
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "tools/book/characters.h"
 #include "tools/book/source_parser.h"
 
 namespace book {
-namespace cp437 = platform::cp437;
 
 std::string Diagnostic::ToString() const {
   // A message about the book as a whole names only the file.

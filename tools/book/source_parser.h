@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "format/container.h"
 #include "tools/book/source.h"
 #include "tools/book/source_fields.h"
-#include "viewer/document/container/container.h"
 
 namespace book::detail {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "format/container.h"
 #include "platform/dos/dos_names.h"
-#include "viewer/document/container/container.h"
 
 namespace viewer {
 namespace {

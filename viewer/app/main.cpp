@@ -17,6 +17,8 @@
 #include <system_error>
 #include <vector>
 
+#include "format/container.h"
+#include "format/viewer_memory.h"
 #include "platform/core/host_program.h"
 #include "platform/core/machine.h"
 #include "platform/dos/dos.h"
@@ -29,7 +31,6 @@
 #include "viewer/app/book_launch.h"
 #include "viewer/app/key_help.h"
 #include "viewer/app/marqelot_program.h"
-#include "viewer/document/container/container.h"
 
 extern char** environ;
 
@@ -191,6 +192,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   settings.devices = std::move(ports.devices);
+  // The memory the writer checks a book's chapters against, unless the reader chooses another.
+  settings.heap_limit = viewer::container::kViewerHeapLimit;
   // The PC the reader chose, if any: its adapter, DOS, processor and memory.
   const char* pc = std::getenv("MARQELOT_PC");
   const platform::PcChoiceReading choice = platform::ReadPcChoice(pc != nullptr ? pc : "");

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/container.h"
 #include "platform/dos/dos.h"
-#include "viewer/document/container/container.h"
 
 namespace viewer {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "format/container.h"
 #include "platform/core/pc.h"
 #include "viewer/dialog/memv_more.h"
-#include "viewer/document/container/container.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/page_display.h"
 #include "viewer/input/error.h"

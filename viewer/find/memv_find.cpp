@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "viewer/document/container/container.h"
+#include "format/container.h"
 #include "viewer/document/line_markup.h"
 #include "viewer/input/key_codes.h"
 

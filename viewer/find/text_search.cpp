@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "viewer/document/container/container.h"
+#include "format/container.h"
 #include "viewer/document/line_markup.h"
 
 namespace viewer {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "format/container.h"
 #include "platform/dos/dos.h"
 #include "viewer/common/fixed_string.h"
-#include "viewer/document/container/container.h"
 
 namespace viewer {
 
@@ -36,7 +36,7 @@ using ChapterName = FixedString<21>;
 // One chapter's index entry and the values of its header tags.
 struct ChapterDescriptor {
   // The entry's fields, each in the type the descriptor keeps it in: the table of
-  // viewer/document/container/container.h (the body position is handed over apart).
+  // format/container.h (the body position is handed over apart).
 #define MARQELOT_DESCRIPTOR_FIELD(member, offset, size, type, ...) type member{};
 #define MARQELOT_NOT_IN_DESCRIPTOR(...)
   MARQELOT_CHAPTER_ENTRY(MARQELOT_DESCRIPTOR_FIELD, MARQELOT_NOT_IN_DESCRIPTOR)

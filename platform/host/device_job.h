@@ -21,19 +21,20 @@
 #include <vector>
 
 #include "platform/core/settings.h"
-#include "platform/dos/port_wait.h"
+#include "platform/dos/host_services.h"
+#include "platform/host/port_wait.h"
 
 namespace platform {
 
 class Machine;
 
-class DeviceJob {
+class DeviceJob final : public PortJob {
  public:
   DeviceJob(DeviceConnection connection, Machine& machine);
   // A job nobody closed (its program ended with the port open, the machine is going) is
   // finished quietly: as Finish does, but unattended and within a short bound, after which
   // what still runs is ended.
-  ~DeviceJob();
+  ~DeviceJob() override;
   DeviceJob(const DeviceJob&) = delete;
   DeviceJob& operator=(const DeviceJob&) = delete;
 
@@ -42,14 +43,14 @@ class DeviceJob {
   // nothing for the device timeout, or the job is already given up or broken. A key that
   // comes while the destination takes nothing gives the job up: the write reports TRUE (the
   // bytes not sent are dropped) and leaves the key in the buffer for the program to see.
-  bool Write(std::span<const std::uint8_t> data);
+  bool Write(std::span<const std::uint8_t> data) override;
   // Hands the job over and ends it; FALSE when the command or the spooler refused it, did not
   // end within the device timeout, or the job was given up or broken before (reported once).
   // A key during the wait gives the end up as it does a write (TRUE, the key left in the
   // buffer). A spooler job that failed is kept, so that finishing again retries it.
-  bool Finish();
+  bool Finish() override;
   // Gives the job up after a Finish that failed: nothing is handed over any more.
-  void Drop();
+  void Drop() override;
 
  private:
   enum class State : std::uint8_t {

@@ -1,4 +1,4 @@
-#include "platform/core/child_groups.h"
+#include "platform/host/child_groups.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,8 +1,8 @@
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 
 #include <array>
 
-namespace platform::cp437 {
+namespace cp437 {
 
 namespace {
 
@@ -126,4 +126,4 @@ Utf8Decoded DecodeUtf8(std::string_view text) {
   return {cp, length, true};
 }
 
-}  // namespace platform::cp437
+}  // namespace cp437

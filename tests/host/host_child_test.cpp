@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/host_child.h"
+#include "platform/dos/command_tail.h"
 #include "tests/dos/dos_test_support.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/dos/device_job.h"
+#include "platform/host/device_job.h"
 
 #include <fcntl.h>
 #include <linux/sockios.h>
@@ -22,9 +22,9 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/core/child_groups.h"
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "platform/core/machine.h"
+#include "platform/host/child_groups.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::cp437 {
+namespace cp437 {
 
 // The glyph the PC shows for `byte`, including the symbols of 01h-1Fh and 7Fh; 00h shows as
 // a blank (U+0020).
@@ -31,4 +31,4 @@ struct Utf8Decoded {
 };
 Utf8Decoded DecodeUtf8(std::string_view text);
 
-}  // namespace platform::cp437
+}  // namespace cp437

@@ -1,4 +1,4 @@
-#include "viewer/document/container/container.h"
+#include "format/container.h"
 
 #include <algorithm>
 #include <array>

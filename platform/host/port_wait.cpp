@@ -1,4 +1,4 @@
-#include "platform/dos/port_wait.h"
+#include "platform/host/port_wait.h"
 
 #include <poll.h>
 #include <pthread.h>

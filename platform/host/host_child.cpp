@@ -1,4 +1,4 @@
-#include "platform/dos/host_child.h"
+#include "platform/host/host_child.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,10 +15,10 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/core/child_groups.h"
-#include "platform/core/cp437.h"
+#include "codepage/cp437.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
+#include "platform/host/child_groups.h"
 
 extern char** environ;
 
@@ -29,8 +29,6 @@ namespace {
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 constexpr std::uint16_t kTextSegment = 0xB800;
-constexpr std::uint16_t kBiosData = 0x40;
-constexpr std::uint16_t kCursorPage0 = 0x50;
 constexpr std::uint8_t kBreakVector = 0x1B;
 // Output silent for this long means the child waits for something, most often a key: only
 // then does the emulated keyboard get polled (a poll that finds nothing lets the machine wait).
@@ -94,8 +92,8 @@ class ChildScreen {
     vterm_screen_set_callbacks(screen_, &callbacks_, this);
     // The child starts where the cursor stands, as a DOS program's output would.
     const Memory& memory = machine_.memory();
-    cursor_.col = memory.Read8(Memory::Linear(kBiosData, kCursorPage0));
-    cursor_.row = memory.Read8(Memory::Linear(kBiosData, kCursorPage0 + 1));
+    cursor_.col = memory.Read8(Memory::Linear(bda::kSegment, bda::kCursorPositions));
+    cursor_.row = memory.Read8(Memory::Linear(bda::kSegment, bda::kCursorPositions + 1));
     if (cursor_.row >= kRows) cursor_.row = kRows - 1;
     if (cursor_.col >= kColumns) cursor_.col = kColumns - 1;
     const std::string place =
@@ -306,64 +304,72 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
-}  // namespace
+// A child started on a pseudo-terminal of its own, or why it could not start.
+struct ChildStart {
+  DosError error = DosError::kNone;
+  pid_t pid = -1;   // the leader of its own session and process group, kept as a child group
+  int master = -1;  // our side of its terminal
+};
 
-std::vector<std::string> TailWords(std::string_view tail) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
-    if (i > start) words.emplace_back(tail.substr(start, i - start));
+// The child's side after the fork: its terminal becomes the controlling one and its standard
+// streams, then the program runs; when it cannot, errno goes into `report`. Only
+// async-signal-safe calls from here to exec.
+[[noreturn]] void ExecOnTerminal(const std::string& slave_path, std::vector<char*>& arguments,
+                                 std::vector<char*>& environment, int report) {
+  const winsize size{kRows, kColumns, 0, 0};
+  setsid();
+  const int slave = open(slave_path.c_str(), O_RDWR);
+  if (slave >= 0) {
+    ioctl(slave, TIOCSCTTY, 0);
+    ioctl(slave, TIOCSWINSZ, &size);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    execve(arguments[0], arguments.data(), environment.data());
   }
-  return words;
+  const int error = errno;
+  [[maybe_unused]] const ssize_t ignored = write(report, &error, sizeof error);
+  _exit(127);
 }
 
-std::string HostText(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      cp437::AppendUtf8(out, cp437::ToUnicode(byte));
-    }
-  }
-  return out;
+// Whether the program of the started `child` runs: kNone once exec has closed the `report`
+// pipe, else the error it reported (the child is then reaped and forgotten).
+DosError AwaitExec(pid_t child, int report) {
+  int exec_error = 0;
+  ssize_t got = 0;
+  do {
+    got = read(report, &exec_error, sizeof exec_error);
+  } while (got < 0 && errno == EINTR);
+  close(report);
+  if (got != static_cast<ssize_t>(sizeof exec_error)) return DosError::kNone;
+  int ignored = 0;
+  waitpid(child, &ignored, 0);
+  ForgetChildGroup(child);  // it started nothing
+  return ErrorForErrno(exec_error);
 }
 
-std::optional<std::string> InterpreterCommand(std::string_view tail) {
-  std::size_t i = 0;
-  while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
-  if (tail.size() - i < 2 || tail[i] != '/' || (tail[i + 1] != 'C' && tail[i + 1] != 'c')) {
-    return std::nullopt;
-  }
-  return std::string(tail.substr(i + 2));
-}
-
-HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& argv) {
-  HostChildResult result;
+// Opens a pseudo-terminal and starts argv[0] on it with the host's environment.
+ChildStart StartChild(const std::vector<std::string>& argv) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     if (master >= 0) close(master);
-    result.error = DosError::kTooManyOpenFiles;
-    return result;
+    return {DosError::kTooManyOpenFiles};
   }
   const char* slave_name = ptsname(master);
-  std::string slave_path = slave_name != nullptr ? slave_name : "";
+  const std::string slave_path = slave_name != nullptr ? slave_name : "";
   // A pipe that exec closes: the child writes errno into it when the program cannot start.
   int report[2];
   if (slave_path.empty() || pipe2(report, O_CLOEXEC) != 0) {
     close(master);
-    result.error = DosError::kTooManyOpenFiles;
-    return result;
+    return {DosError::kTooManyOpenFiles};
   }
   std::vector<std::string> arguments = argv;
   std::vector<std::string> environment = ChildEnvironment();
   std::vector<char*> argument_pointers = Pointers(arguments);
   std::vector<char*> environment_pointers = Pointers(environment);
-  const winsize size{kRows, kColumns, 0, 0};
 
   PrepareChildGroups();  // before the fork: the child inherits where its orphans go
   const pid_t child = fork();
@@ -371,144 +377,164 @@ HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& a
     close(master);
     close(report[0]);
     close(report[1]);
-    result.error = DosError::kNotEnoughMemory;
-    return result;
+    return {DosError::kNotEnoughMemory};
   }
-  if (child == 0) {
-    // Only async-signal-safe calls from here to exec.
-    setsid();
-    const int slave = open(slave_path.c_str(), O_RDWR);
-    if (slave >= 0) {
-      ioctl(slave, TIOCSCTTY, 0);
-      ioctl(slave, TIOCSWINSZ, &size);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(slave, 2);
-      if (slave > 2) close(slave);
-      signal(SIGPIPE, SIG_DFL);
-      signal(SIGINT, SIG_DFL);
-      execve(argument_pointers[0], argument_pointers.data(), environment_pointers.data());
-    }
-    const int error = errno;
-    [[maybe_unused]] const ssize_t ignored = write(report[1], &error, sizeof error);
-    _exit(127);
-  }
+  if (child == 0) ExecOnTerminal(slave_path, argument_pointers, environment_pointers, report[1]);
   // The child leads a session and process group of its own: whatever it starts there ends
   // with it, here or when the process ends. Not kept (the table full), it is ended here all
   // the same.
   KeepChildGroup(child);
   close(report[1]);
-  int exec_error = 0;
-  ssize_t got = 0;
-  do {
-    got = read(report[0], &exec_error, sizeof exec_error);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof exec_error)) {
-    int ignored = 0;
-    waitpid(child, &ignored, 0);
-    ForgetChildGroup(child);  // it started nothing
+  const DosError error = AwaitExec(child, report[0]);
+  if (error != DosError::kNone) {
     close(master);
-    result.error = ErrorForErrno(exec_error);
-    return result;
+    return {error};
+  }
+  return {DosError::kNone, child, master};
+}
+
+// The run of a started child on the machine, in slices of kReadSlice: its output drawn on the
+// emulated screen, the emulated keyboard's keys sent to it once it has gone quiet, Ctrl+Break
+// (int 1Bh, hooked for the run) ending its group. Holds the child's terminal and gives the
+// vector back at its end.
+class ChildRun {
+ public:
+  ChildRun(Machine& machine, pid_t child, int master)
+      : machine_(machine),
+        child_(child),
+        master_(master),
+        saved_break_(machine.vectors().Get(kBreakVector)) {
+    machine.vectors().Set(kBreakVector,
+                          Vector("dos.host_child.int1b", [this](Regs&) { break_seen_ = true; }));
+  }
+  ~ChildRun() {
+    close(master_);
+    machine_.vectors().Set(kBreakVector, saved_break_);
+  }
+  ChildRun(const ChildRun&) = delete;
+  ChildRun& operator=(const ChildRun&) = delete;
+
+  // Runs until the child has ended; its termination word as DOS service 4Dh gives it.
+  std::uint16_t Run() {
+    try {
+      ChildScreen screen(machine_, master_);
+      while (true) {
+        quiet_ = ReadSlice(screen) ? 0 : quiet_ + kReadSlice;
+        machine_.Spend(Milliseconds(kReadSlice));
+        // The frontend shows what the child drew while it runs, not only when it waits.
+        machine_.frontend().Pace(machine_);
+        if (Reaped()) break;
+        if (break_seen_) {
+          EndOnBreak();
+          continue;
+        }
+        if (quiet_ >= kQuietMilliseconds) PassKeys();
+      }
+      // The child has been reaped: what it left running in its group goes now.
+      EndChildGroup(child_, true);
+      DrawWhatIsLeft(screen);
+      screen.PlaceBiosCursor();
+    } catch (...) {
+      // The program is being unwound (the machine is shut down): the child and its group go
+      // with it.
+      if (!ended_) EndChildGroup(child_, false, &status_);
+      throw;
+    }
+    return break_seen_ ? static_cast<std::uint16_t>(0x0100) : TerminationOf(status_);
   }
 
-  // Ctrl+Break during the run ends the child; the vector comes back afterwards.
-  const Vector saved_break = machine.vectors().Get(kBreakVector);
-  bool break_seen = false;
-  machine.vectors().Set(
-      kBreakVector, Vector("dos.host_child.int1b", [&break_seen](Regs&) { break_seen = true; }));
-
-  int status = 0;
-  bool ended = false;  // the child has been reaped (and its group is ended right after)
-  try {
-    ChildScreen screen(machine, master);
-    std::array<char, 4096> buffer{};
-    int quiet = 0;
-    bool hung_up = false;  // the child's side of the terminal is closed
-    int stopping = 0;
-    while (!ended) {
-      bool read_something = false;
-      if (hung_up) {
-        // Nothing more can come; a hung-up terminal is always "ready", so the slice is
-        // slept rather than polled for, or the loop would spin and race emulated time ahead.
-        poll(nullptr, 0, kReadSlice);
-      } else {
-        pollfd output{master, POLLIN, 0};
-        const int ready = poll(&output, 1, kReadSlice);
-        if (ready > 0 && (output.revents & POLLIN) != 0) {
-          const ssize_t count = read(master, buffer.data(), buffer.size());
-          if (count > 0) {
-            screen.Feed(buffer.data(), static_cast<std::size_t>(count));
-            read_something = true;
-          } else if (count < 0 && errno == EIO) {
-            hung_up = true;  // Linux reports the closed side as a read error
-          }
-        } else if (ready > 0 && (output.revents & (POLLHUP | POLLERR)) != 0) {
-          hung_up = true;
-        }
-      }
-      quiet = read_something ? 0 : quiet + kReadSlice;
-      machine.Spend(Milliseconds(kReadSlice));
-      // The frontend shows what the child drew while it runs, not only when it waits.
-      machine.frontend().Pace(machine);
-      const pid_t done = waitpid(child, &status, WNOHANG);
-      if (done == child) {
-        ended = true;
-        break;
-      }
-      if (break_seen) {
-        // Its whole group is asked to end first, and killed if it has not within the grace;
-        // meanwhile the screen shows what it writes on its way out.
-        if (stopping == 0) {
-          kill(-child, SIGTERM);
-          kill(-child, SIGCONT);  // a stopped process acts on SIGTERM only once it runs
-        }
-        if (++stopping == kPatienceTurns) kill(-child, SIGKILL);
-        continue;
-      }
-      if (quiet >= kQuietMilliseconds) {
-        // Polls in a row, as a program waiting for a key makes them: a run that finds nothing
-        // lets the machine wait for input (the frontend sleeps, or a test takes its turn).
-        for (int poll_count = 0; poll_count < kPollsPerTurn; ++poll_count) {
-          Regs check;
-          check.set_ah(0x01);
-          machine.Int(0x16, check);
-          if (check.zero) continue;
-          Regs key;
-          key.set_ah(0x00);
-          machine.Int(0x16, key);
-          const std::string bytes = KeyBytes(key.ax);
-          if (!bytes.empty() && write(master, bytes.data(), bytes.size()) < 0) {
-            // The child has gone: its end is seen on the next turn.
-          }
-          break;
-        }
-      }
+ private:
+  // Waits up to a slice for the child's output and draws what came; whether anything did.
+  bool ReadSlice(ChildScreen& screen) {
+    if (hung_up_) {
+      // Nothing more can come; a hung-up terminal is always "ready", so the slice is slept
+      // rather than polled for, or the loop would spin and race emulated time ahead.
+      poll(nullptr, 0, kReadSlice);
+      return false;
     }
-    // The child has been reaped: what it left running in its group goes now.
-    EndChildGroup(child, true);
-    // What the child wrote just before it ended.
+    pollfd output{master_, POLLIN, 0};
+    const int ready = poll(&output, 1, kReadSlice);
+    if (ready > 0 && (output.revents & POLLIN) != 0) {
+      const ssize_t count = read(master_, buffer_.data(), buffer_.size());
+      if (count > 0) {
+        screen.Feed(buffer_.data(), static_cast<std::size_t>(count));
+        return true;
+      }
+      // Linux reports the closed side as a read error.
+      if (count < 0 && errno == EIO) hung_up_ = true;
+    } else if (ready > 0 && (output.revents & (POLLHUP | POLLERR)) != 0) {
+      hung_up_ = true;
+    }
+    return false;
+  }
+
+  // Whether the child has ended (it is then reaped, its status kept).
+  bool Reaped() {
+    ended_ = waitpid(child_, &status_, WNOHANG) == child_;
+    return ended_;
+  }
+
+  // After Ctrl+Break: its whole group is asked to end first, and killed if it has not within
+  // the grace; meanwhile the screen shows what it writes on its way out.
+  void EndOnBreak() {
+    if (stopping_ == 0) {
+      kill(-child_, SIGTERM);
+      kill(-child_, SIGCONT);  // a stopped process acts on SIGTERM only once it runs
+    }
+    if (++stopping_ == kPatienceTurns) kill(-child_, SIGKILL);
+  }
+
+  // Polls in a row, as a program waiting for a key makes them: a run that finds nothing lets
+  // the machine wait for input (the frontend sleeps, or a test takes its turn). The first key
+  // found goes to the child.
+  void PassKeys() {
+    for (int poll_count = 0; poll_count < kPollsPerTurn; ++poll_count) {
+      Regs check;
+      check.set_ah(0x01);
+      machine_.Int(0x16, check);
+      if (check.zero) continue;
+      Regs key;
+      key.set_ah(0x00);
+      machine_.Int(0x16, key);
+      const std::string bytes = KeyBytes(key.ax);
+      if (!bytes.empty() && write(master_, bytes.data(), bytes.size()) < 0) {
+        // The child has gone: its end is seen on the next turn.
+      }
+      return;
+    }
+  }
+
+  // What the child wrote just before it ended.
+  void DrawWhatIsLeft(ChildScreen& screen) {
     for (;;) {
-      pollfd output{master, POLLIN, 0};
-      if (poll(&output, 1, 0) <= 0 || (output.revents & POLLIN) == 0) break;
-      const ssize_t count = read(master, buffer.data(), buffer.size());
-      if (count <= 0) break;
-      screen.Feed(buffer.data(), static_cast<std::size_t>(count));
+      pollfd output{master_, POLLIN, 0};
+      if (poll(&output, 1, 0) <= 0 || (output.revents & POLLIN) == 0) return;
+      const ssize_t count = read(master_, buffer_.data(), buffer_.size());
+      if (count <= 0) return;
+      screen.Feed(buffer_.data(), static_cast<std::size_t>(count));
     }
-    screen.PlaceBiosCursor();
-  } catch (...) {
-    // The program is being unwound (the machine is shut down): the child and its group go
-    // with it.
-    if (!ended) EndChildGroup(child, false, &status);
-    close(master);
-    machine.vectors().Set(kBreakVector, saved_break);
-    throw;
   }
-  close(master);
-  machine.vectors().Set(kBreakVector, saved_break);
-  result.termination = break_seen ? static_cast<std::uint16_t>(0x0100) : TerminationOf(status);
-  return result;
+
+  Machine& machine_;
+  const pid_t child_;
+  const int master_;
+  const Vector saved_break_;
+  bool break_seen_ = false;
+  bool hung_up_ = false;  // the child's side of the terminal is closed
+  bool ended_ = false;    // the child has been reaped (and its group is ended right after)
+  int status_ = 0;        // its wait status, once reaped
+  int quiet_ = 0;         // milliseconds since its last output
+  int stopping_ = 0;      // slices since Ctrl+Break asked its group to end
+  std::array<char, 4096> buffer_{};
+};
+
+}  // namespace
+
+HostChildResult RunHostChild(Machine& machine, const std::vector<std::string>& argv) {
+  const ChildStart start = StartChild(argv);
+  if (start.error != DosError::kNone) return {start.error};
+  ChildRun run(machine, start.pid, start.master);
+  return {DosError::kNone, run.Run()};
 }
 
 }  // namespace platform
