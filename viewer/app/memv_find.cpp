@@ -84,7 +84,7 @@ void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
   TextViewRecord& view = vars_.TextView;
   const PageWindowRecord& window = vars_.PageWindow;
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  qvideo_.HideCursor();
+  screen_.qvideo.HideCursor();
   page_.ClearSelection();
   view.topNode = view.currentNode = m.node;
   view.topLineNumber = view.currentLineNumber = m.lineNumber;
@@ -100,22 +100,21 @@ void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
     view.horizontalOffset =
         static_cast<std::uint16_t>(std::clamp(m.column - 1, 0, std::max(0, columns - width)));
   }
-  memvMore_.PushCursor();
+  dialogs_.memvMore.PushCursor();
   virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(c.textAttribute));
   page_.RedrawPage();
-  memvMore_.PopCursor();
+  dialogs_.memvMore.PopCursor();
   page_.SelectLink(false);
   mark_.column = m.column;
   mark_.length = length;
   const std::uint8_t plain =
-      vars_.MonochromeOption ? 0x07 : static_cast<std::uint8_t>(c.textAttribute);
-  const std::uint8_t attribute = vars_.MonochromeOption || plain == kMatchAttribute
+      virtual_.Monochrome() ? 0x07 : static_cast<std::uint8_t>(c.textAttribute);
+  const std::uint8_t attribute = virtual_.Monochrome() || plain == kMatchAttribute
                                      ? kMatchAttributeOtherwise
                                      : kMatchAttribute;
   for (int k = 0; k < length; ++k) {
-    std::uint8_t& cell = vars_.VirtualScreen.Attribute(1, m.column + k);
-    mark_.saved[static_cast<std::size_t>(k)] = cell;
-    cell = attribute;
+    mark_.saved[static_cast<std::size_t>(k)] = virtual_.Cells().Attribute(1, m.column + k);
+    virtual_.SetAttribute(1, m.column + k, attribute);
   }
   mark_.shown = true;
   noticePending_ = wrapped;
@@ -128,20 +127,20 @@ void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
 
 void MEMV::ShowFindNotice() {
   if (!noticePending_) return;
-  qvideo_.CopyScreen(noticeScreen_, 0);
-  memvMore_.MessageBox('H', kWrapNotice);
+  screen_.qvideo.CopyScreen(noticeScreen_, 0);
+  dialogs_.memvMore.MessageBox('H', kWrapNotice);
   noticeShown_ = true;
   noticePending_ = false;
 }
 
 void MEMV::ClearFindMarks() {
   if (noticeShown_) {
-    qvideo_.CopyScreen(noticeScreen_, 1);
+    screen_.qvideo.CopyScreen(noticeScreen_, 1);
     noticeShown_ = false;
   }
   if (mark_.shown) {
     for (int k = 0; k < mark_.length; ++k) {
-      vars_.VirtualScreen.Attribute(1, mark_.column + k) = mark_.saved[static_cast<std::size_t>(k)];
+      virtual_.SetAttribute(1, mark_.column + k, mark_.saved[static_cast<std::size_t>(k)]);
     }
     mark_.shown = false;
   }
