@@ -54,8 +54,7 @@ void Language::RunExternalProgram() {
     program = found;
   }
 
-  std::uint16_t status = 0;
-  Execute(machine_, program.View(), tail.View(), status);
+  const std::uint16_t status = Execute(machine_, program.View(), tail.View());
   if (status < kProgramRan) ReportDosError(status);
 }
 
