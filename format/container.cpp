@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace viewer::container {
 namespace {
@@ -364,6 +365,51 @@ std::uint32_t DocumentStart(ByteSource& file) {
   std::array<std::uint8_t, 4> words{};
   file.ReadAt(2, words);
   return MzImageEnd(Word(words, 0), Word(words, 2));
+}
+
+ElfSection FindElfSection(ByteSource& file, std::string_view name) {
+  std::array<std::uint8_t, 64> header{};
+  if (file.ReadAt(0, header) != header.size() || header[0] != 0x7F || header[1] != 'E' ||
+      header[2] != 'L' || header[3] != 'F' || header[4] != 2 /* 64-bit */ ||
+      header[5] != 1 /* little-endian */)
+    return {};
+  const std::uint64_t shoff = Qword(header, 0x28);
+  const std::uint16_t shentsize = Word(header, 0x3A);
+  const std::uint16_t shnum = Word(header, 0x3C);
+  const std::uint16_t shstrndx = Word(header, 0x3E);
+  constexpr std::size_t kEntry = 64;
+  // The table and the names are read whole, one trip through DOS each.
+  constexpr std::size_t kMaxRead = kMaxSectionTableBytes;
+  const std::size_t tableSize = std::size_t{shnum} * shentsize;
+  if (shentsize < kEntry || shstrndx >= shnum || tableSize > kMaxRead) return {};
+  std::vector<std::uint8_t> table(tableSize);
+  if (file.ReadAt(shoff, table) != table.size()) return {};
+  const auto entry = [&](std::uint32_t index) {
+    return std::span<const std::uint8_t>(table).subspan(std::size_t{index} * shentsize, kEntry);
+  };
+  const std::uint64_t namesSize = Qword(entry(shstrndx), 0x20);
+  if (namesSize > kMaxRead) return {};
+  std::vector<std::uint8_t> names(static_cast<std::size_t>(namesSize));
+  if (file.ReadAt(Qword(entry(shstrndx), 0x18), names) != names.size()) return {};
+  for (std::uint32_t index = 1; index < shnum; ++index) {
+    if (index == shstrndx) continue;  // the names, whatever they are called
+    const std::uint32_t at = Dword(entry(index), 0);
+    if (at >= names.size() || names.size() - at <= name.size()) continue;
+    if (!std::equal(name.begin(), name.end(), names.begin() + at) || names[at + name.size()] != 0)
+      continue;
+    if (Dword(entry(index), 4) == 8 /* SHT_NOBITS */) return {};
+    return {true, index, Qword(entry(index), 0x18), Qword(entry(index), 0x20)};
+  }
+  return {};
+}
+
+DocumentPlace FindDocument(ByteSource& file) {
+  const ElfSection section = FindElfSection(file, kDocumentSectionName);
+  // Positions are 32-bit: a section that does not lie within them carries no document.
+  if (section.found && section.offset + section.size <= 0xFFFFFFFFu)
+    return {true, static_cast<std::uint32_t>(section.offset), 0,
+            static_cast<std::uint32_t>(section.size)};
+  return {false, 0, DocumentStart(file), 0};
 }
 
 TakenLine FindLineEnd(std::span<const std::uint8_t> from) {

@@ -330,6 +330,38 @@ ElfEnd ElfImageEnd(ByteSource& file);
 // by the MZ rule (a non-MZ file then points somewhere that fails the signature check).
 std::uint32_t DocumentStart(ByteSource& file);
 
+// ---- The document section ----
+//
+// In a native (ELF) viewer the writer puts the document in a section of its own, named
+// below: not loaded, without flags, it is kept by strip (--strip-all, --strip-unneeded,
+// --strip-debug, install -s) and objcopy unless one is told to remove it by name, where a
+// document appended behind the image is lost to any tool that rewrites the file. Such a tool
+// may move the section, so the positions that a document in a section stores (its index end
+// and its bodies') count from the section's start, where its header lies: the reader adds
+// the section's offset. A document appended behind an image (a DOS image, a book built
+// before the section) keeps its absolute positions.
+inline constexpr std::string_view kDocumentSectionName = ".marqelot";
+struct ElfSection {
+  bool found = false;
+  std::uint32_t index = 0;  // in the section header table
+  std::uint64_t offset = 0, size = 0;
+};
+// The section of that name in a 64-bit little-endian ELF file; not found in anything else,
+// when the section table or its names cannot be read, or when either is larger than
+// kMaxSectionTableBytes (a viewer's are a few kilobytes; the writer refuses larger ones).
+inline constexpr std::size_t kMaxSectionTableBytes = 64 * 1024;
+ElfSection FindElfSection(ByteSource& file, std::string_view name);
+// Where a program file's document lies: `origin` is what its stored positions count from,
+// and its header is at origin + start. In the document section: origin = the section's
+// offset, start 0, `size` the section's; behind the image: origin 0, start = DocumentStart.
+struct DocumentPlace {
+  bool inSection = false;
+  std::uint32_t origin = 0;
+  std::uint32_t start = 0;
+  std::uint32_t size = 0;  // in the section
+};
+DocumentPlace FindDocument(ByteSource& file);
+
 // The index search on disk: `read_name(k)` reads entry k (1-based) and gives its name. For
 // N = 1 the single entry is compared; for N = 0 nothing is read.
 struct SearchResult {

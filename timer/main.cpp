@@ -4,8 +4,10 @@
 // The DOS program takes no arguments; the host answers "--help" and "--version" before any
 // emulated PC exists, takes "--pc=" (the PC to run on, as MARQELOT_PC says it, which it
 // overrides), and refuses anything else rather than start a 20-second run unasked.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,12 +45,18 @@ bool ShowsColourText(const platform::MachineSettings& settings) {
   return settings.video_adapter != platform::VideoAdapter::kMda && settings.video_mode != 7;
 }
 
-// `text` in the host's encoding on `stream`: `code`, or 1 when it could not be written.
+// `text` in the host's encoding on `stream`, which is then closed: `code`, or 1 when it
+// could not be written or closed (with a line on standard error when that is not the one).
+// Each call ends the program's host output.
 int Say(std::FILE* stream, std::string_view text, int code) {
   const std::string out =
       platform::terminal::TextForLocale(text, platform::terminal::HostLocaleIsUtf8());
   const bool written = std::fwrite(out.data(), 1, out.size(), stream) == out.size();
-  return written && std::fflush(stream) == 0 ? code : 1;
+  if (written && std::fclose(stream) == 0) return code;
+  if (stream != stderr)
+    std::fprintf(stderr, "timer : écriture impossible sur la sortie standard : %s\n",
+                 std::strerror(errno));
+  return 1;
 }
 
 }  // namespace
@@ -65,7 +73,11 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     const std::string_view argument = argv[1];
     if (argument == "--help") return Say(stdout, std::string(kUsage) + std::string(kHelp), 0);
-    if (argument == "--version") return Say(stdout, "timer " MARQELOT_VERSION "\n", 0);
+    if (argument == "--version")
+      return Say(stdout,
+                 "timer " MARQELOT_VERSION
+                 "\nCopyright (c) The MARQELOT developers ; licence MIT (le fichier LICENSE).\n",
+                 0);
     if (!argument.starts_with(kPcOption)) {
       return Say(
           stderr,

@@ -13,11 +13,13 @@
 #include <iterator>
 #include <string>
 
+#include "format/container.h"
 #include "tools/book/book.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace container = viewer::container;
 
 struct ToolRun {
   int status = -1;
@@ -91,12 +93,33 @@ TEST_F(BookTool, OutputThatCannotBeWrittenFailsTheCommand) {
   }
 }
 
-TEST_F(BookTool, BuildAppendsTheDocumentToTheViewer) {
+// A message that cannot reach standard error fails a command that would have succeeded: a
+// build whose only warning is lost says 1, not 0.
+TEST_F(BookTool, AMessageThatCannotBeWrittenFailsTheCommand) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  {
+    std::ofstream source(Path("warns.book"));
+    source << "@chapter Sommaire\n=XYZ unknown tag\n|Bonjour\n";
+  }
+  const std::string build = std::string(MARQELOT_BOOK_TOOL) + " build " + Path("warns.book") +
+                            " -o " + Path("warns.exe") + " --viewer " + viewer_;
+  ASSERT_EQ(Capture(build + " 2>&1").status, 0);
+  EXPECT_EQ(Capture(build + " 2>/dev/full").status, 1);
+}
+
+// On a native viewer the document goes in the document section, behind the image's own bytes,
+// which stay as they were but for the header's pointer to the section table.
+TEST_F(BookTool, BuildPutsTheDocumentInTheViewersSection) {
   const std::string viewer = Read(viewer_);
   const std::string book = Read(Path("a.exe"));
-  ASSERT_GT(book.size(), viewer.size());
-  EXPECT_EQ(book.substr(0, viewer.size()), viewer);
-  EXPECT_EQ(book.substr(viewer.size(), 13), "ORPALEX V2.47");
+  container::MemorySource source(
+      std::span(reinterpret_cast<const std::uint8_t*>(book.data()), book.size()));
+  const container::DocumentPlace place = container::FindDocument(source);
+  ASSERT_TRUE(place.inSection);
+  ASSERT_GT(place.origin, 64u);
+  ASSERT_LE(place.origin, viewer.size());
+  EXPECT_EQ(book.substr(64, place.origin - 64), viewer.substr(64, place.origin - 64));
+  EXPECT_EQ(book.substr(place.origin, 13), "ORPALEX V2.47");
   EXPECT_TRUE((fs::status(Path("a.exe")).permissions() & fs::perms::owner_exec) != fs::perms::none);
   const ToolRun verified = Tool("verify " + Path("a.exe"));
   EXPECT_EQ(verified.status, 0) << verified.out;
@@ -198,9 +221,20 @@ struct Damage {
   const char* message;
 };
 
+// Damage to a book as books were built before the document section, with the document
+// behind the image (which the viewer and the writer still read).
 TEST_F(BookTool, VerifyNamesWhatIsDamaged) {
-  const std::string good = Read(Path("a.exe"));
-  const std::size_t start = Read(viewer_).size();
+  const std::string viewer = Read(viewer_);
+  const std::string built = Read(Path("a.exe"));
+  const book::Decoded decoded = book::DecodeBook(
+      std::span(reinterpret_cast<const std::uint8_t*>(built.data()), built.size()));
+  ASSERT_TRUE(decoded.problems.empty());
+  const book::Bytes document =
+      book::EncodeDocument(decoded.book, static_cast<std::uint32_t>(viewer.size()));
+  const std::string good = viewer + std::string(document.begin(), document.end());
+  const std::size_t start = viewer.size();
+  Write(Path("old.exe"), good);
+  ASSERT_EQ(Tool("verify " + Path("old.exe")).status, 0) << Tool("verify " + Path("old.exe")).out;
   const std::vector<Damage> cases = {
       {"a byte inserted into the image (as a packer or strip would move it)",
        [](std::string& b, std::size_t s) { b.insert(s - 100, 1, '\0'); }, "the image was changed"},

@@ -452,3 +452,87 @@ TEST(LineFault, NamesWhatTheReaderWouldMisread) {
 
 }  // namespace
 }  // namespace viewer::container
+
+namespace viewer::container {
+namespace {
+
+// A 64-bit ELF file of three sections, as the writer leaves a book: the names, then a
+// section of `name` holding 100 bytes at offset 200; the names at 120, the table at 400.
+std::vector<std::uint8_t> SectionElf(std::string_view name, std::uint32_t type = 1) {
+  std::vector<std::uint8_t> file(400 + 3 * 64, 0);
+  const std::string_view ident =
+      "\x7F"
+      "ELF\x02\x01\x01";
+  std::copy(ident.begin(), ident.end(), file.begin());
+  const auto put = [&file](std::size_t at, std::uint64_t value, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+      file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  put(0x28, 400, 8);  // the section table
+  put(0x3A, 64, 2);
+  put(0x3C, 3, 2);
+  put(0x3E, 1, 2);  // the names are section 1
+  const std::string names = std::string("\0.shstrtab\0", 11) + std::string(name) + '\0';
+  std::copy(names.begin(), names.end(), file.begin() + 120);
+  put(400 + 64 + 0, 1, 4);  // ".shstrtab"
+  put(400 + 64 + 4, 3, 4);  // STRTAB
+  put(400 + 64 + 0x18, 120, 8);
+  put(400 + 64 + 0x20, names.size(), 8);
+  put(400 + 128 + 0, 11, 4);
+  put(400 + 128 + 4, type, 4);
+  put(400 + 128 + 0x18, 200, 8);
+  put(400 + 128 + 0x20, 100, 8);
+  return file;
+}
+
+TEST(DocumentSection, IsFoundByItsExactNameThroughTheSectionTable) {
+  std::vector<std::uint8_t> file = SectionElf(kDocumentSectionName);
+  MemorySource source(file);
+  const ElfSection found = FindElfSection(source, kDocumentSectionName);
+  EXPECT_TRUE(found.found);
+  EXPECT_EQ(found.index, 2u);
+  EXPECT_EQ(found.offset, 200u);
+  EXPECT_EQ(found.size, 100u);
+  const DocumentPlace place = FindDocument(source);
+  EXPECT_TRUE(place.inSection);
+  EXPECT_EQ(place.origin, 200u);
+  EXPECT_EQ(place.start, 0u);
+  EXPECT_EQ(place.size, 100u);
+}
+
+// Whatever keeps the section from being read, the document is looked for behind the image,
+// as in a book built before the section.
+TEST(DocumentSection, ADamagedOrAbsentSectionLeavesTheDocumentBehindTheImage) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+  };
+  std::vector<Case> cases = {
+      {"another name that starts alike", SectionElf(".marqelotx")},
+      {"a shorter name", SectionElf(".marqelo")},
+      {"a section without bytes in the file", SectionElf(kDocumentSectionName, 8)},
+  };
+  const auto damaged = [](const char* what, std::size_t at, std::uint8_t value) {
+    std::vector<std::uint8_t> file = SectionElf(kDocumentSectionName);
+    file[at] = value;
+    return Case{what, file};
+  };
+  cases.push_back(damaged("a 32-bit file", 4, 1));
+  cases.push_back(damaged("a big-endian file", 5, 2));
+  cases.push_back(damaged("the names' index past the table", 0x3E, 3));
+  cases.push_back(damaged("entries too small", 0x3A, 40));
+  cases.push_back(damaged("the table past the end of the file", 0x29, 0x10));
+  cases.push_back(damaged("the names past the end of the file", 400 + 64 + 0x19, 0x10));
+  cases.push_back(damaged("the name's place past the names", 400 + 128, 200));
+  for (const Case& c : cases) {
+    MemorySource source(c.file);
+    EXPECT_FALSE(FindElfSection(source, kDocumentSectionName).found) << c.what;
+    const DocumentPlace place = FindDocument(source);
+    EXPECT_FALSE(place.inSection) << c.what;
+    EXPECT_EQ(place.origin, 0u) << c.what;
+    EXPECT_EQ(place.start, DocumentStart(source)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace viewer::container

@@ -8,6 +8,7 @@
 #include "platform/core/host_program.h"
 #include "tests/document/document_fixture.h"
 #include "tests/support/param_names.h"
+#include "tools/book/document_section.h"
 
 namespace viewer::testing {
 namespace {
@@ -327,6 +328,75 @@ TEST(OpenDocument, AnElfBookOpensAndAStrippedOneEndsWith102) {
   DocumentModules m;
   m.TypeAt(m.machine.Now() + platform::Milliseconds(100), 0x0D, 0x1C);
   EXPECT_EQ(m.Open(book.path()), 102);
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// A book built by the writer on a native viewer keeps its document in the document section
+// through every tool that strips a program the way packagers do, though they move the section:
+// the viewer finds it through the section table and reads each chapter where its body moved
+// to, and the writer's check finds the book whole.
+TEST(OpenDocument, ABookInTheDocumentSectionSurvivesEveryStrip) {
+  if (std::system("command -v strip >/dev/null && command -v objcopy >/dev/null") != 0)
+    GTEST_SKIP() << "no strip or objcopy on this machine";
+  book::Book b;
+  b.chapters.push_back(MakeChapter("Sommaire", {"bonjour", "le sommaire"}));
+  b.chapters.push_back(MakeChapter("Suite", {"la suite"}));
+  book::Chapter alias = MakeChapter("Autre", {});
+  alias.sharesBodyOf = "Suite";
+  b.chapters.push_back(alias);
+  std::vector<std::uint8_t> built = ReadAll(MARQELOT_IMAGE);
+  ASSERT_EQ(book::PutDocumentSection(b, built), "");
+  const auto sectionOffset = [](const std::vector<std::uint8_t>& bytes) {
+    container::MemorySource source(bytes);
+    return container::FindElfSection(source, container::kDocumentSectionName).offset;
+  };
+  const std::uint64_t builtAt = sectionOffset(built);
+  const std::vector<std::string> tools = {
+      "strip",
+      "strip --strip-all",
+      "strip --strip-unneeded",
+      "objcopy --strip-debug",
+      "strip --remove-section=.comment --remove-section=.note --strip-unneeded",
+  };
+  bool moved = false;
+  for (const std::string& tool : tools) {
+    TempFile book(built);
+    ASSERT_EQ(std::system((tool + " " + book.path()).c_str()), 0) << tool;
+    const std::vector<std::uint8_t> stripped = ReadAll(book.path());
+    moved = moved || sectionOffset(stripped) != builtAt;
+    EXPECT_TRUE(book::DecodeBook(stripped).problems.empty()) << tool;
+    DocumentModules m;
+    ASSERT_EQ(m.Open(book.path()), -1) << tool;
+    ASSERT_TRUE(m.Load("Sommaire")) << tool;
+    EXPECT_EQ(m.Lines(), (std::vector<std::string>{"bonjour", "le sommaire"})) << tool;
+    ASSERT_TRUE(m.Load("Autre")) << tool;
+    EXPECT_EQ(m.Lines(), std::vector<std::string>{"la suite"}) << tool;
+  }
+  // Else the stored positions would not have been put to the test.
+  EXPECT_TRUE(moved) << "no tool moved the document section";
+}
+
+// A book built again from a book (stripped or not) keeps one document section, the new one.
+TEST(OpenDocument, ABookRebuiltFromABookHasOneDocumentSection) {
+  book::Book first;
+  first.chapters.push_back(MakeChapter("Sommaire", {"premier"}));
+  std::vector<std::uint8_t> image = ReadAll(MARQELOT_IMAGE);
+  ASSERT_EQ(book::PutDocumentSection(first, image), "");
+  const std::size_t once = image.size();
+  book::Book second;
+  second.chapters.push_back(MakeChapter("Sommaire", {"second"}));
+  ASSERT_EQ(book::PutDocumentSection(second, image), "");
+  EXPECT_EQ(image.size(), once);  // the same length of document, nothing left behind
+  TempFile book(image);
+  DocumentModules m;
+  ASSERT_EQ(m.Open(book.path()), -1);
+  ASSERT_TRUE(m.Load("Sommaire"));
+  EXPECT_EQ(m.Lines(), std::vector<std::string>{"second"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "format/container.h"
 #include "fuzz/document_fuzz_core.h"
+#include "fuzz/document_section_check.h"
 #include "fuzz/input_decoder_check.h"
 #include "fuzz/reading_state_check.h"
 
@@ -71,6 +72,19 @@ TEST(FuzzCorpus, EveryTerminalInputKeepsTheDecodersContract) {
   for (const auto& item : std::filesystem::directory_iterator(MARQELOT_DECODER_CORPUS)) {
     const std::vector<std::uint8_t> bytes = ReadFile(item.path());
     EXPECT_TRUE(fuzz::InputDecoderKeepsItsContract(bytes.data(), bytes.size()))
+        << item.path().filename().string();
+    ++files;
+  }
+  EXPECT_GT(files, 0u);
+}
+
+// Native programs, with and without a document section, damaged or not: read as books, and
+// given to the writer as viewers, whose books the reader finds and reads whole.
+TEST(FuzzCorpus, EveryProgramFileKeepsTheDocumentSectionsContract) {
+  std::size_t files = 0;
+  for (const auto& item : std::filesystem::directory_iterator(MARQELOT_SECTION_CORPUS)) {
+    const std::vector<std::uint8_t> bytes = ReadFile(item.path());
+    EXPECT_TRUE(fuzz::DocumentSectionKeepsItsContract(bytes.data(), bytes.size()))
         << item.path().filename().string();
     ++files;
   }

@@ -1,10 +1,14 @@
 #!/bin/sh
-# --help and --version as the first argument are the host's; anything else is the book's.
-#   host_arguments_test.sh MARQELOT TIMER VERSION
+# What the programs answer on the host: --help and --version; the bare viewer's command line
+# (a book's name first, refused in one line when it names none); a book's arguments, which
+# are its own; output that cannot be written.
+#   host_arguments_test.sh MARQELOT TIMER MARQELOT_BOOK SOURCE VERSION
 set -u
 marqelot=$1
 timer=$2
-version=$3
+writer=$3
+source=$4
+version=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/checks.sh"
@@ -23,8 +27,8 @@ export LC_ALL=C.UTF-8
 export MARQELOT_STATE=off
 run help "$marqelot" --help
 [ "$code" = 0 ] || fail "marqelot --help: exit $code"
-for text in "marqelot LIVRE [/NB | /CGA]" "Lire " "Se déplacer " "Suivre " "Revenir " \
-  "Quitter       Alt+X, puis O" "Chercher      Ctrl+F dans le chapitre" "Reprendre     F12" \
+for text in "marqelot LIVRE [/NB | /CGA]" "Dans la page" "Maj+Tab      le lien précédent" \
+  "Alt+X        quitter, puis O" "Ctrl+F       chercher un texte dans le chapitre" "F12          revenir" \
   "Les textes du livre sont ceux de son auteur."; do
   has help.out "$text" || fail "marqelot --help lacks \"$text\""
 done
@@ -39,20 +43,73 @@ has help_linux.out "/NB au lancement donne le noir et blanc." ||
   fail "marqelot --help under TERM=linux lacks Alt+F1's stand-in"
 
 run version "$marqelot" --version
-[ "$code" = 0 ] && [ "$(cat "$work/version.out")" = "marqelot $version" ] ||
+[ "$code" = 0 ] && [ "$(head -n 1 "$work/version.out")" = "marqelot $version" ] ||
   fail "marqelot --version: exit $code, \"$(cat "$work/version.out")\""
+has version.out "licence MIT" || fail "marqelot --version names no licence"
 
 # In a locale that is not UTF-8 the help is plain ASCII.
 LC_ALL=C run help_c "$marqelot" --help
 LC_ALL=C grep -q '[^ -~]' "$work/help_c.out" && fail "marqelot --help in the C locale is not ASCII"
-has help_c.out "Se deplacer " || fail "marqelot --help in the C locale: no \"Se deplacer\""
+has help_c.out "le lien precedent" || fail "marqelot --help in the C locale: no \"le lien precedent\""
 
-# Not first, --help is the book's DOS argument: the viewer starts, and here finds no terminal
-# it can use.
-TERM=dumb run tail "$marqelot" /NB --help
-[ "$code" = 1 ] || fail "marqelot /NB --help: exit $code"
-[ -s "$work/tail.out" ] && fail "marqelot /NB --help wrote to standard output"
-has tail.err "Terminal indisponible" || fail "marqelot /NB --help: \"$(cat "$work/tail.err")\""
+"$writer" build "$source" -o "$work/livre" --viewer "$marqelot" >/dev/null 2>&1 ||
+  fail "the test book could not be built"
+mkdir "$work/dossier"
+printf 'rien\n' >"$work/secret"
+chmod 000 "$work/secret"
+printf 'pas un livre\n' >"$work/texte"
+
+# The bare viewer's command line, one case a row: what it is, the command, the exit code, and
+# the start of the first line of standard error ("-" when nothing may be written there).
+# Standard output stays empty but for the help. TERM=dumb stops a start that gets as far as
+# the terminal there, with exit code 1, before anything is sent to it.
+while IFS='|' read -r what command expected_code first_line; do
+  # shellcheck disable=SC2086 # the command is words
+  TERM=dumb run case $command
+  [ "$code" = "$expected_code" ] || fail "marqelot $what: exit $code, not $expected_code"
+  [ "$expected_code" != 0 ] && [ -s "$work/case.out" ] && fail "marqelot $what wrote to standard output"
+  if [ "$first_line" = "-" ]; then
+    [ -s "$work/case.err" ] && fail "marqelot $what wrote \"$(cat "$work/case.err")\""
+  else
+    case "$(head -n 1 "$work/case.err")" in
+      "$first_line"*) ;;
+      *) fail "marqelot $what: \"$(head -n 1 "$work/case.err")\", not \"$first_line\"" ;;
+    esac
+  fi
+done <<CASES
+no argument|$marqelot|2|Usage : marqelot LIVRE [/NB | /CGA]
+-h|$marqelot -h|0|-
+--helpx|$marqelot --helpx|2|marqelot : option inconnue « --helpx »
+-x before a book|$marqelot -x $work/livre|2|marqelot : option inconnue « -x »
+a missing file|$marqelot /nonexistent|101|marqelot : « /nonexistent » : introuvable
+an option alone|$marqelot /NB --help|101|marqelot : « /NB » : introuvable
+a directory|$marqelot $work/dossier|101|marqelot : « $work/dossier » : illisible, c'est un dossier
+a book's source|$marqelot $source|2|marqelot : « $source » est la source d'un livre
+a book|$marqelot $work/livre /NB|1|Terminal indisponible
+a file without a document|$marqelot $work/texte|1|Terminal indisponible
+the book itself, --help not first|$work/livre /NB --help|1|Terminal indisponible
+the book itself, what the bare viewer refuses|$work/livre --helpx /nonexistent|1|Terminal indisponible
+CASES
+# A file that cannot be read (root reads every file: then there is nothing to see).
+if ! cat "$work/secret" >/dev/null 2>&1; then
+  run secret "$marqelot" "$work/secret"
+  [ "$code" = 101 ] && has secret.err "marqelot : « $work/secret » : illisible" ||
+    fail "marqelot on an unreadable file: exit $code, \"$(cat "$work/secret.err")\""
+fi
+# -h answers as --help does.
+run help_h "$marqelot" -h
+cmp -s "$work/help.out" "$work/help_h.out" || fail "marqelot -h is not marqelot --help"
+
+# Output that cannot be written, or not closed, is a failure, as for cat: each program's
+# --help and --version to a full disk, with a line on standard error that says so.
+for program in "$marqelot" "$timer" "$writer"; do
+  for option in --help --version; do
+    setsid "$program" $option >/dev/full 2>"$work/full.err" </dev/null
+    code=$?
+    [ "$code" = 1 ] || fail "$(basename "$program") $option >/dev/full: exit $code"
+    [ -s "$work/full.err" ] || fail "$(basename "$program") $option >/dev/full said nothing"
+  done
+done
 
 # A PC that cannot be chosen stops the start, before any terminal is looked at, with the
 # setting and the values it takes; so does a PC the demonstration cannot run on.
@@ -68,19 +125,16 @@ pc_bad_cpu|2|timer : --pc : « cpu=686 » : cpu vaut 8086, 286, 386, 486, pentiu
 pc_env_key|2|timer : MARQELOT_PC : « colour » n'est pas un réglage (video, mode, dos, cpu, memory)|MARQELOT_PC=colour=1 $timer
 pc_timer_mda|2|timer : MARQELOT_PC : la démonstration a besoin d'un adaptateur couleur|MARQELOT_PC=video=mda $timer
 pc_timer_extra|2|timer : argument en trop « x »|$timer --pc=cpu=486 x
-pc_viewer_memory|2|marqelot : MARQELOT_PC : « memory=32 » : memory vaut un nombre de Ko de 64 à 640|MARQELOT_PC=memory=32 $marqelot
-pc_viewer_mode|2|marqelot : MARQELOT_PC : mode=7 : l'adaptateur cga n'a pas le mode 7|MARQELOT_PC=video=cga,mode=7 $marqelot
+pc_viewer_memory|2|marqelot : MARQELOT_PC : « memory=32 » : memory vaut un nombre de Ko de 64 à 640|MARQELOT_PC=memory=32 $marqelot $work/texte
+pc_viewer_mode|2|marqelot : MARQELOT_PC : mode=7 : l'adaptateur cga n'a pas le mode 7|MARQELOT_PC=video=cga,mode=7 $marqelot $work/texte
 CASES
-
-# Help that cannot be written is a failure.
-setsid "$marqelot" --help >/dev/full 2>/dev/null </dev/null && fail "marqelot --help >/dev/full: exit 0"
 
 run timer_help "$timer" --help
 [ "$code" = 0 ] || fail "timer --help: exit $code"
 has timer_help.out "Usage : timer [--pc=CHOIX | --help | --version]" || fail "timer --help: no usage"
 has timer_help.out "--pc=CHOIX    le PC émulé" || fail "timer --help: no --pc"
 run timer_version "$timer" --version
-[ "$code" = 0 ] && [ "$(cat "$work/timer_version.out")" = "timer $version" ] ||
+[ "$code" = 0 ] && [ "$(head -n 1 "$work/timer_version.out")" = "timer $version" ] ||
   fail "timer --version: exit $code, \"$(cat "$work/timer_version.out")\""
 run timer_bad "$timer" /x
 [ "$code" = 2 ] || fail "timer /x: exit $code"

@@ -11,9 +11,11 @@ trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
 # The viewers started here keep no reading place.
 export MARQELOT_STATE=off
+# The bare viewer needs a file to read; the ports are checked before it is opened as a book.
+printf 'pas un livre\n' >"$work/fichier"
 
 env MARQELOT_LPT2= MARQELOT_COM1=/no/such/dir/sortie.txt MARQELOT_COM3=/dev/null \
-  setsid "$marqelot" >"$work/bad.out" 2>"$work/bad.err" </dev/null
+  setsid "$marqelot" "$work/fichier" >"$work/bad.out" 2>"$work/bad.err" </dev/null
 code=$?
 [ "$code" = 2 ] || fail "bad values: exit $code"
 [ -s "$work/bad.out" ] && fail "bad values: something on standard output"
@@ -27,7 +29,7 @@ grep -q "Terminal" "$work/bad.err" && fail "the terminal was looked at before th
 
 # Usable values: the start goes on to the terminal, which is missing here.
 env MARQELOT_LPT1="|cat >/dev/null" MARQELOT_COM1="$work/com1.txt" TERM=dumb \
-  setsid "$marqelot" >"$work/good.out" 2>"$work/good.err" </dev/null
+  setsid "$marqelot" "$work/fichier" >"$work/good.out" 2>"$work/good.err" </dev/null
 code=$?
 [ "$code" = 1 ] || fail "usable values: exit $code"
 grep -q "MARQELOT_" "$work/good.err" && fail "usable values reported: $(cat "$work/good.err")"

@@ -61,6 +61,9 @@ class BookLaunchTest : public ::testing::Test {
               static_cast<std::streamsize>(bytes.size()));
   }
   fs::path Path(const std::string& name) const { return dir_ / name; }
+  static std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  }
 
   fs::path dir_;
 };
@@ -89,6 +92,12 @@ TEST_F(BookLaunchTest, ChoosesTheFileWhoseDocumentIsRead) {
        {viewerPath, "/NB"},
        bookPath,
        " " + viewerPath + " /NB"},
+      {"a book passes on what the bare viewer would refuse",
+       bookPath,
+       {"-h", "--helpx", Path("missing").string()},
+       bookPath,
+       " -h --helpx " + Path("missing").string()},
+      {"a book without arguments", bookPath, {}, bookPath, ""},
       {"the bare viewer reads the book it is given",
        viewerPath,
        {bookPath, "/NB"},
@@ -99,28 +108,130 @@ TEST_F(BookLaunchTest, ChoosesTheFileWhoseDocumentIsRead) {
        {Path("empty").string()},
        Path("empty").string(),
        ""},
-      {"an option is not a file", viewerPath, {"/NB"}, viewerPath, " /NB"},
-      {"a missing file is an argument",
-       viewerPath,
-       {Path("missing").string()},
-       viewerPath,
-       " " + Path("missing").string()},
-      {"a directory is an argument", viewerPath, {dir_.string()}, viewerPath, " " + dir_.string()},
-      {"no arguments", viewerPath, {}, viewerPath, ""},
+      {"-- ends the options", viewerPath, {"--", bookPath, "--help"}, bookPath, " --help"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
-    const BookLaunch launch = ChooseBook(c.self, arguments);
-    EXPECT_EQ(launch.book.string(), c.book) << c.what;
-    EXPECT_EQ(launch.commandTail, c.tail) << c.what;
+    const LaunchRequest request = ReadCommandLine(c.self, arguments);
+    ASSERT_EQ(request.action, LaunchRequest::Action::kRead) << c.what << ": " << request.message;
+    EXPECT_EQ(request.launch.book.string(), c.book) << c.what;
+    EXPECT_EQ(request.launch.commandTail, c.tail) << c.what;
   }
+}
+
+// The bare viewer answers or refuses a command line that names no book it can read, before
+// any emulated PC exists; the first line says what was wrong.
+TEST_F(BookLaunchTest, RefusesACommandLineThatNamesNoBook) {
+  fs::create_directories(Path("sources"));
+  fs::create_directories(Path("vide"));
+  Write("sources/10-livre.book", Bytes("# Un livre\n@chapter Introduction\n|Bonjour\n"));
+  Write("chapitres.book", Bytes("\xEF\xBB\xBF\n# commentaire\r\n@book\r\nframe: 1\n"));
+  Write("texte", Bytes("@chapterless\n"));
+  Write("dernier.book", Bytes("# sans fin de ligne\n@chapter Seul"));
+  Write("binaire", std::vector<std::uint8_t>(100 * 1024, 'x'));
+  Write("secret", BookImage());
+  fs::permissions(Path("secret"), fs::perms::none);
+  const bool rootReadsAnything = std::ifstream(Path("secret")).is_open();
+  using Action = LaunchRequest::Action;
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    Action action;
+    int exitCode;
+    std::string firstLine;
+  };
+  const std::string missing = Path("missing").string();
+  const std::string kUsage(kUsageLine.substr(0, kUsageLine.find('\n')));
+  const std::vector<Case> cases = {
+      {"no argument", {}, Action::kRefuse, 2, kUsage},
+      {"-- alone", {"--"}, Action::kRefuse, 2, kUsage},
+      {"-h", {"-h"}, Action::kHelp, 0, ""},
+      {"--help", {"--help", "x"}, Action::kHelp, 0, ""},
+      {"--version", {"--version"}, Action::kVersion, 0, ""},
+      {"an unknown long option",
+       {"--helpx"},
+       Action::kRefuse,
+       2,
+       "marqelot : option inconnue « --helpx »"},
+      {"an unknown short option",
+       {"-x", Path("livre").string()},
+       Action::kRefuse,
+       2,
+       "marqelot : option inconnue « -x »"},
+      {"a missing file",
+       {missing, "/NB"},
+       Action::kRefuse,
+       101,
+       "marqelot : « " + missing + " » : introuvable"},
+      {"an empty name", {""}, Action::kRefuse, 101, "marqelot : «  » : introuvable"},
+      {"an option where the book goes",
+       {"/NB"},
+       Action::kRefuse,
+       101,
+       "marqelot : « /NB » : introuvable"},
+      {"a control character in the name is not sent",
+       {missing + "\x1b[2J"},
+       Action::kRefuse,
+       101,
+       "marqelot : « " + missing + "?[2J » : introuvable"},
+      {"a directory",
+       {Path("vide").string()},
+       Action::kRefuse,
+       101,
+       "marqelot : « " + Path("vide").string() + " » : illisible, c'est un dossier"},
+      {"a device",
+       {"/dev/null"},
+       Action::kRefuse,
+       101,
+       "marqelot : « /dev/null » : illisible, ce n'est pas un fichier ordinaire"},
+      {"a source file",
+       {Path("chapitres.book").string()},
+       Action::kRefuse,
+       2,
+       "marqelot : « " + Path("chapitres.book").string() +
+           " » est la source d'un livre, que « marqelot-book build " +
+           Path("chapitres.book").string() + " -o LIVRE » fabrique"},
+      {"a folder of sources",
+       {Path("sources").string()},
+       Action::kRefuse,
+       2,
+       "marqelot : « " + Path("sources").string() +
+           " » est la source d'un livre, que « marqelot-book build " + Path("sources").string() +
+           " -o LIVRE » fabrique"},
+      {"a source whose last line has no line end",
+       {Path("dernier.book").string()},
+       Action::kRefuse,
+       2,
+       "marqelot : « " + Path("dernier.book").string() +
+           " » est la source d'un livre, que « marqelot-book build " +
+           Path("dernier.book").string() + " -o LIVRE » fabrique"},
+      {"a text that only looks like a source", {Path("texte").string()}, Action::kRead, 0, ""},
+      {"a file of one long line", {Path("binaire").string()}, Action::kRead, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
+    const LaunchRequest request = ReadCommandLine(Path("viewer"), arguments);
+    EXPECT_EQ(request.action, c.action) << c.what;
+    EXPECT_EQ(request.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(request.message.substr(0, request.message.find('\n')), c.firstLine) << c.what;
+    if (c.action == Action::kRefuse) {
+      EXPECT_TRUE(request.message.ends_with('\n')) << c.what;
+    }
+  }
+  if (!rootReadsAnything) {
+    const std::vector<std::string_view> arguments = {Path("secret").string()};
+    const LaunchRequest request = ReadCommandLine(Path("viewer"), arguments);
+    EXPECT_EQ(request.exitCode, 101);
+    EXPECT_EQ(request.message, "marqelot : « " + Path("secret").string() + " » : illisible\n");
+  }
+  fs::permissions(Path("secret"), fs::perms::owner_all);
 }
 
 TEST_F(BookLaunchTest, ARelativeBookPathBecomesAbsolute) {
   const fs::path before = fs::current_path();
   fs::current_path(dir_);
   const std::vector<std::string_view> arguments = {"livre"};
-  const BookLaunch launch = ChooseBook(Path("viewer"), arguments);
+  const BookLaunch launch = ReadCommandLine(Path("viewer"), arguments).launch;
   fs::current_path(before);
   EXPECT_EQ(launch.book, Path("livre"));
 }
@@ -172,7 +283,7 @@ TEST_F(BookLaunchTest, EverySpellingOfABookKeepsItsStateInOneFile) {
   for (const Case& c : cases) {
     const std::vector<std::string_view> arguments = {c.argument};
     const InFolder in(c.from);
-    const BookLaunch launch = ChooseBook(Path("viewer"), arguments);
+    const BookLaunch launch = ReadCommandLine(Path("viewer"), arguments).launch;
     EXPECT_EQ(launch.book, book) << c.what << ": the state's subject";
     EXPECT_EQ(StateFileFor(launch.book, environment), expected) << c.what;
   }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "tests/support/book_file.h"
 #include "tests/support/param_names.h"
 #include "tools/book/book.h"
+#include "tools/book/document_section.h"
 #include "tools/book/source.h"
 #include "viewer_run.h"
 
@@ -362,6 +365,38 @@ TEST(FindInALargeBook, TheProgressWindowComesUpOnceTheFindTakesAMoment) {
   EXPECT_TRUE(MatchesGolden(RowsOf(*later, 14, 18), "find_book_progress"));
   // Left alone, the find ends with its list of the one chapter.
   EXPECT_TRUE(Shows(run, "Zz")) << run.Screen();
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// A book whose document is in the document section of a native image counts its positions
+// from the section's start: the book-wide find reads each body there, and the chapters of its
+// list open.
+TEST(FindInADocumentSection, CtrlBReadsTheBodiesWhereTheSectionHasThem) {
+  const book::ParseResult parsed = book::ParseSource({{"find.book", FindBook()}});
+  ASSERT_TRUE(parsed.ok());
+  std::ifstream in(MARQELOT_ELF_IMAGE, std::ios::binary);
+  book::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(book::PutDocumentSection(parsed.book, file), "");
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("marqelot-section-" + std::to_string(::getpid()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  {
+    ViewerRun run(path, {});
+    ASSERT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+    Ask(run, kCtrlB, "elephant");
+    ASSERT_TRUE(Shows(run, "Recherche")) << run.Screen();
+    run.Press(keys::kDown);
+    run.Press(keys::kDown);
+    run.Press(keys::kEnter);
+    EXPECT_TRUE(Shows(run, "Une remarque sur l'\u00e9l\u00e9phant.")) << run.Screen();
+  }
   std::filesystem::remove(path);
 }
 

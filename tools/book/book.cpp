@@ -151,10 +151,13 @@ bool IsTag(const std::string& line) {
 
 }  // namespace
 
-Decoded DecodeBook(std::span<const std::uint8_t> file) {
+namespace {
+
+// The document whose header is at `start` of `file`, its positions counted from the start of
+// `file`.
+Decoded DecodeAt(std::span<const std::uint8_t> file, std::uint32_t start) {
   Decoded d;
-  container::MemorySource source(file);
-  d.documentStart = container::DocumentStart(source);
+  d.documentStart = start;
   if (std::uint64_t{d.documentStart} + container::kHeaderSize > file.size()) {
     d.problems.push_back(
         "no document behind the program image: the image was changed after the document was "
@@ -233,6 +236,21 @@ Decoded DecodeBook(std::span<const std::uint8_t> file) {
   }
   if (expected != file.size() && d.problems.empty())
     d.problems.push_back(std::to_string(file.size() - expected) + " bytes follow the last body");
+  return d;
+}
+
+}  // namespace
+
+Decoded DecodeBook(std::span<const std::uint8_t> file) {
+  container::MemorySource source(file);
+  const container::DocumentPlace place = container::FindDocument(source);
+  if (!place.inSection) return DecodeAt(file, place.start);
+  // The section's bytes are the document, its positions counted from their start.
+  const std::size_t from = std::min<std::size_t>(place.origin, file.size());
+  Decoded d =
+      DecodeAt(file.subspan(from, std::min<std::size_t>(place.size, file.size() - from)), 0);
+  d.inSection = true;
+  d.documentStart = place.origin;
   return d;
 }
 

@@ -42,6 +42,9 @@ Bytes EncodeBody(const std::vector<std::string>& lines);
 
 struct Decoded {
   Book book;
+  // In the document section, whose start documentStart is, and from which the index's and
+  // the bodies' positions count; else behind the image, the positions absolute.
+  bool inSection = false;
   std::uint32_t documentStart = 0;
   std::uint32_t indexStart = 0;
   std::uint32_t indexEnd = 0;
@@ -50,8 +53,8 @@ struct Decoded {
   // Text lines of each chapter as the viewer counts them, by chapter index in `book`.
   std::vector<std::uint32_t> textLines;
 };
-// Reads the book behind the program image in `file`. Problems are listed, never thrown;
-// what could be read is kept.
+// Reads the book in the document section or behind the program image in `file`. Problems are
+// listed, never thrown; what could be read is kept.
 Decoded DecodeBook(std::span<const std::uint8_t> file);
 
 }  // namespace book

@@ -3,6 +3,7 @@
 // asked, 1 when the input is wrong or cannot be read or written, 2 for a wrong command line.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +13,7 @@
 
 #include "codepage/cp437.h"
 #include "tools/book/book.h"
+#include "tools/book/document_section.h"
 #include "tools/book/export_command.h"
 #include "tools/book/host_files.h"
 #include "tools/book/markdown_import.h"
@@ -255,8 +257,16 @@ book::BuildOutcome BuildBook(const BuildOptions& o, const char* self) {
     outcome.failure = "the viewer program " + viewer + " is refused";
     return fail(*code);
   }
-  // The document goes straight behind the image: the book is assembled once.
-  book::AppendDocument(parsed.book, static_cast<std::uint32_t>(image.size()), image);
+  // A native viewer carries the document in its document section, which strip keeps; a DOS
+  // image behind its load image. Either way the book is assembled once, in one buffer.
+  if (book::TakesDocumentSection(image)) {
+    if (std::string error = book::PutDocumentSection(parsed.book, image); !error.empty()) {
+      outcome.failure = "the viewer program " + viewer + " cannot take the document section";
+      return fail(Failure(viewer, "cannot take the document section: " + error));
+    }
+  } else {
+    book::AppendDocument(parsed.book, static_cast<std::uint32_t>(image.size()), image);
+  }
   if (std::string error = host::WriteAtomically(o.output, image); !error.empty()) {
     outcome.failure = "cannot write " + o.output + ": " + error;
     return fail(Failure(o.output, "cannot write: " + error));
@@ -432,7 +442,8 @@ int RunCommand(int argc, char** argv) {
   if (command == "--version") {
     std::cout << "marqelot-book " MARQELOT_VERSION "\n"
               << "books for the viewer " << container::kVersionText << " ("
-              << container::ExpectedSignature() << ")\n";
+              << container::ExpectedSignature() << ")\n"
+              << "Copyright (c) The MARQELOT developers; MIT licence (the file LICENSE).\n";
     return 0;
   }
   if (command == "build") return Build(args, argv[0]);
@@ -450,13 +461,18 @@ int RunCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const int status = RunCommand(argc, argv);
-  // What a command printed is its result: output that could not be written (a full disk, a
-  // closed pipe) is a failure, as it is for cat, whatever the command itself found.
+  // What a command printed is its result: output that could not be written or closed (a
+  // full disk, a closed pipe) is a failure, as it is for cat, whatever the command itself
+  // found. A message that could not reach standard error is one too, though nothing can say
+  // so any more.
   std::cout.flush();
-  if (!std::cout) {
+  const bool written = static_cast<bool>(std::cout) && std::fclose(stdout) == 0;
+  if (!written) {
     const int error = errno;
     std::cerr << "marqelot-book: cannot write the output: " << std::strerror(error) << "\n";
-    return status == 0 ? 1 : status;
   }
+  std::cerr.flush();
+  if (!std::cerr) return status == 0 ? 1 : status;
+  if (!written) return status == 0 ? 1 : status;
   return status;
 }

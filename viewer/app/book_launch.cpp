@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "format/container.h"
@@ -38,11 +40,6 @@ std::string TailOf(std::span<const std::string_view> arguments) {
   return tail;
 }
 
-bool IsRegularFile(std::string_view name) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::path(name), error);
-}
-
 // The one name of an existing file, however it was reached: absolute, with every symbolic
 // link and "." or ".." resolved. As it stands when that fails.
 std::filesystem::path CanonicalPath(const std::filesystem::path& file) {
@@ -57,18 +54,131 @@ std::filesystem::path CanonicalPath(const std::filesystem::path& file) {
 bool CarriesDocument(const std::filesystem::path& file) {
   HostFileSource source(file);
   if (!source.open()) return false;
-  const std::uint32_t start = container::DocumentStart(source);
+  const container::DocumentPlace place = container::FindDocument(source);
+  const std::uint32_t start = place.origin + place.start;
   std::array<std::uint8_t, container::kHeaderSize> header{};
   if (source.ReadAt(start, header) != header.size()) return false;
   return container::SignatureMatches(container::DecodeHeader(header).signature);
 }
 
-BookLaunch ChooseBook(const std::filesystem::path& self,
-                      std::span<const std::string_view> arguments) {
-  if (!arguments.empty() && IsRegularFile(arguments.front()) && !CarriesDocument(self)) {
-    return BookLaunch{CanonicalPath(arguments.front()), TailOf(arguments.subspan(1))};
+bool IsBookSource(const std::filesystem::path& file) {
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) {
+    std::filesystem::directory_iterator items(file, error);
+    if (error) return false;
+    for (const auto& item : items) {
+      if (item.path().extension() == ".book" && item.is_regular_file(error)) return true;
+    }
+    return false;
   }
-  return BookLaunch{CanonicalPath(self), TailOf(arguments)};
+  // A source's first lines are blank, comments or its first field line; a file that has not
+  // come to one within its first 64 KB is taken for something else.
+  std::ifstream in(file, std::ios::binary);
+  constexpr std::size_t kLooked = 64 * 1024;
+  std::string head(kLooked, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  std::string_view rest(head);
+  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);  // a byte-order mark
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) {
+      if (head.size() == kLooked) return false;  // a line cut where the look ends
+      end = rest.size();                         // the file's last line
+    }
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(rest.size(), end + 1));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") == std::string_view::npos || line.starts_with('#')) continue;
+    return line == "@book" || (line.starts_with("@chapter ") && line.size() > 9);
+  }
+  return false;
+}
+
+namespace {
+
+// A file name as standard error gets it: control characters (a name may hold any byte but
+// "/" and NUL) become "?", so that a name cannot drive the terminal.
+std::string Shown(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+LaunchRequest Refusal(std::string message, int exit_code) {
+  LaunchRequest request;
+  request.action = LaunchRequest::Action::kRefuse;
+  request.message = std::move(message);
+  request.exitCode = exit_code;
+  return request;
+}
+
+LaunchRequest Reading(const std::filesystem::path& book,
+                      std::span<const std::string_view> arguments) {
+  LaunchRequest request;
+  request.launch = BookLaunch{CanonicalPath(book), TailOf(arguments)};
+  return request;
+}
+
+// Why the bare viewer cannot read `name` as a book, or nothing when it can.
+std::optional<LaunchRequest> RefusedBook(std::string_view name) {
+  const std::string quoted = "marqelot : « " + Shown(name) + " »";
+  std::error_code error;
+  const std::filesystem::path file(name);
+  // Looked at without opening: a FIFO would block the open.
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (name.empty() || status.type() == std::filesystem::file_type::not_found) {
+    return Refusal(quoted + " : introuvable\n", kBookNotOpenedExitCode);
+  }
+  if (status.type() == std::filesystem::file_type::directory) {
+    if (IsBookSource(file)) {
+      return Refusal(quoted + " est la source d'un livre, que « marqelot-book build " +
+                         Shown(name) + " -o LIVRE » fabrique\n",
+                     kUsageExitCode);
+    }
+    return Refusal(quoted + " : illisible, c'est un dossier\n", kBookNotOpenedExitCode);
+  }
+  if (status.type() != std::filesystem::file_type::regular) {
+    return Refusal(quoted + " : illisible, ce n'est pas un fichier ordinaire\n",
+                   kBookNotOpenedExitCode);
+  }
+  if (!HostFileSource(file).open()) {
+    return Refusal(quoted + " : illisible\n", kBookNotOpenedExitCode);
+  }
+  if (!CarriesDocument(file) && IsBookSource(file)) {
+    return Refusal(quoted + " est la source d'un livre, que « marqelot-book build " + Shown(name) +
+                       " -o LIVRE » fabrique\n",
+                   kUsageExitCode);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+LaunchRequest ReadCommandLine(const std::filesystem::path& self,
+                              std::span<const std::string_view> arguments) {
+  using Action = LaunchRequest::Action;
+  const std::string_view first = arguments.empty() ? std::string_view() : arguments.front();
+  if (first == "--help") return LaunchRequest{Action::kHelp, {}, "", 0};
+  if (first == "--version") return LaunchRequest{Action::kVersion, {}, "", 0};
+  // A book's command line is its own, as under DOS.
+  if (CarriesDocument(self)) return Reading(self, arguments);
+  if (arguments.empty()) return Refusal(std::string(kUsageLine), kUsageExitCode);
+  if (first == "-h") return LaunchRequest{Action::kHelp, {}, "", 0};
+  std::span<const std::string_view> rest = arguments;
+  if (first == "--") {
+    rest = rest.subspan(1);
+    if (rest.empty()) return Refusal(std::string(kUsageLine), kUsageExitCode);
+  } else if (first.size() > 1 && first.front() == '-') {
+    return Refusal(
+        "marqelot : option inconnue « " + Shown(first) + " »\n" + std::string(kUsageLine),
+        kUsageExitCode);
+  }
+  if (std::optional<LaunchRequest> refused = RefusedBook(rest.front())) return *refused;
+  return Reading(std::filesystem::path(rest.front()), rest.subspan(1));
 }
 
 std::filesystem::path StateFileFor(const std::filesystem::path& book,

@@ -24,16 +24,48 @@ struct BookLaunch {
   std::string commandTail;  // the DOS command tail: each remaining argument after a blank
 };
 
+// What a command line asks of the viewer, decided before any emulated PC exists.
+//
+// A book (an executable that carries a document) reads itself: every argument is its DOS
+// command tail, except "--help" or "--version" in the first place. The bare viewer takes a
+// book's name first, then the book's own arguments; "-h", "--help" and "--version" answer as
+// the host's programs do, and a command line that names no book it can read is refused with
+// one line on standard error, before the terminal is touched:
+//   no argument, an unknown option                     usage, exit 2
+//   a name that is not there                           "introuvable", exit 101
+//   a directory, a special file, a file not readable   "illisible", exit 101
+//   a book's source (a file or a folder of them)       how to build it, exit 2
+// Any other file is read, and one without a document gets the viewer's damaged-file screen.
+// 101 is the viewer's own code for a program file it cannot open.
+struct LaunchRequest {
+  enum class Action { kRead, kHelp, kVersion, kRefuse };
+  Action action = Action::kRead;
+  BookLaunch launch;    // kRead: the book and its command tail
+  std::string message;  // kRefuse: the text for standard error, each line ended by "\n"
+  int exitCode = 0;     // kRefuse
+};
+inline constexpr int kUsageExitCode = 2;
+inline constexpr int kBookNotOpenedExitCode = 101;
+
 // `self` is the running executable, `arguments` the command line after the program name.
-BookLaunch ChooseBook(const std::filesystem::path& self,
-                      std::span<const std::string_view> arguments);
+LaunchRequest ReadCommandLine(const std::filesystem::path& self,
+                              std::span<const std::string_view> arguments);
+
+// The bare viewer's one-line usage.
+inline constexpr std::string_view kUsageLine =
+    "Usage : marqelot LIVRE [/NB | /CGA]  (marqelot --help en dit plus)\n";
+
+// Whether `file` (a regular file or a folder) holds a book's source as marqelot-book reads
+// it: a file whose first line that is neither blank nor a comment is "@book" or
+// "@chapter NAME", or a folder of *.book files.
+bool IsBookSource(const std::filesystem::path& file);
 
 // True when `file` carries a document where the viewer looks for one (behind its ELF or MZ
 // image, with the expected signature). Unreadable files carry none.
 bool CarriesDocument(const std::filesystem::path& file);
 
 // Where the host keeps the reading place of `book` between runs: one file per book, named
-// after its path (ChooseBook's canonical one), in $XDG_STATE_HOME/marqelot/ (by default
+// after its path (the canonical one of ReadCommandLine), in $XDG_STATE_HOME/marqelot/ (by default
 // ~/.local/state/marqelot/).
 // Empty, so that nothing is kept, when MARQELOT_STATE is "off" or no home is known.
 // `environment` reads a variable (null when unset).

@@ -2,10 +2,15 @@
 // executable, or, for the bare viewer given a file, the document appended to that file (see
 // book_launch.h); the emulated DOS gives the program the book's path as its own.
 //
-// Only "--help" and "--version", as the first argument, are the host's: they are answered
-// before any emulated PC exists. Every other command line is the book's DOS command tail.
+// What the command line asks is decided before any emulated PC exists (book_launch.h): a
+// book's arguments are its DOS command tail, except "--help" and "--version" in the first
+// place; the bare viewer takes a book's name, and refuses what names none, in one line on
+// standard error with the terminal untouched.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,6 +29,7 @@
 #include "platform/terminal/run_on_terminal.h"
 #include "timer/timer.h"
 #include "viewer/app/book_launch.h"
+#include "viewer/app/key_help.h"
 #include "viewer/app/marqelot_program.h"
 
 extern char** environ;
@@ -33,31 +39,73 @@ namespace {
 static_assert(viewer::container::kVersionText == MARQELOT_VERSION,
               "the viewer's version is the project's");
 
-constexpr std::string_view kHelp =
+constexpr std::string_view kHelpHead =
     "Usage : LIVRE [/NB | /CGA]\n"
     "        marqelot LIVRE [/NB | /CGA]\n"
-    "        marqelot --help | --version\n"
+    "        marqelot -h | --help | --version\n"
     "\n"
     "Un livre est ce programme, le lecteur marqelot, avec le texte du livre ajouté au\n"
     "bout (marqelot-book le fabrique) : on le lance comme une commande. Le lecteur seul\n"
     "lit le livre qu'on lui donne sans l'exécuter. Il s'ouvre dans le terminal, sur un\n"
-    "écran de 80 × 25 au moins.\n"
-    "\n"
-    "  Lire          les flèches ↑ ↓, PgUp PgDn, Home Fin, ou la molette de la souris\n"
-    "  Se déplacer   Tab et Maj+Tab vont d'un lien à l'autre\n"
-    "  Suivre        Entrée, ou un clic sur le lien\n"
-    "  Revenir       Échap, ou un clic droit\n"
-    "  Quitter       Alt+X, puis O\n"
-    "  Aide          F1 ; Ctrl+Home ouvre le sommaire\n"
-    "  Chercher      Ctrl+F dans le chapitre, Ctrl+G plus loin, Ctrl+B dans le livre\n"
-    "  Reprendre     F12 revient où l'on était à la dernière lecture\n"
+    "écran de 80 × 25 au moins.\n";
+
+constexpr std::string_view kHelpOptions =
     "\n"
     "  /NB           la page en noir et blanc\n"
     "  /CGA          attendre le balayage de l'écran avant chaque caractère\n"
-    "  --help        afficher cette aide\n"
+    "  -h, --help    afficher cette aide\n"
     "  --version     afficher la version\n"
     "\n"
     "Les textes du livre sont ceux de son auteur.\n";
+
+// Characters, not bytes, of UTF-8 text: the width a terminal gives it.
+std::size_t Width(std::string_view text) {
+  std::size_t width = 0;
+  for (const char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return width;
+}
+
+// The key table as the help shows it in the host's encoding: each group under its title, the
+// keys in a column as wide as the group's widest, the action after them, cut into lines of at
+// most 79 columns. Measured as written out: outside UTF-8 a key such as "←" takes two places.
+std::string KeyTableText() {
+  constexpr std::size_t kLine = 79;
+  const bool utf8 = platform::terminal::HostLocaleIsUtf8();
+  const auto shown = [utf8](std::string_view text) {
+    return platform::terminal::TextForLocale(text, utf8);
+  };
+  std::string text;
+  for (const viewer::KeyHelpGroup& group : viewer::kKeyHelp) {
+    text.append("\n").append(shown(group.title)).append("\n");
+    std::size_t column = 0;
+    for (const viewer::KeyHelp& row : group.rows) column = std::max(column, Width(shown(row.keys)));
+    const std::size_t indent = 2 + column + 2;
+    for (const viewer::KeyHelp& row : group.rows) {
+      // The keys on the first line, blanks under them on the next ones.
+      const std::string keys = shown(row.keys);
+      const std::string action = shown(row.action);
+      std::string lead(2, ' ');
+      lead.append(keys).append(column - Width(keys) + 2, ' ');
+      std::string_view rest = action;
+      while (!rest.empty()) {
+        std::size_t cut = rest.size();
+        if (indent + Width(rest) > kLine) {
+          cut = 0;
+          for (std::size_t at = rest.find(' '); at != std::string_view::npos;
+               at = rest.find(' ', at + 1)) {
+            if (indent + Width(rest.substr(0, at)) > kLine) break;
+            cut = at;
+          }
+          if (cut == 0) cut = rest.size();
+        }
+        text.append(lead).append(rest.substr(0, cut)).append("\n");
+        rest.remove_prefix(std::min(rest.size(), cut + 1));
+        lead.assign(indent, ' ');
+      }
+    }
+  }
+  return text;
+}
 
 // What --help adds on the Linux console, whose keys lose what the console cannot send.
 constexpr std::string_view kLinuxConsoleHelp =
@@ -72,33 +120,51 @@ bool OnLinuxConsole() {
   return term != nullptr && std::string_view(term) == "linux";
 }
 
-// Writes `text` to `stream` in the host's encoding. 0, or 1 when it could not be written (a
-// closed pipe, a full disk).
-int Say(std::FILE* stream, std::string_view text) {
+constexpr std::string_view kLicenceLine =
+    "Copyright (c) The MARQELOT developers ; licence MIT (le fichier LICENSE).\n";
+
+// Writes `text` to `stream` in the host's encoding. False when it could not be written (a
+// closed pipe, a full disk), the stream's close included.
+bool Write(std::FILE* stream, std::string_view text) {
   const std::string out =
       platform::terminal::TextForLocale(text, platform::terminal::HostLocaleIsUtf8());
   const bool written = std::fwrite(out.data(), 1, out.size(), stream) == out.size();
-  return written && std::fflush(stream) == 0 ? 0 : 1;
+  return written && std::fflush(stream) == 0;
 }
 
+// Answers on standard output and ends: 0, or 1 (with a line on standard error) when the
+// answer could not be written or standard output not closed, as cat does.
 int Answer(std::string_view text) {
-  return Say(stdout, text);
+  const bool written = Write(stdout, text);
+  if (std::fclose(stdout) == 0 && written) return 0;
+  std::fprintf(stderr, "marqelot : écriture impossible sur la sortie standard : %s\n",
+               std::strerror(errno));
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string_view(argv[1]) == "--help") {
-    return Answer(std::string(kHelp) + std::string(OnLinuxConsole() ? kLinuxConsoleHelp : ""));
-  }
-  if (argc > 1 && std::string_view(argv[1]) == "--version") {
-    return Answer("marqelot " + std::string(viewer::container::kVersionText) + "\n");
-  }
   std::error_code error;
   std::filesystem::path self = platform::HostExecutablePath();
   if (self.empty()) self = std::filesystem::absolute(argv[0], error);
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const viewer::BookLaunch launch = viewer::ChooseBook(self, arguments);
+  const viewer::LaunchRequest request = viewer::ReadCommandLine(self, arguments);
+  switch (request.action) {
+    case viewer::LaunchRequest::Action::kHelp:
+      return Answer(std::string(kHelpHead) + KeyTableText() +
+                    std::string(OnLinuxConsole() ? kLinuxConsoleHelp : "") +
+                    std::string(kHelpOptions));
+    case viewer::LaunchRequest::Action::kVersion:
+      return Answer("marqelot " + std::string(viewer::container::kVersionText) + "\n" +
+                    std::string(kLicenceLine));
+    case viewer::LaunchRequest::Action::kRefuse:
+      Write(stderr, request.message);
+      return request.exitCode;
+    case viewer::LaunchRequest::Action::kRead:
+      break;
+  }
+  const viewer::BookLaunch& launch = request.launch;
   platform::MachineSettings settings;
   settings.program_path = platform::DosPathFor(launch.book);
   settings.command_tail = launch.commandTail;
@@ -132,7 +198,7 @@ int main(int argc, char** argv) {
   const char* pc = std::getenv("MARQELOT_PC");
   const platform::PcChoiceReading choice = platform::ReadPcChoice(pc != nullptr ? pc : "");
   if (!choice.error.empty()) {
-    Say(stderr, "marqelot : MARQELOT_PC : " + choice.error + "\n");
+    Write(stderr, "marqelot : MARQELOT_PC : " + choice.error + "\n");
     return 2;
   }
   choice.choice.ApplyTo(settings);

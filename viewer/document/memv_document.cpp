@@ -88,14 +88,16 @@ void MemvDocument::OpenDocument(std::string_view name) {
   if (!opened.ok()) FatalError(102);  // nothing could be read: no signature
   book_.file = opened.value;
   DosFileSource file(dos, opened.value);
-  const std::uint32_t start = container::DocumentStart(file);
+  const container::DocumentPlace place = container::FindDocument(file);
+  const std::uint32_t start = place.origin + place.start;
   std::array<std::uint8_t, container::kHeaderSize> header{};
   file.ReadAt(start, header);
   header[container::kSignatureSize - 1] = 0;
   workText_.Assign(std::string_view(reinterpret_cast<const char*>(header.data()),
                                     container::kSignatureSize - 1));
   const container::DocumentHeader decoded = container::DecodeHeader(header);
-  book_.indexEnd = decoded.indexEnd;
+  book_.origin = place.origin;
+  book_.indexEnd = place.origin + decoded.indexEnd;
   book_.indexStart = start + static_cast<std::uint32_t>(container::kHeaderSize);
   if (!container::SignatureMatches(std::span(header).first<container::kSignatureSize>()))
     FatalError(102);
@@ -149,7 +151,7 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
     found = result.found;
   }
   if (found) {
-    position = body;
+    position = book_.origin + body;
     return true;
   }
   position = 0;

@@ -28,6 +28,9 @@ inline constexpr std::size_t kChapterReadSize = 12288;
 // index lies in it.
 struct OpenBook {
   std::optional<std::uint16_t> file;  // while the book is open
+  // What the document's stored positions (its index end, its bodies') count from: 0 for a
+  // document behind the image, the section's offset for one in the document section.
+  std::uint32_t origin = 0;
   std::uint32_t indexStart = 0;
   std::uint32_t indexEnd = 0;
   std::uint32_t EntryCount() const { return (indexEnd - indexStart) / container::kEntrySize; }
@@ -50,7 +53,8 @@ class MemvDocument {
   const FixedString<65>& ProgramFileName() const { return programFileName_; }
   const OpenBook& Book() const { return book_; }
 
-  // Opens the program file, finds the document behind its image and checks the signature;
+  // Opens the program file, finds the document (in its document section, or behind its image)
+  // and checks the signature;
   // FatalError(102) when it does not match.
   void OpenDocument(std::string_view name);
   // Applies CurrentChapter's aliases and searches the index on disk. Found: PendingChapter

@@ -156,8 +156,8 @@ BookMatches MemvFind::FindInBook() {
       names.push_back(e.name);
       if (const ChapterType type = container::ChapterTypeOf(e.type);
           type == ChapterType::kText || type == ChapterType::kNote) {
-        bodies.push_back(
-            BodyToScan{static_cast<std::uint32_t>(first + k), e.bodyPosition, StyleOf(e)});
+        bodies.push_back(BodyToScan{static_cast<std::uint32_t>(first + k),
+                                    book.origin + e.bodyPosition, StyleOf(e)});
       }
     }
     if (read < entries) break;
