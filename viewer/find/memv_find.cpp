@@ -83,11 +83,42 @@ bool MemvFind::AskText() {
   return true;
 }
 
+SearchStyle MemvFind::ChapterStyle() const {
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  return SearchStyle{static_cast<std::uint8_t>(c.linkOpen), static_cast<std::uint8_t>(c.linkClose),
+                     c.showLinkMarkers != 0};
+}
+
+std::vector<int> MemvFind::MatchColumns(const LineNode& node) const {
+  std::vector<int> columns;
+  if (folded_.empty()) return columns;
+  const SearchStyle style = ChapterStyle();
+  const int length = static_cast<int>(folded_.size());
+  for (int at = FindInLine(LineBytes(node), style, folded_, 1); at != 0;
+       at = FindInLine(LineBytes(node), style, folded_, at + length)) {
+    columns.push_back(at);
+  }
+  return columns;
+}
+
+ChapterMatch MemvFind::FindBeforeInChapter(std::uint32_t line, int column) const {
+  const TextViewRecord& view = vars_.TextView;
+  ChapterMatch last;
+  if (folded_.empty()) return last;
+  std::uint32_t number = 1;
+  for (LineNode* node = view.head; node != nullptr && node != view.tail && number <= line;
+       node = node->next, ++number) {
+    for (const int at : MatchColumns(*node)) {
+      if (number == line && at >= column) break;
+      last = ChapterMatch{true, node, number, at};
+    }
+  }
+  return last;
+}
+
 ChapterMatch MemvFind::FindInChapter(std::uint32_t line, int column) const {
   const TextViewRecord& view = vars_.TextView;
-  const ChapterDescriptor& c = vars_.CurrentChapter;
-  const SearchStyle style{static_cast<std::uint8_t>(c.linkOpen),
-                          static_cast<std::uint8_t>(c.linkClose), c.showLinkMarkers != 0};
+  const SearchStyle style = ChapterStyle();
   if (folded_.empty()) return {};
   std::uint32_t number = 1;
   LineNode* node = view.head;

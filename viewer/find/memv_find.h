@@ -58,6 +58,12 @@ class MemvFind {
 
   // The first match at or after (line, column) of the chapter on screen, to its end.
   ChapterMatch FindInChapter(std::uint32_t line, int column) const;
+  // The last match of the chapter on screen that starts before (line, column); a line past
+  // the chapter's end gives its last match.
+  ChapterMatch FindBeforeInChapter(std::uint32_t line, int column) const;
+  // The 1-based virtual columns at which `node`, a line of the chapter on screen, shows the
+  // text, left to right; matches do not overlap (the next one is looked for after the last).
+  std::vector<int> MatchColumns(const LineNode& node) const;
 
   // The message that the text is not in this chapter; with `offerBook`, the question whether
   // to look through the whole book, TRUE for "O". The screen comes back as it was.
@@ -72,6 +78,7 @@ class MemvFind {
  private:
   // The text with the message behind it, cut to what a message box can show.
   FixedString<76> MessageText(std::string_view behind) const;
+  SearchStyle ChapterStyle() const;
   bool EscPressed();
   void SaveScreen();
   void RestoreScreen();

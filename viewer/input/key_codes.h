@@ -18,6 +18,7 @@ inline constexpr std::uint16_t kCtrlB = 0x02;
 inline constexpr std::uint16_t kCtrlC = 0x03;
 inline constexpr std::uint16_t kCtrlF = 0x06;
 inline constexpr std::uint16_t kCtrlG = 0x07;
+inline constexpr std::uint16_t kCtrlR = 0x12;
 inline constexpr std::uint16_t kBackspace = scan::kCharBackspace;
 inline constexpr std::uint16_t kTab = scan::kCharTab;
 inline constexpr std::uint16_t kEnter = scan::kCharEnter;

@@ -39,6 +39,8 @@ PageKeyTranslation TranslateCharacter(std::uint16_t character) {
       return Key(page_key::kFindInChapter);
     case key::kCtrlG:
       return Key(page_key::kFindNext);
+    case key::kCtrlR:
+      return Key(page_key::kFindPrevious);
     case key::kCtrlB:
       return Key(page_key::kFindInBook);
     default:

@@ -32,11 +32,13 @@ constexpr std::uint32_t FunctionKey(int n) {
 inline constexpr std::uint32_t kF1 = FunctionKey(1);
 inline constexpr std::uint32_t kF2 = FunctionKey(2);
 inline constexpr std::uint32_t kF10 = FunctionKey(10);
-// Finding text: Ctrl+F in the chapter, Ctrl+G the next match, Ctrl+B in the whole book. They
-// are control characters, which name no chapter, so their codes sit past the function keys.
+// Finding text: Ctrl+F in the chapter, Ctrl+G the next match, Ctrl+R the previous one,
+// Ctrl+B in the whole book. They are control characters, which name no chapter, so their
+// codes sit past the function keys.
 inline constexpr std::uint32_t kFindInChapter = 320;
 inline constexpr std::uint32_t kFindNext = 321;
 inline constexpr std::uint32_t kFindInBook = 322;
+inline constexpr std::uint32_t kFindPrevious = 323;
 // The printable characters that name a chapter of their own ('!' to 'ª' in code page 437;
 // the space bar is no key).
 inline constexpr std::uint32_t kFirstChapterCharacter = '!';
@@ -68,8 +70,8 @@ struct PageKeyTranslation {
 
 // One input event as the page reads it: Enter, Tab, Backspace and Shift+Tab, Alt+P and the
 // function keys get their own codes; other extended keys are PageKey(scan code); the space
-// bar, the other control characters and bytes 167-255 are no key; Ctrl+F, Ctrl+G and
-// Ctrl+B are the find keys.
+// bar, the other control characters and bytes 167-255 are no key; Ctrl+F, Ctrl+G, Ctrl+R
+// and Ctrl+B are the find keys.
 PageKeyTranslation TranslatePageInput(bool extended, std::uint16_t code);
 
 }  // namespace viewer
