@@ -65,7 +65,7 @@ class WakingFrontend final : public platform::Frontend {
 double RunOnce(long waits, bool sleep, double& waits_per_second) {
   platform::Machine machine;
   const auto modules = std::make_unique<viewer::ViewerModules>(machine);
-  bench::SetUpMouseAsTheViewerStarts(modules->souris);
+  bench::SetUpMouseAsTheViewerStarts(modules->screen.souris);
   WakingFrontend frontend(waits, sleep);
   machine.SetFrontend(&frontend);
   const platform::Time start = machine.Now();

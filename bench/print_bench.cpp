@@ -74,14 +74,14 @@ void PrintJobs(benchmark::State& state, int lines, Destination to) {
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(output);
-    v.vars.PrintDestination.Assign(destination);
+    v.print.SetDestination(destination, viewer::PrintChooser::kBook);
     const platform::Time before = v.machine.Now();
     state.ResumeTiming();
     v.print.PrintChapter();
     state.PauseTiming();
     emulatedMs = static_cast<double>(v.machine.Now() - before) / platform::Milliseconds(1);
     bytes = fs::exists(output) ? fs::file_size(output) : 0;
-    if (v.vars.PrintAborted || bytes == 0) state.SkipWithError("the job failed");
+    if (v.print.PrintAborted() || bytes == 0) state.SkipWithError("the job failed");
     state.ResumeTiming();
   }
   state.counters["emulated_ms"] = emulatedMs;

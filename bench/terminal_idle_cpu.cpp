@@ -42,7 +42,7 @@ void WaitForKeyByPolling(platform::Machine& machine) {
 // The viewer's wait, on its own modules with the mouse set up as the viewer's startup does.
 void WaitKeyOrClick(platform::Machine& machine) {
   const auto modules = std::make_unique<viewer::ViewerModules>(machine);
-  bench::SetUpMouseAsTheViewerStarts(modules->souris);
+  bench::SetUpMouseAsTheViewerStarts(modules->screen.souris);
   modules->fonction.WaitKeyOrClick();
 }
 

@@ -18,7 +18,7 @@ namespace {
 void CopyScreen(benchmark::State& state, std::uint16_t direction) {
   platform::Machine machine;
   const auto modules = std::make_unique<viewer::ViewerModules>(machine);
-  viewer::Qvideo& qvideo = modules->qvideo;
+  viewer::Qvideo& qvideo = modules->screen.qvideo;
   viewer::ScreenImage image{};
   platform::Time emulated = 0;
   for (auto _ : state) {

@@ -33,6 +33,7 @@ class RecordingDisplay : public PageDisplay {
   void ShowLineNumber(std::uint32_t lineCount) override {
     calls.push_back("count " + std::to_string(lineCount));
   }
+  bool DisplayAllowed() const override { return true; }
   std::function<std::string()> firstLine = [] { return std::string(); };
   std::vector<std::string> calls;
 };
@@ -96,14 +97,15 @@ struct DocumentModules : RecordingDisplayHolder, LowModules {
   explicit DocumentModules(platform::MachineSettings settings = {})
       : LowModules(std::move(settings), &display) {
     display.firstLine = [this] {
-      return vars.TextView.head ? std::string(vars.TextView.head->Text()) : std::string();
+      return vars.TextView.lines.head() ? std::string(vars.TextView.lines.head()->Text())
+                                        : std::string();
     };
   }
 
   // The text lines of the chain, end line excluded.
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
-    for (LineNode* n = vars.TextView.head; n != nullptr; n = n->next)
+    for (LineNode* n = vars.TextView.lines.head(); n != nullptr; n = n->next)
       if (n->text()[0] != 0xFE) lines.emplace_back(n->Text());
     return lines;
   }

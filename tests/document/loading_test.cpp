@@ -99,7 +99,7 @@ TEST(ReadChapterText, AnAttributeByteZeroDoesNotEndTheLine) {
       4);
   Loaded l({MakeChapter("P", {line})}, "P");
   ASSERT_EQ(l.m.vars.TextView.lineCount, 1u);
-  const LineNode* node = l.m.vars.TextView.head;
+  const LineNode* node = l.m.vars.TextView.lines.head();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(node->text()), 5),
             line + std::string(1, '\0'));
 }
@@ -120,7 +120,7 @@ TEST(ReadChapterText, TwoHundredTwentyBytesWithoutTerminatorAreOneLine) {
   ASSERT_EQ(m.Open(file.path()), -1);
   ASSERT_TRUE(m.Load("P"));
   EXPECT_EQ(m.Lines(), (std::vector<std::string>{std::string(220, 'x'), std::string(5, 'x')}));
-  EXPECT_EQ(m.vars.TextView.head->size, LineNodeSize(220));
+  EXPECT_EQ(m.vars.TextView.lines.head()->size, LineNodeSize(220));
 }
 
 TEST(ReadChapterText, ATagOnlyChapterReadsOnIntoTheNextBody) {
@@ -144,7 +144,7 @@ TEST(ReadChapterText, LinesThatCrossABlockAreReadWhole) {
 
 TEST(ReadChapterText, TheEndLineIsTheChainsLastNodeSizedForTheTextWidth) {
   Loaded l({MakeChapter("P", {"a", "b"})}, "P");
-  const LineNode* tail = l.m.vars.TextView.tail;
+  const LineNode* tail = l.m.vars.TextView.lines.tail();
   ASSERT_NE(tail, nullptr);
   EXPECT_EQ(tail->text()[0], 0xFE);
   EXPECT_EQ(tail->size, LineNodeSize(78));  // frame columns 1 and 80
@@ -195,8 +195,8 @@ TEST(ReadChapterText, AFullHeapGivesTheMessageAndAnEmptyChain) {
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
   EXPECT_EQ(message, "shown");
-  EXPECT_EQ(l.m.vars.TextView.head, nullptr);
-  EXPECT_EQ(l.m.vars.TextView.tail, nullptr);
+  EXPECT_EQ(l.m.vars.TextView.lines.head(), nullptr);
+  EXPECT_EQ(l.m.vars.TextView.lines.tail(), nullptr);
   EXPECT_EQ(l.m.vars.TextView.topNode, nullptr);
   EXPECT_EQ(l.m.vars.TextView.lineCount, 0u);
 }
@@ -252,7 +252,7 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
   std::uint32_t number = 0;
   const LineNode* previous = nullptr;
   const LineNode* topNode = nullptr;
-  for (const LineNode* n = l.m.vars.TextView.head; n != nullptr; n = n->next) {
+  for (const LineNode* n = l.m.vars.TextView.lines.head(); n != nullptr; n = n->next) {
     ASSERT_EQ(n->previous, previous);
     if (++number == 150) topNode = n;
     if (n->text()[0] != 0xFE) {
@@ -261,7 +261,7 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
     }
     previous = n;
   }
-  EXPECT_EQ(previous, l.m.vars.TextView.tail);
+  EXPECT_EQ(previous, l.m.vars.TextView.lines.tail());
   EXPECT_EQ(l.m.vars.TextView.topNode, topNode);
   EXPECT_EQ(l.m.vars.TextView.currentNode, topNode);
   EXPECT_EQ(l.m.vars.TextView.currentLineNumber, 150u);
@@ -283,7 +283,7 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
   EXPECT_EQ(heap.Used(), before);
-  EXPECT_EQ(l.m.vars.TextView.head, nullptr);
+  EXPECT_EQ(l.m.vars.TextView.lines.head(), nullptr);
   EXPECT_EQ(l.m.vars.TextView.lineCount, 0u);
 }
 
@@ -299,8 +299,8 @@ TEST(ReadChapterText, ABodyCutInARunOfEmptyLinesEndsTheChainThere) {
   ASSERT_EQ(m.Open(file.path()), -1);
   ASSERT_TRUE(m.Load("P"));
   EXPECT_EQ(m.Lines(), (std::vector<std::string>{"a", "", "", ""}));
-  ASSERT_NE(m.vars.TextView.tail, nullptr);
-  EXPECT_EQ(m.vars.TextView.tail->next, nullptr);
+  ASSERT_NE(m.vars.TextView.lines.tail(), nullptr);
+  EXPECT_EQ(m.vars.TextView.lines.tail()->next, nullptr);
   EXPECT_EQ(m.vars.TextView.lineCount, 4u);
 }
 
@@ -314,7 +314,7 @@ TEST(ReadChapterText, AStoredLineKeepsItsBytesAndATerminatorAndLittleElse) {
   for (const auto& line : lines) text += line.size() + 1;
   ASSERT_TRUE(l.m.Load("P"));
   EXPECT_EQ(l.m.Lines(), lines);
-  for (const LineNode* n = l.m.vars.TextView.head; n->next != nullptr; n = n->next)
+  for (const LineNode* n = l.m.vars.TextView.lines.head(); n->next != nullptr; n = n->next)
     ASSERT_EQ(n->text()[n->length - 1], 0);
   // The host keeps the text and a node header of a few words a line, in blocks of which only
   // the last has room left.
@@ -337,7 +337,7 @@ TEST(LoadChapter, TakesTheWindowFromTheFrameAndEmptiesTheOldTags) {
   EXPECT_EQ(w.right, 69);
   EXPECT_EQ(w.width, 59);
   EXPECT_EQ(w.height, 14);
-  EXPECT_EQ(l.m.vars.TextWidth, 59);
+  EXPECT_EQ(l.m.document.TextWidth(), 59);
   EXPECT_TRUE(l.m.vars.CurrentChapter.title.Empty());
   EXPECT_TRUE(l.m.vars.CurrentChapter.aliasName[1].Empty());
   EXPECT_EQ(l.m.vars.TextView.cursorColumn, 11);
@@ -385,15 +385,16 @@ TEST(ShowChapter, AMissingBackgroundIsSkippedAndAScriptIsNotDrawn) {
 
 TEST(ShowChapter, ANoteKeepsThePageChainBelow) {
   Loaded l({MakeChapter("Page", {"page"}), MakeChapter("Note", {"note"}, 'N')}, "Page");
-  LineNode* pageHead = l.m.vars.TextView.head;
-  const TextViewRecord saved = l.m.vars.TextView;
+  LineNode* pageHead = l.m.vars.TextView.lines.head();
+  // The caller moves the page aside, as the main loop does before it opens a note.
+  TextViewRecord saved = std::move(l.m.vars.TextView);
   std::uint32_t position = 0;
   ASSERT_TRUE(l.m.document.FindChapter("Note", false, position));
   l.m.document.ShowChapter(position);
   EXPECT_EQ(l.m.Lines(), std::vector<std::string>{"note"});
   EXPECT_EQ(pageHead->Text(), "page");  // still allocated: the caller saved it
   l.m.lectmr3.FreeText();
-  l.m.vars.TextView = saved;
+  l.m.vars.TextView = std::move(saved);
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ TEST(OpenDocument, FindsTheDocumentBehindTheImage) {
   TempFile file(BookBytes(BookOf(3)));
   DocumentModules m;
   EXPECT_EQ(m.Open(file.path()), -1);
-  EXPECT_EQ(m.vars.IndexStart, 1000u + 59u);
-  EXPECT_EQ(m.vars.IndexEnd, 1000u + 59u + 3 * 66u);
-  EXPECT_EQ(m.vars.WorkText.View(), container::ExpectedSignature());
-  ASSERT_TRUE(m.vars.DocumentFile.has_value());
+  EXPECT_EQ(m.document.Book().indexStart, 1000u + 59u);
+  EXPECT_EQ(m.document.Book().indexEnd, 1000u + 59u + 3 * 66u);
+  EXPECT_EQ(m.document.WorkText().View(), container::ExpectedSignature());
+  ASSERT_TRUE(m.document.Book().file.has_value());
 }
 
 // Signature faults and what each ends with: the screen of code 102, exit code 102.
@@ -55,7 +55,7 @@ TEST_P(DamagedSignature, EndsWithTheAlteredFileScreen) {
   }
   // After the key the screen is cleared in 00h with the cursor at column 1, row 25.
   EXPECT_EQ(m.Attr(8, 9), 0x00);
-  EXPECT_FALSE(m.vars.DocumentFile.has_value());
+  EXPECT_FALSE(m.document.Book().file.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedSignature,
@@ -107,7 +107,7 @@ TEST(OpenDocument, TheMzRuleFindsADocumentAtAFullLastPage) {
   TempFile temp(file);
   DocumentModules m;
   EXPECT_EQ(m.Open(temp.path()), -1);
-  EXPECT_EQ(m.vars.IndexStart, 51259u);
+  EXPECT_EQ(m.document.Book().indexStart, 51259u);
 }
 
 class IndexSizes : public ::testing::TestWithParam<std::uint32_t> {};
@@ -133,7 +133,7 @@ TEST_P(IndexSizes, EveryNameIsFoundAndNoAbsentOne) {
     std::uint32_t position = 7;
     EXPECT_FALSE(m.document.FindChapter("C" + std::to_string(999 + 2 * i), false, position));
     EXPECT_EQ(position, 0u);
-    EXPECT_TRUE(m.vars.WorkText.Empty());
+    EXPECT_TRUE(m.document.WorkText().Empty());
   }
   if (count == 0) {
     EXPECT_EQ(m.document.EntriesRead(), 0u);
@@ -196,7 +196,7 @@ TEST(FindChapter, AnUnknownNameIsReportedAndTheScreenComesBack) {
   TempFile file(BookBytes(BookOf(2)));
   DocumentModules m;
   ASSERT_EQ(m.Open(file.path()), -1);
-  m.grafik.WriteAt("page", 5, 5, 0x1E);
+  m.screen.grafik.WriteAt("page", 5, 5, 0x1E);
   const platform::ScreenSnapshot before = m.Snapshot();
   std::uint32_t position = 1;
   bool found = true;
@@ -206,7 +206,7 @@ TEST(FindChapter, AnUnknownNameIsReportedAndTheScreenComesBack) {
   });
   session.RunUntilWaiting();
   ASSERT_FALSE(session.Finished());
-  message = std::string(m.vars.WorkText.View());
+  message = std::string(m.document.WorkText().View());
   m.TypeAt(m.machine.Now() + platform::Milliseconds(200), 0x0D, 0x1C);
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
@@ -250,7 +250,7 @@ TEST(GetProgramPath, DosBeforeThreeGivesNoPath) {
 
 TEST(FatalError, CodeOneHundredOneShowsTheNameTried) {
   DocumentModules m;
-  m.vars.ProgramFileName.Assign("C:\\X.EXE");
+  m.document.SetProgramFile("C:\\X.EXE");
   std::string row;
   platform::HeadlessSession session(m.machine, m.frontend,
                                     [&](platform::Machine&) { m.document.FatalError(101); });

@@ -102,33 +102,42 @@ TEST(KeywordList, EnterOnANameTheLookUpCannotFindStillAnswersTrue) {
   EXPECT_FALSE(m.vars.LastLookupFound);
 }
 
+// A history of `count` entries named H1 (the oldest) to H<count>.
+History Named(int count) {
+  History history;
+  for (int i = 1; i <= count; ++i) {
+    HistoryEntry entry;
+    entry.name.Assign("H" + std::to_string(i));
+    history.Push(entry);
+  }
+  return history;
+}
+
 TEST(HistoryList, EnterCutsTheHistoryEscKeepsIt) {
   Lists m;
-  m.vars.HistoryDepth = 3;
-  for (int i = 1; i <= 3; ++i) m.vars.History[i].name.Assign("H" + std::to_string(i));
+  History history = Named(3);
   m.Esc();
-  EXPECT_FALSE(m.lists.HistoryList());
-  EXPECT_EQ(m.vars.HistoryDepth, 3);
+  EXPECT_FALSE(m.lists.HistoryList(history));
+  EXPECT_EQ(history.Depth(), 3);
   m.Extended(0x50);
   m.Enter();
-  EXPECT_TRUE(m.lists.HistoryList());
-  EXPECT_EQ(m.vars.HistoryDepth, 2);
+  EXPECT_TRUE(m.lists.HistoryList(history));
+  EXPECT_EQ(history.Depth(), 2);
   m.Extended(0x4F);  // End: the last entry
   m.Enter();
-  EXPECT_TRUE(m.lists.HistoryList());
-  EXPECT_EQ(m.vars.HistoryDepth, 2);
+  EXPECT_TRUE(m.lists.HistoryList(history));
+  EXPECT_EQ(history.Depth(), 2);
 }
 
 TEST(HistoryList, AFullHistoryOfFiftyScrolls) {
   Lists m;
-  m.vars.HistoryDepth = 50;
-  for (int i = 1; i <= 50; ++i) m.vars.History[i].name.Assign("H" + std::to_string(i));
+  History history = Named(50);
   m.Extended(0x51);
   m.Extended(0x51);
   m.Extended(0x48);
   m.Enter();
-  EXPECT_TRUE(m.lists.HistoryList());
-  EXPECT_EQ(m.vars.HistoryDepth, 49) << "PgDn to 30, PgDn to 50, Up";
+  EXPECT_TRUE(m.lists.HistoryList(history));
+  EXPECT_EQ(history.Depth(), 49) << "PgDn to 30, PgDn to 50, Up";
 }
 
 TEST(ChapterInfo, AnswerIsLeftInTheLookUpFlag) {

@@ -26,8 +26,7 @@ class PrintedLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(PrintedLine, IsTheStoredLineMadePlain) {
   const LineCase& c = GetParam();
-  FixedString<264> text;
-  BuildPrintedLine(c.stored, c.open, c.close, text);
+  const FixedString<264> text = BuildPrintedLine(c.stored, c.open, c.close);
   EXPECT_EQ(std::string(text.View()), c.printed);
 }
 
@@ -124,11 +123,10 @@ TEST_P(PrintedField, PrintsWithBlanksForItsControlCharacters) {
   chapter.date.Assign(c.field);
   chapter.previous.Assign(c.field);
   chapter.next.Assign(c.field);
-  FixedString<264> text;
-  BuildPageHeader(chapter, text);
+  FixedString<264> text = BuildPageHeader(chapter);
   EXPECT_EQ(std::string(text.View()), Header(c.field, c.printed));
   EXPECT_EQ(StrayControls(text.View()), "");
-  BuildPageFooter(chapter, 7, text);
+  text = BuildPageFooter(chapter, 7);
   EXPECT_EQ(std::string(text.View()), Footer(c.printed, c.printed));
   EXPECT_EQ(StrayControls(text.View()), "");
 }

@@ -20,10 +20,10 @@ using viewer::script_result::kPrint;
 TEST(Language, WhilePrintAbortedIsSetAScriptRunsNothing) {
   ScriptStack stack({"CLS 31", "ECRIT 1 1 7 X"});
   const std::string before = stack.Screen();
-  stack.vars().PrintAborted = true;
+  stack.modules().print.SetPrintAborted(true);
   EXPECT_EQ(stack.Run(), kNone);
   EXPECT_EQ(stack.Screen(), before);
-  EXPECT_TRUE(stack.vars().PrintAborted);
+  EXPECT_TRUE(stack.modules().print.PrintAborted());
 }
 
 TEST(Language, ImprimeFindsTheChapterClearsPrintAbortedAndRecordsItsLine) {
@@ -35,7 +35,7 @@ TEST(Language, ImprimeFindsTheChapterClearsPrintAbortedAndRecordsItsLine) {
   EXPECT_EQ(view.topLineNumber, 3u);
   EXPECT_EQ(view.scriptResumeLine, 3u);
   EXPECT_NE(view.targetPosition, 0u);
-  EXPECT_FALSE(stack.vars().PrintAborted);
+  EXPECT_FALSE(stack.modules().print.PrintAborted());
 }
 
 // Where a run starts: after the line kept with the page, else by the top line number (0 and
@@ -72,7 +72,7 @@ TEST(Language, EcritKeepsTheStoredTextsCaseAndTrailingBlanksAndExpandsRuns) {
   ScriptStack stack({"CLS 7", "ecrit 3 5 112 Mot \\r{3}-fin  "});
   stack.Run();
   EXPECT_EQ(stack.Row(3).substr(4, 12), "Mot ---fin  ");
-  EXPECT_EQ(stack.modules().souris.PointerVisible, false);
+  EXPECT_EQ(stack.modules().screen.souris.PointerVisible, false);
 }
 
 TEST(Language, DestprnTakesTheUpperCasedRestCutTo65) {
@@ -89,9 +89,9 @@ TEST(Language, DestprnTakesTheUpperCasedRestCutTo65) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ScriptStack stack({c.line});
-    stack.vars().PrintDestination.Assign("PRN");
+    stack.modules().print.SetDestination("PRN", viewer::PrintChooser::kBook);
     stack.Run();
-    EXPECT_EQ(stack.vars().PrintDestination.View(), c.destination);
+    EXPECT_EQ(stack.modules().print.Destination().View(), c.destination);
   }
 }
 
@@ -106,12 +106,12 @@ TEST(Language, SourisEcranAndBreakReadOnlyTheFirstTwoCharacters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ScriptStack stack({std::string("SOURIS ") + c.line, std::string("ECRAN ") + c.line});
-    stack.modules().souris.MouseReset();
-    stack.modules().souris.MousePresent = true;
-    stack.vars().ForceDisplay = !c.on;
+    stack.modules().screen.souris.MouseReset();
+    stack.modules().screen.souris.MousePresent = true;
+    stack.modules().page.SetForceDisplay(!c.on);
     stack.Run();
-    EXPECT_EQ(stack.vars().ForceDisplay, c.on);
-    EXPECT_EQ(stack.modules().souris.PointerVisible, c.on);
+    EXPECT_EQ(stack.modules().page.ForceDisplay(), c.on);
+    EXPECT_EQ(stack.modules().screen.souris.PointerVisible, c.on);
   }
 }
 

@@ -21,6 +21,7 @@ class NoPageDisplay : public viewer::PageDisplay {
   void RedrawPage() override {}
   void DrawButtonBar() override {}
   void ShowLineNumber(std::uint32_t) override {}
+  bool DisplayAllowed() const override { return true; }
 };
 
 // The machine and the silent display, built before the modules that bind them.

@@ -1,8 +1,9 @@
-#include "viewer/app/history.h"
+#include "viewer/state/history.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace viewer {
 namespace {
@@ -39,6 +40,34 @@ TEST(PushHistory, KeepsTheEntryFields) {
   EXPECT_EQ(history[4].linkRow, 4);
   EXPECT_EQ(history[4].horizontalOffset, 9);
   EXPECT_EQ(history[4].topLineNumber, 7u);
+}
+
+TEST(History, CutToKeepsTheOldestAndNeverGrows) {
+  History history;
+  for (int i = 1; i <= 4; ++i) history.Push(Named(i));
+  history.CutTo(9);
+  EXPECT_EQ(history.Depth(), 4);
+  history.CutTo(2);
+  ASSERT_EQ(history.Depth(), 2);
+  EXPECT_EQ(history.Left().back().name.View(), "C2");
+  history.Push(Named(5));
+  EXPECT_EQ(history.Entry(3).name.View(), "C5") << "a push after a cut takes the next slot";
+}
+
+TEST(History, ReplaceKeepsAtMostFiftyAndLeavesTheContents) {
+  History history;
+  HistoryEntry contents;
+  contents.name.Assign("Sommaire");
+  history.SetContents(contents);
+  std::vector<HistoryEntry> saved;
+  for (int i = 1; i <= 60; ++i) saved.push_back(Named(i));
+  history.Replace(saved);
+  EXPECT_EQ(history.Depth(), 50);
+  EXPECT_EQ(history.Entry(1).name.View(), "C1");
+  EXPECT_EQ(history.Entry(50).name.View(), "C50");
+  EXPECT_EQ(history.Entry(0).name.View(), "Sommaire");
+  history.Replace({});
+  EXPECT_TRUE(history.Empty());
 }
 
 }  // namespace

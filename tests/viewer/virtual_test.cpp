@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/machine.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 
 namespace viewer {
 namespace {
@@ -17,12 +17,12 @@ class VirtualTest : public ::testing::Test {
     settings.video_mode = videoMode;
     settings.mouse_present = false;
     machine = std::make_unique<platform::Machine>(settings);
-    souris = std::make_unique<SOURIS>(*machine);
+    textScreen = std::make_unique<Screen>(*machine);
     vars = std::make_unique<MemvVars>();
-    screen = std::make_unique<Virtual>(*machine, *vars, *souris);
+    screen = std::make_unique<Virtual>(*machine, *vars, *textScreen);
     // A recognisable cell in window row 1, column 1 of the virtual screen.
-    vars->VirtualScreen.Character(1, 1) = 'Q';
-    vars->VirtualScreen.Attribute(1, 1) = 0x4F;
+    screen->SetCharacter(1, 1, 'Q');
+    screen->SetAttribute(1, 1, 0x4F);
   }
   // The cell of the page window's first cell (row 3, column 2) in the given segment.
   std::uint16_t WindowCell(std::uint16_t segment) {
@@ -35,7 +35,7 @@ class VirtualTest : public ::testing::Test {
   }
 
   std::unique_ptr<platform::Machine> machine;
-  std::unique_ptr<SOURIS> souris;
+  std::unique_ptr<Screen> textScreen;
   std::unique_ptr<MemvVars> vars;
   std::unique_ptr<Virtual> screen;
 };
@@ -57,7 +57,7 @@ TEST_F(VirtualTest, MonochromeModeCopiesToB000) {
 TEST_F(VirtualTest, CgaOptionWaitsForARetracePerCellOnColourOnly) {
   Build(3);
   const platform::Time straight = CopyTime();
-  vars->CgaOption = true;
+  screen->SetOptions(true, false);
   const platform::Time waited = CopyTime();
   // 21 rows of 78 cells, each after its own horizontal retrace: one per scan line, 31.8 us
   // in the VGA's 400-line text mode.
@@ -66,13 +66,13 @@ TEST_F(VirtualTest, CgaOptionWaitsForARetracePerCellOnColourOnly) {
   EXPECT_LT(straight, cells * platform::Microseconds(10));
 
   Build(7);
-  vars->CgaOption = true;
+  screen->SetOptions(true, false);
   EXPECT_LT(CopyTime(), cells * platform::Microseconds(10)) << "no wait in mode 7";
 }
 
 TEST_F(VirtualTest, ShowsFromTheSidewaysOffset) {
   Build(3);
-  vars->VirtualScreen.Character(1, 9) = 'Z';
+  screen->SetCharacter(1, 9, 'Z');
   vars->TextView.horizontalOffset = 8;
   screen->ShowVirtualScreen();
   EXPECT_EQ(WindowCell(0xB800) & 0xFF, 'Z');
@@ -80,25 +80,24 @@ TEST_F(VirtualTest, ShowsFromTheSidewaysOffset) {
 
 TEST_F(VirtualTest, ScrollMovesWholeRowsAndLeavesTheLastOne) {
   Build(3);
-  for (int r = 1; r <= 25; ++r)
-    vars->VirtualScreen.Character(r, 1) = static_cast<std::uint8_t>('A' + r);
+  for (int r = 1; r <= 25; ++r) screen->SetCharacter(r, 1, static_cast<std::uint8_t>('A' + r));
   screen->ScrollVirtualScreen(1, 0x1E, true);
-  EXPECT_EQ(vars->VirtualScreen.Character(1, 1), 'A' + 2);
-  EXPECT_EQ(vars->VirtualScreen.Character(24, 1), 'A' + 25);
-  EXPECT_EQ(vars->VirtualScreen.Character(25, 1), 'A' + 25) << "row 25 keeps its cells";
+  EXPECT_EQ(screen->Cells().Character(1, 1), 'A' + 2);
+  EXPECT_EQ(screen->Cells().Character(24, 1), 'A' + 25);
+  EXPECT_EQ(screen->Cells().Character(25, 1), 'A' + 25) << "row 25 keeps its cells";
   screen->ScrollVirtualScreen(1, 0x1E, false);
-  EXPECT_EQ(vars->VirtualScreen.Character(2, 1), 'A' + 2);
-  EXPECT_EQ(vars->VirtualScreen.Character(1, 1), 'A' + 2) << "row 1 keeps its cells";
+  EXPECT_EQ(screen->Cells().Character(2, 1), 'A' + 2);
+  EXPECT_EQ(screen->Cells().Character(1, 1), 'A' + 2) << "row 1 keeps its cells";
   screen->ScrollVirtualScreen(0, 0x1E, true);
-  EXPECT_EQ(vars->VirtualScreen.Character(5, 7), ' ');
-  EXPECT_EQ(vars->VirtualScreen.Attribute(26, 132), 0x1E) << "n = 0 clears all 27 rows";
+  EXPECT_EQ(screen->Cells().Character(5, 7), ' ');
+  EXPECT_EQ(screen->Cells().Attribute(26, 132), 0x1E) << "n = 0 clears all 27 rows";
 }
 
 TEST_F(VirtualTest, ClearUsesGreyOnBlackUnderMonochrome) {
   Build(3);
-  vars->MonochromeOption = true;
+  screen->SetOptions(false, true);
   screen->ClearVirtualScreen(0x1E);
-  EXPECT_EQ(vars->VirtualScreen.Attribute(0, 1), 0x07);
+  EXPECT_EQ(screen->Cells().Attribute(0, 1), 0x07);
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ TEST_F(FonctionTest, WaitKeyOrClickIsNotEndedByCtrlC) {
 
 TEST_F(FonctionTest, WaitKeyOrClickShowsAHiddenPointerMeanwhileAndHidesItAfter) {
   s.StartMouse();
-  s.souris.ShowPointer();
-  s.souris.HidePointer();
+  s.screen.souris.ShowPointer();
+  s.screen.souris.HidePointer();
   bool shownDuringWait = false;
   const Time start = s.machine.Now();
   // Looks at the screen while the wait runs: the clock event fires inside the wait.
@@ -94,28 +94,28 @@ TEST_F(FonctionTest, WaitKeyOrClickShowsAHiddenPointerMeanwhileAndHidesItAfter) 
   s.TypeAt(start + Milliseconds(200), ' ', 0x39);
   s.fonction.WaitKeyOrClick();
   EXPECT_TRUE(shownDuringWait);
-  EXPECT_FALSE(s.souris.PointerVisible);
+  EXPECT_FALSE(s.screen.souris.PointerVisible);
   EXPECT_FALSE(s.Snapshot().pointer_visible);
 }
 
 TEST_F(FonctionTest, WaitKeyOrClickEndsOnAClickAfterTheRelease) {
   s.StartMouse();
-  s.souris.ShowPointer();
+  s.screen.souris.ShowPointer();
   const Time start = s.machine.Now();
   s.ClickAt(start + Milliseconds(100), 40, 12, platform::button::kRight);
   s.fonction.WaitKeyOrClick();
   EXPECT_GE(s.machine.Now(), start + Milliseconds(180)) << "returns once the button is up";
-  EXPECT_TRUE(s.souris.PointerVisible);
-  EXPECT_EQ(s.souris.MouseX, 320);
+  EXPECT_TRUE(s.screen.souris.PointerVisible);
+  EXPECT_EQ(s.screen.souris.LastRead().x, 320);
 }
 
 // The quit question: "O" at (14, 32), "N" at (14, 44).
 class AskChoiceTest : public FonctionTest {
  protected:
   void SetUp() override {
-    s.qvideo.ClearScreen(0x70);
-    s.grafik.WriteAt("O", 14, 32, 0x70);
-    s.grafik.WriteAt("N", 14, 44, 0x70);
+    s.screen.qvideo.ClearScreen(0x70);
+    s.screen.grafik.WriteAt("O", 14, 32, 0x70);
+    s.screen.grafik.WriteAt("N", 14, 44, 0x70);
   }
   char Ask() { return s.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'O', 'N'); }
 };
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, AskChoiceByKeyTest,
 
 TEST_F(AskChoiceTest, WorksByKeyboardWithoutAMouse) {
   LowModules noMouse(WithMouse(false));
-  noMouse.souris.MouseReset();
+  noMouse.screen.souris.MouseReset();
   noMouse.TypeAt(noMouse.machine.Now() + Milliseconds(10), 'n', 0x31);
   EXPECT_EQ(noMouse.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'O', 'N'), 'N');
 }
@@ -174,7 +174,7 @@ TEST_F(AskChoiceTest, LeftClickOnTheFirstLetterChoosesIt) {
   EXPECT_EQ(Ask(), 'O');
   EXPECT_EQ(s.Cell(14, 32), 0x7F00 | 'O');
   EXPECT_EQ(s.Cell(14, 44), 0x7000 | 'N');
-  EXPECT_FALSE(s.souris.LeftButton) << "returns after the release";
+  EXPECT_FALSE(s.screen.souris.LastRead().left) << "returns after the release";
 }
 
 TEST_F(AskChoiceTest, LeftClickOnTheSecondLetterChoosesIt) {
@@ -204,12 +204,12 @@ TEST_F(AskChoiceTest, LeftClickElsewhereIsIgnoredAndTheWaitGoesOn) {
 TEST(AskChoiceSessionTest, QuitQuestionWaitsWithThePointerShownUntilTheReaderAnswers) {
   LowModules s;
   s.StartMouse();
-  s.souris.ShowPointer();
-  s.souris.HidePointer();
+  s.screen.souris.ShowPointer();
+  s.screen.souris.HidePointer();
   char answer = 0;
   platform::HeadlessSession session(s.machine, s.frontend, [&](platform::Machine&) {
-    s.grafik.WriteAt("O", 14, 32, 0x70);
-    s.grafik.WriteAt("N", 14, 44, 0x70);
+    s.screen.grafik.WriteAt("O", 14, 32, 0x70);
+    s.screen.grafik.WriteAt("N", 14, 44, 0x70);
     answer = s.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'O', 'N');
   });
   session.RunUntilWaiting();
@@ -226,11 +226,11 @@ TEST(AskChoiceSessionTest, QuitQuestionWaitsWithThePointerShownUntilTheReaderAns
 
 TEST_F(AskChoiceTest, PointerIsPutBackAsItWas) {
   s.StartMouse();
-  s.souris.ShowPointer();
-  s.souris.HidePointer();
+  s.screen.souris.ShowPointer();
+  s.screen.souris.HidePointer();
   s.ClickAt(s.machine.Now() + Milliseconds(50), 2, 2, platform::button::kRight);
   Ask();
-  EXPECT_FALSE(s.souris.PointerVisible);
+  EXPECT_FALSE(s.screen.souris.PointerVisible);
   EXPECT_FALSE(s.Snapshot().pointer_visible);
 }
 

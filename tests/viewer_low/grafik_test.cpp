@@ -16,12 +16,12 @@ std::string ReadGolden(const std::string& name) {
 
 class GrafikTest : public ::testing::Test {
  protected:
-  void SetUp() override { s.qvideo.ClearScreen(0x07); }
+  void SetUp() override { s.screen.qvideo.ClearScreen(0x07); }
   ScreenModules s;
 };
 
 TEST_F(GrafikTest, WriteAtWritesTheTextInOneAttributeAndHidesTheCursor) {
-  s.grafik.WriteAt("Choix du p\x82riph\x82rique de sortie", 13, 24, 0x7F);
+  s.screen.grafik.WriteAt("Choix du p\x82riph\x82rique de sortie", 13, 24, 0x7F);
   EXPECT_EQ(s.RowText(13).substr(23, 31), "Choix du p\x82riph\x82rique de sortie");
   for (int c = 24; c < 24 + 31; ++c) EXPECT_EQ(s.Attr(13, c), 0x7F) << c;
   EXPECT_EQ(s.Cell(13, 23), 0x0720);
@@ -33,7 +33,7 @@ TEST_F(GrafikTest, WriteAtWritesTheTextInOneAttributeAndHidesTheCursor) {
 }
 
 TEST_F(GrafikTest, WriteAtWrapsPastColumn80ToTheNextRow) {
-  s.grafik.WriteAt("ABCDE", 4, 78, 0x1F);
+  s.screen.grafik.WriteAt("ABCDE", 4, 78, 0x1F);
   EXPECT_EQ(s.Cell(4, 78), 0x1F00 | 'A');
   EXPECT_EQ(s.Cell(4, 80), 0x1F00 | 'C');
   EXPECT_EQ(s.Cell(5, 1), 0x1F00 | 'D');
@@ -41,16 +41,16 @@ TEST_F(GrafikTest, WriteAtWrapsPastColumn80ToTheNextRow) {
 }
 
 TEST_F(GrafikTest, WriteAtRowAndColumnZeroMeanTheFirst) {
-  s.grafik.WriteAt("ab", 0, 0, 0x70);
+  s.screen.grafik.WriteAt("ab", 0, 0, 0x70);
   EXPECT_EQ(s.Cell(1, 1), 0x7000 | 'a');
   EXPECT_EQ(s.Cell(1, 2), 0x7000 | 'b');
 }
 
 TEST_F(GrafikTest, WriteAtStopsAtNulAndDrawsControlCodesAsGlyphs) {
-  s.grafik.WriteAt(std::string_view("\x07\x0A\x0D"
-                                    "x\0yz",
-                                    7),
-                   2, 1, 0x0E);
+  s.screen.grafik.WriteAt(std::string_view("\x07\x0A\x0D"
+                                           "x\0yz",
+                                           7),
+                          2, 1, 0x0E);
   EXPECT_EQ(s.Cell(2, 1), 0x0E07);
   EXPECT_EQ(s.Cell(2, 2), 0x0E0A);
   EXPECT_EQ(s.Cell(2, 3), 0x0E0D);
@@ -59,14 +59,14 @@ TEST_F(GrafikTest, WriteAtStopsAtNulAndDrawsControlCodesAsGlyphs) {
 }
 
 TEST_F(GrafikTest, WriteAtEmptyTextStillHidesTheCursor) {
-  s.qvideo.SetCursorShape(6, 7);
-  s.grafik.WriteAt("", 3, 3, 0x70);
+  s.screen.qvideo.SetCursorShape(6, 7);
+  s.screen.grafik.WriteAt("", 3, 3, 0x70);
   EXPECT_FALSE(s.Snapshot().cursor_visible);
   EXPECT_EQ(s.Cell(3, 3), 0x0720);
 }
 
 TEST_F(GrafikTest, RepeatCharAtRunsOnIntoTheNextRowAndLeavesTheCursor) {
-  s.grafik.RepeatCharAt(0xC4, 10, 79, 0x70, 4);
+  s.screen.grafik.RepeatCharAt(0xC4, 10, 79, 0x70, 4);
   EXPECT_EQ(s.Cell(10, 79), 0x70C4);
   EXPECT_EQ(s.Cell(10, 80), 0x70C4);
   EXPECT_EQ(s.Cell(11, 1), 0x70C4);
@@ -78,18 +78,18 @@ TEST_F(GrafikTest, RepeatCharAtRunsOnIntoTheNextRowAndLeavesTheCursor) {
 }
 
 TEST_F(GrafikTest, RepeatCharAtCountZeroWritesNothing) {
-  s.grafik.RepeatCharAt('#', 10, 10, 0x70, 0);
+  s.screen.grafik.RepeatCharAt('#', 10, 10, 0x70, 0);
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(s.Cell(10, c), 0x0720) << c;
 }
 
 TEST_F(GrafikTest, DrawBoxWithShadowMatchesTheGoldenScreen) {
-  s.qvideo.ClearScreen(0x1E);  // a screen in colour, so that the grey shadow shows
-  s.grafik.DrawBox(12, 20, 4, 41, 0x7F, 0x70, 0x70, 1, 1);
+  s.screen.qvideo.ClearScreen(0x1E);  // a screen in colour, so that the grey shadow shows
+  s.screen.grafik.DrawBox(12, 20, 4, 41, 0x7F, 0x70, 0x70, 1, 1);
   EXPECT_EQ(platform::ScreenToText(s.Snapshot(), true), ReadGolden("box_12_20_4_41.txt"));
 }
 
 TEST_F(GrafikTest, DrawBoxEdgesAndShadowCells) {
-  s.grafik.DrawBox(12, 20, 4, 41, 0x7F, 0x70, 0x70, 1, 1);
+  s.screen.grafik.DrawBox(12, 20, 4, 41, 0x7F, 0x70, 0x70, 1, 1);
   EXPECT_EQ(s.Cell(12, 20), 0x7FDA);
   EXPECT_EQ(s.Cell(12, 21), 0x7FC4);
   EXPECT_EQ(s.Cell(12, 59), 0x7FC4);
@@ -108,10 +108,10 @@ TEST_F(GrafikTest, DrawBoxEdgesAndShadowCells) {
 }
 
 TEST_F(GrafikTest, ShadowKeepsTheCharactersAndOnlyTurnsThemGrey) {
-  s.qvideo.ClearScreen(0x1E);
+  s.screen.qvideo.ClearScreen(0x1E);
   const std::string text = "the shadow falls on this text and leaves every letter where it is";
-  s.grafik.WriteAt(text, 16, 1, 0x1E);
-  s.grafik.DrawBox(12, 20, 4, 41, 0x7F, 0x70, 0x70, 1, 1);
+  s.screen.grafik.WriteAt(text, 16, 1, 0x1E);
+  s.screen.grafik.DrawBox(12, 20, 4, 41, 0x7F, 0x70, 0x70, 1, 1);
   for (int c = 1; c <= static_cast<int>(text.size()); ++c) {
     const std::uint8_t attribute = c >= 21 && c <= 61 ? 0x07 : 0x1E;
     EXPECT_EQ(s.Cell(16, c), attribute << 8 | static_cast<std::uint8_t>(text[c - 1])) << c;
@@ -122,8 +122,8 @@ TEST_F(GrafikTest, ShadowKeepsTheCharactersAndOnlyTurnsThemGrey) {
 }
 
 TEST_F(GrafikTest, OneByOneBoxGrowsToCornersOnlyWithAShadowBesideItsTopRow) {
-  s.qvideo.ClearScreen(0x1E);
-  s.grafik.DrawBox(5, 5, 1, 1, 0x7F, 0x70, 0x70, 2, 1);
+  s.screen.qvideo.ClearScreen(0x1E);
+  s.screen.grafik.DrawBox(5, 5, 1, 1, 0x7F, 0x70, 0x70, 2, 1);
   EXPECT_EQ(s.Cell(5, 5), 0x7FC9);
   EXPECT_EQ(s.Cell(5, 6), 0x7FBB);
   EXPECT_EQ(s.Cell(6, 5), 0x70C8);
@@ -137,9 +137,9 @@ TEST_F(GrafikTest, OneByOneBoxGrowsToCornersOnlyWithAShadowBesideItsTopRow) {
 }
 
 TEST_F(GrafikTest, BoxThatWouldLeaveTheScreenIsNotDrawnButHidesTheCursor) {
-  s.qvideo.SetCursorShape(6, 7);
-  s.grafik.DrawBox(5, 50, 5, 40, 0x7F, 0x70, 0x70, 1, 1);
-  s.grafik.DrawBox(22, 1, 5, 10, 0x7F, 0x70, 0x70, 1, 1);
+  s.screen.qvideo.SetCursorShape(6, 7);
+  s.screen.grafik.DrawBox(5, 50, 5, 40, 0x7F, 0x70, 0x70, 1, 1);
+  s.screen.grafik.DrawBox(22, 1, 5, 10, 0x7F, 0x70, 0x70, 1, 1);
   EXPECT_FALSE(s.Snapshot().cursor_visible);
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.Cell(r, c), 0x0720) << r << "," << c;
@@ -147,8 +147,8 @@ TEST_F(GrafikTest, BoxThatWouldLeaveTheScreenIsNotDrawnButHidesTheCursor) {
 }
 
 TEST_F(GrafikTest, BoxReachingColumn80HasItsShadowCutAtTheEdge) {
-  s.qvideo.ClearScreen(0x1E);
-  s.grafik.DrawBox(5, 41, 4, 40, 0x7F, 0x70, 0x70, 1, 1);
+  s.screen.qvideo.ClearScreen(0x1E);
+  s.screen.grafik.DrawBox(5, 41, 4, 40, 0x7F, 0x70, 0x70, 1, 1);
   EXPECT_EQ(s.Cell(5, 41), 0x7FDA);
   EXPECT_EQ(s.Cell(5, 80), 0x7FBF);
   EXPECT_EQ(s.Cell(8, 80), 0x70D9);
@@ -159,8 +159,8 @@ TEST_F(GrafikTest, BoxReachingColumn80HasItsShadowCutAtTheEdge) {
 }
 
 TEST_F(GrafikTest, ShadowColumn80IsShadedOnlyOnTheBottomRowAndBelow) {
-  s.qvideo.ClearScreen(0x1E);
-  s.grafik.DrawBox(5, 40, 4, 40, 0x7F, 0x70, 0x70, 1, 1);  // right edge 79
+  s.screen.qvideo.ClearScreen(0x1E);
+  s.screen.grafik.DrawBox(5, 40, 4, 40, 0x7F, 0x70, 0x70, 1, 1);  // right edge 79
   EXPECT_EQ(s.Attr(6, 80), 0x1E);
   EXPECT_EQ(s.Attr(7, 80), 0x1E);
   EXPECT_EQ(s.Attr(8, 80), 0x07);
@@ -170,22 +170,22 @@ TEST_F(GrafikTest, ShadowColumn80IsShadedOnlyOnTheBottomRowAndBelow) {
 }
 
 TEST_F(GrafikTest, BoxOnTheBottomRowHasNoShadowRowBelow) {
-  s.qvideo.ClearScreen(0x1E);
-  s.grafik.DrawBox(20, 10, 6, 20, 0x7F, 0x70, 0x70, 1, 1);
+  s.screen.qvideo.ClearScreen(0x1E);
+  s.screen.grafik.DrawBox(20, 10, 6, 20, 0x7F, 0x70, 0x70, 1, 1);
   EXPECT_EQ(s.Cell(25, 10), 0x70C0);
   EXPECT_EQ(s.Attr(25, 30), 0x07);
   EXPECT_EQ(s.Attr(1, 11), 0x1E) << "no row 26 that wraps to the top";
 }
 
 TEST_F(GrafikTest, ShadowOtherThanOneMeansNone) {
-  s.qvideo.ClearScreen(0x1E);
-  s.grafik.DrawBox(5, 5, 4, 10, 0x7F, 0x70, 0x70, 1, 2);
+  s.screen.qvideo.ClearScreen(0x1E);
+  s.screen.grafik.DrawBox(5, 5, 4, 10, 0x7F, 0x70, 0x70, 1, 2);
   EXPECT_EQ(s.Attr(6, 15), 0x1E);
   EXPECT_EQ(s.Attr(9, 10), 0x1E);
 }
 
 TEST_F(GrafikTest, TallBoxFillsEveryRowBetweenItsEdges) {
-  s.grafik.DrawBox(2, 3, 23, 6, 0x7F, 0x70, 0x70, 1, 0);
+  s.screen.grafik.DrawBox(2, 3, 23, 6, 0x7F, 0x70, 0x70, 1, 0);
   EXPECT_EQ(s.Cell(2, 3), 0x7FDA);
   for (int r = 3; r <= 23; ++r) {
     EXPECT_EQ(s.Cell(r, 3), 0x7FB3) << r;
@@ -205,8 +205,8 @@ class FrameStyleTest : public ::testing::TestWithParam<StyleCase> {};
 TEST_P(FrameStyleTest, BoxUsesTheStylesCharactersInTheEdgeAttributes) {
   const StyleCase c = GetParam();
   ScreenModules s;
-  s.qvideo.ClearScreen(0x07);
-  s.grafik.DrawBox(3, 3, 4, 5, 0x7F, 0x70, 0x71, c.style, 0);
+  s.screen.qvideo.ClearScreen(0x07);
+  s.screen.grafik.DrawBox(3, 3, 4, 5, 0x7F, 0x70, 0x71, c.style, 0);
   const auto& ch = c.characters;
   EXPECT_EQ(s.Cell(3, 3), 0x7F00 | ch[0]);
   EXPECT_EQ(s.Cell(3, 7), 0x7F00 | ch[1]);
@@ -239,12 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GrafikModeTest, SetVideoModeKeepsThePointerAsItWasAndGetVideoModeReadsIt) {
   ScreenModules s;
   s.StartMouse();
-  s.souris.ShowPointer();
-  s.grafik.SetVideoMode(1);
-  EXPECT_EQ(s.grafik.GetVideoMode(), 1);
-  s.grafik.SetVideoMode(3);
-  EXPECT_EQ(s.grafik.GetVideoMode(), 3);
-  EXPECT_TRUE(s.souris.PointerVisible);
+  s.screen.souris.ShowPointer();
+  s.screen.grafik.SetVideoMode(1);
+  EXPECT_EQ(s.screen.grafik.GetVideoMode(), 1);
+  s.screen.grafik.SetVideoMode(3);
+  EXPECT_EQ(s.screen.grafik.GetVideoMode(), 3);
+  EXPECT_TRUE(s.screen.souris.PointerVisible);
   EXPECT_TRUE(s.Snapshot().pointer_visible);
 }
 

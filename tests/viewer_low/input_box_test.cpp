@@ -23,13 +23,13 @@ class InputBoxTest : public ::testing::Test {
   // Runs the printing dialog's box over `keys`; a read past the last key fails the test.
   std::uint16_t Ask(FixedString<65>& text, std::vector<Key> keys) {
     std::size_t next = 0;
-    s.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
+    s.screen.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
       if (next >= keys.size()) throw std::runtime_error("the box read past the last key");
       code = keys[next].code;
       return keys[next++].extended ? 1 : 0;
     });
     std::uint16_t result = 0;
-    s.inputBox.InputBox(
+    s.dialogs.inputBox.InputBox(
         "Fichier \x85 Cr\x82"
         "er ?",
         74, 17, 40, text, result);
@@ -40,7 +40,7 @@ class InputBoxTest : public ::testing::Test {
   std::vector<bool> EnabledKeys() {
     std::vector<bool> keys;
     for (std::size_t k = 0; k < kEditKeyCount; ++k)
-      keys.push_back(s.saisie.KeyEnabled(static_cast<EditKey>(k)));
+      keys.push_back(s.dialogs.saisie.KeyEnabled(static_cast<EditKey>(k)));
     return keys;
   }
 
@@ -54,7 +54,7 @@ TEST_F(InputBoxTest, EnterGivesTheEditedTextWithTheBoxsOwnKeys) {
   FixedString<65> text;
   text.Assign("ABC");
   // Home, Del and End work inside although the caller enabled none of them.
-  s.saisie.ClearEditKeys();
+  s.dialogs.saisie.ClearEditKeys();
   const std::uint16_t result =
       Ask(text, {{true, key::kHome}, {true, key::kDel}, {true, key::kEnd}, {false, 'x'}, kEnter});
   EXPECT_EQ(result, 13);
@@ -70,9 +70,9 @@ TEST_F(InputBoxTest, EscGivesBackTheTextAsItWas) {
 }
 
 TEST_F(InputBoxTest, TheCallersKeysAreOffInsideAndBackAfterwards) {
-  s.saisie.ClearEditKeys();
-  s.saisie.EnableEditKey("F1");
-  s.saisie.EnableEditKey("PGUP");
+  s.dialogs.saisie.ClearEditKeys();
+  s.dialogs.saisie.EnableEditKey("F1");
+  s.dialogs.saisie.EnableEditKey("PGUP");
   const std::vector<bool> before = EnabledKeys();
   FixedString<65> text;
   // F1 would end a field of the caller's; inside the box it does nothing.

@@ -96,11 +96,11 @@ struct LowModules : TestMachine, ViewerModules {
 
   // The mouse as the viewer's startup sets it up.
   void StartMouse() {
-    souris.MouseReset();
-    ASSERT_TRUE(souris.MousePresent);
-    souris.SetHorizontalLimits(0, 639);
-    souris.SetVerticalLimits(0, 199);
-    souris.SetTextPointer(0, 0xFFFF, 0x7000);
+    screen.souris.MouseReset();
+    ASSERT_TRUE(screen.souris.MousePresent);
+    screen.souris.SetHorizontalLimits(0, 639);
+    screen.souris.SetVerticalLimits(0, 199);
+    screen.souris.SetTextPointer(0, 0xFFFF, 0x7000);
   }
 };
 // The screen layer's tests use the same wiring; only Qvideo, Grafik and SOURIS are called.

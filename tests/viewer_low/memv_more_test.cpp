@@ -10,59 +10,59 @@ using Position = std::pair<std::uint16_t, std::uint16_t>;
 
 class MemvMoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { s.qvideo.ClearScreen(0x1E); }
+  void SetUp() override { s.screen.qvideo.ClearScreen(0x1E); }
   std::pair<std::uint16_t, std::uint16_t> Cursor() {
     std::uint16_t column = 0, row = 0;
-    s.qvideo.GetCursor(column, row);
+    s.screen.qvideo.GetCursor(column, row);
     return {column, row};
   }
   LowModules s;
 };
 
 TEST_F(MemvMoreTest, PopCursorReturnsToThePushedCellInReverseOrder) {
-  s.qvideo.SetCursor(10, 5);
-  s.memvMore.PushCursor();
-  s.qvideo.SetCursor(20, 6);
-  s.memvMore.PushCursor();
-  s.qvideo.SetCursor(30, 7);
-  s.memvMore.PushCursor();
-  EXPECT_EQ(s.vars.PageWindow.cursorStack.depth, 3);
-  s.qvideo.SetCursor(80, 25);
-  s.memvMore.PopCursor();
+  s.screen.qvideo.SetCursor(10, 5);
+  s.dialogs.memvMore.PushCursor();
+  s.screen.qvideo.SetCursor(20, 6);
+  s.dialogs.memvMore.PushCursor();
+  s.screen.qvideo.SetCursor(30, 7);
+  s.dialogs.memvMore.PushCursor();
+  EXPECT_EQ(s.dialogs.memvMore.Cursors().depth, 3);
+  s.screen.qvideo.SetCursor(80, 25);
+  s.dialogs.memvMore.PopCursor();
   EXPECT_EQ(Cursor(), Position(30, 7));
-  s.memvMore.PopCursor();
+  s.dialogs.memvMore.PopCursor();
   EXPECT_EQ(Cursor(), Position(20, 6));
-  s.memvMore.PopCursor();
+  s.dialogs.memvMore.PopCursor();
   EXPECT_EQ(Cursor(), Position(10, 5));
-  EXPECT_EQ(s.vars.PageWindow.cursorStack.depth, 0);
-  EXPECT_EQ(s.vars.PageWindow.cursorStack.savedColumns[0], 0) << "slot 0 is never written";
+  EXPECT_EQ(s.dialogs.memvMore.Cursors().depth, 0);
+  EXPECT_EQ(s.dialogs.memvMore.Cursors().savedColumns[0], 0) << "slot 0 is never written";
 }
 
 TEST_F(MemvMoreTest, NestingPastTenLevelsKeepsTheOuterLevelsPaired) {
   for (std::uint16_t level = 1; level <= 12; ++level) {
-    s.qvideo.SetCursor(level, level);
-    s.memvMore.PushCursor();
+    s.screen.qvideo.SetCursor(level, level);
+    s.dialogs.memvMore.PushCursor();
   }
   for (std::uint16_t level = 12; level >= 1; --level) {
-    s.qvideo.SetCursor(70, 20);
-    s.memvMore.PopCursor();
+    s.screen.qvideo.SetCursor(70, 20);
+    s.dialogs.memvMore.PopCursor();
     if (level <= 10) {
       EXPECT_EQ(Cursor(), std::make_pair(level, level)) << level;
     } else {
       EXPECT_EQ(Cursor(), Position(70, 20)) << level;
     }
   }
-  s.qvideo.SetCursor(33, 3);
-  s.memvMore.PopCursor();  // nothing saved: the cursor stays
+  s.screen.qvideo.SetCursor(33, 3);
+  s.dialogs.memvMore.PopCursor();  // nothing saved: the cursor stays
   EXPECT_EQ(Cursor(), Position(33, 3));
-  EXPECT_EQ(s.vars.PageWindow.cursorStack.depth, 0);
+  EXPECT_EQ(s.dialogs.memvMore.Cursors().depth, 0);
 }
 
 TEST_F(MemvMoreTest, ErrorMessageBoxIsCentredWaitsAndLeavesTheCursor) {
-  s.qvideo.SetCursor(5, 20);
+  s.screen.qvideo.SetCursor(5, 20);
   const platform::Time start = s.machine.Now();
   s.TypeAt(start + Milliseconds(200), 0x0D, 0x1C);
-  s.memvMore.MessageBox('E', "Abandon Utilisateur.");
+  s.dialogs.memvMore.MessageBox('E', "Abandon Utilisateur.");
   EXPECT_GE(s.machine.Now(), start + Milliseconds(200)) << "waits for the key";
 
   // Frame on rows 11-13, columns 27-52 (width 26), shadow right and below.
@@ -85,11 +85,11 @@ TEST_F(MemvMoreTest, ErrorMessageBoxIsCentredWaitsAndLeavesTheCursor) {
     EXPECT_EQ(s.Attr(12, 29 + static_cast<int>(i)), 0x7C) << i;
   EXPECT_EQ(s.Cell(12, 51), 0x7020);
   EXPECT_EQ(Cursor(), Position(5, 20));
-  EXPECT_EQ(s.vars.PageWindow.cursorStack.depth, 0);
+  EXPECT_EQ(s.dialogs.memvMore.Cursors().depth, 0);
 }
 
 TEST_F(MemvMoreTest, HoldMessageBoxIsDrawnAndReturnsAtOnce) {
-  s.memvMore.MessageBox('H', "0123456789");
+  s.dialogs.memvMore.MessageBox('H', "0123456789");
   EXPECT_EQ(s.Cell(11, 33), 0x7FDA);
   EXPECT_EQ(s.Cell(11, 46), 0x7FBF);
   EXPECT_EQ(s.Attr(11, 32), 0x1E);
@@ -103,13 +103,13 @@ TEST_F(MemvMoreTest, HoldMessageBoxIsDrawnAndReturnsAtOnce) {
 TEST_F(MemvMoreTest, ErrorMessageBoxEndsOnAClick) {
   s.StartMouse();
   s.ClickAt(s.machine.Now() + Milliseconds(100), 0, 0, platform::button::kLeft);
-  s.memvMore.MessageBox('E', "Pas assez de m\x82moire !");
+  s.dialogs.memvMore.MessageBox('E', "Pas assez de m\x82moire !");
   EXPECT_EQ(s.Char(12, 40 - 24 / 2), 'P');
-  EXPECT_FALSE(s.souris.PointerVisible);
+  EXPECT_FALSE(s.screen.souris.PointerVisible);
 }
 
 TEST_F(MemvMoreTest, ProgressWindowDrawsTitleAndScale) {
-  s.memvMore.OpenProgressWindow("Appuyez sur une touche pour interrompre");
+  s.dialogs.memvMore.OpenProgressWindow("Appuyez sur une touche pour interrompre");
   EXPECT_EQ(s.Cell(14, 8), 0x7FDA);
   EXPECT_EQ(s.Cell(14, 71), 0x7FBF);
   EXPECT_EQ(s.Cell(18, 8), 0x70C0);
@@ -142,9 +142,9 @@ class UpdateProgressTest : public ::testing::TestWithParam<ProgressCase> {};
 TEST_P(UpdateProgressTest, CoversTheScaleFromColumn14) {
   const ProgressCase c = GetParam();
   LowModules s;
-  s.memvMore.OpenProgressWindow("Titre");
+  s.dialogs.memvMore.OpenProgressWindow("Titre");
   const std::string scaleRow = s.RowText(17);
-  s.memvMore.UpdateProgress(c.done, c.total);
+  s.dialogs.memvMore.UpdateProgress(c.done, c.total);
   for (int col = 1; col <= 80; ++col) {
     const bool covered = col >= 14 && col < 14 + c.cells;
     if (covered) {
@@ -168,9 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Fractions, UpdateProgressTest,
                          });
 
 TEST_F(MemvMoreTest, ProgressBarOnlyGrows) {
-  s.memvMore.OpenProgressWindow("Titre");
-  s.memvMore.UpdateProgress(2, 3);
-  s.memvMore.UpdateProgress(1, 3);
+  s.dialogs.memvMore.OpenProgressWindow("Titre");
+  s.dialogs.memvMore.UpdateProgress(2, 3);
+  s.dialogs.memvMore.UpdateProgress(1, 3);
   EXPECT_EQ(s.Cell(17, 14 + 32), 0x0FB0);
   EXPECT_NE(s.Char(17, 14 + 33), 0xB0);
 }

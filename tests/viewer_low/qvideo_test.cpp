@@ -26,36 +26,36 @@ class QvideoTest : public ::testing::Test {
 
 TEST_F(QvideoTest, ClearScreenBlanksEveryCellInTheAttributeAndHomesTheCursor) {
   FillPattern();
-  s.qvideo.SetCursor(40, 12);
-  s.qvideo.ClearScreen(0x0F);
+  s.screen.qvideo.SetCursor(40, 12);
+  s.screen.qvideo.ClearScreen(0x0F);
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.Cell(r, c), 0x0F20) << r << "," << c;
   }
   std::uint16_t column = 0, row = 0;
-  s.qvideo.GetCursor(column, row);
+  s.screen.qvideo.GetCursor(column, row);
   EXPECT_EQ(column, 1);
   EXPECT_EQ(row, 1);
 }
 
 TEST_F(QvideoTest, CursorPositionsAreOneBased) {
-  s.qvideo.SetCursor(80, 25);
+  s.screen.qvideo.SetCursor(80, 25);
   const platform::ScreenSnapshot snap = s.Snapshot();
   EXPECT_EQ(snap.cursor_column, 79);
   EXPECT_EQ(snap.cursor_row, 24);
   std::uint16_t column = 0, row = 0;
-  s.qvideo.GetCursor(column, row);
+  s.screen.qvideo.GetCursor(column, row);
   EXPECT_EQ(column, 80);
   EXPECT_EQ(row, 25);
 }
 
 TEST_F(QvideoTest, SetCellAttributeKeepsTheCharacterAndTheCursor) {
   s.PutCell(5, 10, 'Q', 0x07);
-  s.qvideo.SetCursor(3, 4);
-  s.qvideo.SetCellAttribute(0x4E, 10, 5);
+  s.screen.qvideo.SetCursor(3, 4);
+  s.screen.qvideo.SetCellAttribute(0x4E, 10, 5);
   EXPECT_EQ(s.Cell(5, 10), 0x4E00 | 'Q');
   EXPECT_EQ(s.Cell(5, 11), 0x0720);
   std::uint16_t column = 0, row = 0;
-  s.qvideo.GetCursor(column, row);
+  s.screen.qvideo.GetCursor(column, row);
   EXPECT_EQ(column, 3);
   EXPECT_EQ(row, 4);
 }
@@ -63,23 +63,23 @@ TEST_F(QvideoTest, SetCellAttributeKeepsTheCharacterAndTheCursor) {
 TEST_F(QvideoTest, SetCellAttributeUnderTheVisiblePointerChangesTheRealCell) {
   s.StartMouse();
   s.PutCell(5, 10, 'Q', 0x17);
-  s.souris.SetPointerPosition(9 * 8, 4 * 8);  // cell (row 5, column 10)
-  s.souris.ShowPointer();
+  s.screen.souris.SetPointerPosition(9 * 8, 4 * 8);  // cell (row 5, column 10)
+  s.screen.souris.ShowPointer();
   ASSERT_EQ(s.Attr(5, 10), 0x17 ^ 0x70) << "the pointer inverts the background";
 
-  s.qvideo.SetCellAttribute(0x1E, 10, 5);
+  s.screen.qvideo.SetCellAttribute(0x1E, 10, 5);
 
-  EXPECT_TRUE(s.souris.PointerVisible);
+  EXPECT_TRUE(s.screen.souris.PointerVisible);
   EXPECT_TRUE(s.Snapshot().pointer_visible);
   EXPECT_EQ(s.Attr(5, 10), 0x1E ^ 0x70) << "shown again over the new attribute";
-  s.souris.HidePointer();
+  s.screen.souris.HidePointer();
   EXPECT_EQ(s.Cell(5, 10), 0x1E00 | 'Q');
 }
 
 TEST_F(QvideoTest, ScrollWholeWindowFillsInTheTopLeftCellsAttribute) {
   FillPattern();
   s.PutCell(6, 31, 'x', 0x5A);
-  s.qvideo.ScrollWindowUp(0, 24, 15, 31, 6);
+  s.screen.qvideo.ScrollWindowUp(0, 24, 15, 31, 6);
   for (int r = 6; r <= 20; ++r) {
     for (int c = 31; c <= 54; ++c) ASSERT_EQ(s.Cell(r, c), 0x5A20) << r << "," << c;
   }
@@ -97,7 +97,7 @@ TEST_F(QvideoTest, ScrollOneLineUpMovesOnlyTheWindow) {
   }
   const std::uint8_t fill = s.Attr(6, 31);
 
-  s.qvideo.ScrollWindowUp(1, 24, 15, 31, 6);
+  s.screen.qvideo.ScrollWindowUp(1, 24, 15, 31, 6);
 
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
@@ -109,7 +109,7 @@ TEST_F(QvideoTest, ScrollOneLineUpMovesOnlyTheWindow) {
     }
   }
   std::uint16_t column = 0, row = 0;
-  s.qvideo.GetCursor(column, row);
+  s.screen.qvideo.GetCursor(column, row);
   EXPECT_EQ(column, 31);
   EXPECT_EQ(row, 6);
 }
@@ -118,7 +118,7 @@ TEST_F(QvideoTest, ScrollDownBringsBlanksInAtTheTop) {
   FillPattern();
   const std::uint16_t topLeft = s.Cell(2, 2);
   const std::uint16_t below = s.Cell(3, 2);
-  s.qvideo.ScrollWindowDown(1, 3, 3, 2, 2);
+  s.screen.qvideo.ScrollWindowDown(1, 3, 3, 2, 2);
   EXPECT_EQ(s.Cell(2, 2), (topLeft & 0xFF00) | ' ');
   EXPECT_EQ(s.Cell(3, 2), topLeft);
   EXPECT_EQ(s.Cell(4, 2), below);
@@ -127,15 +127,15 @@ TEST_F(QvideoTest, ScrollDownBringsBlanksInAtTheTop) {
 TEST_F(QvideoTest, CopyScreenRestoresEveryCellAfterDrawing) {
   FillPattern();
   ScreenImage saved{};
-  s.qvideo.CopyScreen(saved, 0);
+  s.screen.qvideo.CopyScreen(saved, 0);
   for (int i = 0; i < 2000; ++i) {
     ASSERT_EQ(saved[i * 2] | saved[i * 2 + 1] << 8, s.Cell(i / 80 + 1, i % 80 + 1)) << i;
   }
   const ScreenImage copy = saved;
-  s.qvideo.ClearScreen(0x1F);
-  s.grafik.DrawBox(5, 5, 10, 30, 0x7F, 0x70, 0x70, 2, 1);
+  s.screen.qvideo.ClearScreen(0x1F);
+  s.screen.grafik.DrawBox(5, 5, 10, 30, 0x7F, 0x70, 0x70, 2, 1);
 
-  s.qvideo.CopyScreen(saved, 1);
+  s.screen.qvideo.CopyScreen(saved, 1);
 
   EXPECT_EQ(saved, copy) << "restoring leaves the image alone";
   for (int i = 0; i < 2000; ++i) {
@@ -147,7 +147,7 @@ TEST_F(QvideoTest, CopyScreenDirectionOtherThanOneSaves) {
   FillPattern();
   ScreenImage image{};
   image.fill(0xAB);
-  s.qvideo.CopyScreen(image, 2);
+  s.screen.qvideo.CopyScreen(image, 2);
   EXPECT_EQ(s.Cell(1, 1), image[0] | image[1] << 8);
   EXPECT_EQ(s.Cell(25, 80), image[3998] | image[3999] << 8);
   EXPECT_NE(s.Cell(1, 1), 0xABAB);
@@ -156,7 +156,7 @@ TEST_F(QvideoTest, CopyScreenDirectionOtherThanOneSaves) {
 TEST_F(QvideoTest, CopyScreenIntoAPartOfALargerBuffer) {
   FillPattern();
   std::array<std::uint8_t, 12291> workBuffer{};
-  s.qvideo.CopyScreen(std::span(workBuffer).first<kScreenImageBytes>(), 0);
+  s.screen.qvideo.CopyScreen(std::span(workBuffer).first<kScreenImageBytes>(), 0);
   EXPECT_EQ(workBuffer[3999], s.Attr(25, 80));
   EXPECT_EQ(workBuffer[4000], 0) << "nothing past the image is written";
 }
@@ -193,7 +193,7 @@ TEST_F(QvideoTest, CopyScreenHoldsInterruptsOffWhileWaitingForTheRetrace) {
                             s.machine.Out(0x20, 0x20);
                           }));
   ScreenImage image{};
-  s.qvideo.CopyScreen(image, 0);
+  s.screen.qvideo.CopyScreen(image, 0);
   ASSERT_GE(arrivals.size(), 50u);
   // Interrupts are let in only while the copy waits for a retrace to end: each one arrives
   // during a retrace or within a port read and an acknowledge (3 us) after its end, never
@@ -216,7 +216,7 @@ class CopyScreenAdapterTest : public ::testing::TestWithParam<AdapterCase> {};
 TEST_P(CopyScreenAdapterTest, UsesTheModesTextMemoryAndStatusPort) {
   const AdapterCase c = GetParam();
   ScreenModules s;
-  s.grafik.SetVideoMode(c.mode);
+  s.screen.grafik.SetVideoMode(c.mode);
   // Different words in the two text memories, so the image tells which one was read.
   for (std::uint16_t i = 0; i < 2000; ++i) {
     s.machine.memory().Write16(0xB000, static_cast<std::uint16_t>(i * 2),
@@ -226,7 +226,7 @@ TEST_P(CopyScreenAdapterTest, UsesTheModesTextMemoryAndStatusPort) {
   }
   StatusPortSpy spy(s.machine);
   ScreenImage image{};
-  s.qvideo.CopyScreen(image, 0);
+  s.screen.qvideo.CopyScreen(image, 0);
   for (std::uint16_t i = 0; i < 2000; ++i) {
     ASSERT_EQ(image[i * 2] | image[i * 2 + 1] << 8,
               s.machine.memory().Read16(c.segment, static_cast<std::uint16_t>(i * 2)))
@@ -236,7 +236,7 @@ TEST_P(CopyScreenAdapterTest, UsesTheModesTextMemoryAndStatusPort) {
   EXPECT_EQ(c.monochromePort ? spy.colourReads : spy.monochromeReads, 0);
 
   image.fill(0x41);
-  s.qvideo.CopyScreen(image, 1);
+  s.screen.qvideo.CopyScreen(image, 1);
   EXPECT_EQ(s.machine.memory().Read16(c.segment, 3998), 0x4141);
 }
 
@@ -257,9 +257,9 @@ class CursorShapeTest : public ::testing::TestWithParam<ShapeCase> {};
 TEST_P(CursorShapeTest, ZeroZeroSelectsTheModesDefault) {
   const ShapeCase c = GetParam();
   ScreenModules s;
-  s.grafik.SetVideoMode(c.mode);
-  s.qvideo.HideCursor();
-  s.qvideo.SetCursorShape(c.start, c.end);
+  s.screen.grafik.SetVideoMode(c.mode);
+  s.screen.qvideo.HideCursor();
+  s.screen.qvideo.SetCursorShape(c.start, c.end);
   const platform::ScreenSnapshot snap = s.Snapshot();
   EXPECT_TRUE(snap.cursor_visible);
   EXPECT_EQ(snap.cursor_start, c.expectedStart);
@@ -277,8 +277,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, CursorShapeTest,
                          });
 
 TEST_F(QvideoTest, HideCursorKeepsThePosition) {
-  s.qvideo.SetCursor(12, 7);
-  s.qvideo.HideCursor();
+  s.screen.qvideo.SetCursor(12, 7);
+  s.screen.qvideo.HideCursor();
   const platform::ScreenSnapshot snap = s.Snapshot();
   EXPECT_FALSE(snap.cursor_visible);
   EXPECT_EQ(snap.cursor_column, 11);
@@ -299,7 +299,7 @@ TEST_P(BiosKeyReaderTest, GivesTheViewersPair) {
   ScreenModules s;
   s.Type(c.character, c.scan);
   std::uint16_t code = 0xFFFF;
-  EXPECT_EQ(s.qvideo.ReadKeyCode(code), c.extended);
+  EXPECT_EQ(s.screen.qvideo.ReadKeyCode(code), c.extended);
   EXPECT_EQ(code, c.code);
 }
 
@@ -322,22 +322,22 @@ TEST_F(QvideoTest, ReadKeyCodeWaitsForAKeyTypedLater) {
   const Time later = s.machine.Now() + platform::Milliseconds(300);
   s.TypeAt(later, 'z', 0x2C);
   std::uint16_t code = 0;
-  EXPECT_EQ(s.qvideo.ReadKeyCode(code), 0);
+  EXPECT_EQ(s.screen.qvideo.ReadKeyCode(code), 0);
   EXPECT_EQ(code, 'z');
   EXPECT_GE(s.machine.Now(), later);
 }
 
 TEST_F(QvideoTest, ReadKeyCodeCallsTheInstalledReader) {
-  s.qvideo.SetKeyReader([](std::uint16_t& code) -> std::uint16_t {
+  s.screen.qvideo.SetKeyReader([](std::uint16_t& code) -> std::uint16_t {
     code = 0x48;
     return 1;
   });
   std::uint16_t code = 0;
-  EXPECT_EQ(s.qvideo.ReadKeyCode(code), 1);
+  EXPECT_EQ(s.screen.qvideo.ReadKeyCode(code), 1);
   EXPECT_EQ(code, 0x48);
-  s.qvideo.SetKeyReader(s.qvideo.BiosReader());
+  s.screen.qvideo.SetKeyReader(s.screen.qvideo.BiosReader());
   s.Type('q', 0x10);
-  EXPECT_EQ(s.qvideo.ReadKeyCode(code), 0);
+  EXPECT_EQ(s.screen.qvideo.ReadKeyCode(code), 0);
   EXPECT_EQ(code, 'q');
 }
 

@@ -48,7 +48,7 @@ struct EditOutcome {
 
 class SaisieTest : public ::testing::Test {
  protected:
-  void SetUp() override { s.qvideo.ClearScreen(0x07); }
+  void SetUp() override { s.screen.qvideo.ClearScreen(0x07); }
 
   // Runs EditField over `keys`; a read past the last key fails the test.
   EditOutcome Edit(char mode, std::uint16_t maxLen, std::string_view init, std::vector<Key> keys,
@@ -56,7 +56,7 @@ class SaisieTest : public ::testing::Test {
                    std::size_t resultRoom = 90) {
     EditOutcome out;
     std::size_t next = 0;
-    s.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
+    s.screen.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
       const platform::ScreenSnapshot snap = s.Snapshot();
       out.cursors.push_back(
           {snap.cursor_column + 1 - kColumn + 1, snap.cursor_visible, snap.cursor_start});
@@ -65,16 +65,16 @@ class SaisieTest : public ::testing::Test {
       return keys[next++].extended ? 1 : 0;
     });
     std::vector<char> result(resultRoom, 'z');
-    s.saisie.EditField(numFields, firstField, maxLen, kRow, kColumn, kAttr, init, mode, result,
-                       out.field, out.exitKey);
+    s.dialogs.saisie.EditField(numFields, firstField, maxLen, kRow, kColumn, kAttr, init, mode,
+                               result, out.field, out.exitKey);
     out.text.assign(result.data(), strnlen(result.data(), result.size()));
     EXPECT_EQ(next, keys.size()) << "keys left unread";
     return out;
   }
 
   void Enable(std::initializer_list<std::string_view> names) {
-    s.saisie.ClearEditKeys();
-    for (auto name : names) s.saisie.EnableEditKey(name);
+    s.dialogs.saisie.ClearEditKeys();
+    for (auto name : names) s.dialogs.saisie.EnableEditKey(name);
   }
 
   std::string FieldCells(int count) {
@@ -103,8 +103,8 @@ class SaisieTyping : public SaisieTest, public ::testing::WithParamInterface<Typ
 
 TEST_P(SaisieTyping, GivesTheTextAndCursor) {
   const TypingCase& c = GetParam();
-  s.saisie.ClearEditKeys();
-  for (auto name : c.enabled) s.saisie.EnableEditKey(name);
+  s.dialogs.saisie.ClearEditKeys();
+  for (auto name : c.enabled) s.dialogs.saisie.EnableEditKey(name);
   std::vector<Key> keys = c.keys;
   keys.push_back(kEnter);
   const EditOutcome out = Edit(c.mode, c.maxLen, c.init, keys);
@@ -275,8 +275,8 @@ class SaisieEnding : public SaisieTest, public ::testing::WithParamInterface<End
 
 TEST_P(SaisieEnding, HandsBackKeyFieldAndText) {
   const EndingCase& c = GetParam();
-  s.saisie.ClearEditKeys();
-  for (auto name : c.enabled) s.saisie.EnableEditKey(name);
+  s.dialogs.saisie.ClearEditKeys();
+  for (auto name : c.enabled) s.dialogs.saisie.EnableEditKey(name);
   const EditOutcome out = Edit(c.mode, 8, "ab", c.keys, c.numFields, c.firstField);
   EXPECT_EQ(out.exitKey, c.exitKey);
   EXPECT_EQ(out.field, c.field);
@@ -395,13 +395,13 @@ TEST_F(SaisieTest, TheScreenFollowsInsertBackspaceAndDelete) {
 }
 
 TEST_F(SaisieTest, InsCursorShapeFollowsTheModeEvenWithNoOptionalKey) {
-  s.saisie.ClearEditKeys();
+  s.dialogs.saisie.ClearEditKeys();
   const EditOutcome out = Edit('A', 8, "", {Ext(key::kIns), Ext(key::kIns), kEnter});
   ASSERT_EQ(out.cursors.size(), 3u);
   EXPECT_EQ(out.cursors[0].startLine, 6) << "insert: underline";
   EXPECT_EQ(out.cursors[1].startLine, 1) << "overwrite: block";
   EXPECT_EQ(out.cursors[2].startLine, 6);
-  EXPECT_TRUE(s.saisie.InsertMode);
+  EXPECT_TRUE(s.dialogs.saisie.InsertMode);
 }
 
 TEST_F(SaisieTest, AnInitialTextLongerThanTheFieldReturnsAtOnce) {
@@ -421,11 +421,12 @@ TEST_F(SaisieTest, TheResultMayBeTheInitialTextsOwnArray) {
   std::uint16_t field = 0, exitKey = 0;
   std::vector<Key> keys = {Ch('c'), kEsc};
   std::size_t next = 0;
-  s.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
+  s.screen.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
     code = keys[next].code;
     return keys[next++].extended ? 1 : 0;
   });
-  s.saisie.EditField(1, 1, 10, kRow, kColumn, kAttr, text.View(), 'A', text, field, exitKey);
+  s.dialogs.saisie.EditField(1, 1, 10, kRow, kColumn, kAttr, text.View(), 'A', text, field,
+                             exitKey);
   EXPECT_EQ(text.View(), "ab");
   EXPECT_EQ(exitKey, 27);
 }
@@ -439,11 +440,12 @@ class EditKeyNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(EditKeyNames, EnableTheKeyWhoseNameStartsThere) {
   LowModules s;
-  s.saisie.ClearEditKeys();
-  s.saisie.EnableEditKey(GetParam().name);
+  s.dialogs.saisie.ClearEditKeys();
+  s.dialogs.saisie.EnableEditKey(GetParam().name);
   for (std::size_t k = 0; k < kEditKeyCount; ++k) {
     const auto key = static_cast<EditKey>(k);
-    EXPECT_EQ(s.saisie.KeyEnabled(key), GetParam().enabled == key) << GetParam().name << " " << k;
+    EXPECT_EQ(s.dialogs.saisie.KeyEnabled(key), GetParam().enabled == key)
+        << GetParam().name << " " << k;
   }
 }
 
@@ -467,15 +469,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EditKeySet, SaveAndRestoreKeepTheCallersKeys) {
   LowModules s;
-  s.saisie.ClearEditKeys();
-  s.saisie.EnableEditKey("F5");
-  s.saisie.SaveEditKeys();
-  s.saisie.ClearEditKeys();
-  s.saisie.EnableEditKey("DEL");
-  EXPECT_FALSE(s.saisie.KeyEnabled(EditKey::kF5));
-  s.saisie.RestoreEditKeys();
-  EXPECT_TRUE(s.saisie.KeyEnabled(EditKey::kF5));
-  EXPECT_FALSE(s.saisie.KeyEnabled(EditKey::kDel));
+  s.dialogs.saisie.ClearEditKeys();
+  s.dialogs.saisie.EnableEditKey("F5");
+  s.dialogs.saisie.SaveEditKeys();
+  s.dialogs.saisie.ClearEditKeys();
+  s.dialogs.saisie.EnableEditKey("DEL");
+  EXPECT_FALSE(s.dialogs.saisie.KeyEnabled(EditKey::kF5));
+  s.dialogs.saisie.RestoreEditKeys();
+  EXPECT_TRUE(s.dialogs.saisie.KeyEnabled(EditKey::kF5));
+  EXPECT_FALSE(s.dialogs.saisie.KeyEnabled(EditKey::kDel));
 }
 
 }  // namespace

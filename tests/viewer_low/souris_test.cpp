@@ -15,37 +15,37 @@ int CountOf(const std::vector<std::uint16_t>& calls, std::uint16_t function) {
 
 // Everything that SOURIS guards by MousePresent, and output that brackets itself.
 void UseEverythingGuarded(ScreenModules& s) {
-  s.souris.SetPointerVisible(true);
-  s.souris.SetPointerVisible(false);
-  s.souris.HidePointerForOutput();
-  s.souris.RestorePointerAfterOutput();
-  s.souris.WaitButtonsReleased();
-  s.qvideo.SetCellAttribute(0x1E, 5, 5);
-  s.qvideo.ClearScreen(0x07);
-  s.grafik.WriteAt("sans souris", 3, 3, 0x70);
-  s.grafik.DrawBox(5, 5, 5, 20, 0x7F, 0x70, 0x70, 1, 1);
+  s.screen.souris.SetPointerVisible(true);
+  s.screen.souris.SetPointerVisible(false);
+  s.screen.souris.HidePointerForOutput();
+  s.screen.souris.RestorePointerAfterOutput();
+  s.screen.souris.WaitButtonsReleased();
+  s.screen.qvideo.SetCellAttribute(0x1E, 5, 5);
+  s.screen.qvideo.ClearScreen(0x07);
+  s.screen.grafik.WriteAt("sans souris", 3, 3, 0x70);
+  s.screen.grafik.DrawBox(5, 5, 5, 20, 0x7F, 0x70, 0x70, 1, 1);
   ScreenImage image{};
-  s.qvideo.CopyScreen(image, 0);
+  s.screen.qvideo.CopyScreen(image, 0);
 }
 
 TEST(SourisTest, WithoutAnyDriverTheResetCallsNothingAndNothingReachesTheVector) {
   ScreenModules s(WithMouse(false));
   // No driver at all: vector 33h empty, which must never be called.
   s.machine.vectors().Set(0x33, Vector());
-  s.souris.MouseReset();
-  EXPECT_FALSE(s.souris.MousePresent);
+  s.screen.souris.MouseReset();
+  EXPECT_FALSE(s.screen.souris.MousePresent);
   MouseCallSpy spy(s.machine);
   UseEverythingGuarded(s);
   EXPECT_TRUE(spy.calls.empty());
-  EXPECT_FALSE(s.souris.PointerVisible);
+  EXPECT_FALSE(s.screen.souris.PointerVisible);
 }
 
 TEST(SourisTest, DriverThatAnswersNoMouseLeavesTheGuardedOperationsSilent) {
   ScreenModules s;
   // A driver that is installed but finds no mouse: every function answers 0.
   s.machine.vectors().Set(0x33, Vector("test.noMouse", [](Regs& r) { r = Regs{}; }));
-  s.souris.MouseReset();
-  EXPECT_FALSE(s.souris.MousePresent);
+  s.screen.souris.MouseReset();
+  EXPECT_FALSE(s.screen.souris.MousePresent);
   MouseCallSpy spy(s.machine);
   UseEverythingGuarded(s);
   EXPECT_TRUE(spy.calls.empty());
@@ -53,55 +53,55 @@ TEST(SourisTest, DriverThatAnswersNoMouseLeavesTheGuardedOperationsSilent) {
 
 TEST(SourisTest, ResetFindsThePlatformsDriverAndTheMachineWithoutOne) {
   ScreenModules with;
-  with.souris.MouseReset();
-  EXPECT_TRUE(with.souris.MousePresent);
+  with.screen.souris.MouseReset();
+  EXPECT_TRUE(with.screen.souris.MousePresent);
   ScreenModules without(WithMouse(false));
-  without.souris.MouseReset();
-  EXPECT_FALSE(without.souris.MousePresent);
+  without.screen.souris.MouseReset();
+  EXPECT_FALSE(without.screen.souris.MousePresent);
 }
 
 TEST(SourisTest, BracketHidesAVisiblePointerAroundOutputOnly) {
   ScreenModules s;
   s.StartMouse();
-  s.souris.ShowPointer();
+  s.screen.souris.ShowPointer();
   MouseCallSpy spy(s.machine);
-  s.grafik.WriteAt("x", 1, 1, 0x70);
+  s.screen.grafik.WriteAt("x", 1, 1, 0x70);
   EXPECT_EQ(CountOf(spy.calls, 2), 1);
   EXPECT_EQ(CountOf(spy.calls, 1), 1);
   EXPECT_EQ(spy.calls.back(), 1) << "shown again last";
-  EXPECT_TRUE(s.souris.PointerVisible);
+  EXPECT_TRUE(s.screen.souris.PointerVisible);
   EXPECT_TRUE(s.Snapshot().pointer_visible);
 
   spy.calls.clear();
-  s.qvideo.SetCursor(4, 4);
+  s.screen.qvideo.SetCursor(4, 4);
   std::uint16_t column = 0, row = 0;
-  s.qvideo.GetCursor(column, row);
+  s.screen.qvideo.GetCursor(column, row);
   EXPECT_TRUE(spy.calls.empty()) << "cursor-only operations leave the pointer alone";
 }
 
 TEST(SourisTest, BracketLeavesAHiddenPointerHiddenAndAShowMakesItVisibleAtOnce) {
   ScreenModules s;
   s.StartMouse();
-  s.souris.ShowPointer();
-  s.souris.HidePointer();
+  s.screen.souris.ShowPointer();
+  s.screen.souris.HidePointer();
   MouseCallSpy spy(s.machine);
-  s.grafik.WriteAt("hidden", 1, 1, 0x70);
-  s.qvideo.SetCellAttribute(0x1F, 2, 2);
+  s.screen.grafik.WriteAt("hidden", 1, 1, 0x70);
+  s.screen.qvideo.SetCellAttribute(0x1F, 2, 2);
   EXPECT_TRUE(spy.calls.empty());
   EXPECT_FALSE(s.Snapshot().pointer_visible);
-  s.souris.ShowPointer();
+  s.screen.souris.ShowPointer();
   EXPECT_TRUE(s.Snapshot().pointer_visible);
 }
 
 TEST(SourisTest, WriteUnderTheVisiblePointerIsWhatTheScreenKeeps) {
   ScreenModules s;
-  s.qvideo.ClearScreen(0x07);
+  s.screen.qvideo.ClearScreen(0x07);
   s.StartMouse();
-  s.souris.SetPointerPosition(2 * 8, 0);  // cell (row 1, column 3)
-  s.souris.ShowPointer();
-  s.grafik.WriteAt("abc", 1, 1, 0x1E);
+  s.screen.souris.SetPointerPosition(2 * 8, 0);  // cell (row 1, column 3)
+  s.screen.souris.ShowPointer();
+  s.screen.grafik.WriteAt("abc", 1, 1, 0x1E);
   EXPECT_EQ(s.Cell(1, 3), (0x1E ^ 0x70) << 8 | 'c');
-  s.souris.HidePointer();
+  s.screen.souris.HidePointer();
   EXPECT_EQ(s.Cell(1, 3), 0x1E00 | 'c');
 }
 
@@ -124,13 +124,11 @@ TEST_P(ReadMouseButtonsTest, DecodesTheButtonValue) {
                               r.dx = 192;
                             }
                           }));
-  bool left = c.leftBefore, right = c.rightBefore;
-  std::uint16_t x = 1, y = 1;
-  s.souris.ReadMouse(left, right, x, y);
-  EXPECT_EQ(left, c.left);
-  EXPECT_EQ(right, c.right);
-  EXPECT_EQ(x, 632);
-  EXPECT_EQ(y, 192);
+  const MouseState read = s.screen.souris.ReadMouse({c.leftBefore, c.rightBefore, 1, 1});
+  EXPECT_EQ(read.left, c.left);
+  EXPECT_EQ(read.right, c.right);
+  EXPECT_EQ(read.x, 632);
+  EXPECT_EQ(read.y, 192);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,11 +152,11 @@ TEST(SourisTest, LeftAndRightTogetherOnThePlatformsDriver) {
   s.frontend.MouseAt(s.machine.Now(), {Kind::kMove, 10, 4, 0, false});
   s.frontend.MouseAt(s.machine.Now(), {Kind::kPress, 10, 4, platform::button::kLeft, false});
   s.frontend.MouseAt(s.machine.Now(), {Kind::kPress, 10, 4, platform::button::kRight, false});
-  s.souris.ReadMouse(s.souris.LeftButton, s.souris.RightButton, s.souris.MouseX, s.souris.MouseY);
-  EXPECT_TRUE(s.souris.LeftButton);
-  EXPECT_TRUE(s.souris.RightButton);
-  EXPECT_EQ(s.souris.MouseX, 80);
-  EXPECT_EQ(s.souris.MouseY, 32);
+  const MouseState read = s.screen.souris.ReadMouse();
+  EXPECT_TRUE(read.left);
+  EXPECT_TRUE(read.right);
+  EXPECT_EQ(read.x, 80);
+  EXPECT_EQ(read.y, 32);
 }
 
 TEST(SourisTest, MiddleButtonAloneLeavesClearedButtonsCleared) {
@@ -168,11 +166,9 @@ TEST(SourisTest, MiddleButtonAloneLeavesClearedButtonsCleared) {
   s.StartMouse();
   using Kind = platform::MouseEvent::Kind;
   s.frontend.MouseAt(s.machine.Now(), {Kind::kPress, 1, 1, platform::button::kMiddle, false});
-  s.souris.LeftButton = false;
-  s.souris.RightButton = false;
-  s.souris.ReadMouse(s.souris.LeftButton, s.souris.RightButton, s.souris.MouseX, s.souris.MouseY);
-  EXPECT_FALSE(s.souris.LeftButton);
-  EXPECT_FALSE(s.souris.RightButton);
+  const MouseState read = s.screen.souris.ReadMouse({false, false, 0, 0});
+  EXPECT_FALSE(read.left);
+  EXPECT_FALSE(read.right);
 }
 
 struct CellCase {
@@ -180,20 +176,16 @@ struct CellCase {
   std::uint16_t column, row;
 };
 
-class UpdateMouseCellTest : public ::testing::TestWithParam<CellCase> {};
+class MouseCellTest : public ::testing::TestWithParam<CellCase> {};
 
-TEST_P(UpdateMouseCellTest, ConvertsThePositionToTheTextCell) {
+TEST_P(MouseCellTest, ConvertsThePositionToTheTextCell) {
   const CellCase c = GetParam();
-  platform::Machine machine;
-  SOURIS souris(machine);
-  souris.MouseX = c.x;
-  souris.MouseY = c.y;
-  souris.UpdateMouseCell();
-  EXPECT_EQ(souris.MouseColumn, c.column);
-  EXPECT_EQ(souris.MouseRow, c.row);
+  const MouseState mouse{false, false, c.x, c.y};
+  EXPECT_EQ(mouse.Column(), c.column);
+  EXPECT_EQ(mouse.Row(), c.row);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, UpdateMouseCellTest,
+INSTANTIATE_TEST_SUITE_P(Cells, MouseCellTest,
                          ::testing::Values(CellCase{0, 0, 1, 1}, CellCase{632, 192, 80, 25},
                                            CellCase{7, 7, 2, 1}, CellCase{6, 8, 1, 2},
                                            CellCase{639, 199, 81, 25}, CellCase{248, 104, 32, 14}),
@@ -212,22 +204,22 @@ TEST(SourisTest, WaitButtonsReleasedWaitsForTheReleaseAndKeepsTheLastPosition) {
   s.frontend.MouseAt(start + platform::Milliseconds(200), {Kind::kMove, 30, 12, 0, false});
   s.frontend.MouseAt(start + platform::Milliseconds(400),
                      {Kind::kRelease, 30, 12, platform::button::kLeft, false});
-  s.souris.WaitButtonsReleased();
+  s.screen.souris.WaitButtonsReleased();
   EXPECT_GE(s.machine.Now(), start + platform::Milliseconds(400));
-  EXPECT_FALSE(s.souris.LeftButton);
-  EXPECT_EQ(s.souris.MouseX, 240);
-  EXPECT_EQ(s.souris.MouseY, 96);
+  EXPECT_FALSE(s.screen.souris.LastRead().left);
+  EXPECT_EQ(s.screen.souris.LastRead().x, 240);
+  EXPECT_EQ(s.screen.souris.LastRead().y, 96);
 }
 
 TEST(SourisTest, WaitButtonsReleasedReturnsAtOnceWithNoButtonHeld) {
   ScreenModules s;
   s.StartMouse();
-  s.souris.SetPointerPosition(100, 50);
+  s.screen.souris.SetPointerPosition(100, 50);
   MouseCallSpy spy(s.machine);
-  s.souris.WaitButtonsReleased();
+  s.screen.souris.WaitButtonsReleased();
   EXPECT_EQ(spy.calls, std::vector<std::uint16_t>{3});
-  EXPECT_EQ(s.souris.MouseX, 96) << "the driver reports multiples of 8";
-  EXPECT_EQ(s.souris.MouseY, 48);
+  EXPECT_EQ(s.screen.souris.LastRead().x, 96) << "the driver reports multiples of 8";
+  EXPECT_EQ(s.screen.souris.LastRead().y, 48);
 }
 
 }  // namespace

@@ -24,11 +24,11 @@ class ScreenProbe {
   explicit ScreenProbe(Machine& machine)
       : machine_(machine),
         modules_(std::make_unique<viewer::ViewerModules>(machine)),
-        souris_(modules_->souris),
-        qvideo_(modules_->qvideo),
-        grafik_(modules_->grafik),
+        souris_(modules_->screen.souris),
+        qvideo_(modules_->screen.qvideo),
+        grafik_(modules_->screen.grafik),
         fonction_(modules_->fonction),
-        more_(modules_->memvMore) {}
+        more_(modules_->dialogs.memvMore) {}
 
   void Run() {
     qvideo_.ClearScreen(0x07);
@@ -52,14 +52,12 @@ class ScreenProbe {
         if (!extended && code == 'q') return;
       }
       if (!souris_.MousePresent) continue;
-      souris_.LeftButton = false;
-      souris_.RightButton = false;
-      souris_.ReadMouse(souris_.LeftButton, souris_.RightButton, souris_.MouseX, souris_.MouseY);
-      if (souris_.LeftButton != held) {
-        held = souris_.LeftButton;
+      const viewer::MouseState mouse = souris_.ReadMouse();
+      if (mouse.left != held) {
+        held = mouse.left;
         char line[40];
-        std::snprintf(line, sizeof line, "%s %d,%d F=%02X", held ? "PRESS" : "RELEASE",
-                      souris_.MouseX / 8, souris_.MouseY / 8, ShiftFlags());
+        std::snprintf(line, sizeof line, "%s %d,%d F=%02X", held ? "PRESS" : "RELEASE", mouse.x / 8,
+                      mouse.y / 8, ShiftFlags());
         Say(line);
       }
     }

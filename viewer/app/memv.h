@@ -13,21 +13,19 @@
 
 #include "platform/core/pc.h"
 #include "viewer/app/reading_state.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
 #include "viewer/document/virtual.h"
 #include "viewer/find/memv_find.h"
 #include "viewer/input/error.h"
-#include "viewer/input/fonction.h"
 #include "viewer/lists/memv_lists.h"
 #include "viewer/page/memv_page.h"
 #include "viewer/print/memv_print.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/script/language.h"
+#include "viewer/state/history.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -44,6 +42,14 @@ inline constexpr std::uint16_t kOpenAndReturn = 4;
 inline constexpr std::uint16_t kBack = 10;
 inline constexpr std::uint16_t kQuit = 20;
 }  // namespace page_action
+
+// The page a note was opened over, kept whole while the note is on screen: its lines and
+// reading place, its window and its chapter.
+struct PageBelowNote {
+  TextViewRecord view;
+  PageWindowRecord window;
+  ChapterDescriptor chapter;
+};
 
 class MEMV {
  public:
@@ -64,7 +70,8 @@ class MEMV {
   // look-up's message when the book has no "Sommaire".
   void RunViewer();
   void MainLoop();
-  void OpenPendingChapter();
+  // Opens PendingChapter for `purpose`; anything but kShow keeps the screen as it is.
+  void OpenPendingChapter(LoadPurpose purpose);
   void GoBack();
   // The quit question; TRUE when the reader answers "O".
   bool AskQuit();
@@ -128,12 +135,9 @@ class MEMV {
 
   platform::Pc& machine_;
   MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  SOURIS& souris_;
-  Fonction& fonction_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   Error& error_;
-  MemvMore& memvMore_;
   Virtual& virtual_;
   MemvPage& page_;
   MemvLists& lists_;
@@ -143,6 +147,13 @@ class MEMV {
   MemvPrint& print_;
   Language& language_;
   MemvFind& finder_;
+  // The page below the note on screen, while there is one.
+  std::optional<PageBelowNote> belowNote_;
+  // The chapters left, where going back leads, and the body positions of the contents and
+  // of the introduction, found at the start.
+  History history_;
+  std::uint32_t contentsPosition_ = 0;
+  std::uint32_t introPosition_ = 0;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
   // The place the last run left (loaded once, before this run first saves), and the encoding
   // of the place last saved or, before any move, of the place the run started at.

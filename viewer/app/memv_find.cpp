@@ -129,7 +129,7 @@ void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
   TextViewRecord& view = vars_.TextView;
   const PageWindowRecord& window = vars_.PageWindow;
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  qvideo_.HideCursor();
+  screen_.qvideo.HideCursor();
   page_.ClearSelection();
   view.topNode = view.currentNode = m.node;
   view.topLineNumber = view.currentLineNumber = m.lineNumber;
@@ -145,16 +145,16 @@ void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
     view.horizontalOffset =
         static_cast<std::uint16_t>(std::clamp(m.column - 1, 0, std::max(0, columns - width)));
   }
-  memvMore_.PushCursor();
+  dialogs_.memvMore.PushCursor();
   virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(c.textAttribute));
   page_.RedrawPage();
-  memvMore_.PopCursor();
+  dialogs_.memvMore.PopCursor();
   page_.SelectLink(false);
   const std::uint8_t plain =
-      vars_.MonochromeOption ? 0x07 : static_cast<std::uint8_t>(c.textAttribute);
+      virtual_.Monochrome() ? 0x07 : static_cast<std::uint8_t>(c.textAttribute);
   std::uint8_t current = kMonochromeCurrent;
   std::uint8_t other = kMonochromeOther;
-  if (!vars_.MonochromeOption) {
+  if (!virtual_.Monochrome()) {
     current = plain == kCurrentMatch ? kCurrentMatchOtherwise : kCurrentMatch;
     other = plain == kOtherMatch ? kOtherMatchOtherwise : kOtherMatch;
   }
@@ -162,15 +162,14 @@ void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
   const int textLength = static_cast<int>(finder_.Text().View().size());
   marks_.clear();
   const LineNode* node = view.topNode;
-  for (int row = 1; row <= window.height && node != nullptr && node != view.tail;
+  for (int row = 1; row <= window.height && node != nullptr && node != view.lines.tail();
        ++row, node = node->next) {
     for (const int at : finder_.MatchColumns(*node)) {
       const bool isCurrent = row == 1 && at == m.column;
       const int cells = std::min(textLength, columns + 1 - at);
       for (int k = 0; k < cells; ++k) {
-        std::uint8_t& cell = vars_.VirtualScreen.Attribute(row, at + k);
-        marks_.push_back(MarkedCell{row, at + k, cell});
-        cell = isCurrent ? current : other;
+        marks_.push_back(MarkedCell{row, at + k, virtual_.Cells().Attribute(row, at + k)});
+        virtual_.SetAttribute(row, at + k, isCurrent ? current : other);
       }
     }
   }
@@ -184,20 +183,20 @@ void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
 
 void MEMV::ShowFindNotice() {
   if (noticePending_.empty()) return;
-  qvideo_.CopyScreen(noticeScreen_, 0);
-  memvMore_.MessageBox('H', noticePending_);
+  screen_.qvideo.CopyScreen(noticeScreen_, 0);
+  dialogs_.memvMore.MessageBox('H', noticePending_);
   noticeShown_ = true;
   noticePending_ = {};
 }
 
 void MEMV::ClearFindMarks() {
   if (noticeShown_) {
-    qvideo_.CopyScreen(noticeScreen_, 1);
+    screen_.qvideo.CopyScreen(noticeScreen_, 1);
     noticeShown_ = false;
   }
   // Restored last to first, so that a cell marked twice gets its own attribute back.
   for (auto it = marks_.rbegin(); it != marks_.rend(); ++it) {
-    vars_.VirtualScreen.Attribute(it->row, it->column) = it->saved;
+    virtual_.SetAttribute(it->row, it->column, it->saved);
   }
   marks_.clear();
 }

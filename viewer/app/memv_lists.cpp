@@ -16,7 +16,7 @@ void MEMV::OpenKeywordList() {
 
 // A chosen entry has cut the history back to it; going back returns there.
 void MEMV::OpenHistoryList() {
-  if (lists_.HistoryList()) pageResult_ = page_action::kBack;
+  if (lists_.HistoryList(history_)) pageResult_ = page_action::kBack;
   page_.RedrawPage();
 }
 

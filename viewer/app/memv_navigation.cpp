@@ -1,6 +1,5 @@
 // The main loop: the page returns an action, and the loop opens the chapter looked up, goes
 // back through the history (or closes a note), or asks whether to quit.
-#include "viewer/app/history.h"
 #include "viewer/app/memv.h"
 #include "viewer/page/link_marks.h"
 
@@ -21,29 +20,24 @@ void ResetReadingPlace(TextViewRecord& view) {
 
 void MEMV::RunViewer() {
   vars_.PageWindow.buttons = false;
-  HistoryEntry& contents = vars_.History[0];
-  contents = HistoryEntry{};
+  HistoryEntry contents;
   contents.name.Assign(MemvVars::ContentsChapterName);
   contents.topLineNumber = 1;
-  if (FindChapter(MemvVars::ContentsChapterName, true, vars_.ContentsPosition)) {
+  history_.SetContents(contents);
+  if (FindChapter(MemvVars::ContentsChapterName, true, contentsPosition_)) {
     TextViewRecord& view = vars_.TextView;
-    view.head = nullptr;
     ResetReadingPlace(view);
-    if (FindChapter(kIntroductionChapter, false, vars_.IntroPosition)) {
-      ShowChapter(vars_.IntroPosition);
+    if (FindChapter(kIntroductionChapter, false, introPosition_)) {
+      ShowChapter(introPosition_);
     } else {
-      vars_.LastLookupFound =
-          FindChapter(MemvVars::ContentsChapterName, false, vars_.ContentsPosition);
-      ShowChapter(vars_.ContentsPosition);
+      vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
+      ShowChapter(contentsPosition_);
     }
-    qvideo_.SetCursor(view.cursorColumn, view.cursorRow);
+    screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
     page_.SelectLink(false);
-    vars_.LoadAndReturn = false;
-    vars_.LoadForPrint = false;
-    vars_.ForceDisplay = false;
     MainLoop();
   }
-  souris_.SetPointerVisible(false);
+  screen_.souris.SetPointerVisible(false);
 }
 
 void MEMV::MainLoop() {
@@ -52,19 +46,17 @@ void MEMV::MainLoop() {
     const std::uint16_t code = RunPage();
     switch (code) {
       case page_action::kOpen:
-        OpenPendingChapter();
+        OpenPendingChapter(LoadPurpose::kShow);
         break;
       case page_action::kOpenContents:
-        OpenPendingChapter();
-        vars_.HistoryDepth = 0;
+        OpenPendingChapter(LoadPurpose::kShow);
+        history_.CutTo(0);
         break;
       case page_action::kOpenForPrint:
-        vars_.LoadForPrint = true;
-        OpenPendingChapter();
+        OpenPendingChapter(LoadPurpose::kPrint);
         break;
       case page_action::kOpenAndReturn:
-        vars_.LoadAndReturn = true;
-        OpenPendingChapter();
+        OpenPendingChapter(LoadPurpose::kReturnToScript);
         break;
       case page_action::kBack:
         GoBack();
@@ -75,47 +67,47 @@ void MEMV::MainLoop() {
       default:
         break;
     }
-    fonction_.FlushKeyboard();
+    dialogs_.fonction.FlushKeyboard();
   }
 }
 
 void MEMV::SetMouseLimitsToScreen() {
-  souris_.SetHorizontalLimits(0, 639);
-  souris_.SetVerticalLimits(0, 199);
+  screen_.souris.SetHorizontalLimits(0, 639);
+  screen_.souris.SetVerticalLimits(0, 199);
 }
 
 bool MEMV::AskQuit() {
-  grafik_.DrawBox(12, 20, 4, 41, 0x7F, 0x70, 0x70, 1, 1);
-  grafik_.WriteAt("     Voulez-vous quitter ?     ", 13, 24, 0x7F);
-  grafik_.WriteAt("[O]ui       [N]on", 14, 31, 0x70);
-  grafik_.WriteAt("N", 14, 44, 0x7F);
-  if (souris_.MousePresent) {
+  screen_.grafik.DrawBox(12, 20, 4, 41, 0x7F, 0x70, 0x70, 1, 1);
+  screen_.grafik.WriteAt("     Voulez-vous quitter ?     ", 13, 24, 0x7F);
+  screen_.grafik.WriteAt("[O]ui       [N]on", 14, 31, 0x70);
+  screen_.grafik.WriteAt("N", 14, 44, 0x7F);
+  if (screen_.souris.MousePresent) {
     // The pointer stays on the answer row of the box.
-    souris_.SetHorizontalLimits(160, 464);
-    souris_.SetVerticalLimits(96, 104);
+    screen_.souris.SetHorizontalLimits(160, 464);
+    screen_.souris.SetVerticalLimits(96, 104);
   }
-  fonction_.FlushKeyboard();
-  const char answer = fonction_.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'O', 'N');
+  dialogs_.fonction.FlushKeyboard();
+  const char answer = dialogs_.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'O', 'N');
   if (answer == 'O') {
-    fonction_.FlushKeyboard();
-    grafik_.WriteAt("     Un instant S.V.P.....     ", 13, 24, 0x7F);
-    grafik_.WriteAt(" Je fais le m\x82nage en m\x82moire. ", 14, 24, 0x7F);
+    dialogs_.fonction.FlushKeyboard();
+    screen_.grafik.WriteAt("     Un instant S.V.P.....     ", 13, 24, 0x7F);
+    screen_.grafik.WriteAt(" Je fais le m\x82nage en m\x82moire. ", 14, 24, 0x7F);
     FreeText();
     ResetText();  // the chain is gone; nothing may point into it any more
-    if (souris_.MousePresent) SetMouseLimitsToScreen();
+    if (screen_.souris.MousePresent) SetMouseLimitsToScreen();
     return true;
   }
-  if (souris_.MousePresent) SetMouseLimitsToScreen();
+  if (screen_.souris.MousePresent) SetMouseLimitsToScreen();
   return false;
 }
 
-void MEMV::OpenPendingChapter() {
+void MEMV::OpenPendingChapter(LoadPurpose purpose) {
+  // The purpose holds for the trip: the load, the page's turn and the way back.
+  page_.SetLoadPurpose(purpose);
   TextViewRecord& view = vars_.TextView;
   if (vars_.PendingChapter.type == 'N') {
     // A note is drawn over the page it was opened from; that page's whole state is kept.
-    vars_.SavedTextView = view;
-    vars_.SavedPageWindow = vars_.PageWindow;
-    vars_.SavedChapter = vars_.CurrentChapter;
+    belowNote_.emplace(PageBelowNote{std::move(view), vars_.PageWindow, vars_.CurrentChapter});
     ResetReadingPlace(view);
     ShowChapter(view.targetPosition);
     return;
@@ -127,11 +119,11 @@ void MEMV::OpenPendingChapter() {
   left.horizontalOffset = view.horizontalOffset;
   left.scriptResumeLine = view.scriptResumeLine;
   left.name.Assign(vars_.CurrentChapter.name);
-  PushHistory(vars_.History, vars_.HistoryDepth, left);
+  history_.Push(left);
   ResetReadingPlace(view);
   ShowChapter(view.targetPosition);
   if (vars_.CurrentChapter.type != 'E') {
-    qvideo_.SetCursor(vars_.PageWindow.left, vars_.PageWindow.top);
+    screen_.qvideo.SetCursor(vars_.PageWindow.left, vars_.PageWindow.top);
     page_.ShowPosition(view.currentLineNumber, view.lineCount);
     page_.RedrawPage();
     page_.SelectLink(false);
@@ -143,21 +135,23 @@ void MEMV::GoBack() {
   if (vars_.CurrentChapter.type == 'N') {
     FreeText();
     ResetText();
-    view = vars_.SavedTextView;
-    vars_.PageWindow = vars_.SavedPageWindow;
-    vars_.CurrentChapter = vars_.SavedChapter;
+    // A book that opens on a note has no page below it: the empty page comes back.
+    PageBelowNote below = belowNote_ ? std::move(*belowNote_) : PageBelowNote{};
+    belowNote_.reset();
+    view = std::move(below.view);
+    vars_.PageWindow = below.window;
+    vars_.CurrentChapter = below.chapter;
     // A scripted page's screen is what its script draws, not its lines: the script goes on
     // over the note.
     if (vars_.CurrentChapter.type != 'E') page_.RedrawPage();
-  } else if (vars_.HistoryDepth == 0) {
+  } else if (history_.Empty()) {
     ResetReadingPlace(view);
-    vars_.LastLookupFound =
-        FindChapter(MemvVars::ContentsChapterName, false, vars_.ContentsPosition);
-    ShowChapter(vars_.ContentsPosition);
+    vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
+    ShowChapter(contentsPosition_);
     page_.RedrawPage();
     page_.SelectLink(false);
   } else {
-    const HistoryEntry e = vars_.History[vars_.HistoryDepth];
+    const HistoryEntry e = history_.Entry(history_.Depth());
     view.linkText.Assign(e.name);
     view.topLineNumber = e.topLineNumber;
     view.linkColumn = e.linkColumn;
@@ -176,20 +170,18 @@ void MEMV::GoBack() {
       ResetReadingPlace(view);
       view.cursorColumn = vars_.PageWindow.left;
       view.cursorRow = vars_.PageWindow.top;
-      vars_.LastLookupFound =
-          FindChapter(MemvVars::ContentsChapterName, false, vars_.ContentsPosition);
-      ShowChapter(vars_.ContentsPosition);
+      vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
+      ShowChapter(contentsPosition_);
     }
-    qvideo_.SetCursor(view.cursorColumn, view.cursorRow);
-    --vars_.HistoryDepth;
+    screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
+    history_.CutTo(history_.Depth() - 1);
     page_.ShowPosition(view.currentLineNumber, view.lineCount);
     if (view.linkRow != 0) {
       page_.RecolourLink(CellOffset(view.linkRow, view.linkColumn),
                          static_cast<std::uint8_t>(vars_.CurrentChapter.selectedLinkAttribute));
     }
   }
-  vars_.LoadAndReturn = false;
-  vars_.LoadForPrint = false;
+  page_.SetLoadPurpose(LoadPurpose::kShow);
 }
 
 }  // namespace viewer

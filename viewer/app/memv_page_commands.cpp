@@ -24,9 +24,6 @@ void MEMV::FollowSelectedLink() {
   }
   if (node == nullptr) return;
   const std::span<const std::uint8_t> line = LineBytes(*node);
-  // The line is kept in WorkText while its link is looked up, as the page's other readers of
-  // WorkText (the look-up's message) expect.
-  vars_.WorkText.Assign(std::string_view(reinterpret_cast<const char*>(line.data()), line.size()));
   const ChapterDescriptor& c = vars_.CurrentChapter;
   const LinkTarget target =
       FindLinkTarget(line, view.linkColumn, static_cast<std::uint8_t>(c.linkOpen),
@@ -53,12 +50,11 @@ void MEMV::GoToChapterName(std::string_view name, bool message) {
 void MEMV::ReadPageKey(std::uint32_t& key) {
   key = 0;
   page_.ShowLineNumber(vars_.TextView.currentLineNumber);
-  qvideo_.HideCursor();
+  screen_.qvideo.HideCursor();
   while (key == 0) {
-    vars_.ListMode = false;
     std::uint16_t extended = 0;
     std::uint16_t code = 0;
-    page_.WaitInputEvent(extended, code);
+    page_.WaitInputEvent(extended, code, MemvPage::InputArea::kPage);
     const PageKeyTranslation t = TranslatePageInput(extended != 0, code);
     if (t.toggleMonochrome) {
       // The page is drawn again in the other colours: a match's colour goes first.
@@ -66,7 +62,7 @@ void MEMV::ReadPageKey(std::uint32_t& key) {
       page_.ToggleMonochrome();
     }
     key = t.key;
-    qvideo_.HideCursor();
+    screen_.qvideo.HideCursor();
   }
 }
 
@@ -77,7 +73,7 @@ void MEMV::HandleMoveKey(std::uint32_t key) {
       break;
     case page_key::kAltP:
       if (vars_.CurrentChapter.printAllowed) {
-        vars_.PrintDestination.Clear();
+        print_.SetDestination("", PrintChooser::kReader);
         PrintChapterOnScreen();
         virtual_.ShowVirtualScreen();
       }
@@ -157,7 +153,7 @@ void MEMV::DispatchTextPageKey(std::uint32_t key) {
       OpenKeywordList();
       break;
     case page_key::kCtrlPgUp:
-      if (vars_.HistoryDepth >= 1) OpenHistoryList();
+      if (!history_.Empty()) OpenHistoryList();
       break;
     case page_key::kAltI:
       OpenChapterInfo();
@@ -173,13 +169,14 @@ void MEMV::DispatchTextPageKey(std::uint32_t key) {
 
 std::uint16_t MEMV::RunPage() {
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  if (vars_.LoadAndReturn || vars_.LoadForPrint) {
-    if (c.type != 'E' && vars_.ForceDisplay) {
-      memvMore_.PushCursor();
+  // A chapter opened for a script: printed, or only loaded; either way straight back.
+  if (const LoadPurpose purpose = page_.Purpose(); purpose != LoadPurpose::kShow) {
+    if (c.type != 'E' && page_.ForceDisplay()) {
+      dialogs_.memvMore.PushCursor();
       virtual_.ShowVirtualScreen();
-      memvMore_.PopCursor();
+      dialogs_.memvMore.PopCursor();
     }
-    if (!vars_.LoadAndReturn) PrintChapterOnScreen();
+    if (purpose == LoadPurpose::kPrint) PrintChapterOnScreen();
     return page_action::kBack;
   }
   std::uint32_t key = 0;
@@ -190,28 +187,28 @@ std::uint16_t MEMV::RunPage() {
     case 'T':
       for (;;) {
         pageResult_ = page_action::kNone;
-        memvMore_.PushCursor();
+        dialogs_.memvMore.PushCursor();
         virtual_.ShowVirtualScreen();
-        memvMore_.PopCursor();
+        dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         RememberReadingPlace();
         ReadPageKey(key);
         ClearFindMarks();
-        if (vars_.ShiftHeld) {
+        if (page_.ShiftHeld()) {
           if (key == page_key::kUp) key = page_key::kPreviousChapter;
           if (key == page_key::kDown) key = page_key::kNextChapter;
         }
         if (!DispatchFindKey(key)) DispatchTextPageKey(key);
         if (pageResult_ != page_action::kNone) return pageResult_;
-        qvideo_.HideCursor();
+        screen_.qvideo.HideCursor();
       }
     case 'N':
       // A note scrolls and closes; it has no links, chapter keys or quit key.
       do {
         pageResult_ = page_action::kNone;
-        memvMore_.PushCursor();
+        dialogs_.memvMore.PushCursor();
         virtual_.ShowVirtualScreen();
-        memvMore_.PopCursor();
+        dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         ReadPageKey(key);
         ClearFindMarks();

@@ -13,11 +13,14 @@ namespace viewer {
 
 ReadingState MEMV::CurrentReadingState() const {
   ReadingState state;
-  for (std::uint16_t i = 1; i <= vars_.HistoryDepth; ++i) state.history.push_back(vars_.History[i]);
+  state.history.assign(history_.Left().begin(), history_.Left().end());
   // Over a note, the place is the page below it.
   const bool note = vars_.CurrentChapter.type == 'N';
-  const ChapterDescriptor& chapter = note ? vars_.SavedChapter : vars_.CurrentChapter;
-  const TextViewRecord& view = note ? vars_.SavedTextView : vars_.TextView;
+  // A book that opens on a note has no page below it: its place is an empty one.
+  static const PageBelowNote kNothingBelow;
+  const PageBelowNote& below = belowNote_ ? *belowNote_ : kNothingBelow;
+  const ChapterDescriptor& chapter = note ? below.chapter : vars_.CurrentChapter;
+  const TextViewRecord& view = note ? below.view : vars_.TextView;
   state.page.name.Assign(chapter.name);
   state.page.topLineNumber = view.topLineNumber;
   state.page.horizontalOffset = view.horizontalOffset;
@@ -53,8 +56,7 @@ void MEMV::ReturnToLastReading() {
   TextViewRecord& view = vars_.TextView;
   std::uint32_t position = 0;
   if (!FindChapter(state.page.name.View(), false, position)) return;
-  vars_.HistoryDepth = static_cast<std::uint16_t>(state.history.size());
-  std::copy(state.history.begin(), state.history.end(), vars_.History.begin() + 1);
+  history_.Replace(state.history);
   view.targetPosition = position;
   view.linkText.Assign(state.page.name);
   view.topLineNumber = state.page.topLineNumber;
@@ -62,7 +64,7 @@ void MEMV::ReturnToLastReading() {
   view.linkRow = 0;
   ShowChapter(position);
   view.horizontalOffset = state.page.horizontalOffset;
-  qvideo_.SetCursor(view.cursorColumn, view.cursorRow);
+  screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
   page_.ShowPosition(view.currentLineNumber, view.lineCount);
   page_.SelectLink(false);
 }

@@ -13,66 +13,62 @@ constexpr int kFirstDosWithPath = 300;
 }  // namespace
 
 void MEMV::RunProgram() {
-  fonction_.FlushKeyboard();
+  dialogs_.fonction.FlushKeyboard();
   error_.InstallBreakHandlers();
   error_.BreakCheckOff();
-  vars_.SavedVideoMode = grafik_.GetVideoMode();
-  if (vars_.SavedVideoMode != 7 && vars_.SavedVideoMode != 2) grafik_.SetVideoMode(3);
+  vars_.SavedVideoMode = screen_.grafik.GetVideoMode();
+  if (vars_.SavedVideoMode != 7 && vars_.SavedVideoMode != 2) screen_.grafik.SetVideoMode(3);
   const StartOptions options = ParseStartOptions(machine_.dos().CommandTail());
-  vars_.CgaOption = options.cga;
-  vars_.MonochromeOption = options.monochrome;
-  qvideo_.ClearScreen(0x0F);
+  virtual_.SetOptions(options.cga, options.monochrome);
+  screen_.qvideo.ClearScreen(0x0F);
   StartViewer();
-  grafik_.SetVideoMode(vars_.SavedVideoMode);
-  qvideo_.ClearScreen(0x0F);
+  screen_.grafik.SetVideoMode(vars_.SavedVideoMode);
+  screen_.qvideo.ClearScreen(0x0F);
   error_.RestoreBreakHandlers();
-  fonction_.FlushKeyboard();
-  qvideo_.SetCursorShape(6, 7);
-  qvideo_.SetCursor(1, 25);
+  dialogs_.fonction.FlushKeyboard();
+  screen_.qvideo.SetCursorShape(6, 7);
+  screen_.qvideo.SetCursor(1, 25);
   machine_.dos().Terminate(0);
 }
 
 void MEMV::StartViewer() {
-  vars_.PrintAborted = false;
-  souris_.MouseReset();
-  if (souris_.MousePresent) {
+  print_.SetPrintAborted(false);
+  screen_.souris.MouseReset();
+  if (screen_.souris.MousePresent) {
     SetMouseLimitsToScreen();
-    souris_.SetTextPointer(0, 0xFFFF, 0x7000);
+    screen_.souris.SetTextPointer(0, 0xFFFF, 0x7000);
   }
-  vars_.ProgramFileName.Clear();
-  vars_.ProgramFilePath.clear();
+  document_.SetProgramFile("");
   platform::Dos& dos = machine_.dos();
   const int version = dos.MajorVersion() * 100 + dos.MinorVersion();
   if (version < kFirstDosWithPath) {
     // DOS 2 tells a program nothing of its own path: the viewer assumes it was started from
     // the current directory under its fixed name.
     if (!FileExists(kFixedProgramName)) document_.FatalError(100);
-    vars_.ProgramFilePath = kFixedProgramName;
+    document_.SetProgramFile(std::string(kFixedProgramName));
   } else {
-    vars_.ProgramFilePath = ProgramPath();
+    document_.SetProgramFile(ProgramPath());
   }
-  vars_.ProgramFileName.Assign(std::string_view(vars_.ProgramFilePath).substr(0, 64));
-  if (!FileExists(vars_.ProgramFilePath)) document_.FatalError(101);
-  qvideo_.SetKeyReader(qvideo_.BiosReader());
+  if (!FileExists(document_.ProgramFilePath())) document_.FatalError(101);
+  screen_.qvideo.SetKeyReader(screen_.qvideo.BiosReader());
   PageWindowRecord& window = vars_.PageWindow;
-  window.cursorStack.depth = 0;
   window.top = 3;
   window.bottom = 23;
   window.right = 79;
   window.left = 2;
   window.height = static_cast<std::uint16_t>(window.bottom - window.top + 1);
   ResetText();
-  document_.OpenDocument(vars_.ProgramFilePath);
-  if (souris_.MousePresent) {
-    souris_.SetPointerPosition(static_cast<std::uint16_t>((window.right + 1) * 8),
-                               static_cast<std::uint16_t>(window.bottom * 8));
-    souris_.SetPointerVisible(true);
+  document_.OpenDocument(document_.ProgramFilePath());
+  if (screen_.souris.MousePresent) {
+    screen_.souris.SetPointerPosition(static_cast<std::uint16_t>((window.right + 1) * 8),
+                                      static_cast<std::uint16_t>(window.bottom * 8));
+    screen_.souris.SetPointerVisible(true);
   }
-  vars_.HistoryDepth = 0;
-  qvideo_.SetCursor(vars_.TextView.cursorColumn, vars_.TextView.cursorRow);
+  history_.CutTo(0);
+  screen_.qvideo.SetCursor(vars_.TextView.cursorColumn, vars_.TextView.cursorRow);
   RunViewer();
-  qvideo_.SetCursorShape(6, 7);
-  souris_.SetPointerVisible(false);
+  screen_.qvideo.SetCursorShape(6, 7);
+  screen_.souris.SetPointerVisible(false);
 }
 
 }  // namespace viewer

@@ -9,7 +9,7 @@ namespace {
 constexpr std::array<std::uint8_t, 5> kMagic = {'M', 'Q', 'R', 'S', 1};
 constexpr std::size_t kNameBytes = 21;
 constexpr std::size_t kEntryBytes = kNameBytes + 4 + 2 + 2 + 2;
-constexpr std::size_t kMaxDepth = MemvVars::kHistorySlots - 1;
+constexpr std::size_t kMaxDepth = kHistorySlots - 1;
 
 std::uint32_t Checksum(std::span<const std::uint8_t> bytes) {
   std::uint32_t hash = 2166136261u;

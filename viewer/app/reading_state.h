@@ -9,12 +9,13 @@
 #include <span>
 #include <vector>
 
+#include "viewer/state/history.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
 struct ReadingState {
-  std::vector<HistoryEntry> history;  // oldest first, at most MemvVars::kHistorySlots - 1
+  std::vector<HistoryEntry> history;  // oldest first, at most kHistorySlots - 1
   HistoryEntry page;                  // the chapter on screen (its link fields unused)
 };
 

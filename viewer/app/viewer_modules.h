@@ -4,22 +4,22 @@
 // Construction contract: a module's constructor only binds the references it is given and
 // calls nothing on them (Ticker alone hooks int 08h, through the machine). Every binding
 // below is to a member of the exact declared type, so it is valid whether that member is
-// built yet or not, and the order of the members cannot change what gets built. The one
-// conversion, the page window as the document layer's PageDisplay, is made in the
-// constructor's body, once every member exists.
+// built yet or not. The one exception to the order's freedom: Dialogs builds its line editor
+// on the parts of the Screen, which therefore comes first. The one conversion, the page
+// window as the document layer's PageDisplay, is made in the constructor's body, once every
+// member exists. The records that hold chapters (the text view, the page below a note) go
+// before the spare blocks their stores give back.
 #pragma once
 
 #include "platform/core/pc.h"
 #include "viewer/app/memv.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/anallexi.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/memv_document.h"
 #include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"
-#include "viewer/edit/input_box.h"
-#include "viewer/edit/saisie.h"
 #include "viewer/find/memv_find.h"
 #include "viewer/input/convert.h"
 #include "viewer/input/error.h"
@@ -28,9 +28,7 @@
 #include "viewer/lists/memv_lists.h"
 #include "viewer/page/memv_page.h"
 #include "viewer/print/memv_print.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/script/language.h"
 #include "viewer/state/memv_vars.h"
 
@@ -40,29 +38,23 @@ struct ViewerModules {
   // `display` stands in for the page window where chapter loading and display draw (a test's
   // recorder, or a display that draws nothing); null means the page window itself.
   explicit ViewerModules(platform::Pc& machine, PageDisplay* display = nullptr);
-  // However the run ends (the reader quits, a fatal screen, or the machine is switched off
-  // under a waiting program), the stored lines go back to the heap: the chapter on screen
-  // and, while a note is open, the page below it.
-  ~ViewerModules();
   ViewerModules(const ViewerModules&) = delete;
   ViewerModules& operator=(const ViewerModules&) = delete;
 
   platform::Pc& machine;
+  // The host blocks of released chapters, kept for the next ones: it outlives every chapter,
+  // so it comes before the records that hold them.
+  SpareLineBlocks lineBlocks;
   MemvVars vars;
-  // Screen.
-  SOURIS souris;
-  Qvideo qvideo;
-  Grafik grafik;
+  // The text screen and the mouse.
+  Screen screen;
   // Input.
   Ticker ticker;
   Fonction fonction;
   Error error;
   Convert convert;
-  // Dialogs.
-  MemvMore memvMore;
-  // The line editor and the input box it serves.
-  Saisie saisie;
-  MemvInputBox inputBox;
+  // Messages, questions, the input box and its line editor, the progress window.
+  Dialogs dialogs;
   // Document.
   ANALLEXI anallexi;
   Virtual virtualScreen;

@@ -1,4 +1,4 @@
-// MemvMore's cursor stack: slots 1 to 10 of PageWindow.cursorStack, slot 0 never written.
+// MemvMore's cursor stack: slots 1 to 10, slot 0 never written.
 #include "viewer/dialog/memv_more.h"
 
 namespace viewer {
@@ -8,20 +8,20 @@ constexpr std::uint16_t kStackSlots = 10;
 }  // namespace
 
 void MemvMore::PushCursor() {
-  CursorStack& stack = vars_.PageWindow.cursorStack;
+  CursorStack& stack = cursors_;
   // Past the tenth level the depth still counts, so that every level below stays paired
   // with its own PopCursor; the position itself has no slot and is not kept.
   if (stack.depth == UINT16_MAX) return;
   ++stack.depth;
   if (stack.depth > kStackSlots) return;
-  qvideo_.GetCursor(stack.savedColumns[stack.depth], stack.savedRows[stack.depth]);
+  screen_.qvideo.GetCursor(stack.savedColumns[stack.depth], stack.savedRows[stack.depth]);
 }
 
 void MemvMore::PopCursor() {
-  CursorStack& stack = vars_.PageWindow.cursorStack;
+  CursorStack& stack = cursors_;
   if (stack.depth == 0) return;  // nothing saved: the cursor stays
   if (stack.depth <= kStackSlots) {
-    qvideo_.SetCursor(stack.savedColumns[stack.depth], stack.savedRows[stack.depth]);
+    screen_.qvideo.SetCursor(stack.savedColumns[stack.depth], stack.savedRows[stack.depth]);
   }
   --stack.depth;
 }

@@ -2,8 +2,6 @@
 
 namespace viewer {
 
-MemvMore::MemvMore(MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
-                   Fonction& fonction)
-    : vars_(vars), qvideo_(qvideo), grafik_(grafik), souris_(souris), fonction_(fonction) {}
+MemvMore::MemvMore(Screen& screen, Fonction& fonction) : screen_(screen), fonction_(fonction) {}
 
 }  // namespace viewer

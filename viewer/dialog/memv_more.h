@@ -1,34 +1,37 @@
 // MemvMore: the small dialog services the viewer shares. So far: the cursor stack on which
 // the text cursor position is saved around output, the centred one-line message box and the
 // progress window with its percentage bar. Their colours are fixed (white and black on grey),
-// whatever the chapter on screen.
-//
-// Still to come in this module, each in its own file beside these: the page frame and the
-// status line (with the page window), the button bar (with the page's mouse input) and the
-// input box.
+// whatever the chapter on screen. The cursor stack is its own record: no other module
+// reads it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "viewer/input/fonction.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/screen/screen.h"
 
 namespace viewer {
 
+// Saved text cursor positions (1-based), slots 1..10; slot 0 is never written.
+struct CursorStack {
+  std::array<std::uint16_t, 11> savedColumns{};
+  std::array<std::uint16_t, 11> savedRows{};
+  std::uint16_t depth = 0;
+};
+
 class MemvMore {
  public:
-  MemvMore(MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris, Fonction& fonction);
+  MemvMore(Screen& screen, Fonction& fonction);
   MemvMore(const MemvMore&) = delete;
   MemvMore& operator=(const MemvMore&) = delete;
 
-  // Saves the text cursor position on PageWindow.cursorStack; PopCursor puts it back where
-  // the matching PushCursor found it.
+  // Saves the text cursor position on the cursor stack; PopCursor puts it back where the
+  // matching PushCursor found it.
   void PushCursor();
   void PopCursor();
+  const CursorStack& Cursors() const { return cursors_; }
 
   // Kind 'E': the text with the Enter symbol, and a wait for a key or click. Kind 'H': the
   // box is drawn and left. Either way the box stays on the screen for the caller to remove.
@@ -40,11 +43,9 @@ class MemvMore {
   void UpdateProgress(std::uint32_t done, std::uint32_t total);
 
  private:
-  MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  [[maybe_unused]] SOURIS& souris_;  // the button bar and input box will use it
+  Screen& screen_;
   Fonction& fonction_;
+  CursorStack cursors_;
 };
 
 }  // namespace viewer

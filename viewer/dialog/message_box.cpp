@@ -20,10 +20,10 @@ void MemvMore::MessageBox(char kind, std::string_view text) {
   if (kind == 'E') message += kEnterSymbol;
   const auto length = static_cast<std::uint16_t>(message.size());
   // One blank column and the frame on each side of the text.
-  grafik_.DrawBox(11, static_cast<std::uint16_t>(40 - (length + 4) / 2), 3,
-                  static_cast<std::uint16_t>(length + 4), kUpperAttr, kFillAttr, kFillAttr,
-                  kSingleFrame, kWithShadow);
-  grafik_.WriteAt(message, 12, static_cast<std::uint16_t>(40 - length / 2), kMessageAttr);
+  screen_.grafik.DrawBox(11, static_cast<std::uint16_t>(40 - (length + 4) / 2), 3,
+                         static_cast<std::uint16_t>(length + 4), kUpperAttr, kFillAttr, kFillAttr,
+                         kSingleFrame, kWithShadow);
+  screen_.grafik.WriteAt(message, 12, static_cast<std::uint16_t>(40 - length / 2), kMessageAttr);
   if (kind == 'E') fonction_.WaitKeyOrClick();
   PopCursor();
 }

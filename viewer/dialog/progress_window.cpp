@@ -23,11 +23,11 @@ static_assert(sizeof(kScale) - 1 == 56);
 
 void MemvMore::OpenProgressWindow(std::string_view title) {
   title = title.substr(0, title.find('\0'));
-  grafik_.DrawBox(14, 8, 5, 64, kUpperAttr, kFillAttr, kFillAttr, 1, 1);
-  grafik_.RepeatCharAt(' ', 15, 9, kBarAttr, 62);
-  grafik_.WriteAt(title, 15, static_cast<std::uint16_t>(40 - title.size() / 2), kBarAttr);
-  grafik_.RepeatCharAt(' ', kBarRow, 11, kBarAttr, 58);
-  grafik_.WriteAt(kScale, kBarRow, 12, kBarAttr);
+  screen_.grafik.DrawBox(14, 8, 5, 64, kUpperAttr, kFillAttr, kFillAttr, 1, 1);
+  screen_.grafik.RepeatCharAt(' ', 15, 9, kBarAttr, 62);
+  screen_.grafik.WriteAt(title, 15, static_cast<std::uint16_t>(40 - title.size() / 2), kBarAttr);
+  screen_.grafik.RepeatCharAt(' ', kBarRow, 11, kBarAttr, 58);
+  screen_.grafik.WriteAt(kScale, kBarRow, 12, kBarAttr);
 }
 
 void MemvMore::UpdateProgress(std::uint32_t done, std::uint32_t total) {
@@ -37,8 +37,8 @@ void MemvMore::UpdateProgress(std::uint32_t done, std::uint32_t total) {
   std::uint32_t cells = done * 100 / total / 2;
   if (cells > kBarCells) cells = kBarCells;
   if (cells > 0) {
-    grafik_.RepeatCharAt(kBarCell, kBarRow, kBarColumn, kBarAttr,
-                         static_cast<std::uint16_t>(cells));
+    screen_.grafik.RepeatCharAt(kBarCell, kBarRow, kBarColumn, kBarAttr,
+                                static_cast<std::uint16_t>(cells));
   }
 }
 

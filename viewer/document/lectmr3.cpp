@@ -20,11 +20,17 @@ ChapterName Padded(std::string_view text) {
 
 }  // namespace
 
-LECTMR3::LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore)
-    : machine_(machine), vars_(vars), anallexi_(anallexi), memvMore_(memvMore) {}
+LECTMR3::LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Dialogs& dialogs,
+                 SpareLineBlocks& spareBlocks)
+    : machine_(machine),
+      vars_(vars),
+      anallexi_(anallexi),
+      dialogs_(dialogs),
+      spareBlocks_(spareBlocks) {}
 
-void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer,
-                              std::size_t size) {
+void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer, std::size_t size,
+                              std::uint16_t textWidth) {
+  textWidth_ = textWidth;
   platform::Dos& dos = machine_.dos();
   size = std::min(size, buffer.size());
   const auto here = dos.Seek(file, 0, 1);
@@ -91,15 +97,7 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
 }
 
 LineStore& LECTMR3::StoreOfTheChain() {
-  const LineNode* head = vars_.TextView.head;
-  if (head != nullptr) {
-    if (filling_ != nullptr && filling_->first() == head) return *filling_;
-    for (const auto& store : stores_) {
-      if (store->first() == head) return *(filling_ = store.get());
-    }
-  }
-  stores_.push_back(std::make_unique<LineStore>(machine_.dos().heap(), spareBlocks_));
-  return *(filling_ = stores_.back().get());
+  return vars_.TextView.lines.Store(machine_.dos().heap(), spareBlocks_);
 }
 
 bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t length,
@@ -107,7 +105,7 @@ bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t 
   // The end line is charged at the width of the text area; its node only has to say FEh.
   // A frame narrower than its edges would give a width past any line: it is kept within the
   // line buffer.
-  const std::size_t charged = endLine ? container::EndLineStoredBytes(vars_.TextWidth) : length;
+  const std::size_t charged = endLine ? container::EndLineStoredBytes(textWidth_) : length;
   const std::uint16_t nodeSize = LineNodeSize(static_cast<std::uint32_t>(charged));
   // A line cut at 220 bytes has no terminator of its own: it gets one.
   const bool cut = !endLine && length == container::kLineCut;
@@ -134,14 +132,8 @@ bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t 
 // it is a checked one in a sanitized build.
 void LECTMR3::AppendToChain(LineNode* first, LineNode* last) {
   TextViewRecord& view = vars_.TextView;
-  LineNode* const tail = view.tail;
-  first->previous = tail;
-  if (view.head == nullptr) {
-    view.head = view.topNode = view.currentNode = first;
-  } else {
-    tail->next = first;
-  }
-  view.tail = last;
+  if (view.lines.Empty()) view.topNode = view.currentNode = first;
+  view.lines.Append(first, last);
 }
 
 void LECTMR3::CountLines(LineNode* last, std::uint32_t count) {
@@ -182,9 +174,9 @@ bool LECTMR3::StoreEmptyLines(LineStore& store, std::size_t count) {
 
 void LECTMR3::DropTextForFullHeap() {
   TextViewRecord& view = vars_.TextView;
-  memvMore_.MessageBox('E', "Pas assez de m\x82moire !");
+  dialogs_.memvMore.MessageBox('E', "Pas assez de m\x82moire !");
   FreeText();
-  view.head = view.tail = view.topNode = view.currentNode = nullptr;
+  view.topNode = view.currentNode = nullptr;
   view.lineCount = 0;
 }
 
@@ -246,23 +238,17 @@ void LECTMR3::ReadAlias(std::uint8_t digit, std::string_view rest) {
 
 void LECTMR3::FreeText() {
   // The chain's nodes all live in its store: they go, and their heap bytes with them, at once.
-  // A store whose first node the heap refused holds nothing: it goes too.
-  const LineNode* head = vars_.TextView.head;
-  filling_ = nullptr;
-  std::erase_if(stores_, [head](const std::unique_ptr<LineStore>& store) {
-    return store->first() == head || store->first() == nullptr;
-  });
+  vars_.TextView.lines.Release();
 }
 
 std::size_t LECTMR3::TextHostBytes() const {
-  std::size_t bytes = 0;
-  for (const auto& store : stores_) bytes += store->HostBytes();
-  return bytes;
+  return vars_.TextView.lines.HostBytes();
 }
 
 void LECTMR3::ResetText() {
   TextViewRecord& view = vars_.TextView;
-  view.head = view.tail = view.currentNode = view.topNode = nullptr;
+  view.lines.Release();
+  view.currentNode = view.topNode = nullptr;
   view.lineCount = 0;
   view.cursorColumn = vars_.PageWindow.left;
   view.cursorRow = vars_.PageWindow.top;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/anallexi.h"
-#include "viewer/document/line_store.h"
 #include "viewer/document/page_display.h"
+#include "viewer/state/line_store.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -23,7 +23,10 @@ using LineBuffer = FixedString<container::kLineBufferSize>;
 
 class LECTMR3 {
  public:
-  LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, MemvMore& memvMore);
+  // `spareBlocks` keeps the blocks of released chapters for the next ones; it outlives every
+  // chapter, those of the records included.
+  LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Dialogs& dialogs,
+          SpareLineBlocks& spareBlocks);
   LECTMR3(const LECTMR3&) = delete;
   LECTMR3& operator=(const LECTMR3&) = delete;
   // The page window that shows the progress count; bound once the whole module graph exists.
@@ -31,14 +34,16 @@ class LECTMR3 {
 
   // Reads the body that starts at the file's current position, `size` bytes at a time into
   // `buffer`, until the end line, a short last block, a read of nothing, or a full heap.
-  void ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer, std::size_t size);
+  // `textWidth` is the width of the chapter's text area, at which its end line is charged.
+  void ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer, std::size_t size,
+                       std::uint16_t textWidth);
   // An alias tag's rest "name==target" into slot digit (0 is slot 10).
   void ReadAlias(std::uint8_t digit, std::string_view rest);
-  // Releases every node of the chain; TextView's pointers stay as they are.
+  // Releases every node of the chapter on screen; its chain is then empty.
   void FreeText();
   // An empty chain, the cursor at the window's top-left, no target.
   void ResetText();
-  // Host memory held for the stored lines of every chain still allocated.
+  // Host memory held for the stored lines of the chapter on screen.
   std::size_t TextHostBytes() const;
 
  private:
@@ -57,19 +62,16 @@ class LECTMR3 {
   void CountLines(LineNode* last, std::uint32_t count);
   // The heap gave no room for the next line: says so, and releases the chain.
   void DropTextForFullHeap();
-  // The store of the chain that TextView holds, made when the chain is still empty.
+  // The store of the chapter that TextView holds, made when the chain is still empty.
   LineStore& StoreOfTheChain();
 
   platform::Pc& machine_;
   MemvVars& vars_;
   ANALLEXI& anallexi_;
-  MemvMore& memvMore_;
+  Dialogs& dialogs_;
   PageDisplay* display_ = nullptr;
-  // The blocks of released chains, for the next ones; it outlives the stores.
-  SpareLineBlocks spareBlocks_;
-  // One store per chain allocated: the chapter on screen, and the page below an open note.
-  std::vector<std::unique_ptr<LineStore>> stores_;
-  LineStore* filling_ = nullptr;  // the store the last line went to
+  SpareLineBlocks& spareBlocks_;
+  std::uint16_t textWidth_ = 0;  // of the chapter being read
 };
 
 }  // namespace viewer

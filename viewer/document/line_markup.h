@@ -8,6 +8,7 @@
 #include <span>
 
 #include "viewer/common/fixed_string.h"
+#include "viewer/document/virtual_screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {

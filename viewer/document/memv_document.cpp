@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "platform/dos/dos.h"
 
@@ -67,34 +68,35 @@ void FillEntryFields(ChapterDescriptor& d, const container::ChapterEntry& e) {
 
 }  // namespace
 
-MemvDocument::MemvDocument(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-                           SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
-                           LECTMR3& lectmr3)
+MemvDocument::MemvDocument(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+                           Error& error, LECTMR3& lectmr3)
     : machine_(machine),
       vars_(vars),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      souris_(souris),
-      fonction_(fonction),
+      screen_(screen),
+      dialogs_(dialogs),
       error_(error),
-      memvMore_(memvMore),
       lectmr3_(lectmr3) {}
+
+void MemvDocument::SetProgramFile(std::string path) {
+  programFileName_.Assign(std::string_view(path).substr(0, 64));
+  programFilePath_ = std::move(path);
+}
 
 void MemvDocument::OpenDocument(std::string_view name) {
   platform::Dos& dos = machine_.dos();
   const auto opened = dos.Open(name, 0);
   if (!opened.ok()) FatalError(102);  // nothing could be read: no signature
-  vars_.DocumentFile = opened.value;
+  book_.file = opened.value;
   DosFileSource file(dos, opened.value);
   const std::uint32_t start = container::DocumentStart(file);
   std::array<std::uint8_t, container::kHeaderSize> header{};
   file.ReadAt(start, header);
   header[container::kSignatureSize - 1] = 0;
-  vars_.WorkText.Assign(std::string_view(reinterpret_cast<const char*>(header.data()),
-                                         container::kSignatureSize - 1));
+  workText_.Assign(std::string_view(reinterpret_cast<const char*>(header.data()),
+                                    container::kSignatureSize - 1));
   const container::DocumentHeader decoded = container::DecodeHeader(header);
-  vars_.IndexEnd = decoded.indexEnd;
-  vars_.IndexStart = start + static_cast<std::uint32_t>(container::kHeaderSize);
+  book_.indexEnd = decoded.indexEnd;
+  book_.indexStart = start + static_cast<std::uint32_t>(container::kHeaderSize);
   if (!container::SignatureMatches(std::span(header).first<container::kSignatureSize>()))
     FatalError(102);
 }
@@ -103,8 +105,8 @@ container::Name MemvDocument::ReadChapterEntry(std::uint32_t& bodyPosition) {
   ++entriesRead_;
   std::array<std::uint8_t, container::kEntrySize> bytes{};
   std::size_t got = 0;
-  if (vars_.DocumentFile) {
-    const auto read = machine_.dos().Read(*vars_.DocumentFile, bytes);
+  if (book_.file) {
+    const auto read = machine_.dos().Read(*book_.file, bytes);
     got = read.ok() ? read.value : 0;
   }
   const container::ChapterEntry entry = container::DecodeEntry(bytes);
@@ -127,16 +129,16 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
       break;
     }
   }
-  const std::uint32_t size = vars_.IndexEnd - vars_.IndexStart;
+  const std::uint32_t size = book_.indexEnd - book_.indexStart;
   const std::uint32_t count = size / container::kEntrySize;
   platform::Dos& dos = machine_.dos();
   std::uint32_t body = 0;
   bool found = false;
-  if (size >= container::kEntrySize && vars_.DocumentFile) {
-    const std::uint16_t file = *vars_.DocumentFile;
+  if (size >= container::kEntrySize && book_.file) {
+    const std::uint16_t file = *book_.file;
     const container::SearchResult result = container::SearchIndex(count, key, [&](std::uint32_t k) {
       const std::uint32_t at =
-          vars_.IndexStart + (k - 1) * static_cast<std::uint32_t>(container::kEntrySize);
+          book_.indexStart + (k - 1) * static_cast<std::uint32_t>(container::kEntrySize);
       if (!dos.Seek(file, static_cast<std::int32_t>(at), 0).ok()) {
         ++entriesRead_;
         return container::Name{};
@@ -150,34 +152,30 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
     return true;
   }
   position = 0;
-  vars_.WorkText.Clear();
+  workText_.Clear();
   if (showError) ShowUnknownChapter(key);
   return false;
 }
 
 void MemvDocument::ShowUnknownChapter(const container::Name& key) {
-  memvMore_.PushCursor();
-  const std::span<std::uint8_t, kScreenImageBytes> saved(vars_.WorkBuffer.data(),
-                                                         kScreenImageBytes);
-  qvideo_.CopyScreen(saved, 0);
-  vars_.WorkText.Assign(AsText(key));
-  vars_.WorkText.Append(
+  dialogs_.memvMore.PushCursor();
+  ScreenImage saved{};
+  screen_.qvideo.CopyScreen(saved, 0);
+  workText_.Assign(AsText(key));
+  workText_.Append(
       " n'est pas un chapitre d\x82"
       "fini");
-  memvMore_.MessageBox('E', vars_.WorkText.View());
-  qvideo_.CopyScreen(saved, 1);
-  memvMore_.PopCursor();
-}
-
-bool MemvDocument::DisplayAllowed() const {
-  return vars_.ForceDisplay || !(vars_.LoadForPrint || vars_.LoadAndReturn);
+  dialogs_.memvMore.MessageBox('E', workText_.View());
+  screen_.qvideo.CopyScreen(saved, 1);
+  dialogs_.memvMore.PopCursor();
 }
 
 void MemvDocument::ShowChapter(std::uint32_t position) {
   TextViewRecord& view = vars_.TextView;
   display_->ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
-  // A note opens over its page: the page's chain stays, saved by the caller.
-  if (vars_.PendingChapter.type != 'N') lectmr3_.FreeText();
+  // The chapter on screen goes. A note opens over its page: the caller has moved the page's
+  // chapter aside before.
+  lectmr3_.FreeText();
   lectmr3_.ResetText();
   const ChapterDescriptor chapter = vars_.PendingChapter;
   if (chapter.background > 0) {
@@ -192,7 +190,7 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
       LoadChapter(backgroundPosition);
       display_->RedrawPage();
       if (vars_.PageWindow.buttons) display_->DrawButtonBar();
-      fonction_.Delay(4);
+      dialogs_.fonction.Delay(4);
       lectmr3_.FreeText();
       lectmr3_.ResetText();
     }
@@ -207,18 +205,18 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
     display_->DrawPageFrame();
     display_->RedrawPage();
   }
-  fonction_.Delay(5);
+  dialogs_.fonction.Delay(5);
 }
 
 void MemvDocument::LoadChapter(std::uint32_t position) {
   platform::Dos& dos = machine_.dos();
-  if (vars_.DocumentFile) dos.Seek(*vars_.DocumentFile, static_cast<std::int32_t>(position), 0);
+  if (book_.file) dos.Seek(*book_.file, static_cast<std::int32_t>(position), 0);
   ChapterDescriptor& current = vars_.CurrentChapter;
-  if (DisplayAllowed() && current.titleRow > 0) {
+  if (display_->DisplayAllowed() && current.titleRow > 0) {
     // The old title in its own background colour on both halves: erased, whatever it was.
     std::uint8_t a = static_cast<std::uint8_t>(current.titleAttribute) & 0x7F;
     a = static_cast<std::uint8_t>((a / 16) * 17);
-    grafik_.WriteAt(current.title.View(), current.titleRow, current.titleColumn, a);
+    screen_.grafik.WriteAt(current.title.View(), current.titleRow, current.titleColumn, a);
   }
   current = vars_.PendingChapter;
   current.previous.Clear();
@@ -234,9 +232,8 @@ void MemvDocument::LoadChapter(std::uint32_t position) {
   current.pageLength = 0;
   PageWindowRecord& window = vars_.PageWindow;
   window.buttons = false;
-  vars_.TextWidth = static_cast<std::uint16_t>(current.frameRight - current.frameLeft - 1);
-  if (vars_.DocumentFile)
-    lectmr3_.ReadChapterText(*vars_.DocumentFile, vars_.WorkBuffer, kChapterReadSize);
+  textWidth_ = static_cast<std::uint16_t>(current.frameRight - current.frameLeft - 1);
+  if (book_.file) lectmr3_.ReadChapterText(*book_.file, readBuffer_, kChapterReadSize, textWidth_);
   window.top = static_cast<std::uint16_t>(current.frameTop + 1);
   window.bottom = static_cast<std::uint16_t>(current.frameBottom - 1);
   window.right = static_cast<std::uint16_t>(current.frameRight - 1);
@@ -245,7 +242,7 @@ void MemvDocument::LoadChapter(std::uint32_t position) {
   window.height = static_cast<std::uint16_t>(window.bottom - window.top + 1);
   vars_.TextView.cursorColumn = window.left;
   vars_.TextView.cursorRow = window.top;
-  qvideo_.SetCursor(window.left, window.top);
+  screen_.qvideo.SetCursor(window.left, window.top);
   display_->ClearVirtualScreen(static_cast<std::uint8_t>(current.textAttribute));
   if (window.buttons) display_->DrawButtonBar();
 }
@@ -281,45 +278,46 @@ std::string MemvDocument::FullProgramPath() {
 
 void MemvDocument::FatalError(std::uint16_t code) {
   if (code == 100) {
-    grafik_.DrawBox(10, 20, 8, 40, 0x7F, 0x70, 0x70, 1, 1);
-    grafik_.WriteAt("Version de DOS inf\x82rieure \x85 la 3.00.", 12, 24, 0x70);
-    grafik_.WriteAt("Pour faire fonctionner correctement", 13, 24, 0x70);
-    grafik_.WriteAt("ce programme avec ce DOS, veuillez", 14, 24, 0x70);
-    grafik_.WriteAt("le renommer en MARQELOT.EXE.", 15, 24, 0x70);
+    screen_.grafik.DrawBox(10, 20, 8, 40, 0x7F, 0x70, 0x70, 1, 1);
+    screen_.grafik.WriteAt("Version de DOS inf\x82rieure \x85 la 3.00.", 12, 24, 0x70);
+    screen_.grafik.WriteAt("Pour faire fonctionner correctement", 13, 24, 0x70);
+    screen_.grafik.WriteAt("ce programme avec ce DOS, veuillez", 14, 24, 0x70);
+    screen_.grafik.WriteAt("le renommer en MARQELOT.EXE.", 15, 24, 0x70);
   } else if (code == 101) {
     std::string text = " Fichier :";
-    text += vars_.ProgramFileName.View();
+    text += programFileName_.View();
     text += " Non-Trouv\x82!!!";
-    vars_.ProgramFileName.Assign(std::string_view(text).substr(0, 64));
-    memvMore_.MessageBox('H', vars_.ProgramFileName.View());
+    programFileName_.Assign(std::string_view(text).substr(0, 64));
+    dialogs_.memvMore.MessageBox('H', programFileName_.View());
   } else if (code == 102) {
-    grafik_.DrawBox(6, 8, 9, 64, 0x7F, 0x70, 0x70, 1, 1);
-    grafik_.WriteAt(
+    screen_.grafik.DrawBox(6, 8, 9, 64, 0x7F, 0x70, 0x70, 1, 1);
+    screen_.grafik.WriteAt(
         "Attention !!!  Ce fichier a \x82t\x82 alt\x82r\x82, il ne peut s'ex\x82"
         "cuter",
         8, 9, 0x70);
-    grafik_.WriteAt("correctement.  Une  compression  du  fichier  \x85  l'aide  d'un", 9, 9, 0x70);
-    grafik_.WriteAt(
+    screen_.grafik.WriteAt("correctement.  Une  compression  du  fichier  \x85  l'aide  d'un", 9, 9,
+                           0x70);
+    screen_.grafik.WriteAt(
         "compacteur  d'ex\x82"
         "cutables  peut en  \x88tre  la cause. Dans tous",
         10, 9, 0x70);
-    grafik_.WriteAt("les cas remplacer le pr\x82sent fichier par sa version originale", 11, 9,
-                    0x70);
-    grafik_.WriteAt("de distribution.", 12, 9, 0x70);
+    screen_.grafik.WriteAt("les cas remplacer le pr\x82sent fichier par sa version originale", 11,
+                           9, 0x70);
+    screen_.grafik.WriteAt("de distribution.", 12, 9, 0x70);
   }
-  fonction_.WaitKeyOrClick();
+  dialogs_.fonction.WaitKeyOrClick();
   platform::Dos& dos = machine_.dos();
-  if (vars_.DocumentFile) {
-    dos.Close(*vars_.DocumentFile);
-    vars_.DocumentFile.reset();
+  if (book_.file) {
+    dos.Close(*book_.file);
+    book_.file.reset();
   }
-  qvideo_.SetCursorShape(6, 7);
-  souris_.SetPointerVisible(false);
-  grafik_.SetVideoMode(vars_.SavedVideoMode);
-  qvideo_.ClearScreen(0x00);
+  screen_.qvideo.SetCursorShape(6, 7);
+  screen_.souris.SetPointerVisible(false);
+  screen_.grafik.SetVideoMode(vars_.SavedVideoMode);
+  screen_.qvideo.ClearScreen(0x00);
   error_.RestoreBreakHandlers();
-  fonction_.FlushKeyboard();
-  qvideo_.SetCursor(1, 25);
+  dialogs_.fonction.FlushKeyboard();
+  screen_.qvideo.SetCursor(1, 25);
   dos.Terminate(static_cast<std::uint8_t>(code));
 }
 

@@ -3,34 +3,52 @@
 // of a failed start.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "format/container.h"
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/lectmr3.h"
 #include "viewer/document/page_display.h"
 #include "viewer/input/error.h"
-#include "viewer/input/fonction.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
+// The buffer chapter loading reads a body into, a block at a time.
+inline constexpr std::size_t kReadBufferSize = 12291;
+inline constexpr std::size_t kChapterReadSize = 12288;
+
+// The book as the viewer has it open: the program file's DOS handle, and where the chapter
+// index lies in it.
+struct OpenBook {
+  std::optional<std::uint16_t> file;  // while the book is open
+  std::uint32_t indexStart = 0;
+  std::uint32_t indexEnd = 0;
+  std::uint32_t EntryCount() const { return (indexEnd - indexStart) / container::kEntrySize; }
+};
+
 class MemvDocument {
  public:
-  MemvDocument(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-               SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
-               LECTMR3& lectmr3);
+  MemvDocument(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+               Error& error, LECTMR3& lectmr3);
   MemvDocument(const MemvDocument&) = delete;
   MemvDocument& operator=(const MemvDocument&) = delete;
   // The page window that chapter display draws through; bound once the whole module graph
   // exists.
   void BindPageDisplay(PageDisplay& display) { display_ = &display; }
+
+  // The program file the book is read from: its full path, opened as it is, and the name that
+  // messages show, cut to 64 characters (DOS paths fit it; a host path may be longer).
+  void SetProgramFile(std::string path);
+  const std::string& ProgramFilePath() const { return programFilePath_; }
+  const FixedString<65>& ProgramFileName() const { return programFileName_; }
+  const OpenBook& Book() const { return book_; }
 
   // Opens the program file, finds the document behind its image and checks the signature;
   // FatalError(102) when it does not match.
@@ -53,8 +71,13 @@ class MemvDocument {
   }
   // The same path at its full length: a host path may pass DOS's 128 characters.
   std::string FullProgramPath();
-  // ForceDisplay, or neither a load for printing nor a load-and-return.
-  bool DisplayAllowed() const;
+
+  // The text of the last document message: the signature read at the opening, the unknown
+  // chapter's message, or empty after a look-up that found nothing.
+  const FixedString<264>& WorkText() const { return workText_; }
+
+  // The width of the text area of the chapter last loaded: its frame's inside.
+  std::uint16_t TextWidth() const { return textWidth_; }
 
   // Entries read by the look-ups so far (measured by the benchmarks).
   std::uint64_t EntriesRead() const { return entriesRead_; }
@@ -67,15 +90,18 @@ class MemvDocument {
 
   platform::Pc& machine_;
   MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  SOURIS& souris_;
-  Fonction& fonction_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   Error& error_;
-  MemvMore& memvMore_;
   LECTMR3& lectmr3_;
   PageDisplay* display_ = nullptr;
+  OpenBook book_;
+  std::string programFilePath_;
+  FixedString<65> programFileName_;
   std::uint64_t entriesRead_ = 0;
+  FixedString<264> workText_;
+  std::uint16_t textWidth_ = 0;
+  std::array<std::uint8_t, kReadBufferSize> readBuffer_{};
 };
 
 }  // namespace viewer

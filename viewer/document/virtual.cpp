@@ -20,12 +20,12 @@ constexpr std::uint16_t kBiosVideoMode = 0x49;
 
 }  // namespace
 
-Virtual::Virtual(platform::Pc& machine, MemvVars& vars, SOURIS& souris)
-    : machine_(machine), vars_(vars), souris_(souris) {}
+Virtual::Virtual(platform::Pc& machine, MemvVars& vars, Screen& screen)
+    : machine_(machine), vars_(vars), screen_(screen) {}
 
 void Virtual::ClearVirtualScreen(std::uint8_t attribute) {
-  if (vars_.MonochromeOption) attribute = 0x07;
-  auto& cells = vars_.VirtualScreen.cells;
+  if (monochrome_) attribute = 0x07;
+  auto& cells = cells_.cells;
   for (std::size_t i = 0; i < cells.size(); i += 2) {
     cells[i] = ' ';
     cells[i + 1] = attribute;
@@ -38,7 +38,7 @@ void Virtual::ScrollVirtualScreen(std::uint16_t n, std::uint8_t attribute, bool 
     return;
   }
   if (n > 24) return;  // lies outside the 25 page rows; the page window always passes 1
-  auto& cells = vars_.VirtualScreen.cells;
+  auto& cells = cells_.cells;
   const std::size_t rowBytes = VirtualScreenRecord::kRowBytes;
   const std::size_t moved = (25 - n) * rowBytes;
   if (up) {
@@ -53,7 +53,7 @@ void Virtual::ScrollVirtualScreen(std::uint16_t n, std::uint8_t attribute, bool 
 void Virtual::RenderLine(std::uint16_t row, bool blank) {
   const ChapterDescriptor& chapter = vars_.CurrentChapter;
   MarkupStyle style;
-  style.monochrome = vars_.MonochromeOption;
+  style.monochrome = monochrome_;
   style.plain = style.monochrome ? 0x07 : static_cast<std::uint8_t>(chapter.textAttribute);
   style.link = style.monochrome ? 0x0F : static_cast<std::uint8_t>(chapter.linkAttribute);
   style.linkOpen = static_cast<std::uint8_t>(chapter.linkOpen);
@@ -62,7 +62,7 @@ void Virtual::RenderLine(std::uint16_t row, bool blank) {
   std::span<const std::uint8_t> source;
   const LineNode* node = vars_.TextView.currentNode;
   if (!blank && node != nullptr) source = LineBytes(*node);
-  auto& cells = vars_.VirtualScreen.cells;
+  auto& cells = cells_.cells;
   std::span<std::uint8_t, VirtualScreenRecord::kRowBytes> target(
       &cells[VirtualScreenRecord::Index(row, 1)], VirtualScreenRecord::kRowBytes);
   RenderMarkup(source, style, target);
@@ -82,18 +82,18 @@ void Virtual::ShowVirtualScreen() {
 }
 
 void Virtual::CopyCells(std::size_t source, std::uint16_t offset, std::uint16_t count) {
-  souris_.HidePointerForOutput();
+  screen_.souris.HidePointerForOutput();
   const bool mono = machine_.PeekByte(kBiosDataSegment, kBiosVideoMode) == 7;
   const std::uint16_t segment = mono ? kMonoSegment : kColourSegment;
   const std::uint16_t status = mono ? kMonoStatusPort : kColourStatusPort;
-  const auto& cells = vars_.VirtualScreen.cells;
+  const auto& cells = cells_.cells;
   const std::size_t available = (cells.size() - std::min(source, cells.size())) / 2;
   count = static_cast<std::uint16_t>(std::min<std::size_t>(count, available));
   const auto word = [&cells, source](std::size_t k) {
     const std::size_t i = source + k * 2;
     return static_cast<std::uint16_t>(cells[i] | cells[i + 1] << 8);
   };
-  if (vars_.CgaOption && status == kColourStatusPort) {
+  if (cga_ && status == kColourStatusPort) {
     for (std::uint16_t k = 0; k < count; ++k) {
       // Writing outside the retrace shows snow on a CGA: wait for the end of a retrace in
       // progress, then for the start of the next one, and store the cell in one go.
@@ -116,7 +116,7 @@ void Virtual::CopyCells(std::size_t source, std::uint16_t offset, std::uint16_t 
       k = static_cast<std::uint16_t>(k + n);
     }
   }
-  souris_.RestorePointerAfterOutput();
+  screen_.souris.RestorePointerAfterOutput();
 }
 
 }  // namespace viewer

@@ -6,16 +6,36 @@
 #include <cstdint>
 
 #include "platform/core/pc.h"
-#include "viewer/screen/souris.h"
+#include "viewer/document/virtual_screen.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
 class Virtual {
  public:
-  Virtual(platform::Pc& machine, MemvVars& vars, SOURIS& souris);
+  Virtual(platform::Pc& machine, MemvVars& vars, Screen& screen);
   Virtual(const Virtual&) = delete;
   Virtual& operator=(const Virtual&) = delete;
+
+  // The cells as rendered, and the two changes others make to them: a link's or a match's
+  // colour, and (for tests of the copy) a character placed directly.
+  const VirtualScreenRecord& Cells() const { return cells_; }
+  void SetAttribute(int row, int column, std::uint8_t attribute) {
+    cells_.Attribute(row, column) = attribute;
+  }
+  void SetCharacter(int row, int column, std::uint8_t character) {
+    cells_.Character(row, column) = character;
+  }
+
+  // The display options of the command line: "/CGA" waits for a retrace before each cell it
+  // copies on a colour adapter, "/NB" renders in black and white; Alt+F1 toggles the latter.
+  void SetOptions(bool cga, bool monochrome) {
+    cga_ = cga;
+    monochrome_ = monochrome;
+  }
+  bool Monochrome() const { return monochrome_; }
+  void ToggleMonochrome() { monochrome_ = !monochrome_; }
 
   // Every cell of the 27 rows becomes a blank in `attribute` (07h under "/NB").
   void ClearVirtualScreen(std::uint8_t attribute);
@@ -33,7 +53,10 @@ class Virtual {
  private:
   platform::Pc& machine_;
   MemvVars& vars_;
-  SOURIS& souris_;
+  Screen& screen_;
+  VirtualScreenRecord cells_;
+  bool cga_ = false;
+  bool monochrome_ = false;
 };
 
 }  // namespace viewer

@@ -15,24 +15,25 @@ constexpr std::uint8_t kTextAttr = 0x0F;
 constexpr std::string_view kBoxKeys[] = {"HOME", "FIN", "GAUCHE", "DROIT", "DEL", "BKS"};
 }  // namespace
 
-MemvInputBox::MemvInputBox(Grafik& grafik, SOURIS& souris, Saisie& saisie)
-    : grafik_(grafik), souris_(souris), saisie_(saisie) {}
+MemvInputBox::MemvInputBox(Screen& screen, Saisie& saisie) : screen_(screen), saisie_(saisie) {}
 
 void MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
                             std::uint16_t centre, std::span<char> text, std::uint16_t& result,
                             char kind) {
   title = title.substr(0, title.find('\0'));
-  souris_.SetPointerVisible(false);
+  screen_.souris.SetPointerVisible(false);
   saisie_.SaveEditKeys();
   const auto left = static_cast<std::uint16_t>(centre - (width / 2 + 2));
   const auto fieldColumn = static_cast<std::uint16_t>(centre - width / 2);
-  grafik_.DrawBox(static_cast<std::uint16_t>(row - 1), left, 5,
-                  static_cast<std::uint16_t>(width + 4), kUpperAttr, kFillAttr, kFillAttr, 1, 1);
-  grafik_.RepeatCharAt(' ', row, static_cast<std::uint16_t>(left + 1), kTitleRowAttr,
-                       static_cast<std::uint16_t>(width + 2));
-  grafik_.WriteAt(title, row, static_cast<std::uint16_t>(centre - title.size() / 2), kTitleAttr);
-  grafik_.RepeatCharAt(' ', static_cast<std::uint16_t>(row + 2), fieldColumn, kEmptyFieldAttr,
-                       width);
+  screen_.grafik.DrawBox(static_cast<std::uint16_t>(row - 1), left, 5,
+                         static_cast<std::uint16_t>(width + 4), kUpperAttr, kFillAttr, kFillAttr, 1,
+                         1);
+  screen_.grafik.RepeatCharAt(' ', row, static_cast<std::uint16_t>(left + 1), kTitleRowAttr,
+                              static_cast<std::uint16_t>(width + 2));
+  screen_.grafik.WriteAt(title, row, static_cast<std::uint16_t>(centre - title.size() / 2),
+                         kTitleAttr);
+  screen_.grafik.RepeatCharAt(' ', static_cast<std::uint16_t>(row + 2), fieldColumn,
+                              kEmptyFieldAttr, width);
   saisie_.ClearEditKeys();
   for (const std::string_view name : kBoxKeys) saisie_.EnableEditKey(name);
   // The text is both the field's start and its result; the editor copies it first.
@@ -41,7 +42,7 @@ void MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::ui
   saisie_.EditField(1, 1, width, static_cast<std::uint16_t>(row + 2), fieldColumn, kTextAttr,
                     initial, kind, text, field, result);
   saisie_.RestoreEditKeys();
-  souris_.SetPointerVisible(true);
+  screen_.souris.SetPointerVisible(true);
 }
 
 }  // namespace viewer

@@ -10,14 +10,13 @@
 
 #include "viewer/common/fixed_string.h"
 #include "viewer/edit/saisie.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 
 namespace viewer {
 
 class MemvInputBox {
  public:
-  MemvInputBox(Grafik& grafik, SOURIS& souris, Saisie& saisie);
+  MemvInputBox(Screen& screen, Saisie& saisie);
   MemvInputBox(const MemvInputBox&) = delete;
   MemvInputBox& operator=(const MemvInputBox&) = delete;
 
@@ -36,8 +35,7 @@ class MemvInputBox {
   }
 
  private:
-  Grafik& grafik_;
-  SOURIS& souris_;
+  Screen& screen_;
   Saisie& saisie_;
 };
 

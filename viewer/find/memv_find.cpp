@@ -44,27 +44,24 @@ struct BodyToScan {
 
 }  // namespace
 
-MemvFind::MemvFind(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-                   Fonction& fonction, Ticker& ticker, MemvMore& memvMore, MemvInputBox& inputBox,
-                   MemvLists& lists)
+MemvFind::MemvFind(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+                   Ticker& ticker, MemvLists& lists, MemvDocument& document)
     : machine_(machine),
       vars_(vars),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      fonction_(fonction),
+      screen_(screen),
+      dialogs_(dialogs),
       ticker_(ticker),
-      memvMore_(memvMore),
-      inputBox_(inputBox),
-      lists_(lists) {}
+      lists_(lists),
+      document_(document) {}
 
 void MemvFind::SaveScreen() {
-  memvMore_.PushCursor();
-  qvideo_.CopyScreen(savedScreen_, 0);
+  dialogs_.memvMore.PushCursor();
+  screen_.qvideo.CopyScreen(savedScreen_, 0);
 }
 
 void MemvFind::RestoreScreen() {
-  qvideo_.CopyScreen(savedScreen_, 1);
-  memvMore_.PopCursor();
+  screen_.qvideo.CopyScreen(savedScreen_, 1);
+  dialogs_.memvMore.PopCursor();
 }
 
 void MemvFind::SetText(std::string_view text) {
@@ -76,7 +73,7 @@ bool MemvFind::AskText() {
   FindText edited;
   std::uint16_t result = 0;
   SaveScreen();
-  inputBox_.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, result, 'a');
+  dialogs_.inputBox.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, result, 'a');
   RestoreScreen();
   if (result != key::kEnter || edited.Empty()) return false;
   SetText(edited.View());
@@ -106,7 +103,8 @@ ChapterMatch MemvFind::FindBeforeInChapter(std::uint32_t line, int column) const
   ChapterMatch last;
   if (folded_.empty()) return last;
   std::uint32_t number = 1;
-  for (LineNode* node = view.head; node != nullptr && node != view.tail && number <= line;
+  for (LineNode* node = view.lines.head();
+       node != nullptr && node != view.lines.tail() && number <= line;
        node = node->next, ++number) {
     for (const int at : MatchColumns(*node)) {
       if (number == line && at >= column) break;
@@ -121,9 +119,9 @@ ChapterMatch MemvFind::FindInChapter(std::uint32_t line, int column) const {
   const SearchStyle style = ChapterStyle();
   if (folded_.empty()) return {};
   std::uint32_t number = 1;
-  LineNode* node = view.head;
-  for (; node != nullptr && node != view.tail && number < line; node = node->next) ++number;
-  for (; node != nullptr && node != view.tail; node = node->next, ++number, column = 1) {
+  LineNode* node = view.lines.head();
+  for (; node != nullptr && node != view.lines.tail() && number < line; node = node->next) ++number;
+  for (; node != nullptr && node != view.lines.tail(); node = node->next, ++number, column = 1) {
     const int at = FindInLine(LineBytes(*node), style, folded_, column);
     if (at != 0) return ChapterMatch{true, node, number, at};
   }
@@ -140,16 +138,17 @@ bool MemvFind::ReportNotInChapter(bool offerBook) {
   SaveScreen();
   bool yes = false;
   if (!offerBook) {
-    memvMore_.MessageBox('E', MessageText(kNotInChapter).View());
+    dialogs_.memvMore.MessageBox('E', MessageText(kNotInChapter).View());
   } else {
-    memvMore_.MessageBox('H', MessageText(kNotInChapter).View());
-    grafik_.DrawBox(kQuestionRow - 1, kQuestionColumn - 2, 3,
-                    static_cast<std::uint16_t>(kBookQuestion.size() + 4), 0x7F, 0x70, 0x70, 1, 1);
-    grafik_.WriteAt(kBookQuestion, kQuestionRow, kQuestionColumn, 0x70);
-    grafik_.WriteAt("N", kQuestionRow, kNoColumn, 0x7F);
-    fonction_.FlushKeyboard();
-    const char answer = fonction_.AskChoice(kQuestionRow, kYesColumn, kQuestionRow, kNoColumn, 0x7F,
-                                            0x70, 'O', 'N');
+    dialogs_.memvMore.MessageBox('H', MessageText(kNotInChapter).View());
+    screen_.grafik.DrawBox(kQuestionRow - 1, kQuestionColumn - 2, 3,
+                           static_cast<std::uint16_t>(kBookQuestion.size() + 4), 0x7F, 0x70, 0x70,
+                           1, 1);
+    screen_.grafik.WriteAt(kBookQuestion, kQuestionRow, kQuestionColumn, 0x70);
+    screen_.grafik.WriteAt("N", kQuestionRow, kNoColumn, 0x7F);
+    dialogs_.fonction.FlushKeyboard();
+    const char answer = dialogs_.fonction.AskChoice(kQuestionRow, kYesColumn, kQuestionRow,
+                                                    kNoColumn, 0x7F, 0x70, 'O', 'N');
     yes = Fonction::UpperCase(answer) == 'O';
   }
   RestoreScreen();
@@ -158,9 +157,9 @@ bool MemvFind::ReportNotInChapter(bool offerBook) {
 
 bool MemvFind::EscPressed() {
   bool esc = false;
-  while (fonction_.KeyAvailable()) {
+  while (dialogs_.fonction.KeyAvailable()) {
     std::uint16_t code = 0;
-    const std::uint16_t extended = qvideo_.ReadKeyCode(code);
+    const std::uint16_t extended = screen_.qvideo.ReadKeyCode(code);
     if (extended == 0 && code == key::kEsc) esc = true;
   }
   return esc;
@@ -168,17 +167,18 @@ bool MemvFind::EscPressed() {
 
 BookMatches MemvFind::FindInBook() {
   BookMatches matches;
-  if (!vars_.DocumentFile || folded_.empty()) return matches;
+  const OpenBook& book = document_.Book();
+  if (!book.file || folded_.empty()) return matches;
   platform::Dos& dos = machine_.dos();
-  const std::uint16_t file = *vars_.DocumentFile;
-  const std::uint32_t count = (vars_.IndexEnd - vars_.IndexStart) / container::kEntrySize;
+  const std::uint16_t file = *book.file;
+  const std::uint32_t count = book.EntryCount();
   std::vector<std::uint8_t> block(kBlockBytes);
 
   // The text and note chapters of the index, with where their bodies start.
   std::vector<BodyToScan> bodies;
   std::vector<container::Name> names;
   names.reserve(count);
-  dos.Seek(file, static_cast<std::int32_t>(vars_.IndexStart), 0);
+  dos.Seek(file, static_cast<std::int32_t>(book.indexStart), 0);
   for (std::uint32_t first = 0; first < count; first += kIndexBlockEntries) {
     const std::size_t entries = std::min<std::size_t>(kIndexBlockEntries, count - first);
     const auto got = dos.Read(file, std::span(block.data(), entries * container::kEntrySize));
@@ -222,12 +222,12 @@ BookMatches MemvFind::FindInBook() {
       }
       const std::uint16_t elapsed = static_cast<std::uint16_t>(ticker_.TickCount - start);
       if (!progressShown && elapsed >= kTicksBeforeProgress) {
-        memvMore_.OpenProgressWindow(kProgressTitle);
+        dialogs_.memvMore.OpenProgressWindow(kProgressTitle);
         progressShown = true;
       }
       if (progressShown) {
-        memvMore_.UpdateProgress(static_cast<std::uint32_t>(b),
-                                 static_cast<std::uint32_t>(bodies.size()));
+        dialogs_.memvMore.UpdateProgress(static_cast<std::uint32_t>(b),
+                                         static_cast<std::uint32_t>(bodies.size()));
       }
     }
     const BodyToScan& body = bodies[b];
@@ -273,7 +273,7 @@ BookMatches MemvFind::FindInBook() {
 bool MemvFind::ChooseFound(const BookMatches& matches, std::uint32_t& chosen) {
   if (matches.names.empty()) {
     SaveScreen();
-    memvMore_.MessageBox('E', MessageText(kNotInBook).View());
+    dialogs_.memvMore.MessageBox('E', MessageText(kNotInBook).View());
     RestoreScreen();
     return false;
   }

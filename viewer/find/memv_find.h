@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
-#include "viewer/edit/input_box.h"
+#include "viewer/dialog/dialogs.h"
+#include "viewer/document/memv_document.h"
 #include "viewer/find/text_search.h"
-#include "viewer/input/fonction.h"
 #include "viewer/input/ticker.h"
 #include "viewer/lists/memv_lists.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -42,9 +40,8 @@ struct BookMatches {
 
 class MemvFind {
  public:
-  MemvFind(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-           Fonction& fonction, Ticker& ticker, MemvMore& memvMore, MemvInputBox& inputBox,
-           MemvLists& lists);
+  MemvFind(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs, Ticker& ticker,
+           MemvLists& lists, MemvDocument& document);
   MemvFind(const MemvFind&) = delete;
   MemvFind& operator=(const MemvFind&) = delete;
 
@@ -85,13 +82,11 @@ class MemvFind {
 
   platform::Pc& machine_;
   MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  Fonction& fonction_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   Ticker& ticker_;
-  MemvMore& memvMore_;
-  MemvInputBox& inputBox_;
   MemvLists& lists_;
+  MemvDocument& document_;
   FindText text_;
   std::string folded_;
   ScreenImage savedScreen_{};

@@ -15,9 +15,8 @@ constexpr std::uint8_t kPeekKey = 0x01;
 constexpr std::uint8_t kFlushOnly = 0x0B;
 }  // namespace
 
-Fonction::Fonction(platform::Pc& machine, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
-                   Ticker& ticker)
-    : machine_(machine), qvideo_(qvideo), grafik_(grafik), souris_(souris), ticker_(ticker) {}
+Fonction::Fonction(platform::Pc& machine, Screen& screen, Ticker& ticker)
+    : machine_(machine), screen_(screen), ticker_(ticker) {}
 
 void Fonction::FlushKeyboard() {
   machine_.dos().FlushKeyboard(kFlushOnly);
@@ -39,64 +38,58 @@ bool Fonction::KeyAvailable() {
 
 void Fonction::PutPointerBack() {
   if (keptPointerVisible_) {
-    souris_.ShowPointer();
+    screen_.souris.ShowPointer();
   } else {
-    souris_.HidePointer();
+    screen_.souris.HidePointer();
   }
 }
 
 void Fonction::WaitKeyOrClick() {
   FlushKeyboard();
-  if (souris_.MousePresent) {
-    keptPointerVisible_ = souris_.PointerVisible;
-    souris_.ShowPointer();
+  if (screen_.souris.MousePresent) {
+    keptPointerVisible_ = screen_.souris.PointerVisible;
+    screen_.souris.ShowPointer();
   }
   for (;;) {
-    if (souris_.MousePresent) {
-      souris_.LeftButton = false;
-      souris_.RightButton = false;
-      souris_.ReadMouse(souris_.LeftButton, souris_.RightButton, souris_.MouseX, souris_.MouseY);
-      if (souris_.LeftButton || souris_.RightButton) {
-        souris_.WaitButtonsReleased();
+    if (screen_.souris.MousePresent) {
+      if (screen_.souris.ReadMouse().AnyButton()) {
+        screen_.souris.WaitButtonsReleased();
         break;
       }
     }
     if (KeyAvailable()) break;
   }
-  if (souris_.MousePresent) PutPointerBack();
+  if (screen_.souris.MousePresent) PutPointerBack();
   FlushKeyboard();
 }
 
 void Fonction::DrawChoice(char chosen, std::uint16_t rowChosen, std::uint16_t columnChosen,
                           char other, std::uint16_t rowOther, std::uint16_t columnOther,
                           std::uint8_t selectedAttr, std::uint8_t otherAttr) {
-  grafik_.WriteAt(std::string_view(&chosen, 1), rowChosen, columnChosen, selectedAttr);
-  grafik_.WriteAt(std::string_view(&other, 1), rowOther, columnOther, otherAttr);
+  screen_.grafik.WriteAt(std::string_view(&chosen, 1), rowChosen, columnChosen, selectedAttr);
+  screen_.grafik.WriteAt(std::string_view(&other, 1), rowOther, columnOther, otherAttr);
 }
 
 char Fonction::WaitForMouseChoice(std::uint16_t rowA, std::uint16_t columnA, std::uint16_t rowB,
                                   std::uint16_t columnB, std::uint8_t selectedAttr,
                                   std::uint8_t otherAttr, char letterA, char letterB) {
-  keptPointerVisible_ = souris_.PointerVisible;
+  keptPointerVisible_ = screen_.souris.PointerVisible;
   char chosen = 0;
   for (;;) {
-    souris_.ShowPointer();
-    souris_.LeftButton = false;
-    souris_.RightButton = false;
-    souris_.ReadMouse(souris_.LeftButton, souris_.RightButton, souris_.MouseX, souris_.MouseY);
-    souris_.UpdateMouseCell();
-    const bool onA = souris_.MouseRow == rowA && souris_.MouseColumn == columnA;
-    const bool onB = souris_.MouseRow == rowB && souris_.MouseColumn == columnB;
-    if (souris_.LeftButton && onA) {
+    screen_.souris.ShowPointer();
+    const MouseState mouse = screen_.souris.ReadMouse();
+    const bool onA = mouse.Row() == rowA && mouse.Column() == columnA;
+    const bool onB = mouse.Row() == rowB && mouse.Column() == columnB;
+    if (mouse.left && onA) {
       chosen = UpperCase(letterA);
       DrawChoice(letterA, rowA, columnA, letterB, rowB, columnB, selectedAttr, otherAttr);
-      souris_.WaitButtonsReleased();
+      screen_.souris.WaitButtonsReleased();
       break;
     }
-    if ((souris_.LeftButton && onB) || souris_.RightButton) {
+    if ((mouse.left && onB) || mouse.right) {
       chosen = UpperCase(letterB);
       DrawChoice(letterB, rowB, columnB, letterA, rowA, columnA, selectedAttr, otherAttr);
-      souris_.WaitButtonsReleased();
+      screen_.souris.WaitButtonsReleased();
       break;
     }
     if (KeyAvailable()) break;
@@ -111,14 +104,14 @@ char Fonction::AskChoice(std::uint16_t rowA, std::uint16_t columnA, std::uint16_
   FlushKeyboard();
   char chosen = 0;
   bool chosenByMouse = false;
-  if (souris_.MousePresent) {
+  if (screen_.souris.MousePresent) {
     chosen =
         WaitForMouseChoice(rowA, columnA, rowB, columnB, selectedAttr, otherAttr, letterA, letterB);
     chosenByMouse = chosen != 0;
   }
   if (!chosenByMouse) {
     std::uint16_t code = 0;
-    qvideo_.ReadKeyCode(code);
+    screen_.qvideo.ReadKeyCode(code);
     // The low byte alone: an extended key counts as the character its scan code equals.
     chosen = static_cast<char>(code & 0xFF);
   }

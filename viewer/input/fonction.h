@@ -11,15 +11,13 @@
 #include "platform/core/pc.h"
 #include "viewer/common/fixed_string.h"
 #include "viewer/input/ticker.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 
 namespace viewer {
 
 class Fonction {
  public:
-  Fonction(platform::Pc& machine, Qvideo& qvideo, Grafik& grafik, SOURIS& souris, Ticker& ticker);
+  Fonction(platform::Pc& machine, Screen& screen, Ticker& ticker);
   Fonction(const Fonction&) = delete;
   Fonction& operator=(const Fonction&) = delete;
 
@@ -61,9 +59,7 @@ class Fonction {
   void PutPointerBack();
 
   platform::Pc& machine_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  SOURIS& souris_;
+  Screen& screen_;
   Ticker& ticker_;
   bool keptPointerVisible_ = false;
 };

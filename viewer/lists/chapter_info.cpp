@@ -25,27 +25,27 @@ FixedString<12> LineCountText(std::uint32_t n) {
 bool MemvLists::ChapterInfo() {
   const ChapterDescriptor& c = vars_.CurrentChapter;
   SaveScreen();
-  grafik_.DrawBox(10, 3, 5, 74, 0x7F, 0x7F, 0x70, 1, 1);
-  grafik_.WriteAt("Titre  :", 11, 5, kLabel);
-  grafik_.WriteAt("Auteur :", 12, 5, kLabel);
-  grafik_.WriteAt("Date :", 12, 55, kLabel);
-  grafik_.WriteAt("Nombre de lignes", 13, 5, kLabel);
-  grafik_.WriteAt("Imprimable", 13, 29, kLabel);
+  screen_.grafik.DrawBox(10, 3, 5, 74, 0x7F, 0x7F, 0x70, 1, 1);
+  screen_.grafik.WriteAt("Titre  :", 11, 5, kLabel);
+  screen_.grafik.WriteAt("Auteur :", 12, 5, kLabel);
+  screen_.grafik.WriteAt("Date :", 12, 55, kLabel);
+  screen_.grafik.WriteAt("Nombre de lignes", 13, 5, kLabel);
+  screen_.grafik.WriteAt("Imprimable", 13, 29, kLabel);
   const bool hasNote = !c.note.Empty();
-  if (hasNote) grafik_.WriteAt("Infos suppl\x82mentaires [O]/[N]", 13, 45, kLabel);
-  grafik_.WriteAt(c.title.View(), 11, 14, kValue);
-  grafik_.WriteAt(c.author.View(), 12, 14, kValue);
-  grafik_.WriteAt(c.date.View(), 12, 64, kValue);
-  grafik_.WriteAt(LineCountText(vars_.TextView.lineCount).View(), 13, 22, kValue);
-  grafik_.WriteAt(c.printAllowed ? "Oui" : "Non", 13, 40, kValue);
+  if (hasNote) screen_.grafik.WriteAt("Infos suppl\x82mentaires [O]/[N]", 13, 45, kLabel);
+  screen_.grafik.WriteAt(c.title.View(), 11, 14, kValue);
+  screen_.grafik.WriteAt(c.author.View(), 12, 14, kValue);
+  screen_.grafik.WriteAt(c.date.View(), 12, 64, kValue);
+  screen_.grafik.WriteAt(LineCountText(vars_.TextView.lineCount).View(), 13, 22, kValue);
+  screen_.grafik.WriteAt(c.printAllowed ? "Oui" : "Non", 13, 40, kValue);
   vars_.LastLookupFound = false;
   if (hasNote) {
-    const char answer =
-        fonction_.AskChoice(kAnswerRow, kYesColumn, kAnswerRow, kNoColumn, 0x7F, 0x70, 'O', 'N');
+    const char answer = dialogs_.fonction.AskChoice(kAnswerRow, kYesColumn, kAnswerRow, kNoColumn,
+                                                    0x7F, 0x70, 'O', 'N');
     if (Fonction::UpperCase(answer) == 'O') vars_.LastLookupFound = true;
-    grafik_.WriteAt("O", kAnswerRow, kYesColumn, 0x7F);
+    screen_.grafik.WriteAt("O", kAnswerRow, kYesColumn, 0x7F);
   } else {
-    fonction_.WaitKeyOrClick();
+    dialogs_.fonction.WaitKeyOrClick();
   }
   RestoreScreen();
   return vars_.LastLookupFound;

@@ -9,10 +9,12 @@ constexpr std::string_view kHistoryTitle = "      Historique       ";
 
 }  // namespace
 
-bool MemvLists::HistoryList() {
+bool MemvLists::HistoryList(History& history) {
   SaveScreen();
-  const bool chosen = RunList(Kind::kHistory, kHistoryTitle, vars_.HistoryDepth);
-  if (chosen) vars_.HistoryDepth = static_cast<std::uint16_t>(position_.current);
+  history_ = history.Left();
+  const bool chosen = RunList(Kind::kHistory, kHistoryTitle, history.Depth());
+  history_ = {};
+  if (chosen) history.CutTo(static_cast<std::uint16_t>(position_.current));
   RestoreScreen();
   return chosen;
 }

@@ -10,13 +10,13 @@ constexpr std::string_view kKeywordTitle = " Mots-Cl\x82s r\x82pertori\x82s ";
 }  // namespace
 
 bool MemvLists::KeywordList(std::uint32_t& target) {
-  const std::uint32_t count = (vars_.IndexEnd - vars_.IndexStart) / container::kEntrySize;
+  const std::uint32_t count = document_.Book().EntryCount();
   SaveScreen();
   const bool chosen = RunList(Kind::kKeywords, kKeywordTitle, count);
   if (chosen) {
     SeekEntry(position_.current);
-    ReadRecordIntoWorkText(container::kNameSize);
-    const ChapterName name = vars_.WorkText.View();
+    ReadRecord(container::kNameSize);
+    const ChapterName name = record_.View();
     vars_.LastLookupFound = document_.FindChapter(name.View(), false, target);
   } else {
     target = 0;

@@ -1,6 +1,6 @@
 // The look and the keys the two pick lists share: a framed window in the middle of the
 // screen, a title bar, 15 entries with the "►" marker, and a bottom bar of key symbols that
-// the input reader also answers clicks on while ListMode is set.
+// the input reader also answers clicks on in a list.
 #include "viewer/lists/memv_lists.h"
 
 #include <span>
@@ -27,75 +27,71 @@ constexpr std::string_view kBarText = "[Esc] \x1E \x18 \x19 \x1F [<\xC4\xD9]";
 
 }  // namespace
 
-MemvLists::MemvLists(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-                     Fonction& fonction, MemvMore& memvMore, MemvDocument& document, MemvPage& page)
+MemvLists::MemvLists(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+                     MemvDocument& document, MemvPage& page)
     : machine_(machine),
       vars_(vars),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      fonction_(fonction),
-      memvMore_(memvMore),
+      screen_(screen),
+      dialogs_(dialogs),
       document_(document),
       page_(page) {}
 
 void MemvLists::SaveScreen() {
-  memvMore_.PushCursor();
-  qvideo_.CopyScreen(
-      std::span<std::uint8_t, kScreenImageBytes>(vars_.WorkBuffer.data(), kScreenImageBytes), 0);
+  dialogs_.memvMore.PushCursor();
+  screen_.qvideo.CopyScreen(savedScreen_, 0);
 }
 
 void MemvLists::RestoreScreen() {
-  qvideo_.CopyScreen(
-      std::span<std::uint8_t, kScreenImageBytes>(vars_.WorkBuffer.data(), kScreenImageBytes), 1);
-  memvMore_.PopCursor();
+  screen_.qvideo.CopyScreen(savedScreen_, 1);
+  dialogs_.memvMore.PopCursor();
 }
 
 void MemvLists::ListFrame(std::string_view title) {
-  grafik_.DrawBox(4, 30, 19, 26, 0x7F, 0x7F, 0x70, 1, 1);
-  grafik_.WriteAt(kInnerBlanks, kTitleRow, kInnerColumn, kBarAttribute);
-  grafik_.WriteAt(title, kTitleRow, kNameColumn, kBarAttribute);
-  grafik_.WriteAt(kInnerBlanks, kBarRow, kInnerColumn, kBarAttribute);
-  grafik_.WriteAt(kBarText, kBarRow, kBarTextColumn, kBarAttribute);
+  screen_.grafik.DrawBox(4, 30, 19, 26, 0x7F, 0x7F, 0x70, 1, 1);
+  screen_.grafik.WriteAt(kInnerBlanks, kTitleRow, kInnerColumn, kBarAttribute);
+  screen_.grafik.WriteAt(title, kTitleRow, kNameColumn, kBarAttribute);
+  screen_.grafik.WriteAt(kInnerBlanks, kBarRow, kInnerColumn, kBarAttribute);
+  screen_.grafik.WriteAt(kBarText, kBarRow, kBarTextColumn, kBarAttribute);
 }
 
 void MemvLists::ListMarker(char character) {
-  grafik_.WriteAt(std::string_view(&character, 1), position_.markerRow, kInnerColumn,
-                  kMarkerAttribute);
+  screen_.grafik.WriteAt(std::string_view(&character, 1), position_.markerRow, kInnerColumn,
+                         kMarkerAttribute);
 }
 
 void MemvLists::ShowBlank(std::uint16_t row) {
-  grafik_.WriteAt(kBlankName, row, kNameColumn, kEntryAttribute);
+  screen_.grafik.WriteAt(kBlankName, row, kNameColumn, kEntryAttribute);
 }
 
 void MemvLists::SeekEntry(std::uint32_t i) {
-  if (!vars_.DocumentFile) return;
-  const std::uint32_t at = vars_.IndexStart + (i - 1) * container::kEntrySize;
-  machine_.dos().Seek(*vars_.DocumentFile, static_cast<std::int32_t>(at), 0);
+  const OpenBook& book = document_.Book();
+  if (!book.file) return;
+  const std::uint32_t at = book.indexStart + (i - 1) * container::kEntrySize;
+  machine_.dos().Seek(*book.file, static_cast<std::int32_t>(at), 0);
 }
 
-void MemvLists::ReadRecordIntoWorkText(std::size_t bytes) {
-  // A short read leaves the rest of WorkText as it was; the name is cut after 20 characters.
-  if (vars_.DocumentFile) {
+void MemvLists::ReadRecord(std::size_t bytes) {
+  // A short read leaves the rest of the record as it was; the name is cut after 20 characters.
+  if (const OpenBook& book = document_.Book(); book.file) {
     const auto got = machine_.dos().Read(
-        *vars_.DocumentFile,
-        std::span(reinterpret_cast<std::uint8_t*>(vars_.WorkText.data()), bytes));
+        *book.file, std::span(reinterpret_cast<std::uint8_t*>(record_.data()), bytes));
     if (got.ok()) bytesRead_ += got.value;
   }
-  vars_.WorkText[container::kNameSize] = '\0';
+  record_[container::kNameSize] = '\0';
 }
 
 void MemvLists::ShowEntry(Kind kind, std::uint32_t i, std::uint16_t row, bool seek) {
   if (kind == Kind::kHistory) {
-    grafik_.WriteAt(vars_.History[i].name.View(), row, kNameColumn, kEntryAttribute);
+    screen_.grafik.WriteAt(history_[i - 1].name.View(), row, kNameColumn, kEntryAttribute);
     return;
   }
   if (kind == Kind::kFound) {
-    grafik_.WriteAt(found_[i - 1].View(), row, kNameColumn, kEntryAttribute);
+    screen_.grafik.WriteAt(found_[i - 1].View(), row, kNameColumn, kEntryAttribute);
     return;
   }
   if (seek) SeekEntry(i);
-  ReadRecordIntoWorkText(container::kEntrySize);
-  grafik_.WriteAt(vars_.WorkText.View(), row, kNameColumn, kEntryAttribute);
+  ReadRecord(container::kEntrySize);
+  screen_.grafik.WriteAt(record_.View(), row, kNameColumn, kEntryAttribute);
 }
 
 void MemvLists::FillPage(Kind kind, std::uint32_t count) {
@@ -117,10 +113,10 @@ void MemvLists::MoveMarker(Kind kind, std::uint32_t count, bool down, int steps)
     const ListStep step = down ? StepDown(position_, count) : StepUp(position_);
     if (step == ListStep::kStop) break;
     if (step == ListStep::kScrollDown) {
-      qvideo_.ScrollWindowDown(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
+      screen_.qvideo.ScrollWindowDown(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
       ShowEntry(kind, position_.current, kListFirstRow, true);
     } else if (step == ListStep::kScrollUp) {
-      qvideo_.ScrollWindowUp(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
+      screen_.qvideo.ScrollWindowUp(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
       ShowEntry(kind, position_.current, kListLastRow, true);
     }
   }
@@ -132,10 +128,9 @@ bool MemvLists::RunList(Kind kind, std::string_view title, std::uint32_t count) 
   FillPage(kind, count);
   ListMarker(kMarker);
   for (;;) {
-    vars_.ListMode = true;
     std::uint16_t extended = 0;
     std::uint16_t code = 0;
-    page_.WaitInputEvent(extended, code);
+    page_.WaitInputEvent(extended, code, MemvPage::InputArea::kList);
     if (extended == 0) {
       if (code == key::kEnter) return true;
       if (code == key::kEsc) return false;

@@ -10,21 +10,20 @@
 #include <string_view>
 
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/memv_document.h"
-#include "viewer/input/fonction.h"
 #include "viewer/lists/list_moves.h"
 #include "viewer/page/memv_page.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
+#include "viewer/screen/screen.h"
+#include "viewer/state/history.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
 class MemvLists {
  public:
-  MemvLists(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-            Fonction& fonction, MemvMore& memvMore, MemvDocument& document, MemvPage& page);
+  MemvLists(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+            MemvDocument& document, MemvPage& page);
   MemvLists(const MemvLists&) = delete;
   MemvLists& operator=(const MemvLists&) = delete;
 
@@ -32,9 +31,10 @@ class MemvLists {
   // hold what FindChapter found, LastLookupFound whether it found it, and the result is TRUE
   // whatever it found. Esc: `target` := 0, FALSE.
   bool KeywordList(std::uint32_t& target);
-  // The history list, for a history of at least one entry. Enter on entry k: HistoryDepth :=
-  // k, TRUE (going back then returns to that entry). Esc: FALSE, the history unchanged.
-  bool HistoryList();
+  // The history list, for a history of at least one entry. Enter on entry k: the history is
+  // cut back to k entries, TRUE (going back then returns to that entry). Esc: FALSE, the
+  // history unchanged.
+  bool HistoryList(History& history);
   // The information box of CurrentChapter. TRUE when the chapter names a note chapter and
   // the reader answered "O"; the answer is also left in LastLookupFound.
   bool ChapterInfo();
@@ -60,26 +60,29 @@ class MemvLists {
   void ShowEntry(Kind kind, std::uint32_t i, std::uint16_t row, bool seek);
   void ShowBlank(std::uint16_t row);
   void SeekEntry(std::uint32_t i);
-  void ReadRecordIntoWorkText(std::size_t bytes);
+  // Reads `bytes` of the index record at the file's position into record_.
+  void ReadRecord(std::size_t bytes);
   // Draws the list and runs the key loop both lists share: TRUE on Enter, with the chosen
   // entry in position_.current; FALSE on Esc.
   bool RunList(Kind kind, std::string_view title, std::uint32_t count);
   void MoveMarker(Kind kind, std::uint32_t count, bool down, int steps);
-  // The cursor and the whole screen into WorkBuffer, and back.
+  // The cursor and the whole screen into savedScreen_, and back.
   void SaveScreen();
   void RestoreScreen();
 
   platform::Pc& machine_;
   MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  Fonction& fonction_;
-  MemvMore& memvMore_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   MemvDocument& document_;
   MemvPage& page_;
   ListPosition position_;
-  std::span<const ChapterName> found_;  // the found list's names while it is open
+  std::span<const ChapterName> found_;     // the found list's names while it is open
+  std::span<const HistoryEntry> history_;  // the history list's entries while it is open
   std::uint64_t bytesRead_ = 0;
+  // The index record last read, its name cut after 20 characters.
+  FixedString<264> record_;
+  ScreenImage savedScreen_{};
 };
 
 }  // namespace viewer

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "viewer/common/fixed_string.h"
+#include "viewer/document/virtual_screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {

@@ -17,57 +17,57 @@ constexpr int kLinkClickTries = 26;
 
 void MemvPage::DrawButtonBar() {
   if (!DisplayAllowed() || !vars_.PageWindow.buttons) return;
-  grafik_.WriteAt(std::string_view(kButtonBarText, 80), kBarRow, 1, 0x70);
-  grafik_.WriteAt("\x1B", kBarRow, 19, 0x70);
-  grafik_.WriteAt("\x1A", kBarRow, 21, 0x70);
-  grafik_.WriteAt("Boutons", kBarRow, 24, 0x7F);
-  grafik_.WriteAt("Sommaire", kBarRow, 57, 0x7F);
-  grafik_.WriteAt("Aide", kBarRow, 73, 0x7F);
+  screen_.grafik.WriteAt(std::string_view(kButtonBarText, 80), kBarRow, 1, 0x70);
+  screen_.grafik.WriteAt("\x1B", kBarRow, 19, 0x70);
+  screen_.grafik.WriteAt("\x1A", kBarRow, 21, 0x70);
+  screen_.grafik.WriteAt("Boutons", kBarRow, 24, 0x7F);
+  screen_.grafik.WriteAt("Sommaire", kBarRow, 57, 0x7F);
+  screen_.grafik.WriteAt("Aide", kBarRow, 73, 0x7F);
 }
 
 void MemvPage::ReadShiftState() {
-  vars_.ShiftHeld = (machine_.PeekByte(kBiosDataSegment, kKeyboardFlags) & kEitherShift) != 0;
+  shiftHeld_ = (machine_.PeekByte(kBiosDataSegment, kKeyboardFlags) & kEitherShift) != 0;
 }
 
 void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code) {
   switch (key.pace) {
     case ClickPace::kWaitRelease:
-      souris_.WaitButtonsReleased();
+      screen_.souris.WaitButtonsReleased();
       break;
     case ClickPace::kPause2:
-      fonction_.Delay(2);
+      dialogs_.fonction.Delay(2);
       break;
     case ClickPace::kPause3:
-      fonction_.Delay(3);
+      dialogs_.fonction.Delay(3);
       break;
     case ClickPace::kPause5:
-      fonction_.Delay(5);
+      dialogs_.fonction.Delay(5);
       break;
   }
   extended = key.extended;
   code = key.code;
 }
 
-void MemvPage::EdgeScroll(std::uint16_t& extended, std::uint16_t& code) {
-  const std::optional<ClickKey> key = vars_.ListMode
-                                          ? ListBarKey(souris_.MouseRow, souris_.MouseColumn,
-                                                       souris_.LeftButton, souris_.RightButton)
-                                          : PageEdgeKey(vars_.PageWindow, souris_.MouseRow,
-                                                        souris_.LeftButton, souris_.RightButton);
+void MemvPage::EdgeScroll(const MouseState& mouse, InputArea area, std::uint16_t& extended,
+                          std::uint16_t& code) {
+  const std::optional<ClickKey> key =
+      area == InputArea::kList
+          ? ListBarKey(mouse.Row(), mouse.Column(), mouse.left, mouse.right)
+          : PageEdgeKey(vars_.PageWindow, mouse.Row(), mouse.left, mouse.right);
   if (key) DeliverClick(*key, extended, code);
 }
 
-void MemvPage::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
+void MemvPage::LinkClick(const MouseState& mouse, std::uint16_t& extended, std::uint16_t& code) {
   const PageWindowRecord& window = vars_.PageWindow;
   TextViewRecord& view = vars_.TextView;
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  const auto row = static_cast<std::uint16_t>(souris_.MouseRow - window.top + 1);
-  const int column = souris_.MouseColumn - window.left + 1 + view.horizontalOffset;
+  const auto row = static_cast<std::uint16_t>(mouse.Row() - window.top + 1);
+  const int column = mouse.Column() - window.left + 1 + view.horizontalOffset;
   // Walk left from the cell under the pointer: an opening character first makes it a click
   // on that link; a closing character first, or the row's start, makes it none.
   int open = 0;
   for (int cc = column; cc >= 1; --cc) {
-    const std::uint8_t ch = vars_.VirtualScreen.Character(row, cc);
+    const std::uint8_t ch = virtual_.Cells().Character(row, cc);
     if (ch == static_cast<std::uint8_t>(c.linkOpen)) {
       open = cc;
       break;
@@ -75,7 +75,7 @@ void MemvPage::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
     if (ch == static_cast<std::uint8_t>(c.linkClose)) break;
   }
   if (open == 0) {
-    EdgeScroll(extended, code);
+    EdgeScroll(mouse, InputArea::kPage, extended, code);
     return;
   }
   // Move the selection forward until it stands on the clicked link, then follow it.
@@ -89,50 +89,47 @@ void MemvPage::LinkClick(std::uint16_t& extended, std::uint16_t& code) {
   }
 }
 
-void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code) {
+void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code, InputArea area) {
   extended = 0;
   code = 0;
-  if (souris_.MousePresent) {
+  if (screen_.souris.MousePresent) {
     const PageWindowRecord& window = vars_.PageWindow;
     for (;;) {
       extended = 0;
       code = 0;
-      souris_.SetPointerVisible(true);
-      souris_.LeftButton = false;
-      souris_.RightButton = false;
-      souris_.ReadMouse(souris_.LeftButton, souris_.RightButton, souris_.MouseX, souris_.MouseY);
-      souris_.UpdateMouseCell();
+      screen_.souris.SetPointerVisible(true);
+      const MouseState mouse = screen_.souris.ReadMouse();
       ReadShiftState();
-      const std::uint16_t row = souris_.MouseRow;
-      const std::uint16_t column = souris_.MouseColumn;
-      if (!vars_.ShiftHeld) {
-        if (row == kBarRow && souris_.LeftButton && window.bottom < kBarRow) {
+      const std::uint16_t row = mouse.Row();
+      const std::uint16_t column = mouse.Column();
+      if (!shiftHeld_) {
+        if (row == kBarRow && mouse.left && window.bottom < kBarRow) {
           if (const auto key = ButtonBarKey(column)) DeliverClick(*key, extended, code);
-        } else if (souris_.RightButton && row != window.top && row != window.bottom) {
+        } else if (mouse.right && row != window.top && row != window.bottom) {
           extended = 0;
           code = 27;
-          souris_.WaitButtonsReleased();
-        } else if (souris_.RightButton) {
-          EdgeScroll(extended, code);
-        } else if (souris_.LeftButton && !vars_.ListMode && row >= window.top &&
+          screen_.souris.WaitButtonsReleased();
+        } else if (mouse.right) {
+          EdgeScroll(mouse, area, extended, code);
+        } else if (mouse.left && area == InputArea::kPage && row >= window.top &&
                    row <= window.bottom && column >= window.left && column <= window.right) {
-          LinkClick(extended, code);
+          LinkClick(mouse, extended, code);
         } else {
-          EdgeScroll(extended, code);
+          EdgeScroll(mouse, area, extended, code);
         }
-      } else if (souris_.RightButton) {
+      } else if (mouse.right) {
         extended = 1;
         code = key::kRightClickElsewhere;
-      } else if (souris_.LeftButton) {
+      } else if (mouse.left) {
         extended = 1;
         code = key::kLeftClickElsewhere;
       }
       if (code != 0) break;
-      if (fonction_.KeyAvailable()) break;
+      if (dialogs_.fonction.KeyAvailable()) break;
     }
   }
   if (extended == 0 && code == 0) {
-    extended = qvideo_.ReadKeyCode(code);
+    extended = screen_.qvideo.ReadKeyCode(code);
     ReadShiftState();
   }
 }

@@ -11,16 +11,20 @@ constexpr std::uint32_t kCellsPerRow = VirtualScreenRecord::kColumns;
 
 void MemvPage::RecolourLink(std::uint32_t offset, std::uint8_t attribute) {
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  if (vars_.MonochromeOption) {
+  if (virtual_.Monochrome()) {
     attribute =
         (attribute == c.linkAttribute && c.linkAttribute != c.selectedLinkAttribute) ? 0x0F : 0x7F;
   }
-  auto& cells = vars_.VirtualScreen.cells;
-  std::size_t i = VirtualScreenRecord::Index(1, 1) + offset + 2;
-  for (std::uint32_t visited = 0; visited < kCellsPerRow && i + 1 < cells.size();
-       ++visited, i += 2) {
-    if (cells[i] == static_cast<std::uint8_t>(c.linkClose)) break;
-    cells[i + 1] = attribute;
+  // From the cell after the opening character along row 1's bytes, as the offset counts
+  // them, up to the closing character.
+  const VirtualScreenRecord& cells = virtual_.Cells();
+  const std::size_t first = VirtualScreenRecord::Index(1, 1) + offset + 2;
+  for (std::uint32_t visited = 0; visited < kCellsPerRow; ++visited) {
+    const std::size_t i = first + visited * 2;
+    if (i + 1 >= cells.cells.size()) break;
+    if (cells.cells[i] == static_cast<std::uint8_t>(c.linkClose)) break;
+    virtual_.SetAttribute(static_cast<int>(i / VirtualScreenRecord::kRowBytes),
+                          static_cast<int>(i % VirtualScreenRecord::kRowBytes / 2 + 1), attribute);
   }
 }
 
@@ -49,17 +53,17 @@ void MemvPage::SelectLink(bool backward) {
     const std::uint32_t selected = CellNumber(view.linkRow, view.linkColumn);
     if (!backward) {
       if (selected + 1 < windowCells) {
-        found = FindLinkMark(vars_.VirtualScreen, selected + 1, windowCells - selected - 1, false,
+        found = FindLinkMark(virtual_.Cells(), selected + 1, windowCells - selected - 1, false,
                              open, close);
       }
     } else if (selected > 0) {
-      found = FindLinkMark(vars_.VirtualScreen, selected - 1, selected, true, open, close);
+      found = FindLinkMark(virtual_.Cells(), selected - 1, selected, true, open, close);
     }
   }
   if (!found) {
     found = backward
-                ? FindLinkMark(vars_.VirtualScreen, windowCells - 1, windowCells, true, open, close)
-                : FindLinkMark(vars_.VirtualScreen, 0, windowCells, false, open, close);
+                ? FindLinkMark(virtual_.Cells(), windowCells - 1, windowCells, true, open, close)
+                : FindLinkMark(virtual_.Cells(), 0, windowCells, false, open, close);
   }
   if (found) {
     view.linkText.Assign(found->text.View().substr(0, 20));

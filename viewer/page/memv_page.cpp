@@ -2,16 +2,9 @@
 
 namespace viewer {
 
-MemvPage::MemvPage(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-                   SOURIS& souris, Fonction& fonction, MemvMore& memvMore, Virtual& virtualScreen)
-    : machine_(machine),
-      vars_(vars),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      souris_(souris),
-      fonction_(fonction),
-      memvMore_(memvMore),
-      virtual_(virtualScreen) {}
+MemvPage::MemvPage(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+                   Virtual& virtualScreen)
+    : machine_(machine), vars_(vars), screen_(screen), dialogs_(dialogs), virtual_(virtualScreen) {}
 
 void MemvPage::ClearVirtualScreen(std::uint8_t attribute) {
   virtual_.ClearVirtualScreen(attribute);

@@ -11,28 +11,34 @@
 #include <cstdint>
 
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/page_display.h"
 #include "viewer/document/virtual.h"
-#include "viewer/input/fonction.h"
 #include "viewer/page/mouse_maps.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
 class MemvPage final : public PageDisplay {
  public:
-  MemvPage(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
-           Fonction& fonction, MemvMore& memvMore, Virtual& virtualScreen);
+  MemvPage(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+           Virtual& virtualScreen);
   MemvPage(const MemvPage&) = delete;
   MemvPage& operator=(const MemvPage&) = delete;
 
+  // ---- What the page may draw ----
+  // The purpose of the chapter trip under way: set when a chapter is opened, kShow again
+  // once the viewer is back from a trip for a script.
+  void SetLoadPurpose(LoadPurpose purpose) { purpose_ = purpose; }
+  LoadPurpose Purpose() const { return purpose_; }
+  // A script's ECRAN switch: a trip for a script is drawn too.
+  void SetForceDisplay(bool on) { forceDisplay_ = on; }
+  bool ForceDisplay() const { return forceDisplay_; }
+  // Drawing is allowed for a chapter opened to be read, or when a script forces it.
+  bool DisplayAllowed() const override { return forceDisplay_ || purpose_ == LoadPurpose::kShow; }
+
   // ---- Page window ----
-  // ForceDisplay, or neither a load for printing nor a load-and-return.
-  bool DisplayAllowed() const;
   void ClearVirtualScreen(std::uint8_t attribute) override;
   // Re-renders the window rows from topNode, the selection highlight included.
   void RedrawPage() override;
@@ -67,23 +73,29 @@ class MemvPage final : public PageDisplay {
 
   // ---- Button bar and mouse ----
   void DrawButtonBar() override;
+  // Where the input is read: on the page, or in a pick list, whose bar the clicks may hit
+  // and whose lines are no links.
+  enum class InputArea : std::uint8_t { kPage, kList };
   // The next input event: a click as the key pair it stands for, or the next key.
-  void WaitInputEvent(std::uint16_t& extended, std::uint16_t& code);
+  void WaitInputEvent(std::uint16_t& extended, std::uint16_t& code, InputArea area);
   void ReadShiftState();
+  // A Shift key was held at the last input event.
+  bool ShiftHeld() const { return shiftHeld_; }
 
  private:
-  void EdgeScroll(std::uint16_t& extended, std::uint16_t& code);
-  void LinkClick(std::uint16_t& extended, std::uint16_t& code);
+  void EdgeScroll(const MouseState& mouse, InputArea area, std::uint16_t& extended,
+                  std::uint16_t& code);
+  void LinkClick(const MouseState& mouse, std::uint16_t& extended, std::uint16_t& code);
   void DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code);
 
   platform::Pc& machine_;
   MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  SOURIS& souris_;
-  Fonction& fonction_;
-  MemvMore& memvMore_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   Virtual& virtual_;
+  LoadPurpose purpose_ = LoadPurpose::kShow;
+  bool forceDisplay_ = false;
+  bool shiftHeld_ = false;
 };
 
 }  // namespace viewer

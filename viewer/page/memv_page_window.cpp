@@ -26,26 +26,23 @@ std::uint16_t RenderedRows(const PageWindowRecord& window) {
 }
 
 bool IsLastOrTail(const TextViewRecord& view, const LineNode* node) {
-  return node == nullptr || node == view.tail || node->next == nullptr || node->next == view.tail;
+  return node == nullptr || node == view.lines.tail() || node->next == nullptr ||
+         node->next == view.lines.tail();
 }
 
 }  // namespace
 
-bool MemvPage::DisplayAllowed() const {
-  return vars_.ForceDisplay || !(vars_.LoadForPrint || vars_.LoadAndReturn);
-}
-
 void MemvPage::RedrawPage() {
   if (!DisplayAllowed()) return;
   TextViewRecord& view = vars_.TextView;
-  memvMore_.PushCursor();
-  qvideo_.HideCursor();
+  dialogs_.memvMore.PushCursor();
+  screen_.qvideo.HideCursor();
   LineNode* const keptNode = view.currentNode;
   const std::uint32_t keptNumber = view.currentLineNumber;
   view.currentNode = view.topNode;
   view.currentLineNumber = view.topLineNumber;
   for (std::uint16_t r = 1; r <= RenderedRows(vars_.PageWindow); ++r) {
-    if (view.currentNode != nullptr && view.currentNode != view.tail) {
+    if (view.currentNode != nullptr && view.currentNode != view.lines.tail()) {
       virtual_.RenderLine(r, false);
       view.currentNode = view.currentNode->next;
     } else {
@@ -61,8 +58,8 @@ void MemvPage::RedrawPage() {
   }
   virtual_.ShowVirtualScreen();
   ShowLineNumber(view.currentLineNumber);
-  memvMore_.PopCursor();
-  qvideo_.HideCursor();
+  dialogs_.memvMore.PopCursor();
+  screen_.qvideo.HideCursor();
 }
 
 void MemvPage::LineDown(bool show, bool render) {
@@ -96,7 +93,7 @@ void MemvPage::LineUp(bool show) {
   TextViewRecord& view = vars_.TextView;
   const PageWindowRecord& window = vars_.PageWindow;
   while (view.currentNode != nullptr && view.currentNode->previous != nullptr &&
-         view.currentNode != view.head) {
+         view.currentNode != view.lines.head()) {
     view.currentNode = view.currentNode->previous;
     --view.currentLineNumber;
     if (view.cursorRow == window.top) {
@@ -145,25 +142,25 @@ void MemvPage::PageUp() {
 
 void MemvPage::GoToFirstLine() {
   TextViewRecord& view = vars_.TextView;
-  qvideo_.HideCursor();
+  screen_.qvideo.HideCursor();
   ClearSelection();
   view.currentLineNumber = 1;
   view.cursorColumn = vars_.PageWindow.left;
   view.cursorRow = vars_.PageWindow.top;
-  view.currentNode = view.head;
-  view.topNode = view.head;
+  view.currentNode = view.lines.head();
+  view.topNode = view.lines.head();
   view.topLineNumber = 1;
-  memvMore_.PushCursor();
+  dialogs_.memvMore.PushCursor();
   virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
   RedrawPage();
-  memvMore_.PopCursor();
+  dialogs_.memvMore.PopCursor();
   SelectLink(false);
-  qvideo_.HideCursor();
+  screen_.qvideo.HideCursor();
 }
 
 void MemvPage::GoToLastLine() {
   TextViewRecord& view = vars_.TextView;
-  qvideo_.HideCursor();
+  screen_.qvideo.HideCursor();
   ClearSelection();
   virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
   while (!IsLastOrTail(view, view.currentNode)) LineDown(false, false);
@@ -188,9 +185,9 @@ void MemvPage::ScrollRight() {
 void MemvPage::DrawPageFrame() {
   if (!DisplayAllowed()) return;
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  memvMore_.PushCursor();
+  dialogs_.memvMore.PushCursor();
   if (c.frameStyle != 0) {
-    const bool mono = vars_.MonochromeOption;
+    const bool mono = virtual_.Monochrome();
     DrawFrame(c.frameTop, c.frameLeft, static_cast<std::uint16_t>(c.frameBottom - c.frameTop + 1),
               static_cast<std::uint16_t>(c.frameRight - c.frameLeft + 1),
               mono ? 0x07 : static_cast<std::uint8_t>(c.upperAttribute),
@@ -198,13 +195,13 @@ void MemvPage::DrawPageFrame() {
               mono ? 0x0F : static_cast<std::uint8_t>(c.lowerAttribute), c.frameStyle, c.shadow);
   }
   if (vars_.PageWindow.buttons) DrawButtonBar();
-  memvMore_.PopCursor();
+  dialogs_.memvMore.PopCursor();
 }
 
 void MemvPage::DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t height,
                          std::uint16_t width, std::uint8_t upperAttr, std::uint8_t /*fillAttr*/,
                          std::uint8_t lowerAttr, std::uint16_t style, std::uint16_t shadow) {
-  qvideo_.HideCursor();
+  screen_.qvideo.HideCursor();
   if (height < 2) height = 2;
   if (width < 2) width = 2;
   if (column + width > 81 || row + height > 26) return;
@@ -217,32 +214,32 @@ void MemvPage::DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t 
   std::uint16_t down = middle;
   // The sides open from the middle row outwards; the interior is left as it is.
   auto side = [&](std::uint16_t r) {
-    grafik_.RepeatCharAt(frame.left, r, column, upperAttr, 1);
-    grafik_.RepeatCharAt(frame.right, r, right, lowerAttr, 1);
+    screen_.grafik.RepeatCharAt(frame.left, r, column, upperAttr, 1);
+    screen_.grafik.RepeatCharAt(frame.right, r, right, lowerAttr, 1);
   };
   do {
     side(down);
     side(up);
     if (shadow == 1 && shadowColumn < 80) {
-      qvideo_.SetCellAttribute(0x07, shadowColumn, down);
-      qvideo_.SetCellAttribute(0x07, shadowColumn, up);
+      screen_.qvideo.SetCellAttribute(0x07, shadowColumn, down);
+      screen_.qvideo.SetCellAttribute(0x07, shadowColumn, up);
     }
     if (up != row + 1) --up;
     ++down;
   } while (down < bottom);
-  grafik_.RepeatCharAt(frame.topLeft, row, column, upperAttr, 1);
-  grafik_.RepeatCharAt(frame.top, row, static_cast<std::uint16_t>(column + 1), upperAttr,
-                       static_cast<std::uint16_t>(width - 2));
-  grafik_.RepeatCharAt(frame.topRight, row, right, upperAttr, 1);
-  grafik_.RepeatCharAt(frame.bottomLeft, bottom, column, lowerAttr, 1);
-  grafik_.RepeatCharAt(frame.bottom, bottom, static_cast<std::uint16_t>(column + 1), lowerAttr,
-                       static_cast<std::uint16_t>(width - 2));
-  grafik_.RepeatCharAt(frame.bottomRight, bottom, right, lowerAttr, 1);
+  screen_.grafik.RepeatCharAt(frame.topLeft, row, column, upperAttr, 1);
+  screen_.grafik.RepeatCharAt(frame.top, row, static_cast<std::uint16_t>(column + 1), upperAttr,
+                              static_cast<std::uint16_t>(width - 2));
+  screen_.grafik.RepeatCharAt(frame.topRight, row, right, upperAttr, 1);
+  screen_.grafik.RepeatCharAt(frame.bottomLeft, bottom, column, lowerAttr, 1);
+  screen_.grafik.RepeatCharAt(frame.bottom, bottom, static_cast<std::uint16_t>(column + 1),
+                              lowerAttr, static_cast<std::uint16_t>(width - 2));
+  screen_.grafik.RepeatCharAt(frame.bottomRight, bottom, right, lowerAttr, 1);
   if (shadow == 1) {
-    qvideo_.SetCellAttribute(0x07, shadowColumn, bottom);
+    screen_.qvideo.SetCellAttribute(0x07, shadowColumn, bottom);
     if (bottom + 1 <= 25) {
       for (std::uint16_t c = static_cast<std::uint16_t>(column + 1); c <= shadowColumn; ++c) {
-        qvideo_.SetCellAttribute(0x07, c, static_cast<std::uint16_t>(bottom + 1));
+        screen_.qvideo.SetCellAttribute(0x07, c, static_cast<std::uint16_t>(bottom + 1));
       }
     }
   }
@@ -251,36 +248,37 @@ void MemvPage::DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t 
 void MemvPage::ShowLineNumber(std::uint32_t n) {
   if (!DisplayAllowed()) return;
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  memvMore_.PushCursor();
+  dialogs_.memvMore.PushCursor();
   if (c.statusRow != 0 && n > 0) {
-    grafik_.WriteAt(LineNumberText(n).View(), c.statusRow, c.statusColumn,
-                    static_cast<std::uint8_t>(c.statusAttribute));
+    screen_.grafik.WriteAt(LineNumberText(n).View(), c.statusRow, c.statusColumn,
+                           static_cast<std::uint8_t>(c.statusAttribute));
   }
-  memvMore_.PopCursor();
+  dialogs_.memvMore.PopCursor();
 }
 
 void MemvPage::ShowPosition(std::uint32_t current, std::uint32_t total) {
   if (!DisplayAllowed()) return;
   const ChapterDescriptor& c = vars_.CurrentChapter;
   const auto attribute = static_cast<std::uint8_t>(c.statusAttribute);
-  memvMore_.PushCursor();
+  dialogs_.memvMore.PushCursor();
   ShowLineNumber(current);
   if (c.statusRow != 0 && total > 0) {
-    grafik_.WriteAt("/", c.statusRow, static_cast<std::uint16_t>(c.statusColumn + 6), attribute);
-    grafik_.WriteAt(LineNumberText(total).View(), c.statusRow,
-                    static_cast<std::uint16_t>(c.statusColumn + 7), attribute);
-    grafik_.WriteAt(c.printAllowed ? " \x9E" : "  ", c.statusRow,
-                    static_cast<std::uint16_t>(c.statusColumn + 13), attribute);
+    screen_.grafik.WriteAt("/", c.statusRow, static_cast<std::uint16_t>(c.statusColumn + 6),
+                           attribute);
+    screen_.grafik.WriteAt(LineNumberText(total).View(), c.statusRow,
+                           static_cast<std::uint16_t>(c.statusColumn + 7), attribute);
+    screen_.grafik.WriteAt(c.printAllowed ? " \x9E" : "  ", c.statusRow,
+                           static_cast<std::uint16_t>(c.statusColumn + 13), attribute);
   }
   if (c.titleRow != 0) {
-    grafik_.WriteAt(c.title.View(), c.titleRow, c.titleColumn,
-                    static_cast<std::uint8_t>(c.titleAttribute));
+    screen_.grafik.WriteAt(c.title.View(), c.titleRow, c.titleColumn,
+                           static_cast<std::uint8_t>(c.titleAttribute));
   }
-  memvMore_.PopCursor();
+  dialogs_.memvMore.PopCursor();
 }
 
 void MemvPage::ToggleMonochrome() {
-  vars_.MonochromeOption = !vars_.MonochromeOption;
+  virtual_.ToggleMonochrome();
   DrawPageFrame();
   RedrawPage();
 }

@@ -25,54 +25,46 @@ constexpr std::string_view kJobEnd = "\f\r\n";
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::uint8_t kWriteOnly = 1;
 constexpr std::uint8_t kFromEnd = 2;
-
-std::span<std::uint8_t, kScreenImageBytes> ScreenPart(MemvVars& vars) {
-  return std::span<std::uint8_t, kScreenImageBytes>(vars.WorkBuffer.data(), kScreenImageBytes);
-}
 }  // namespace
 
-MemvPrint::MemvPrint(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik,
-                     SOURIS& souris, Fonction& fonction, Error& error, MemvMore& memvMore,
-                     MemvInputBox& inputBox)
-    : machine_(machine),
-      vars_(vars),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      souris_(souris),
-      fonction_(fonction),
-      error_(error),
-      memvMore_(memvMore),
-      inputBox_(inputBox) {}
+MemvPrint::MemvPrint(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+                     Error& error)
+    : machine_(machine), vars_(vars), screen_(screen), dialogs_(dialogs), error_(error) {}
+
+void MemvPrint::SetDestination(std::string_view name, PrintChooser chooser) {
+  destination_.Assign(name);
+  chooser_ = chooser;
+}
 
 void MemvPrint::ChooseOutputDevice() {
-  memvMore_.PushCursor();
-  qvideo_.CopyScreen(ScreenPart(vars_), 0);
-  grafik_.DrawBox(12, 20, 4, 41, kUpperAttr, kFillAttr, kFillAttr, 1, 1);
-  if (souris_.MousePresent) {
+  dialogs_.memvMore.PushCursor();
+  screen_.qvideo.CopyScreen(savedScreen_, 0);
+  screen_.grafik.DrawBox(12, 20, 4, 41, kUpperAttr, kFillAttr, kFillAttr, 1, 1);
+  if (screen_.souris.MousePresent) {
     // The pointer stays on the box's two text rows, columns 21-59.
-    souris_.SetHorizontalLimits(160, 464);
-    souris_.SetVerticalLimits(96, 104);
+    screen_.souris.SetHorizontalLimits(160, 464);
+    screen_.souris.SetVerticalLimits(96, 104);
   }
-  grafik_.WriteAt(kDeviceTitle, 13, 24, kUpperAttr);
-  grafik_.WriteAt(kDeviceChoices, 14, 24, kFillAttr);
-  vars_.PrintDestination.Clear();
-  const char answer =
-      Fonction::UpperCase(fonction_.AskChoice(14, 28, 14, 45, kUpperAttr, kFillAttr, 'I', 'D'));
+  screen_.grafik.WriteAt(kDeviceTitle, 13, 24, kUpperAttr);
+  screen_.grafik.WriteAt(kDeviceChoices, 14, 24, kFillAttr);
+  destination_.Clear();
+  const char answer = Fonction::UpperCase(
+      dialogs_.fonction.AskChoice(14, 28, 14, 45, kUpperAttr, kFillAttr, 'I', 'D'));
   if (answer == 'I') {
-    vars_.PrintDestination.Assign(kPrinterName);
+    destination_.Assign(kPrinterName);
   } else if (answer == 'D') {
     std::uint16_t ending = 0;
-    inputBox_.InputBox(kFileTitle, 74, 17, 40, vars_.PrintDestination, ending);
+    dialogs_.inputBox.InputBox(kFileTitle, 74, 17, 40, destination_, ending);
   } else {
-    vars_.PrintDestination.Clear();
+    destination_.Clear();
   }
-  vars_.PrintDestinationChooser = PrintChooser::kReader;
-  if (souris_.MousePresent) {
-    souris_.SetHorizontalLimits(0, 639);
-    souris_.SetVerticalLimits(0, 199);
+  chooser_ = PrintChooser::kReader;
+  if (screen_.souris.MousePresent) {
+    screen_.souris.SetHorizontalLimits(0, 639);
+    screen_.souris.SetVerticalLimits(0, 199);
   }
-  qvideo_.CopyScreen(ScreenPart(vars_), 1);
-  memvMore_.PopCursor();
+  screen_.qvideo.CopyScreen(savedScreen_, 1);
+  dialogs_.memvMore.PopCursor();
 }
 
 bool MemvPrint::Send(std::uint16_t handle, std::string_view bytes) {
@@ -85,7 +77,7 @@ bool MemvPrint::Send(std::uint16_t handle, std::string_view bytes) {
 
 bool MemvPrint::OpenDestination(std::uint16_t& handle) {
   platform::Dos& dos = machine_.dos();
-  const std::string_view name = vars_.PrintDestination.View();
+  const std::string_view name = destination_.View();
   platform::DosResult<std::uint16_t> opened = dos.Open(name, kWriteOnly);
   // Only a name that does not exist yet is created: creating truncates, and a file that
   // exists but cannot be opened keeps what it holds.
@@ -96,83 +88,81 @@ bool MemvPrint::OpenDestination(std::uint16_t& handle) {
 }
 
 bool MemvPrint::MayPrintToDestination() const {
-  return vars_.PrintDestinationChooser == PrintChooser::kReader ||
-         machine_.dos().ProgramMayActOnHost();
+  return chooser_ == PrintChooser::kReader || machine_.dos().ProgramMayActOnHost();
 }
 
 void MemvPrint::PrintChapter() {
-  if (vars_.PrintDestination.Empty()) ChooseOutputDevice();
-  memvMore_.PushCursor();
-  vars_.PrintAborted = false;
-  qvideo_.CopyScreen(ScreenPart(vars_), 0);
-  if (!vars_.PrintDestination.Empty()) {
+  if (destination_.Empty()) ChooseOutputDevice();
+  dialogs_.memvMore.PushCursor();
+  aborted_ = false;
+  screen_.qvideo.CopyScreen(savedScreen_, 0);
+  if (!destination_.Empty()) {
     std::uint16_t handle = 0;
     if (!MayPrintToDestination()) {
       // Refused before anything is opened: no file is created, no device or spooler used.
-      vars_.PrintAborted = true;
-      memvMore_.MessageBox('E', kWriteFailed);
+      aborted_ = true;
+      dialogs_.memvMore.MessageBox('E', kWriteFailed);
     } else if (!OpenDestination(handle)) {
-      vars_.PrintAborted = true;
-      memvMore_.MessageBox('E', kCannotOpen);
+      aborted_ = true;
+      dialogs_.memvMore.MessageBox('E', kCannotOpen);
     } else {
-      if (!IsPortDestination(vars_.PrintDestination.View())) {
+      if (!IsPortDestination(destination_.View())) {
         machine_.dos().Seek(handle, 0, kFromEnd);
       }
       SendJob(handle);
     }
   }
-  qvideo_.CopyScreen(ScreenPart(vars_), 1);
-  vars_.WorkText.Clear();
-  memvMore_.PopCursor();
+  screen_.qvideo.CopyScreen(savedScreen_, 1);
+  dialogs_.memvMore.PopCursor();
 }
 
 void MemvPrint::SendJob(std::uint16_t handle) {
   const ChapterDescriptor& chapter = vars_.CurrentChapter;
   const TextViewRecord& view = vars_.TextView;
   const std::uint16_t linesPerPage = PrintLinesPerPage(chapter.pageLength);
-  memvMore_.OpenProgressWindow(kProgressTitle);
-  fonction_.FlushKeyboard();
+  dialogs_.memvMore.OpenProgressWindow(kProgressTitle);
+  dialogs_.fonction.FlushKeyboard();
   std::uint16_t page = 1;
   std::uint16_t onPage = 0;
   std::uint32_t printed = 0;
   // The chain's last node is the end-of-text line, which is not printed; an empty chain (the
   // memory ran out while loading) has no line at all.
-  const LineNode* line = view.head != nullptr && view.head != view.tail ? view.head : nullptr;
+  const LineNode* line = view.lines.head() != nullptr && view.lines.head() != view.lines.tail()
+                             ? view.lines.head()
+                             : nullptr;
   bool stopped = false;
   for (;;) {
     ++printed;
-    memvMore_.UpdateProgress(printed, view.lineCount);
+    dialogs_.memvMore.UpdateProgress(printed, view.lineCount);
     std::string piece;
     if (onPage == 0) {
-      BuildPageHeader(chapter, vars_.WorkText);
-      piece = vars_.WorkText.View();
+      piece = BuildPageHeader(chapter).View();
       onPage = 4;
       --printed;
     } else if (onPage == linesPerPage) {
-      BuildPageFooter(chapter, page, vars_.WorkText);
-      piece = vars_.WorkText.View();
+      piece = BuildPageFooter(chapter, page).View();
       onPage = 0;
       ++page;
       --printed;
     } else if (line != nullptr) {
-      BuildPrintedLine(line->Text(), static_cast<std::uint8_t>(chapter.linkOpen),
-                       static_cast<std::uint8_t>(chapter.linkClose), vars_.WorkText);
-      // The line end is sent whole even when the line fills the work text.
-      piece = vars_.WorkText.View();
+      // The line end is sent whole even when the line fills the print text.
+      piece = BuildPrintedLine(line->Text(), static_cast<std::uint8_t>(chapter.linkOpen),
+                               static_cast<std::uint8_t>(chapter.linkClose))
+                  .View();
       piece += kCrLf;
       ++onPage;
-      line = line->next == view.tail ? nullptr : line->next;
+      line = line->next == view.lines.tail() ? nullptr : line->next;
     }
     if (!Send(handle, piece)) {
-      vars_.PrintAborted = true;
-      memvMore_.MessageBox('E', kWriteFailed);
+      aborted_ = true;
+      dialogs_.memvMore.MessageBox('E', kWriteFailed);
       stopped = true;
       break;
     }
-    if (fonction_.KeyAvailable()) {
-      vars_.PrintAborted = true;
-      fonction_.FlushKeyboard();
-      memvMore_.MessageBox('E', kStoppedByReader);
+    if (dialogs_.fonction.KeyAvailable()) {
+      aborted_ = true;
+      dialogs_.fonction.FlushKeyboard();
+      dialogs_.memvMore.MessageBox('E', kStoppedByReader);
       stopped = true;
       break;
     }
@@ -182,17 +172,17 @@ void MemvPrint::SendJob(std::uint16_t handle) {
   const std::uint32_t errorsBefore = error_.CriticalErrors();
   const bool fed = Send(handle, kJobEnd);
   machine_.dos().Close(handle);
-  if (!stopped && fonction_.KeyAvailable()) {
+  if (!stopped && dialogs_.fonction.KeyAvailable()) {
     // A key while the port waited for the job's end (a printer command that takes its time
     // to finish): the reader gave the job up there.
-    vars_.PrintAborted = true;
-    fonction_.FlushKeyboard();
-    memvMore_.MessageBox('E', kStoppedByReader);
+    aborted_ = true;
+    dialogs_.fonction.FlushKeyboard();
+    dialogs_.memvMore.MessageBox('E', kStoppedByReader);
   } else if (!stopped && (!fed || error_.CriticalErrors() != errorsBefore)) {
     // A device that fails only at the end of the job (a spooler that refuses it when the port
     // is closed) must not pass for a job printed.
-    vars_.PrintAborted = true;
-    memvMore_.MessageBox('E', kWriteFailed);
+    aborted_ = true;
+    dialogs_.memvMore.MessageBox('E', kWriteFailed);
   }
 }
 

@@ -8,35 +8,42 @@
 #include <string_view>
 
 #include "platform/core/pc.h"
-#include "viewer/dialog/memv_more.h"
-#include "viewer/edit/input_box.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/input/error.h"
-#include "viewer/input/fonction.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
+// Who named the print destination: the book, through a script's DESTPRN, or the reader, in
+// the destination dialog.
+enum class PrintChooser : std::uint8_t { kBook, kReader };
+
 class MemvPrint {
  public:
-  MemvPrint(platform::Pc& machine, MemvVars& vars, Qvideo& qvideo, Grafik& grafik, SOURIS& souris,
-            Fonction& fonction, Error& error, MemvMore& memvMore, MemvInputBox& inputBox);
+  MemvPrint(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs, Error& error);
   MemvPrint(const MemvPrint&) = delete;
   MemvPrint& operator=(const MemvPrint&) = delete;
 
-  // Asks "[I]mprimante" or "[D]isque" and sets PrintDestination to "PRN", to the file name
+  // The destination of the next jobs (cut to 64 characters) and who named it; an empty one
+  // makes the next job ask.
+  void SetDestination(std::string_view name, PrintChooser chooser);
+  const FixedString<65>& Destination() const { return destination_; }
+  // The last job failed or was stopped: a running script stops on it.
+  bool PrintAborted() const { return aborted_; }
+  void SetPrintAborted(bool aborted) { aborted_ = aborted; }
+
+  // Asks "[I]mprimante" or "[D]isque" and sets the destination to "PRN", to the file name
   // typed, or to "" when the reader chose neither. The screen and the cursor come back.
   void ChooseOutputDevice();
-  // Prints the chapter on screen to PrintDestination, asking for it first when it is empty.
+  // Prints the chapter on screen to the destination, asking for it first when it is empty.
   // PrintAborted tells afterwards whether the job failed or was stopped. A destination that
   // the book named is refused, with the write error box, when the program may not act on the
   // host of its own accord (the bare viewer reading a book it was given).
   void PrintChapter();
 
  private:
-  // Whether the job may go to PrintDestination: always when the reader answered it, and
+  // Whether the job may go to the destination: always when the reader answered it, and
   // when the book named it only if the program may act on the host by itself.
   bool MayPrintToDestination() const;
   // Sends `bytes`; FALSE when fewer went out, or when a device error was answered "ignore"
@@ -48,13 +55,15 @@ class MemvPrint {
 
   platform::Pc& machine_;
   MemvVars& vars_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  SOURIS& souris_;
-  Fonction& fonction_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   Error& error_;
-  MemvMore& memvMore_;
-  MemvInputBox& inputBox_;
+  FixedString<65> destination_;
+  // A book that is only read prints nowhere of its own choosing.
+  PrintChooser chooser_ = PrintChooser::kBook;
+  bool aborted_ = false;
+  // The screen under the destination dialog and the progress window.
+  ScreenImage savedScreen_{};
 };
 
 }  // namespace viewer

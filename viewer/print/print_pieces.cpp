@@ -49,7 +49,7 @@ std::uint16_t PrintLinesPerPage(std::uint16_t pageLength) {
   return pageLength > 10 && pageLength < 255 ? static_cast<std::uint16_t>(pageLength - 3) : 63;
 }
 
-void BuildPageHeader(const ChapterDescriptor& chapter, FixedString<264>& text) {
+PrintText BuildPageHeader(const ChapterDescriptor& chapter) {
   std::string header = " Titre  : ";
   AppendPadded(header, chapter.title.View(), 80);
   header += kCrLf;
@@ -62,10 +62,10 @@ void BuildPageHeader(const ChapterDescriptor& chapter, FixedString<264>& text) {
   AppendRule(header);
   header += kCrLf;
   header += kCrLf;
-  text.Assign(header);
+  return PrintText(header);
 }
 
-void BuildPageFooter(const ChapterDescriptor& chapter, std::uint16_t page, FixedString<264>& text) {
+PrintText BuildPageFooter(const ChapterDescriptor& chapter, std::uint16_t page) {
   std::string footer(kCrLf);
   AppendRule(footer);
   footer += kCrLf;
@@ -84,12 +84,11 @@ void BuildPageFooter(const ChapterDescriptor& chapter, std::uint16_t page, Fixed
   footer += kCrLf;
   footer += '\f';
   footer += kCrLf;
-  text.Assign(footer);
+  return PrintText(footer);
 }
 
-void BuildPrintedLine(std::string_view stored, std::uint8_t linkOpen, std::uint8_t linkClose,
-                      FixedString<264>& text) {
-  text.Assign(stored);
+PrintText BuildPrintedLine(std::string_view stored, std::uint8_t linkOpen, std::uint8_t linkClose) {
+  PrintText text(stored);
   ANALLEXI::ExpandRuns(text);
   std::string line;
   const std::string_view expanded = text.View();
@@ -110,7 +109,7 @@ void BuildPrintedLine(std::string_view stored, std::uint8_t linkOpen, std::uint8
       c = Printable(c);
     }
   }
-  text.Assign(line);
+  return PrintText(line);
 }
 
 bool IsPortDestination(std::string_view destination) {

@@ -18,7 +18,7 @@
 namespace viewer {
 
 // The whole 80 x 25 text screen in the layout of text memory: character, attribute, row by
-// row. Any caller buffer of at least this size can hold it (the viewer's WorkBuffer does).
+// row. Any caller buffer of at least this size can hold it.
 inline constexpr std::size_t kScreenImageBytes = 4000;
 using ScreenImage = std::array<std::uint8_t, kScreenImageBytes>;
 

@@ -68,32 +68,21 @@ void SOURIS::RestorePointerAfterOutput() {
   if (MousePresent && visibleBeforeOutput_) ShowPointer();
 }
 
-void SOURIS::ReadMouse(bool& left, bool& right, std::uint16_t& x, std::uint16_t& y) {
+MouseState SOURIS::ReadMouse(MouseState held) {
   platform::Regs regs;
   regs.ax = kReadState;
   CallDriver(regs);
-  switch (regs.bx) {
-    case 0:
-      left = false;
-      right = false;
-      break;
-    case 1:
-      left = true;
-      right = false;
-      break;
-    case 2:
-      left = false;
-      right = true;
-      break;
-    case 3:
-      left = true;
-      right = true;
-      break;
-    default:  // the middle button is part of it: the caller's values stand
-      break;
+  MouseState state = held;
+  // Bit 0 the left button, bit 1 the right; a value with the middle button's bit keeps the
+  // buttons as they were held.
+  if (regs.bx <= 3) {
+    state.left = (regs.bx & 1) != 0;
+    state.right = (regs.bx & 2) != 0;
   }
-  x = regs.cx;
-  y = regs.dx;
+  state.x = regs.cx;
+  state.y = regs.dx;
+  lastRead_ = state;
+  return state;
 }
 
 void SOURIS::SetPointerPosition(std::uint16_t x, std::uint16_t y) {
@@ -130,19 +119,10 @@ void SOURIS::SetTextPointer(std::uint16_t kind, std::uint16_t screenMask,
   CallDriver(regs);
 }
 
-void SOURIS::UpdateMouseCell() {
-  // (x + 1) div 8: an x on a cell's last unit (7, 15, ...) already counts as the next column.
-  MouseColumn = static_cast<std::uint16_t>((MouseX + 1) / 8 + 1);
-  MouseRow = static_cast<std::uint16_t>(MouseY / 8 + 1);
-}
-
 void SOURIS::WaitButtonsReleased() {
   if (!MousePresent) return;
-  do {
-    LeftButton = false;
-    RightButton = false;
-    ReadMouse(LeftButton, RightButton, MouseX, MouseY);
-  } while (LeftButton || RightButton);
+  while (ReadMouse().AnyButton()) {
+  }
 }
 
 }  // namespace viewer

@@ -1,7 +1,7 @@
 // SOURIS: the viewer's side of the mouse driver (int 33h). It resets and detects the driver,
-// shows and hides the pointer, reads buttons and position into exported variables that other
-// modules read directly, and brackets every screen output so that the software pointer,
-// which the driver draws into text memory, never corrupts what is read or written.
+// shows and hides the pointer, reads buttons and position as a MouseState value, and brackets
+// every screen output so that the software pointer, which the driver draws into text memory,
+// never corrupts what is read or written.
 #pragma once
 
 #include <cstdint>
@@ -10,21 +10,29 @@
 
 namespace viewer {
 
+// The buttons and the position at one read of the driver.
+struct MouseState {
+  bool left = false;
+  bool right = false;
+  std::uint16_t x = 0;  // driver units, 8 to a text cell
+  std::uint16_t y = 0;
+
+  // The text cell under the pointer, 1-based. (x + 1) div 8: an x on a cell's last unit
+  // (7, 15, ...) already counts as the next column.
+  std::uint16_t Column() const { return static_cast<std::uint16_t>((x + 1) / 8 + 1); }
+  std::uint16_t Row() const { return static_cast<std::uint16_t>(y / 8 + 1); }
+  bool AnyButton() const { return left || right; }
+};
+
 class SOURIS {
  public:
   explicit SOURIS(platform::Pc& machine) : machine_(machine) {}
   SOURIS(const SOURIS&) = delete;
   SOURIS& operator=(const SOURIS&) = delete;
 
-  // Exported state: the driver answered the reset, the buttons and position at the last
-  // read, the pointer's text cell (1-based) and whether the pointer was last asked to show.
+  // Exported state: the driver answered the reset, and whether the pointer was last asked
+  // to show.
   bool MousePresent = false;
-  bool LeftButton = false;
-  bool RightButton = false;
-  std::uint16_t MouseX = 0;
-  std::uint16_t MouseY = 0;
-  std::uint16_t MouseColumn = 0;
-  std::uint16_t MouseRow = 0;
   bool PointerVisible = false;
 
   // Driver function 00h. A vector that points nowhere is not called: no driver, no mouse.
@@ -40,17 +48,17 @@ class SOURIS {
   void HidePointerForOutput();
   void RestorePointerAfterOutput();
 
-  // Driver function 03h. Button values 0-3 set both flags; any other value (a third button
-  // is involved) leaves them as the caller had them. The position is always taken.
-  void ReadMouse(bool& left, bool& right, std::uint16_t& x, std::uint16_t& y);
+  // Driver function 03h. Button values 0-3 give both buttons; any other value (a third button
+  // is involved) gives them as `held` has them. The position is always the driver's.
+  MouseState ReadMouse(MouseState held = {});
+  // What the last read gave.
+  const MouseState& LastRead() const { return lastRead_; }
   // Driver functions 04h, 07h, 08h and 0Ah.
   void SetPointerPosition(std::uint16_t x, std::uint16_t y);
   void SetHorizontalLimits(std::uint16_t min, std::uint16_t max);
   void SetVerticalLimits(std::uint16_t min, std::uint16_t max);
   void SetTextPointer(std::uint16_t kind, std::uint16_t screenMask, std::uint16_t pointerMask);
 
-  // MouseColumn and MouseRow from MouseX and MouseY, at 8 units per text cell.
-  void UpdateMouseCell();
   // Reads the mouse until neither button is held, so that one press acts once.
   void WaitButtonsReleased();
 
@@ -59,6 +67,7 @@ class SOURIS {
 
   platform::Pc& machine_;
   bool visibleBeforeOutput_ = false;
+  MouseState lastRead_;
 };
 
 }  // namespace viewer

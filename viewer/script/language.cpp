@@ -68,19 +68,18 @@ constexpr std::array<std::string_view, 6> kErrorTexts = {
 
 }  // namespace
 
-Language::Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Qvideo& qvideo,
-                   Grafik& grafik, SOURIS& souris, Fonction& fonction, MemvMore& memvMore,
-                   FNDISQUE& fndisque, MemvDocument& document)
+Language::Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Screen& screen,
+                   Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document, MemvPage& page,
+                   MemvPrint& print)
     : machine_(machine),
       vars_(vars),
       anallexi_(anallexi),
-      qvideo_(qvideo),
-      grafik_(grafik),
-      souris_(souris),
-      fonction_(fonction),
-      memvMore_(memvMore),
+      screen_(screen),
+      dialogs_(dialogs),
       fndisque_(fndisque),
-      document_(document) {}
+      document_(document),
+      page_(page),
+      print_(print) {}
 
 std::uint32_t Language::LinesDone() const {
   const TextViewRecord& view = vars_.TextView;
@@ -93,33 +92,33 @@ std::uint32_t Language::LinesDone() const {
 std::uint32_t Language::RunPageScript() {
   result_ = script_result::kNone;
   breakOn_ = false;
-  fonction_.FlushKeyboard();
-  if (vars_.PrintAborted) return script_result::kNone;
+  dialogs_.fonction.FlushKeyboard();
+  if (print_.PrintAborted()) return script_result::kNone;
   const TextViewRecord& view = vars_.TextView;
-  if (view.head == nullptr) return script_result::kNone;
+  if (view.lines.head() == nullptr) return script_result::kNone;
 
   lineNumber_ = 0;
-  node_ = view.head;
+  node_ = view.lines.head();
   const std::uint32_t done = LinesDone();
   while (node_ != nullptr && lineNumber_ < done) {
     node_ = node_->next;
     ++lineNumber_;
   }
-  memvMore_.PushCursor();
+  dialogs_.memvMore.PushCursor();
   // The chain's last node is the end-marker line, never run.
-  if (node_ != nullptr && node_ != view.tail) {
+  if (node_ != nullptr && node_ != view.lines.tail()) {
     for (;;) {
       RunLine();
       if (result_ != script_result::kNone) break;
-      if (breakOn_ && fonction_.KeyAvailable()) {
-        fonction_.FlushKeyboard();
+      if (breakOn_ && dialogs_.fonction.KeyAvailable()) {
+        dialogs_.fonction.FlushKeyboard();
         break;
       }
-      if (node_->next == nullptr || node_->next == view.tail) break;
+      if (node_->next == nullptr || node_->next == view.lines.tail()) break;
       node_ = node_->next;
     }
   }
-  memvMore_.PopCursor();
+  dialogs_.memvMore.PopCursor();
   return result_;
 }
 
@@ -182,18 +181,18 @@ void Language::RunLine() {
 void Language::FormatNumber(std::uint32_t value, std::size_t width) {
   std::string digits = std::to_string(value);
   if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  vars_.NumberText.Assign(digits);
+  numberText_.Assign(digits);
 }
 
 void Language::ReportScriptError(std::uint16_t code) {
   FormatNumber(lineNumber_, 6);
-  grafik_.DrawBox(11, 10, 4, 60, 0x7F, 0x70, 0x70, 1, 1);
-  grafik_.WriteAt("Erreur de syntaxe en ligne ...... du script de cet page.", 12, 12, 0x7C);
-  grafik_.WriteAt(vars_.NumberText.View(), 12, 39, 0x7F);
-  grafik_.WriteAt(code < kErrorTexts.size() ? kErrorTexts[code] : "", 13, 12, 0x7F);
-  grafik_.DrawBox(16, 10, 3, 60, 0x7F, 0x70, 0x70, 1, 1);
-  grafik_.WriteAt(StoredText().substr(0, 58), 17, 12, 0x7F);
-  fonction_.WaitKeyOrClick();
+  screen_.grafik.DrawBox(11, 10, 4, 60, 0x7F, 0x70, 0x70, 1, 1);
+  screen_.grafik.WriteAt("Erreur de syntaxe en ligne ...... du script de cet page.", 12, 12, 0x7C);
+  screen_.grafik.WriteAt(numberText_.View(), 12, 39, 0x7F);
+  screen_.grafik.WriteAt(code < kErrorTexts.size() ? kErrorTexts[code] : "", 13, 12, 0x7F);
+  screen_.grafik.DrawBox(16, 10, 3, 60, 0x7F, 0x70, 0x70, 1, 1);
+  screen_.grafik.WriteAt(StoredText().substr(0, 58), 17, 12, 0x7F);
+  dialogs_.fonction.WaitKeyOrClick();
 }
 
 }  // namespace viewer

@@ -8,14 +8,13 @@
 
 #include "platform/core/pc.h"
 #include "viewer/common/fixed_string.h"
-#include "viewer/dialog/memv_more.h"
+#include "viewer/dialog/dialogs.h"
 #include "viewer/document/anallexi.h"
 #include "viewer/document/fndisque.h"
 #include "viewer/document/memv_document.h"
-#include "viewer/input/fonction.h"
-#include "viewer/screen/grafik.h"
-#include "viewer/screen/qvideo.h"
-#include "viewer/screen/souris.h"
+#include "viewer/page/memv_page.h"
+#include "viewer/print/memv_print.h"
+#include "viewer/screen/screen.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -39,9 +38,9 @@ inline constexpr std::uint16_t kNoChapterName = 5;
 
 class Language {
  public:
-  Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Qvideo& qvideo,
-           Grafik& grafik, SOURIS& souris, Fonction& fonction, MemvMore& memvMore,
-           FNDISQUE& fndisque, MemvDocument& document);
+  Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Screen& screen,
+           Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document, MemvPage& page,
+           MemvPrint& print);
   Language(const Language&) = delete;
   Language& operator=(const Language&) = delete;
 
@@ -81,19 +80,20 @@ class Language {
   void SetForceDisplay();
   // The "Erreur Dos" report for a program that DOS could not start.
   void ReportDosError(std::uint16_t status);
-  // NumberText := value in decimal, right-aligned in `width` characters.
+  // numberText_ := value in decimal, right-aligned in `width` characters.
   void FormatNumber(std::uint32_t value, std::size_t width);
 
   platform::Pc& machine_;
   MemvVars& vars_;
   ANALLEXI& anallexi_;
-  Qvideo& qvideo_;
-  Grafik& grafik_;
-  SOURIS& souris_;
-  Fonction& fonction_;
-  MemvMore& memvMore_;
+  Screen& screen_;
+  Dialogs& dialogs_;
   FNDISQUE& fndisque_;
   MemvDocument& document_;
+  MemvPage& page_;
+  MemvPrint& print_;
+  // The number of the last script report, formatted.
+  FixedString<9> numberText_;
 
   // One run's state.
   LineBuffer line_;

@@ -24,15 +24,15 @@ bool Language::RestSaysOn() {
 }
 
 void Language::Pause() {
-  fonction_.WaitKeyOrClick();
-  fonction_.FlushKeyboard();
+  dialogs_.fonction.WaitKeyOrClick();
+  dialogs_.fonction.FlushKeyboard();
 }
 
 void Language::ClearScreenCommand() {
   Drop(3);
   if (!ReadNumbers(1)) return;
   const std::uint16_t attribute = anallexi_.ScriptParams[1];
-  if (attribute < 256) qvideo_.ClearScreen(static_cast<std::uint8_t>(attribute));
+  if (attribute < 256) screen_.qvideo.ClearScreen(static_cast<std::uint8_t>(attribute));
 }
 
 void Language::WriteText() {
@@ -53,7 +53,7 @@ void Language::WriteText() {
   const std::string_view stored = StoredText();
   LineBuffer text(stored.substr(stored.size() - std::min(n, stored.size())));
   ANALLEXI::ExpandRuns(text);
-  grafik_.WriteAt(text.View().substr(0, 80), p[1], p[2], static_cast<std::uint8_t>(p[3]));
+  screen_.grafik.WriteAt(text.View().substr(0, 80), p[1], p[2], static_cast<std::uint8_t>(p[3]));
 }
 
 void Language::DrawFrame() {
@@ -65,8 +65,9 @@ void Language::DrawFrame() {
     ReportScriptError(script_error::kOutOfRange);
     return;
   }
-  grafik_.DrawBox(p[1], p[2], p[3], p[4], static_cast<std::uint8_t>(p[5]),
-                  static_cast<std::uint8_t>(p[6]), static_cast<std::uint8_t>(p[7]), p[8], p[9]);
+  screen_.grafik.DrawBox(p[1], p[2], p[3], p[4], static_cast<std::uint8_t>(p[5]),
+                         static_cast<std::uint8_t>(p[6]), static_cast<std::uint8_t>(p[7]), p[8],
+                         p[9]);
 }
 
 void Language::Wait() {
@@ -77,7 +78,7 @@ void Language::Wait() {
     ReportScriptError(script_error::kOutOfRange);
     return;
   }
-  fonction_.Delay(ticks);
+  dialogs_.fonction.Delay(ticks);
 }
 
 void Language::ScrollArea() {
@@ -92,21 +93,21 @@ void Language::ScrollArea() {
   }
   if (lines >= height) lines = 0;  // the whole area is blanked
   if (p[6] == 0) {
-    qvideo_.ScrollWindowUp(lines, width, height, column, row);
+    screen_.qvideo.ScrollWindowUp(lines, width, height, column, row);
   } else {
-    qvideo_.ScrollWindowDown(lines, width, height, column, row);
+    screen_.qvideo.ScrollWindowDown(lines, width, height, column, row);
   }
 }
 
 void Language::ShowPointer() {
   Drop(6);
   if (RestSaysOn()) {
-    if (souris_.MousePresent) {
-      souris_.SetPointerPosition(80, 200);
-      souris_.SetPointerVisible(true);
+    if (screen_.souris.MousePresent) {
+      screen_.souris.SetPointerPosition(80, 200);
+      screen_.souris.SetPointerVisible(true);
     }
   } else {
-    souris_.SetPointerVisible(false);
+    screen_.souris.SetPointerVisible(false);
   }
 }
 
@@ -130,22 +131,20 @@ void Language::CallChapter(std::size_t keywordLength, std::uint32_t result) {
   view.linkText.Assign(name.View().substr(0, 20));
   const FixedString<82> chapter = view.linkText;
   if (!document_.FindChapter(chapter.View(), true, view.targetPosition)) return;
-  if (result == script_result::kPrint) vars_.PrintAborted = false;
+  if (result == script_result::kPrint) print_.SetPrintAborted(false);
   view.scriptResumeLine = lineNumber_;
   result_ = result;
 }
 
 void Language::SetPrintDestination() {
   Drop(7);
-  vars_.PrintDestination.Clear();
   ANALLEXI::TrimLeft(line_);
-  vars_.PrintDestination.Assign(line_.View());  // cut to its 65 characters
-  vars_.PrintDestinationChooser = PrintChooser::kBook;
+  print_.SetDestination(line_.View(), PrintChooser::kBook);
 }
 
 void Language::SetForceDisplay() {
   Drop(5);
-  vars_.ForceDisplay = RestSaysOn();
+  page_.SetForceDisplay(RestSaysOn());
 }
 
 }  // namespace viewer

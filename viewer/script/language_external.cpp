@@ -13,13 +13,13 @@ constexpr std::size_t kTailLength = 65;
 
 void Language::RunExternalProgram() {
   FixedString<kTailLength> tail;
-  vars_.WorkText.Clear();
   LineBuffer program(StoredText());
   ANALLEXI::ExpandRuns(program);
   ANALLEXI::TrimLeft(program);
-  vars_.WorkText.Assign(program.View());
+  // The line as the work text holds it: cut to 263 characters.
+  const FixedString<264> command(program.View());
 
-  const std::string_view line = vars_.WorkText.View();
+  const std::string_view line = command.View();
   const bool interpreter = line.starts_with('*');
   const std::size_t blank = line.find(' ');
   if (blank != std::string_view::npos) {
@@ -61,12 +61,12 @@ void Language::RunExternalProgram() {
 
 void Language::ReportDosError(std::uint16_t status) {
   FormatNumber(lineNumber_, 6);
-  grafik_.DrawBox(11, 10, 3, 60, 0x7F, 0x70, 0x70, 1, 1);
-  grafik_.WriteAt("Erreur Dos ..... en ligne ...... du script de cet page.", 12, 12, 0x7C);
-  grafik_.WriteAt(vars_.NumberText.View(), 12, 38, 0x7F);
+  screen_.grafik.DrawBox(11, 10, 3, 60, 0x7F, 0x70, 0x70, 1, 1);
+  screen_.grafik.WriteAt("Erreur Dos ..... en ligne ...... du script de cet page.", 12, 12, 0x7C);
+  screen_.grafik.WriteAt(numberText_.View(), 12, 38, 0x7F);
   FormatNumber(status, 5);
-  grafik_.WriteAt(vars_.NumberText.View(), 12, 23, 0x7F);
-  fonction_.WaitKeyOrClick();
+  screen_.grafik.WriteAt(numberText_.View(), 12, 23, 0x7F);
+  dialogs_.fonction.WaitKeyOrClick();
 }
 
 }  // namespace viewer

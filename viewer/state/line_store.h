@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/line_node.h"
 
 namespace viewer {
 

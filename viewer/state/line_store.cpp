@@ -1,4 +1,4 @@
-#include "viewer/document/line_store.h"
+#include "viewer/state/line_store.h"
 
 #include <algorithm>
 
