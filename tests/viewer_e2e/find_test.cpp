@@ -233,6 +233,30 @@ TEST(FindEveryMatch, InBlackAndWhiteTheCurrentMatchIsReversedAndTheOthersBright)
   EXPECT_EQ(MarkedRuns(run, 0x07), "1:2-5=70 1:10-13=f 1:18-21=f 3:8-11=f ");
 }
 
+TEST_F(FindTest, TheBoxRecallsTheLastTextAndItsHistory) {
+  OpenLong();
+  Ask(run_, kCtrlF, "rose");
+  ASSERT_NE(TopRow().find("Ligne 30 :"), std::string::npos);
+  // The last text comes back selected; what is typed replaces it.
+  run_.Press(kCtrlF);
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(9, 15), "find_input_box_recalled"));
+  TypeText(run_, "gris");
+  run_.Press(keys::kEnter);
+  EXPECT_NE(TopRow().find("Ligne 50 :"), std::string::npos) << run_.Screen();
+  // Up brings back the text before; Enter looks for it again, round to line 30.
+  run_.Press(kCtrlF);
+  run_.Press(keys::kUp);
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(9, 15), "find_input_box_history"));
+  run_.Press(keys::kEnter);
+  EXPECT_NE(TopRow().find("Ligne 30 :"), std::string::npos) << run_.Screen();
+  // Enter alone takes the recalled text: "rose" again, the only line that holds it.
+  run_.Press(keys::kLeft);
+  run_.Press(kCtrlF);
+  run_.Press(keys::kEnter);
+  EXPECT_NE(TopRow().find("Ligne 30 :"), std::string::npos) << run_.Screen();
+  EXPECT_EQ(run_.AttributeAt(kWindowTop, 26), kMatch);
+}
+
 TEST_F(FindTest, CtrlGAfterScrollingLooksFromTheTopOfTheWindow) {
   OpenLong();
   Ask(run_, kCtrlF, "elephant");

@@ -53,7 +53,7 @@ class SaisieTest : public ::testing::Test {
   // Runs EditField over `keys`; a read past the last key fails the test.
   EditOutcome Edit(char mode, std::uint16_t maxLen, std::string_view init, std::vector<Key> keys,
                    std::uint16_t numFields = 1, std::uint16_t firstField = 1,
-                   std::size_t resultRoom = 90) {
+                   std::size_t resultRoom = 90, const FieldRecall* recall = nullptr) {
     EditOutcome out;
     std::size_t next = 0;
     s.screen.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
@@ -66,7 +66,7 @@ class SaisieTest : public ::testing::Test {
     });
     std::vector<char> result(resultRoom, 'z');
     s.dialogs.saisie.EditField(numFields, firstField, maxLen, kRow, kColumn, kAttr, init, mode,
-                               result, out.field, out.exitKey);
+                               result, out.field, out.exitKey, recall);
     out.text.assign(result.data(), strnlen(result.data(), result.size()));
     EXPECT_EQ(next, keys.size()) << "keys left unread";
     return out;
@@ -478,6 +478,83 @@ TEST(EditKeySet, SaveAndRestoreKeepTheCallersKeys) {
   s.dialogs.saisie.RestoreEditKeys();
   EXPECT_TRUE(s.dialogs.saisie.KeyEnabled(EditKey::kF5));
   EXPECT_FALSE(s.dialogs.saisie.KeyEnabled(EditKey::kDel));
+}
+
+// ---- The recall of a one-field form: a starting text shown selected, and Up and Down over
+// earlier texts.
+struct RecallCase {
+  const char* name;
+  const char* init;
+  std::vector<Key> keys;  // Enter is added at the end
+  const char* text;
+};
+
+class SaisieRecall : public SaisieTest, public ::testing::WithParamInterface<RecallCase> {};
+
+TEST_P(SaisieRecall, GivesTheText) {
+  const RecallCase& c = GetParam();
+  Enable({"HOME", "FIN", "GAUCHE", "DROIT", "DEL", "BKS"});
+  const std::vector<std::string> earlier = {"un", "deux", "trois"};
+  const FieldRecall recall{earlier, true};
+  std::vector<Key> keys = c.keys;
+  keys.push_back(kEnter);
+  const EditOutcome out = Edit('a', 20, c.init, keys, 1, 1, 90, &recall);
+  EXPECT_EQ(out.text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaisieRecall,
+    ::testing::Values(
+        RecallCase{"EnterTakesTheSelectedText", "trois", {}, "trois"},
+        RecallCase{"TypingReplacesTheSelection", "trois", {Ch('x'), Ch('y')}, "xy"},
+        RecallCase{"BackspaceClearsTheSelection", "trois", {kBks, Ch('a')}, "a"},
+        RecallCase{"DelClearsTheSelection", "trois", {Ext(key::kDel), Ch('b')}, "b"},
+        RecallCase{
+            "ACursorKeyKeepsTheTextForEditing", "trois", {Ext(key::kLeft), Ch('x')}, "troixs"},
+        RecallCase{"AfterTheSelectionBackspaceDeletesOne", "trois", {Ext(key::kEnd), kBks}, "troi"},
+        // The starting text is the newest entry: Up goes past it to the one before.
+        RecallCase{"UpGivesTheEntryBeforeTheStartingOne", "trois", {Ext(key::kUp)}, "deux"},
+        RecallCase{"UpStopsAtTheOldest",
+                   "trois",
+                   {Ext(key::kUp), Ext(key::kUp), Ext(key::kUp), Ext(key::kUp)},
+                   "un"},
+        RecallCase{"DownPastTheNewestEmptiesTheField", "trois", {Ext(key::kDown)}, ""},
+        RecallCase{
+            "DownComesBack", "trois", {Ext(key::kUp), Ext(key::kUp), Ext(key::kDown)}, "deux"},
+        // A recalled text is not selected: typing goes on after it.
+        RecallCase{"ARecalledTextIsEditedWhereItEnds", "trois", {Ext(key::kUp), Ch('!')}, "deux!"},
+        // A starting text that is no entry is the place past the newest.
+        RecallCase{"UpFromANewTextGivesTheNewest", "autre", {Ext(key::kUp)}, "trois"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaisieTest, TheSelectionShowsInItsOwnColourUntilItEnds) {
+  Enable({"GAUCHE"});
+  const std::vector<std::string> none;
+  const FieldRecall recall{none, true, 0x4F};
+  std::vector<std::uint8_t> seen;
+  std::size_t next = 0;
+  const std::vector<Key> keys = {Ext(key::kLeft), kEnter};
+  s.screen.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
+    seen.push_back(s.Attr(kRow, kColumn));
+    code = keys[next].code;
+    return keys[next++].extended ? 1 : 0;
+  });
+  std::vector<char> result(90, 0);
+  std::uint16_t field = 0;
+  std::uint16_t exitKey = 0;
+  s.dialogs.saisie.EditField(1, 1, 20, kRow, kColumn, kAttr, "rose", 'a', result, field, exitKey,
+                             &recall);
+  EXPECT_EQ(seen, (std::vector<std::uint8_t>{recall.selectionAttribute, kAttr}));
+}
+
+TEST_F(SaisieTest, UpAndDownOfAFormWithSeveralFieldsStillMoveBetweenThem) {
+  Enable({"HAUT"});
+  const std::vector<std::string> earlier = {"un"};
+  const FieldRecall recall{earlier, true};
+  const EditOutcome out = Edit('a', 20, "texte", {Ext(key::kUp)}, 3, 2, 90, &recall);
+  EXPECT_EQ(out.text, "texte");
+  EXPECT_EQ(out.field, 1);
+  EXPECT_EQ(out.exitKey, 0);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ MemvInputBox::MemvInputBox(Screen& screen, Saisie& saisie) : screen_(screen), sa
 
 void MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
                             std::uint16_t centre, std::span<char> text, std::uint16_t& result,
-                            char kind) {
+                            char kind, const FieldRecall* recall) {
   title = title.substr(0, title.find('\0'));
   screen_.souris.SetPointerVisible(false);
   saisie_.SaveEditKeys();
@@ -40,7 +40,7 @@ void MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::ui
   const std::string initial(text.begin(), std::find(text.begin(), text.end(), '\0'));
   std::uint16_t field = 0;
   saisie_.EditField(1, 1, width, static_cast<std::uint16_t>(row + 2), fieldColumn, kTextAttr,
-                    initial, kind, text, field, result);
+                    initial, kind, text, field, result, recall);
   saisie_.RestoreEditKeys();
   screen_.souris.SetPointerVisible(true);
 }

@@ -24,14 +24,16 @@ class MemvInputBox {
   // `text` is edited in place (Esc gives it back as it was) and `result` receives the key
   // that ended the editing (13 Enter, 27 Esc). The box stays on the screen for the caller to
   // remove; the caller's optional editing keys are put back. `kind` is the field's kind
-  // (Saisie): "A" upper-cases what is typed, "a" keeps it as typed.
+  // (Saisie): "A" upper-cases what is typed, "a" keeps it as typed. With `recall`, Up and
+  // Down bring back earlier texts (FieldRecall).
   void InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
-                std::uint16_t centre, std::span<char> text, std::uint16_t& result, char kind = 'A');
+                std::uint16_t centre, std::span<char> text, std::uint16_t& result, char kind = 'A',
+                const FieldRecall* recall = nullptr);
   template <std::size_t N>
   void InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
-                std::uint16_t centre, FixedString<N>& text, std::uint16_t& result,
-                char kind = 'A') {
-    InputBox(title, width, row, centre, std::span<char>(text.data(), N), result, kind);
+                std::uint16_t centre, FixedString<N>& text, std::uint16_t& result, char kind = 'A',
+                const FieldRecall* recall = nullptr) {
+    InputBox(title, width, row, centre, std::span<char>(text.data(), N), result, kind, recall);
   }
 
  private:

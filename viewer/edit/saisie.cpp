@@ -89,6 +89,9 @@ struct Saisie::Field {
   std::uint16_t pos = 1;  // 1-based; maxLen + 1 ends the editing
   std::uint16_t field = 0;
   std::uint16_t exitKey = 0;
+  const FieldRecall* recall = nullptr;
+  std::size_t recallAt = 0;  // the entry shown; entries.size() for the text being typed
+  bool selected = false;
 
   std::uint16_t Length() const { return static_cast<std::uint16_t>(std::strlen(buffer.data())); }
   std::string_view Text() const { return {buffer.data(), Length()}; }
@@ -136,7 +139,39 @@ void Saisie::PlaceCursor(const Field& f) {
 }
 
 void Saisie::WriteBuffer(const Field& f) {
-  grafik_.WriteAt(f.Text(), f.row, f.column, f.attribute);
+  grafik_.WriteAt(f.Text(), f.row, f.column,
+                  f.selected ? f.recall->selectionAttribute : f.attribute);
+}
+
+void Saisie::Unselect(Field& f, bool clear) {
+  if (!f.selected) return;
+  f.selected = false;
+  if (clear) {
+    f.SetText({});
+    f.pos = 1;
+    grafik_.RepeatCharAt(' ', f.row, f.column, f.attribute, f.maxLen);
+  } else {
+    WriteBuffer(f);
+  }
+}
+
+bool Saisie::Recall(Field& f, std::uint16_t scan) {
+  if (f.recall == nullptr || (scan != key::kUp && scan != key::kDown)) return false;
+  const std::span<const std::string> entries = f.recall->entries;
+  if (scan == key::kUp) {
+    if (f.recallAt == 0) return true;
+    --f.recallAt;
+  } else {
+    if (f.recallAt >= entries.size()) return true;
+    ++f.recallAt;
+  }
+  f.selected = false;
+  f.SetText(f.recallAt < entries.size() ? std::string_view(entries[f.recallAt])
+                                        : std::string_view());
+  grafik_.RepeatCharAt(' ', f.row, f.column, f.attribute, f.maxLen);
+  WriteBuffer(f);
+  f.pos = f.EndPosition();
+  return true;
 }
 
 void Saisie::WriteBlank(const Field& f, std::uint16_t position) {
@@ -146,7 +181,7 @@ void Saisie::WriteBlank(const Field& f, std::uint16_t position) {
 void Saisie::EditField(std::uint16_t numFields, std::uint16_t firstField, std::uint16_t maxLen,
                        std::uint16_t row, std::uint16_t column, std::uint16_t attribute,
                        std::string_view initText, char mode, std::span<char> result,
-                       std::uint16_t& field, std::uint16_t& exitKey) {
+                       std::uint16_t& field, std::uint16_t& exitKey, const FieldRecall* recall) {
   // initText is taken by value: `result` may be the very array it came from.
   Field f{numFields,
           std::clamp<std::uint16_t>(maxLen, 1, kLongestField),
@@ -159,6 +194,13 @@ void Saisie::EditField(std::uint16_t numFields, std::uint16_t firstField, std::u
   qvideo_.SetCursorShape(kInsertStart, kCursorEnd);
   f.field = firstField;
   f.exitKey = 0;
+  if (recall != nullptr && numFields == 1) {
+    f.recall = recall;
+    f.recallAt = recall->entries.size();
+    // The starting text is the newest entry when it was the last one taken: Up goes past it.
+    if (!recall->entries.empty() && recall->entries.back() == f.initText) --f.recallAt;
+    f.selected = recall->startSelected && !f.initText.empty();
+  }
   grafik_.RepeatCharAt(' ', row, column, f.attribute, f.maxLen);
   if (!f.initText.empty()) {
     f.SetText(f.initText);
@@ -188,6 +230,23 @@ void Saisie::EditField(std::uint16_t numFields, std::uint16_t firstField, std::u
 
 // The field's extended keys; TRUE when the cursor is to be put in place afterwards.
 bool Saisie::HandleExtendedKey(Field& f, std::uint16_t scan) {
+  if (Recall(f, scan)) return true;
+  switch (scan) {
+    case key::kDel:
+      if (f.selected && KeyEnabled(EditKey::kDel)) {
+        Unselect(f, true);
+        return true;
+      }
+      break;
+    case key::kHome:
+    case key::kEnd:
+    case key::kLeft:
+    case key::kRight:
+      Unselect(f, false);
+      break;
+    default:
+      break;
+  }
   if (const auto fkey = FunctionKeyOf(scan)) {
     if (!KeyEnabled(*fkey)) return false;
     f.field = static_cast<std::uint16_t>(f.field - 1);
@@ -262,10 +321,15 @@ bool Saisie::HandleCharacter(Field& f, std::uint8_t ch) {
   }
   if (ch == key::kBackspace) {
     if (!KeyEnabled(EditKey::kBackspace) || !BackspaceAllowed(f.mode)) return false;
+    if (f.selected) {
+      Unselect(f, true);
+      return true;
+    }
     Backspace(f);
     return true;
   }
   if (!Accepts(f.mode, ch)) return false;
+  Unselect(f, true);
   if (f.mode == 'A' || f.mode == 'H') ch = Upper(ch);
   Type(f, ch);
   return true;

@@ -70,13 +70,17 @@ void MemvFind::SetText(std::string_view text) {
 }
 
 bool MemvFind::AskText() {
-  FindText edited;
+  // The box starts on the last text, selected, and Up and Down walk the earlier ones.
+  FindText edited = text_;
   std::uint16_t result = 0;
+  const FieldRecall recall{history_.Entries(), true};
   SaveScreen();
-  dialogs_.inputBox.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, result, 'a');
+  dialogs_.inputBox.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, result, 'a',
+                             &recall);
   RestoreScreen();
   if (result != key::kEnter || edited.Empty()) return false;
   SetText(edited.View());
+  history_.Add(text_.View());
   return true;
 }
 

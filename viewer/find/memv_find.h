@@ -11,6 +11,7 @@
 #include "platform/core/pc.h"
 #include "viewer/dialog/dialogs.h"
 #include "viewer/document/memv_document.h"
+#include "viewer/find/find_history.h"
 #include "viewer/find/text_search.h"
 #include "viewer/input/ticker.h"
 #include "viewer/lists/memv_lists.h"
@@ -45,9 +46,11 @@ class MemvFind {
   MemvFind(const MemvFind&) = delete;
   MemvFind& operator=(const MemvFind&) = delete;
 
-  // Asks for the text in the input box "Rechercher ?", in an empty field; TRUE when
-  // the reader ended it with Enter on a text that is not empty, which becomes the text.
-  // The screen comes back as it was.
+  // Asks for the text in the input box "Rechercher ?", which starts on the last text
+  // looked for, selected (typing replaces it, Enter takes it again), and whose Up and Down
+  // walk the texts looked for before; TRUE when the reader ended it with Enter on a text
+  // that is not empty, which becomes the text and the history's newest. The screen comes
+  // back as it was.
   bool AskText();
   const FindText& Text() const { return text_; }
   bool HasText() const { return !text_.Empty(); }
@@ -88,6 +91,7 @@ class MemvFind {
   MemvLists& lists_;
   MemvDocument& document_;
   FindText text_;
+  FindHistory history_;
   std::string folded_;
   ScreenImage savedScreen_{};
 };
