@@ -7,6 +7,7 @@
 # Then the first PgDn of a run, the PgDns after it and the first Ctrl+F, on a book of about
 # 32 MB whose first chapter has 400 lines, against `less` and `info` on the same text; with
 # BEFORE_BUILD_DIR (another build, an earlier version), its book too, in the same runs.
+# Last, a chapter of 4,000 lines printed to a file against `cat` of the same bytes to a file.
 #   bench/peers_bench.sh BUILD_DIR [RUNS [BEFORE_BUILD_DIR]]   (builds with -DMARQELOT_BENCH=ON)
 # Installs `less` and `info`/`texinfo` when missing (as root; otherwise says what to install).
 set -eu
@@ -70,3 +71,13 @@ generate texinfo 11000 40 400 > "$work/grand.texi"
 (cd "$work" && makeinfo --no-split --no-warn --force -o grand.info grand.texi)
 echo "paging: book of $(wc -c < "$work/apres") bytes"
 "$build/bench/pty_peers" paging "$runs" "$work/grand.txt" "$work/grand.info" "$@"
+rm -f "$work"/apres "$work"/avant "$work"/grand.*
+
+# Printing: a chapter of 4,000 lines to a file.
+awk 'BEGIN {
+  print "@chapter Sommaire\n|x\n@chapter Introduction\n\xe2\x89\xa1TIT Un long chapitre"
+  for (i = 1; i <= 4000; i++) printf "|Ligne %05d\n", i
+}' > "$work/long.book"
+"$build/tools/book/marqelot-book" build "$work/long.book" -o "$work/long" \
+  --viewer "$build/viewer/marqelot" >/dev/null
+"$build/bench/pty_peers" print "$runs" "$work/long" "$work"

@@ -10,15 +10,21 @@
 //     first screen, all at once with the floor program woken at the PC's timer rate;
 //   - paging: the first PgDn of a run and the PgDns after it (each sent once the output has
 //     been quiet for a while), and the first Ctrl+F of a run against `info`'s search prompt,
-//     each until the last byte of its answer, for one or more builds of the same book.
+//     each until the last byte of its answer, for one or more builds of the same book;
+//   - print: a chapter printed to a file from the Enter on the file's name until the job has
+//     closed the file (inotify), against `cat` of the same bytes to a file from its fork to
+//     its exit.
 // Figures are medians. bench/peers_bench.sh makes the texts and runs this.
 //   pty_peers compare RUNS BOOK TEXT INFO
 //   pty_peers growth RUNS BOOK...
 //   pty_peers idle SECONDS BOOK TEXT
 //   pty_peers paging RUNS TEXT INFO BOOK...
+//   pty_peers print RUNS BOOK FOLDER        (the book opens on a chapter whose first line
+//                                            starts "Ligne 00001"; the files go to FOLDER)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -393,6 +399,89 @@ int Idle(int seconds, const std::string& book, const std::string& text) {
   return 0;
 }
 
+// The time from the Enter on the file's name to the job's close of the file.
+double PrintJobMs(const std::string& book, const std::string& folder) {
+  const std::string file = folder + "/SORTIE.TXT";
+  std::remove(file.c_str());
+  PtyProgram p({book});
+  p.WaitFor("Ligne 00001", 0);
+  p.Drain(1000);    // the pause after a chapter's opening empties the keyboard
+  p.Send("\x1bp");  // Alt+P
+  p.WaitFor("[D]isque", 0);
+  p.Drain(kQuietMs);
+  p.Send("d");
+  p.Drain(kQuietMs);
+  p.Send("SORTIE.TXT");
+  p.Drain(kQuietMs);
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE) < 0) {
+    std::perror("inotify");
+    std::exit(1);
+  }
+  const auto sent = Clock::now();
+  p.Send("\r");
+  for (;;) {
+    pollfd fd{watch, POLLIN, 0};
+    if (poll(&fd, 1, 20000) <= 0) {
+      std::fprintf(stderr, "the print job did not end\n");
+      std::exit(1);
+    }
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t n = read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && std::string_view(event->name) == "SORTIE.TXT") {
+        const double ms = Ms(Clock::now() - sent);
+        close(watch);
+        return ms;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+// `cat` of the job's bytes to another file, from its fork to its exit.
+double CatMs(const std::string& folder) {
+  const std::string from = folder + "/SORTIE.TXT", to = folder + "/CAT.TXT";
+  const auto started = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || dup2(out, 1) < 0) _exit(127);
+    execlp("cat", "cat", from.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double ms = Ms(Clock::now() - started);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "cat failed\n");
+    std::exit(1);
+  }
+  return ms;
+}
+
+int Print(int runs, const std::string& book, const std::string& folder) {
+  // The viewer names the file as DOS does, from its current directory.
+  if (chdir(folder.c_str()) != 0) {
+    std::perror(folder.c_str());
+    return 1;
+  }
+  std::vector<double> job, cat;
+  for (int i = 0; i < runs; ++i) {
+    job.push_back(PrintJobMs(book, folder));
+    cat.push_back(CatMs(folder));
+  }
+  std::ifstream printed(folder + "/SORTIE.TXT", std::ios::binary | std::ios::ate);
+  const double vj = Median(job), vc = Median(cat);
+  std::printf("print to a file (%lld bytes), medians of %d interleaved runs:\n",
+              static_cast<long long>(printed.tellg()), runs);
+  std::printf(
+      "  marqelot, Enter to the file closed %7.3f ms   cat to a file %7.3f ms   ratio %.2f\n", vj,
+      vc, vj / vc);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -406,10 +495,13 @@ int main(int argc, char** argv) {
     return Idle(std::atoi(args[1].c_str()), args[2], args[3]);
   if (args.size() >= 5 && args[0] == "paging")
     return Pages(std::atoi(args[1].c_str()), args[2], args[3], {args.begin() + 4, args.end()});
+  if (args.size() == 4 && args[0] == "print")
+    return Print(std::atoi(args[1].c_str()), args[2], args[3]);
   std::fprintf(stderr,
                "usage: pty_peers compare RUNS BOOK TEXT INFO\n"
                "       pty_peers growth RUNS BOOK...\n"
                "       pty_peers idle SECONDS BOOK TEXT\n"
-               "       pty_peers paging RUNS TEXT INFO BOOK...\n");
+               "       pty_peers paging RUNS TEXT INFO BOOK...\n"
+               "       pty_peers print RUNS BOOK FOLDER\n");
   return 2;
 }

@@ -3,7 +3,9 @@
 // the keyboard in turn, with the pointer shown), or with --int16 a bare int 16h 01h loop;
 // after the measuring time the parent types "q" and reads the child's CPU time (user +
 // system) and its sleeps from wait4(): each voluntary context switch is one sleep that ended
-// in a wake-up. Goals: under 0.1 % of one core, at most 20 wake-ups a second.
+// in a wake-up. WaitKeyOrClick says it rests (Pc::RestUntilInput) and sleeps through the
+// ticks; the bare int 16h loop says nothing and wakes at each. Goals: under 0.1 % of one core;
+// at most one wake-up a second at rest, 20 without.
 //
 //   terminal_idle_cpu [seconds] [--int16]     default 10 s, WaitKeyOrClick
 
@@ -68,7 +70,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (child == 0) {
-    platform::Machine machine;
+    // Paced as the viewer is: responsive, the pacing under which a wait at rest sleeps on.
+    platform::MachineSettings settings;
+    settings.pacing = platform::Pacing::kResponsive;
+    platform::Machine machine(settings);
     _exit(platform::terminal::RunOnTerminal(machine,
                                             bare_int16 ? WaitForKeyByPolling : WaitKeyOrClick));
   }

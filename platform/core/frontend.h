@@ -13,6 +13,10 @@ class Machine;
 enum class WaitReason {
   kHalt,   // HLT: the program waits for any interrupt
   kInput,  // the program keeps polling the keyboard or mouse and finds nothing
+  // As kInput, at rest (Pc::RestUntilInput): until input comes, the events before `deadline`
+  // and after it change nothing anyone sees, so the frontend may let emulated time fall
+  // behind and make it up (at host speed, every event in turn) once it wakes.
+  kRest,
 };
 
 class Frontend {

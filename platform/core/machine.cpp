@@ -153,6 +153,7 @@ void Machine::PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_
 [[gnu::hot]] void Machine::InputPolled(bool found) {
   if (found) {
     empty_polls_ = 0;
+    resting_ = false;
     return;
   }
   // More emulated time between two polls than a loop that only polls spends: the program is
@@ -162,7 +163,7 @@ void Machine::PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_
   last_empty_poll_ = now;
   if (++empty_polls_ >= kEmptyPollsBeforeWait) {
     empty_polls_ = 0;
-    Wait(WaitReason::kInput);
+    Wait(resting_ ? WaitReason::kRest : WaitReason::kInput);
   }
 }
 

@@ -76,6 +76,10 @@ class Machine final : public Pc, public InstructionBoundary {
   bool InterruptsEnabled() const override { return call_.interrupt_flag; }
   void Idle() override;
   void Work(Time duration) override;
+  // The waits of the polls that follow are kRest until a poll finds input, the program's
+  // pacing changes or the machine is reset.
+  void RestUntilInput() override { resting_ = true; }
+  bool resting() const { return resting_; }
   std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) override;
   void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override;
   std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) override;
@@ -146,7 +150,10 @@ class Machine final : public Pc, public InstructionBoundary {
 
   // The pacing of the program that runs now (DOS's exec changes it for a child's run).
   Pacing pacing() const { return pacing_; }
-  void SetPacing(Pacing pacing) { pacing_ = pacing; }
+  void SetPacing(Pacing pacing) {
+    pacing_ = pacing;
+    resting_ = false;  // a program that starts or ends has not said it rests
+  }
 
   void SetFrontend(Frontend* frontend) { frontend_ = frontend ? frontend : &null_frontend_; }
   Frontend& frontend() { return *frontend_; }
@@ -205,6 +212,7 @@ class Machine final : public Pc, public InstructionBoundary {
   Pacing pacing_;
   int empty_polls_ = 0;
   Time last_empty_poll_ = 0;
+  bool resting_ = false;  // RestUntilInput, until a poll finds input
   PollRun poll_;
   NullFrontend null_frontend_;
   Frontend* frontend_ = &null_frontend_;

@@ -42,6 +42,12 @@ class Pc {
   virtual void Idle() = 0;
   // The program runs `duration` worth of its own instructions.
   virtual void Work(Time duration) = 0;
+  // The polls that follow wait for input alone: until one of them finds a key or a mouse
+  // event, no timer tick leads the program to anything that can be seen (no button held, no
+  // repeat, no pause counted in ticks). A frontend may then sleep past the ticks and run them
+  // when it wakes, so that every emulated figure is what waking at each one would have given.
+  // It costs no emulated time: it is no instruction, only a word to the host about the wait.
+  virtual void RestUntilInput() = 0;
   // Memory at fixed PC addresses (text memory, BIOS data, vector table).
   virtual std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) = 0;
   virtual void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) = 0;

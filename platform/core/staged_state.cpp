@@ -30,6 +30,19 @@ StagedWrite g_writes[2];
 std::atomic<int> g_staged{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers read it");
 
+// The gathered writes of one file, for a handler; `owner` 0 while nothing is staged or while
+// the other fields change.
+struct StagedOutput {
+  std::atomic<std::uint64_t> owner{0};
+  int fd = -1;
+  std::int64_t offset = 0;
+  const std::uint8_t* bytes = nullptr;
+  std::atomic<std::size_t> length{0};
+};
+StagedOutput g_output;
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "signal handlers read it");
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "signal handlers read it");
+
 int CreatePrivateFile(const char* file) {
   return ::open(file, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
 }
@@ -91,6 +104,43 @@ void WriteStagedState() {
   if (staged < 0) return;
   const StagedWrite& write = g_writes[staged];
   WriteStateFile(std::span(write.bytes, write.length), write.temporary, write.target);
+}
+
+void StageFileOutput(std::uint64_t owner, int fd, std::int64_t offset, const std::uint8_t* bytes,
+                     std::size_t length) {
+  if (g_output.owner.load() == owner && g_output.fd == fd && g_output.offset == offset &&
+      g_output.bytes == bytes) {
+    g_output.length.store(length);
+    return;
+  }
+  g_output.owner.store(0);
+  g_output.fd = fd;
+  g_output.offset = offset;
+  g_output.bytes = bytes;
+  g_output.length.store(length);
+  g_output.owner.store(owner);
+}
+
+void UnstageFileOutput(std::uint64_t owner) {
+  std::uint64_t staged = owner;
+  g_output.owner.compare_exchange_strong(staged, 0);
+}
+
+void WriteStagedOutput() {
+  if (g_output.owner.exchange(0) == 0) return;
+  const int saved_errno = errno;
+  const std::uint8_t* bytes = g_output.bytes;
+  std::size_t left = g_output.length.load();
+  ::off_t at = static_cast<::off_t>(g_output.offset);
+  while (left > 0) {
+    const ::ssize_t n = ::pwrite(g_output.fd, bytes, left, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes += n;
+    left -= static_cast<std::size_t>(n);
+    at += n;
+  }
+  errno = saved_errno;
 }
 
 }  // namespace platform

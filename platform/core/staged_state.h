@@ -4,8 +4,9 @@
 // (the temporary and the state file) out here, in fixed buffers, and the terminal frontend's
 // handlers write them as the process ends: open, write, close and rename, nothing else.
 //
-// This is process-wide state, as the terminal's restore (terminal/terminal_restore.h) and
-// the child groups (host/child_groups.h) are: a signal handler can reach nothing else. It holds
+// This is process-wide state (the reading place's write, and below, a file's gathered writes),
+// as the terminal's restore (terminal/terminal_restore.h) and the child groups
+// (host/child_groups.h) are: a signal handler can reach nothing else. It holds
 // one write, that of the HostState that staged last (a process runs one program's state; a
 // test that builds several machines only ever gets the last one's on a signal). Two buffers
 // take turns, so that a signal that comes while a Save lays out the next write still finds the
@@ -32,5 +33,17 @@ bool StageStateWrite(std::uint64_t owner, std::span<const std::uint8_t> bytes,
 void UnstageStateWrite(std::uint64_t owner);
 // Writes the staged write, if any, and forgets it. Async-signal-safe.
 void WriteStagedState();
+
+// A program's writes to a host file that DOS has gathered and not sent yet (dos/write_behind.h)
+// are staged here too, so that the handlers send them as the process ends: `length` bytes at
+// `bytes`, for `fd` at `offset`. The bytes stay the owner's, in a buffer that moves only when it
+// is unstaged; a stage of the same run with a new length only moves that length. One run of
+// one file, that of the owner that staged last.
+void StageFileOutput(std::uint64_t owner, int fd, std::int64_t offset, const std::uint8_t* bytes,
+                     std::size_t length);
+// Forgets the staged run if `owner` staged it (sent, or going).
+void UnstageFileOutput(std::uint64_t owner);
+// Writes the staged run, if any, and forgets it. Async-signal-safe.
+void WriteStagedOutput();
 
 }  // namespace platform

@@ -26,10 +26,10 @@ Rgb6 EgaColour(int i) {
 // The dot the raster is at, at time t, and the first picosecond of dot d: exact inverses.
 // Whole periods hold whole dots, so each splits into its whole part and a remainder whose
 // product stays within 64 bits (a status read is the hottest port of a polling loop).
-std::int64_t DotAt(const Raster& r, Time t) {
+[[gnu::always_inline]] inline std::int64_t DotAt(const Raster& r, Time t) {
   return t / r.period * r.dots_per_period + t % r.period * r.dots_per_period / r.period;
 }
-Time DotTime(const Raster& r, std::int64_t d) {
+[[gnu::always_inline]] inline Time DotTime(const Raster& r, std::int64_t d) {
   return d / r.dots_per_period * r.period +
          (d % r.dots_per_period * r.period + r.dots_per_period - 1) / r.dots_per_period;
 }
@@ -50,27 +50,25 @@ const Raster& RasterOf(VideoAdapter adapter) {
   return kVgaRaster;
 }
 
-std::uint8_t InputStatusAt(const Raster& r, Time t) {
-  const std::int64_t in_frame = DotAt(r, t) % r.DotsPerFrame();
-  const std::int64_t line = in_frame / r.DotsPerLine();
-  const std::int64_t character = in_frame % r.DotsPerLine() / r.dots_per_character;
-  std::uint8_t status = 0;
-  if (line >= r.lines_shown || character >= r.characters_shown) status |= 0x01;
-  if (line >= r.retrace_first_line && line < r.retrace_first_line + r.retrace_lines) {
-    status |= 0x08;
-  }
-  return status;
-}
+namespace {
 
-Time InputStatusChangeAfter(const Raster& r, Time t) {
+// The span at t on the raster `r`. Inlined where `r` is an adapter's own raster, every divisor
+// is a constant and each division a multiplication: a polling loop makes this the hottest
+// arithmetic of a screen copy that waits for a retrace at every cell.
+[[gnu::always_inline]] inline StatusSpan SpanOn(const Raster& r, Time t) {
   const std::int64_t dots = DotAt(r, t);
-  const std::int64_t frame = dots - dots % r.DotsPerFrame();
-  const std::int64_t line = dots % r.DotsPerFrame() / r.DotsPerLine();
-  const std::int64_t character = dots % r.DotsPerLine() / r.dots_per_character;
+  const std::int64_t in_frame = dots % r.DotsPerFrame();
+  const std::int64_t line = in_frame / r.DotsPerLine();
+  const std::int64_t character = (in_frame - line * r.DotsPerLine()) / r.dots_per_character;
+  const bool text = line < r.lines_shown && character < r.characters_shown;
+  const bool retrace =
+      line >= r.retrace_first_line && line < r.retrace_first_line + r.retrace_lines;
+  const std::uint8_t status =
+      static_cast<std::uint8_t>((text ? 0x00 : 0x01) | (retrace ? 0x08 : 0x00));
   // The status changes where a shown line's text ends, where the next shown line begins, and
   // where the vertical retrace begins and ends; the blank lines around it show one value.
   std::int64_t next = 0;  // the dot of the change, from the frame's start
-  if (line < r.lines_shown && character < r.characters_shown) {
+  if (text) {
     next = line * r.DotsPerLine() + r.characters_shown * r.dots_per_character;
   } else if (line + 1 < r.lines_shown) {
     next = (line + 1) * r.DotsPerLine();
@@ -81,7 +79,25 @@ Time InputStatusChangeAfter(const Raster& r, Time t) {
   } else {
     next = r.DotsPerFrame();  // the next frame's first line
   }
-  return DotTime(r, frame + next);
+  return StatusSpan{t, DotTime(r, dots - in_frame + next), status};
+}
+
+}  // namespace
+
+StatusSpan InputStatusSpanAt(const Raster& r, Time t) {
+  if (&r == &kVgaRaster) return SpanOn(kVgaRaster, t);
+  if (&r == &kEgaRaster) return SpanOn(kEgaRaster, t);
+  if (&r == &kCgaRaster) return SpanOn(kCgaRaster, t);
+  if (&r == &kMdaRaster) return SpanOn(kMdaRaster, t);
+  return SpanOn(r, t);
+}
+
+std::uint8_t InputStatusAt(const Raster& r, Time t) {
+  return InputStatusSpanAt(r, t).value;
+}
+
+Time InputStatusChangeAfter(const Raster& r, Time t) {
+  return InputStatusSpanAt(r, t).until;
 }
 
 std::uint8_t VgaInputStatusAt(Time t) {
@@ -93,7 +109,12 @@ Time VgaInputStatusChangeAfter(Time t) {
 }
 
 Time Vga::ReadStableUntil(std::uint16_t port, Time now) {
-  return port == Base() + 0x0A ? InputStatusChangeAfter(raster_, now) : now;
+  return port == Base() + 0x0A ? StatusAt(now).until : now;
+}
+
+const StatusSpan& Vga::StatusAt(Time t) {
+  if (t < status_.from || t >= status_.until) status_ = InputStatusSpanAt(raster_, t);
+  return status_;
 }
 
 Vga::Vga(const Clock& clock, PortBus& ports, VideoAdapter adapter, bool monochrome)
@@ -148,7 +169,7 @@ bool Vga::ReadsBack(std::uint16_t port) const {
 
 std::uint8_t Vga::ReadStatus() {
   attribute_expects_data_ = false;  // a status read sends 3C0h back to its index state
-  const std::uint8_t status = InputStatusAt(raster_, clock_.Now());
+  const std::uint8_t status = StatusAt(clock_.Now()).value;
   // The monochrome adapter's bits 7-4 are not driven.
   return adapter_ == VideoAdapter::kMda ? static_cast<std::uint8_t>(0xF0 | status) : status;
 }

@@ -64,6 +64,13 @@ const Raster& RasterOf(VideoAdapter adapter);
 // Input status #1 as the raster gives it at time t: bit 0 display disabled, bit 3 vertical
 // retrace (when the raster shows one), the other bits 0.
 std::uint8_t InputStatusAt(const Raster& raster, Time t);
+// Input status #1 at t and the span of time from t over which it holds: `until` is the first
+// picosecond at which it differs.
+struct StatusSpan {
+  Time from = 1, until = 0;  // the default is empty
+  std::uint8_t value = 0;
+};
+StatusSpan InputStatusSpanAt(const Raster& raster, Time t);
 // The first time after t at which input status #1 differs from its value at t.
 Time InputStatusChangeAfter(const Raster& raster, Time t);
 
@@ -148,6 +155,11 @@ class Vga : public PortDevice {
   const Raster& raster_;
   std::uint8_t misc_output_ = 0x67;  // colour addresses, 28 MHz clock, 400-line polarity
   std::uint64_t changes_ = 0;
+  // Input status #1 from the last time it was worked out, and the span of emulated time over
+  // which it holds: a program that waits for a retrace reads it many times within one span,
+  // and each working out is a few 64-bit divisions.
+  StatusSpan status_;
+  const StatusSpan& StatusAt(Time t);
   std::array<std::uint8_t, kCrtcRegisters> crtc_{};
   std::uint8_t crtc_index_ = 0;
   std::array<std::uint8_t, kAttributeRegisters> attribute_{};

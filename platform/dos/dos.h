@@ -156,6 +156,13 @@ class Dos {
   DosResult<std::uint16_t> Write(std::uint16_t handle, std::span<const std::uint8_t> data);
   // 42h: origin 0 start, 1 current, 2 end; the new position.
   DosResult<std::uint32_t> Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t origin);
+  // The writes to `handle` that follow one another are gathered and go to the host in large
+  // writes (write_behind.h) when it is a regular host file; a program that writes a file a
+  // line at a time asks it (a print job). Other host programs see the bytes once DOS is used
+  // for anything else or the file is closed, and a host refusal (a full disk) is reported by a
+  // later write or by the close. No DOS function: it costs no emulated time and changes
+  // nothing the program can see but that.
+  void GatherWrites(std::uint16_t handle);
 
   // 0Ch: empties the type-ahead buffer, then runs console function `function` (01h, 06h, 07h,
   // 08h, 0Ah); any other value only empties. The result is the function's AL (00h for 06h

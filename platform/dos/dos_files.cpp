@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "platform/core/costs.h"
 #include "platform/core/machine.h"
@@ -45,8 +46,30 @@ int HostFlags(std::uint8_t access) {
 }  // namespace
 
 OpenFile::~OpenFile() {
+  // A file still open when its program or the machine goes keeps what was written to it.
+  gathered.Flush();
   if (fd >= 0) ::close(fd);
 }
+
+void Dos::State::SendGathered() {
+  const std::shared_ptr<OpenFile> file = gathering.lock();
+  gathering.reset();
+  if (!file) return;
+  const WriteBehind::Outcome sent = file->gathered.Flush();
+  // The program hears of a refusal at its next write to the file, or at its close.
+  if (file->unreported == WriteBehind::Outcome::kWritten) file->unreported = sent;
+}
+
+namespace {
+
+// What a write reports for a send the host refused: a full disk as no bytes written, as DOS
+// does, anything else as access denied.
+DosResult<std::uint16_t> Refused(WriteBehind::Outcome outcome) {
+  if (outcome == WriteBehind::Outcome::kDiskFull) return {0};
+  return {0, DosError::kAccessDenied};
+}
+
+}  // namespace
 
 std::filesystem::path Dos::State::CurrentDirectory() const {
   const std::string& configured = machine.settings().current_directory;
@@ -109,6 +132,7 @@ void Dos::ServeFromMemory(std::string_view path, std::vector<std::uint8_t> bytes
 
 DosResult<std::uint16_t> Dos::Open(std::string_view path, std::uint8_t access) {
   machine_.Spend(cost::kDosService);
+  state_->SendGathered();
   // The sharing-mode bits (4-6) mean nothing on a machine that runs one program at a time.
   access &= 0x07;
   if (access > 2) return {0, DosError::kInvalidAccess};
@@ -135,6 +159,7 @@ DosResult<std::uint16_t> Dos::Open(std::string_view path, std::uint8_t access) {
 
 DosResult<std::uint16_t> Dos::Create(std::string_view path) {
   machine_.Spend(cost::kDosService);
+  state_->SendGathered();
   if (IsInvalidDosName(path)) return {0, kInvalidNameError};
   if (const auto device = CharacterDeviceNamed(path)) {
     return state_->InstallHandle(state_->OpenDevice(*device, 2));
@@ -151,11 +176,18 @@ DosResult<std::uint16_t> Dos::Create(std::string_view path) {
 
 DosError Dos::Close(std::uint16_t handle) {
   machine_.Spend(cost::kDosService);
-  if (!state_->FileOf(handle)) return DosError::kInvalidHandle;
+  state_->SendGathered();
+  OpenFile* file = state_->FileOf(handle);
+  if (!file) return DosError::kInvalidHandle;
   Process& process = state_->current();
   DosError error = DosError::kNone;
+  // Writes the host refused after they were reported written fail the close.
+  if (file->unreported != WriteBehind::Outcome::kWritten) {
+    file->unreported = WriteBehind::Outcome::kWritten;
+    error = DosError::kAccessDenied;
+  }
   // The last handle of a port ends its job (handles a child inherited share it).
-  if (process.handles[handle].use_count() == 1)
+  if (process.handles[handle].use_count() == 1 && error == DosError::kNone)
     error = state_->FinishDeviceJob(*process.handles[handle]);
   process.handles[handle].reset();
   machine_.memory().Write8(process.psp, static_cast<std::uint16_t>(0x18 + handle), kFreeHandle);
@@ -164,6 +196,7 @@ DosError Dos::Close(std::uint16_t handle) {
 
 DosResult<std::uint16_t> Dos::Read(std::uint16_t handle, std::span<std::uint8_t> buffer) {
   machine_.Spend(cost::kDosService);
+  state_->SendGathered();
   OpenFile* file = state_->FileOf(handle);
   if (!file) return {0, DosError::kInvalidHandle};
   if (file->access == 1) return {0, DosError::kAccessDenied};
@@ -196,6 +229,14 @@ DosResult<std::uint16_t> Dos::Write(std::uint16_t handle, std::span<const std::u
   if (!file) return {0, DosError::kInvalidHandle};
   if (file->access == 0) return {0, DosError::kAccessDenied};
   data = data.first(std::min<std::size_t>(data.size(), 0xFFFF));
+  const bool follows = !data.empty() && file->fd >= 0 && state_->gathering.lock().get() == file &&
+                       file->gathered.Follows(file->fd, file->position);
+  if (!follows) state_->SendGathered();
+  if (file->unreported != WriteBehind::Outcome::kWritten) {
+    const WriteBehind::Outcome outcome =
+        std::exchange(file->unreported, WriteBehind::Outcome::kWritten);
+    return Refused(outcome);
+  }
   if (file->device) return state_->DeviceWrite(*file, data);
   if (data.empty()) {
     // A write of no bytes sets the file's length to the position, as on DOS.
@@ -203,6 +244,14 @@ DosResult<std::uint16_t> Dos::Write(std::uint16_t handle, std::span<const std::u
     return {0};
   }
   if (file->position > kLargestFilePosition - data.size()) return {0};  // disk full
+  if (file->gathers) {
+    const WriteBehind::Outcome outcome = file->gathered.Add(file->fd, file->position, data);
+    if (outcome != WriteBehind::Outcome::kWritten) return Refused(outcome);
+    if (file->gathered.Pending()) state_->gathering = state_->current().handles[handle];
+    file->position += static_cast<std::uint32_t>(data.size());
+    machine_.Spend(cost::kDosTransferPerByte * static_cast<std::int64_t>(data.size()));
+    return {static_cast<std::uint16_t>(data.size())};
+  }
   ssize_t put = ::pwrite(file->fd, data.data(), data.size(), file->position);
   // A host file without positions (a pipe, a terminal) takes the bytes where it stands.
   if (put < 0 && errno == ESPIPE) put = ::write(file->fd, data.data(), data.size());
@@ -214,8 +263,18 @@ DosResult<std::uint16_t> Dos::Write(std::uint16_t handle, std::span<const std::u
   return {static_cast<std::uint16_t>(put)};
 }
 
+void Dos::GatherWrites(std::uint16_t handle) {
+  OpenFile* file = state_->FileOf(handle);
+  if (!file || file->fd < 0) return;
+  // Only a regular file, whose place a write names: a pipe or a terminal behind a handle
+  // takes its bytes as they come.
+  struct stat info {};
+  file->gathers = ::fstat(file->fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 DosResult<std::uint32_t> Dos::Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t origin) {
   machine_.Spend(cost::kDosService);
+  state_->SendGathered();
   OpenFile* file = state_->FileOf(handle);
   if (!file) return {0, DosError::kInvalidHandle};
   if (origin > 2) return {0, DosError::kInvalidFunction};

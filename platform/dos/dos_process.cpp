@@ -269,8 +269,10 @@ class AtScopeEnd {
 
 DosError Dos::Exec(std::string_view path, std::string_view tail) {
   machine_.Spend(cost::kDosService);
-  // The child may run long or take the terminal: the reading place is written before it goes.
+  // The child may run long or take the terminal: the reading place is written before it goes,
+  // and so are a file's writes gathered (the child may read the file).
   machine_.WritePendingHostState();
+  state_->SendGathered();
   State& state = *state_;
   if (IsInvalidDosName(path)) return kInvalidNameError;
   const std::filesystem::path host = HostPathFor(path, state.CurrentDirectory());
@@ -366,6 +368,7 @@ std::uint16_t Dos::ChildStatus() {
 
 [[noreturn]] void Dos::Terminate(std::uint8_t code) {
   machine_.Spend(cost::kDosService);
+  state_->SendGathered();
   state_->EndProgram(code, 0);
 }
 

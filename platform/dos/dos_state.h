@@ -18,6 +18,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_services.h"
+#include "platform/dos/write_behind.h"
 
 namespace platform {
 
@@ -37,6 +38,11 @@ struct OpenFile {
   std::shared_ptr<const std::vector<std::uint8_t>> memory;
   std::uint32_t position = 0;
   std::uint8_t access = 2;  // 0 read, 1 write, 2 both
+  // Writes to a regular host file gathered for the host (write_behind.h), and what the host
+  // made of the last send that the program has not been told of yet.
+  WriteBehind gathered;
+  WriteBehind::Outcome unreported = WriteBehind::Outcome::kWritten;
+  bool gathers = false;  // Dos::GatherWrites
   std::uint8_t system_index =
       0;  // its number in the system file table, as the PSP's table holds it
 };
@@ -80,6 +86,10 @@ struct Dos::State {
 
   // ---- files and devices (dos_files.cpp, dos_devices.cpp) ----
   std::vector<std::weak_ptr<OpenFile>> system_files;
+  // The one file whose writes are gathered, if any: every DOS service but a write that
+  // follows them sends them first (SendGathered).
+  std::weak_ptr<OpenFile> gathering;
+  void SendGathered();
   std::map<CharDevice, std::string> captured_output;
   // Files served from memory, by MemoryFileKey of their DOS path.
   std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> memory_files;

@@ -57,7 +57,7 @@ Time HeadlessFrontend::Wait(Machine& machine, Time deadline, WaitReason reason) 
     starved_since_ = -1;
     return std::min(deadline, script_.front().when);  // the next input is still to come
   }
-  if (reason != WaitReason::kInput) return deadline;
+  if (reason == WaitReason::kHalt) return deadline;
   if (on_starved_) {
     on_starved_();  // the test takes its turn; it may script more input
     return machine.Now();

@@ -78,6 +78,7 @@ void Machine::Reset() {
   call_.interrupt_flag = true;
   pacing_ = settings_.pacing;
   empty_polls_ = 0;
+  resting_ = false;
   call_.since_pace = 0;
   Wire();
 }

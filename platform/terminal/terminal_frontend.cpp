@@ -40,6 +40,11 @@ constexpr auto kReadInterval = milliseconds(1);
 // The sleep after a frame before the host state's file work: whoever reads the terminal takes
 // a frame in within a fraction of this.
 constexpr auto kHostStateDelay = milliseconds(1);
+// The longest a program at rest sleeps without a look at the clock: the ticks it slept through
+// run when it wakes (the viewer's page: about 3 us each from a cold wake, 0.26 ms for these 91),
+// so this bounds the work that comes before the answer to a key after a long rest, while the
+// process wakes once in this.
+constexpr auto kRestLimit = std::chrono::seconds(5);
 // Pointer motion reaches the machine at most once a frame: a hand moving across the screen
 // sends a report per cell, and the driver redraws its pointer for each one it gets.
 constexpr auto kMoveInterval = kFrameInterval;
@@ -100,6 +105,7 @@ TerminalOptions TerminalOptions::FromEnvironment(int input_fd, int output_fd) {
 
 TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
     : options_(options),
+      host_(options.host_time != nullptr ? options.host_time : &steady_time_),
       decoder_(options.profile.kind, WheelTurns::kArrowKeys, options.profile.locale),
       renderer_(options.profile.glyphs, options.profile.colours, options.profile.cursor_shapes),
       motion_(kMoveInterval) {
@@ -169,7 +175,7 @@ void TerminalFrontend::CloseFiles() {
 [[gnu::hot]] void TerminalFrontend::StartTime(Machine& machine) {
   if (time_started_) return;
   time_started_ = true;
-  real_origin_ = HostClock::now();
+  real_origin_ = host_->Now();
   emulated_origin_ = machine.Now();
   running_since_ = real_origin_;
 }
@@ -188,6 +194,19 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   if (RealTimeOf(machine.Now()) <= now) return;
   real_origin_ = now;
   emulated_origin_ = machine.Now();
+}
+
+void TerminalFrontend::BeginCatchUp(HostClock::time_point rested_at, HostClock::time_point now) {
+  const auto longest = rested_at + kRestLimit + kMaxLag;
+  if (now > longest) real_origin_ += now - longest;
+  catching_up_ = true;
+  caught_up_at_ = EmulatedTimeOf(now);
+  catch_up_started_ = now;
+}
+
+void TerminalFrontend::EndCatchUp() {
+  catching_up_ = true;
+  real_origin_ += host_->Now() - catch_up_started_;
 }
 
 [[gnu::hot]] Pacing TerminalFrontend::FollowPacing(Machine& machine, HostClock::time_point now) {
@@ -210,10 +229,11 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   // Right after a wait that found the terminal quiet, the program's polls come microseconds
   // apart: the terminal is looked at again at the next pacing point or wait, at most
   // kCallsPerPace platform calls on, and no clock is read for each poll until then.
-  if (quiet_since_wait_) return;
+  // While the ticks of a rest run, input waits for them.
+  if (quiet_since_wait_ || catching_up_) return;
   in_frontend_ = true;
   StartTime(machine);
-  const auto now = HostClock::now();
+  const auto now = host_->Now();
   if (now - last_read_ >= kReadInterval) ReadInput(machine);
   in_frontend_ = false;
 }
@@ -223,14 +243,14 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   in_frontend_ = true;
   quiet_since_wait_ = false;
   StartTime(machine);
-  auto now = HostClock::now();
-  if (now - last_read_ >= kReadInterval) ReadInput(machine);
+  auto now = host_->Now();
+  if (!catching_up_ && now - last_read_ >= kReadInterval) ReadInput(machine);
   const auto emulated_at = RealTimeOf(machine.Now());
   if (FollowPacing(machine, now) == Pacing::kExact && emulated_at > now + kLead) {
     SleepUntil(emulated_at);
     ReadInput(machine);
-    now = HostClock::now();
-  } else if (emulated_at < now - kMaxLag) {
+    now = host_->Now();
+  } else if (!catching_up_ && emulated_at < now - kMaxLag) {
     real_origin_ += now - emulated_at;
   }
   RingBellForNewBeeps(machine);
@@ -238,11 +258,20 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   in_frontend_ = false;
 }
 
-[[gnu::hot]] Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason) {
+[[gnu::hot]] Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason reason) {
   if (!active_ || in_frontend_) return deadline;
   in_frontend_ = true;
   StartTime(machine);
-  const auto start = HostClock::now();
+  if (catching_up_) {
+    if (deadline <= caught_up_at_) {
+      // A tick slept through: it runs now, at host speed, as it would have then.
+      quiet_since_wait_ = true;
+      in_frontend_ = false;
+      return deadline;
+    }
+    EndCatchUp();
+  }
+  const auto start = host_->Now();
   // Responsive: the work done since the last wait took host time only; from here the clock
   // goes on at the real rate. Exact: the program may run a few milliseconds ahead.
   const bool exact = FollowPacing(machine, start) == Pacing::kExact;
@@ -251,6 +280,10 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
   // The program stops here: let the user see what it drew before it waits.
   RefreshAtWait(machine, start);
   const auto deadline_at = RealTimeOf(deadline) - (exact ? kLead : HostClock::duration::zero());
+  // At rest the deadline is no reason to wake: the sleep lasts until input or the limit, and
+  // the ticks it passes run when it ends.
+  const bool rest = reason == WaitReason::kRest && !exact;
+  const auto wake_at = rest ? start + kRestLimit : deadline_at;
   Time result = deadline;
   bool delivered = false;
   // The host clock is read once a pass, when the sleep ends: a time that is a little old
@@ -269,9 +302,14 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
     const bool may_have_input = input_ready_ || now - last_read_ >= kReadInterval ||
                                 decoder_.HasPending() || motion_.DueAt().has_value();
     if (may_have_input) {
+      if (rest && EmulatedTimeOf(now) >= deadline) {
+        // Input came after ticks that have not run yet: they run first.
+        BeginCatchUp(start, now);
+        break;
+      }
       if (ReadInput(machine)) {
         delivered = true;
-        now = HostClock::now();
+        now = host_->Now();
         // The emulated time of this moment, within what the machine may advance to.
         result = std::clamp(EmulatedTimeOf(now), machine.Now(), std::max(deadline, machine.Now()));
         break;
@@ -279,8 +317,11 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
       now = last_read_;
     }
     if (frame_held_ && now >= last_frame_ + kFrameInterval) Refresh(machine, now);
-    if (now >= deadline_at) break;
-    auto wake = deadline_at;
+    if (now >= wake_at) {
+      if (rest) BeginCatchUp(start, now);
+      break;
+    }
+    auto wake = wake_at;
     if (frame_held_) wake = std::min(wake, last_frame_ + kFrameInterval);
     if (decoder_.HasPending()) wake = std::min(wake, last_byte_ + InputDecoder::kEscapeTimeout);
     if (const auto move_at = motion_.DueAt()) wake = std::min(wake, *move_at);
@@ -308,7 +349,7 @@ Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
 }
 
 bool TerminalFrontend::ReadInput(Machine& machine) {
-  const auto now = HostClock::now();
+  const auto now = host_->Now();
   last_read_ = now;
   // In raw mode a read that finds nothing gives 0 bytes, as one at the input's end does; after
   // epoll_wait() said there was input, nothing can mean only the end.
@@ -370,7 +411,7 @@ bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& 
 }
 
 bool TerminalFrontend::DeliverDueMove(Machine& machine) {
-  const std::optional<MouseEvent> move = motion_.Due(HostClock::now());
+  const std::optional<MouseEvent> move = motion_.Due(host_->Now());
   if (!move) return false;
   machine.mouse().HandleEvent(*move);
   input_since_frame_ = true;
@@ -379,14 +420,13 @@ bool TerminalFrontend::DeliverDueMove(Machine& machine) {
 
 [[gnu::hot]] TerminalFrontend::HostClock::time_point TerminalFrontend::SleepUntil(
     HostClock::time_point until) {
-  const auto now = HostClock::now();
+  const auto now = host_->Now();
   if (until <= now) return now;
   // epoll_wait() counts whole milliseconds: round up, so that a wake-up is never early.
   const auto wait = std::chrono::ceil<milliseconds>(until - now);
   epoll_event events[2];
-  const int ready = epoll_wait(watch_fd_, events, 2,
-                               static_cast<int>(std::min<milliseconds::rep>(wait.count(), 1000)));
-  const auto woke = HostClock::now();
+  const int ready = host_->Sleep(watch_fd_, events, std::min<milliseconds>(wait, kRestLimit));
+  const auto woke = host_->Now();
   if (ready == 0) {
     last_read_ = woke;  // nothing came in: as good as a read that found nothing
     return woke;

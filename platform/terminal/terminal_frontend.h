@@ -10,8 +10,15 @@
 // written) ends the process as SIGHUP does, whether or not SIGHUP is ignored: nothing could
 // show the program or reach it any more.
 //
-// Host time enters the model here only: steady_clock, mapped to emulated time when the
-// frontend first sees the machine.
+// A program at rest (WaitReason::kRest: it waits for input and nothing it does until then can
+// be seen) is not woken at each timer tick: the frontend sleeps until input, a resize or a
+// signal, or at most kRestLimit, and then runs the ticks slept through at host speed, every
+// event and handler in turn, before the input that woke it goes in. Emulated time, and all
+// that the program can read of it, comes out as it would have had the process woken at each
+// tick.
+//
+// Host time enters the model here only: steady_clock (or a test's clock, TerminalOptions),
+// mapped to emulated time when the frontend first sees the machine.
 #pragma once
 
 #include <termios.h>
@@ -24,6 +31,7 @@
 #include "platform/core/frontend.h"
 #include "platform/core/settings.h"
 #include "platform/pc/host_key_queue.h"
+#include "platform/terminal/host_time.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/motion_coalescer.h"
 #include "platform/terminal/renderer.h"
@@ -35,6 +43,9 @@ struct TerminalOptions {
   int input_fd = 0;
   int output_fd = 1;
   TerminalProfile profile;
+  // Where host time comes from; null: the host's own clock and sleeps. A test's clock must
+  // outlive the frontend.
+  HostTime* host_time = nullptr;
 
   // The profile from the environment, the locale and TERM's description.
   static TerminalOptions FromEnvironment(int input_fd, int output_fd);
@@ -56,7 +67,7 @@ class TerminalFrontend final : public Frontend {
   void Pace(Machine& machine) override;
 
  private:
-  using HostClock = std::chrono::steady_clock;
+  using HostClock = HostTime::Clock;
 
   // Registers the terminal and the resize pipe for the sleeps; false when that failed.
   bool WatchForInput();
@@ -73,6 +84,13 @@ class TerminalFrontend final : public Frontend {
   bool Deliver(Machine& machine, const std::vector<InputEvent>& events);
   // Emulated time at the machine's present is taken as real time now, when it is ahead.
   void ForgiveLead(Machine& machine, HostClock::time_point now);
+  // A rest that began at `rested_at` ended at `now`: the ticks up to the emulated time of
+  // `now` are to run before anything else. A rest that lasted far beyond its limit (the
+  // process was stopped) makes up only the limit, as a lag while running is not made up.
+  void BeginCatchUp(HostClock::time_point rested_at, HostClock::time_point now);
+  // The ticks slept through have run: the host time they took is the program's work, which
+  // emulated time does not wait for, so the input that woke the rest goes in at its own time.
+  void EndCatchUp();
   // Notes the running program's pacing; a change forgives the lead of the one before.
   Pacing FollowPacing(Machine& machine, HostClock::time_point now);
   // Hands the machine the motion kept back, once a frame's time has passed since the last.
@@ -95,6 +113,8 @@ class TerminalFrontend final : public Frontend {
   Modifiers HeldModifiers();
 
   TerminalOptions options_;
+  SteadyHostTime steady_time_;
+  HostTime* host_;  // options_.host_time, else steady_time_
   InputDecoder decoder_;
   Renderer renderer_;
   MotionCoalescer motion_;
@@ -130,6 +150,11 @@ class TerminalFrontend final : public Frontend {
   // The last wait ended at its deadline with nothing come in, and the program has not reached
   // a pacing point or another wait since: its polls leave the terminal alone.
   bool quiet_since_wait_ = false;
+  // A rest has ended and the ticks slept through are being run: each wait whose deadline is
+  // not past caught_up_at_ returns at once, and no input is read until they have all run.
+  bool catching_up_ = false;
+  Time caught_up_at_ = 0;
+  HostClock::time_point catch_up_started_{};
   // What the renderer's last frame (the screen the terminal shows) was made from: while the
   // machine's version is the same, so is its screen.
   ScreenVersion shown_version_;

@@ -74,10 +74,11 @@ int SignalIndex(int sig) {
 }
 
 // What the process leaves as it ends by a signal or a hang-up: the terminal given back, the
-// reading place saved and not yet written (staged_state.h) written, and the print commands and
-// programs the run started ended with it.
+// reading place saved and not yet written and a file's writes gathered and not yet sent
+// (staged_state.h) written, and the print commands and programs the run started ended with it.
 void LeaveAsTheProcessEnds() {
   RestoreOnce();
+  WriteStagedOutput();
   WriteStagedState();
   EndAllChildGroups();
 }
@@ -152,6 +153,7 @@ void OnContinue(int) {
 
 void RestoreAtExit() {
   RestoreTerminalNow();
+  WriteStagedOutput();
   WriteStagedState();
 }
 

@@ -72,6 +72,26 @@ TEST(VgaStatusChange, IsTheFirstTimeTheValueDiffers) {
   }
 }
 
+// The chip keeps the last status it worked out for the span it holds: read through the port at
+// times close together (several reads within one span, the next read at its last picosecond
+// or its first) and far apart, it gives what the raster gives at each time.
+TEST(VgaStatusRead, AgreesWithTheRasterAtEveryRead) {
+  Clock clock;
+  PortBus ports;
+  Vga vga(clock, ports, VideoAdapter::kVga, false);
+  const Time steps[] = {1, 700, Dot(1), 31'000, Dot(3) - 5, 1'000'000, Dot(900), 1};
+  std::size_t k = 0;
+  while (clock.Now() < Dot(2 * 449 * 900)) {
+    const Time t = clock.Now();
+    ASSERT_EQ(vga.ReadPort(0x3DA), VgaInputStatusAt(t)) << t;
+    ASSERT_EQ(vga.ReadStableUntil(0x3DA, t), VgaInputStatusChangeAfter(t)) << t;
+    // Now and then to the span's last picosecond, then across its end.
+    const Time next = k % 5 == 4 ? VgaInputStatusChangeAfter(t) - 1 : t + steps[k % 8];
+    clock.AdvanceTo(next);
+    ++k;
+  }
+}
+
 class VgaFixture : public ::testing::Test {
  protected:
   VgaFixture() : m(FixedSettings()), vga(m.vga()) { m.Cli(); }

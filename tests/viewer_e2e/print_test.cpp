@@ -19,6 +19,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/param_names.h"
 #include "tests/support/watchdog.h"
 #include "viewer_run.h"
@@ -311,6 +312,43 @@ TEST(Print, AFullDeviceIsAWriteErrorNeverASuccess) {
   run.Press(keys::kEnter);
   EXPECT_EQ(run.Screen(), page);
 }
+
+// A file job's lines reach the host in large writes: a job of any length arrives whole at its
+// end, and one that the host stops taking (a full disk, here the size a process may write) is
+// the write error, reported by the write during which the lines went out or by the job's end,
+// the file holding the job's start.
+struct FileJobCase {
+  const char* name;
+  int lines;
+  rlim_t room;  // RLIM_INFINITY: no limit
+};
+
+class PrintFileJob : public ::testing::TestWithParam<FileJobCase> {};
+
+TEST_P(PrintFileJob, ArrivesWholeOrEndsInTheWriteError) {
+  const FileJobCase& c = GetParam();
+  ViewerRun run(PrintBook(NumberedLines(c.lines)));
+  {
+    const marqelot_test::FileSizeLimit limit(c.room);
+    PrintToFile(run, "SORTIE.TXT");
+  }
+  const std::string whole = Job(NumberedLines(c.lines), {}, 59);
+  const std::string file = ReadFile(run.directory() / "SORTIE.TXT");
+  if (c.room == RLIM_INFINITY) {
+    EXPECT_FALSE(Shows(run, "Probl\u00e8me en impression - abandon.")) << run.Screen();
+    EXPECT_EQ(file, whole);
+    return;
+  }
+  ASSERT_TRUE(Shows(run, "Probl\u00e8me en impression - abandon.")) << run.Screen();
+  EXPECT_EQ(file, whole.substr(0, c.room));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PrintFileJob,
+                         ::testing::Values(FileJobCase{"Short", 300, RLIM_INFINITY},
+                                           FileJobCase{"LongerThanASend", 4000, RLIM_INFINITY},
+                                           FileJobCase{"NoRoomForItsEnd", 300, 3000},
+                                           FileJobCase{"NoRoomInTheMiddle", 4000, 20'000}),
+                         marqelot_test::RowNamedBy<&FileJobCase::name>());
 
 // A book whose Introduction is the script `lines`, with "Annexe" to print (one line, the
 // header of Job) and "Sommaire" to go back to when the script ends.

@@ -101,6 +101,10 @@ void ViewerRun::PressLater(platform::KeyStroke key, int milliseconds) {
   frontend_.KeyAt(machine_->Now() + platform::Milliseconds(milliseconds), key);
 }
 
+void ViewerRun::PressAt(platform::KeyStroke key, platform::Time when) {
+  frontend_.KeyAt(when, key);
+}
+
 void ViewerRun::Type(std::string_view text) {
   for (char c : text) Press(keys::Char(c));
 }

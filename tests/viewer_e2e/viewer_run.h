@@ -53,6 +53,8 @@ class ViewerRun {
   void Press(platform::KeyStroke key);
   // Queues a key that arrives `milliseconds` of emulated time from now, without running.
   void PressLater(platform::KeyStroke key, int milliseconds);
+  // Queues a key that arrives at emulated time `when`, without running.
+  void PressAt(platform::KeyStroke key, platform::Time when);
   void Type(std::string_view text);
   // A left (or right) click on the 1-based screen cell: pressed, and released 30 ms later.
   void Click(int row, int column, std::uint8_t button = platform::button::kLeft,

@@ -58,6 +58,7 @@ void Fonction::WaitKeyOrClick() {
       }
     }
     if (KeyAvailable()) break;
+    machine_.RestUntilInput();  // nothing held, nothing typed: only input ends this wait
   }
   if (screen_.souris.MousePresent) PutPointerBack();
   FlushKeyboard();
@@ -93,6 +94,8 @@ char Fonction::WaitForMouseChoice(std::uint16_t rowA, std::uint16_t columnA, std
       break;
     }
     if (KeyAvailable()) break;
+    // A button held elsewhere changes nothing: only input ends this wait.
+    machine_.RestUntilInput();
   }
   PutPointerBack();
   return chosen;

@@ -126,6 +126,9 @@ void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code, Inpu
       }
       if (code != 0) break;
       if (dialogs_.fonction.KeyAvailable()) break;
+      // Nothing held and nothing typed: until the next key or mouse event the ticks bring
+      // nothing here, and the host may sleep through them.
+      if (!screen_.souris.LastRead().AnyButton()) machine_.RestUntilInput();
     }
   }
   if (extended == 0 && code == 0) {

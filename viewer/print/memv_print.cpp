@@ -108,6 +108,8 @@ void MemvPrint::PrintChapter() {
     } else {
       if (!IsPortDestination(destination_.View())) {
         machine_.dos().Seek(handle, 0, kFromEnd);
+        // A line at a time: the host takes them in large writes.
+        machine_.dos().GatherWrites(handle);
       }
       SendJob(handle);
     }
@@ -171,16 +173,18 @@ void MemvPrint::SendJob(std::uint16_t handle) {
   // However the loop ended, the page is fed out; the last page gets no footer.
   const std::uint32_t errorsBefore = error_.CriticalErrors();
   const bool fed = Send(handle, kJobEnd);
-  machine_.dos().Close(handle);
+  // DOS may hand a file's last writes to the host only at its close, and hear then that the
+  // host refused them (a full disk).
+  const bool closed = machine_.dos().Close(handle) == platform::DosError::kNone;
   if (!stopped && dialogs_.fonction.KeyAvailable()) {
     // A key while the port waited for the job's end (a printer command that takes its time
     // to finish): the reader gave the job up there.
     aborted_ = true;
     dialogs_.fonction.FlushKeyboard();
     dialogs_.memvMore.MessageBox('E', kStoppedByReader);
-  } else if (!stopped && (!fed || error_.CriticalErrors() != errorsBefore)) {
+  } else if (!stopped && (!fed || !closed || error_.CriticalErrors() != errorsBefore)) {
     // A device that fails only at the end of the job (a spooler that refuses it when the port
-    // is closed) must not pass for a job printed.
+    // is closed, a file whose last lines found the disk full) must not pass for a job printed.
     aborted_ = true;
     dialogs_.memvMore.MessageBox('E', kWriteFailed);
   }

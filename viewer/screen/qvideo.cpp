@@ -188,6 +188,8 @@ void Qvideo::HideCursor() {
 
 std::uint16_t Qvideo::BiosKeyReader(std::uint16_t& code) {
   platform::Regs regs;
+  // A wait for a key alone: the ticks bring nothing until it comes.
+  machine_.RestUntilInput();
   do {
     regs = {};
     regs.set_ah(kPeekKey);
