@@ -139,7 +139,7 @@ TEST_F(BookTool, ListGivesTheIndexInOrder) {
 }
 
 TEST_F(BookTool, ListAlignsNamesByTheirCharacters) {
-  Write(Path("e.book"), "@chapter \xc3\x89t\xc3\xa9\ntype: N\n|x\n");
+  Write(Path("e.book"), "@book\ncontents: none\n@chapter \xc3\x89t\xc3\xa9\ntype: N\n|x\n");
   ASSERT_EQ(
       Tool("build " + Path("e.book") + " -o " + Path("e.exe") + " --viewer " + viewer_).status, 0);
   const ToolRun listed = Tool("list " + Path("e.exe"));
@@ -230,7 +230,8 @@ TEST_F(BookTool, VerifyNamesWhatIsDamaged) {
 }
 
 TEST_F(BookTool, EveryCommandHasHelp) {
-  for (const char* command : {"build", "list", "dump", "verify"}) {
+  for (const char* command :
+       {"build", "watch", "import", "help-source", "list", "dump", "verify"}) {
     for (const char* flag : {"--help", "-h"}) {
       const ToolRun help = Tool(std::string(command) + " " + flag);
       EXPECT_EQ(help.status, 0) << command << " " << flag;

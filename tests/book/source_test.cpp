@@ -24,6 +24,10 @@ ParseResult Parse(const std::string& text) {
   return ParseSource({{"t.book", text}});
 }
 
+// For the books of these tests, which are about something else than the chapter the viewer
+// starts on: a book without Sommaire builds only when its source says it has none.
+const std::string kNoContents = "@book\ncontents: none\n";
+
 std::vector<std::string> Messages(const ParseResult& r) {
   std::vector<std::string> out;
   for (const Diagnostic& d : r.diagnostics) out.push_back(d.ToString());
@@ -102,9 +106,10 @@ TEST(Source, DumpThenBuildGivesTheSameBytes) {
 }
 
 TEST(Source, TheIndexIsSortedByBlankPaddedBytes) {
-  const ParseResult r = Parse(
-      "@chapter b\ntype: T\n|x\n@chapter B\ntype: T\n|x\n"
-      "@chapter Ba\ntype: T\n|x\n@chapter \xc3\xa9t\xc3\xa9\ntype: T\n|x\n");
+  const ParseResult r =
+      Parse(kNoContents +
+            "@chapter b\ntype: T\n|x\n@chapter B\ntype: T\n|x\n"
+            "@chapter Ba\ntype: T\n|x\n@chapter \xc3\xa9t\xc3\xa9\ntype: T\n|x\n");
   ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
   Bytes file = {'M', 'Z', 16, 0, 1, 0};
   file.resize(16);
@@ -270,7 +275,7 @@ TEST(Source, TagReferencesAreReadWithRunsAndTheChaptersAliases) {
 TEST(Source, SharesTakesTheNameAsAChapterLineDoes) {
   // One blank separates the field from the name, as after @chapter: a name that starts with
   // a blank can be shared, and its dump builds again.
-  const ParseResult r = Parse("@chapter  X\ntype: T\n|x\n@chapter Y\nshares:  X\n");
+  const ParseResult r = Parse(kNoContents + "@chapter  X\ntype: T\n|x\n@chapter Y\nshares:  X\n");
   ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
   EXPECT_EQ(r.book.chapters.at(1).sharesBodyOf, " X");
   const std::string dumped = FormatSource(r.book);
@@ -278,7 +283,7 @@ TEST(Source, SharesTakesTheNameAsAChapterLineDoes) {
 }
 
 TEST(Source, AByteOrderMarkAtTheStartIsNoPartOfTheText) {
-  const ParseResult r = Parse("\xEF\xBB\xBF@chapter A\ntype: T\n|x\n");
+  const ParseResult r = Parse("\xEF\xBB\xBF" + kNoContents + "@chapter A\ntype: T\n|x\n");
   ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
   EXPECT_EQ(r.book.chapters.at(0).lines.at(0), "x");
   // Elsewhere it is an ordinary character, which code page 437 cannot hold.
@@ -288,7 +293,7 @@ TEST(Source, AByteOrderMarkAtTheStartIsNoPartOfTheText) {
 TEST(Source, AttributeZeroDIsStoredAsTheViewerReadsIt) {
   // The viewer reads 0Dh 0Dh 0Dh as attribute 0Dh, and 0Dh 0Dh y as attribute 00h that
   // swallows y: \a{0D} must give the first, and a dump must keep the second as it is.
-  const ParseResult r = Parse("@chapter A\ntype: T\n|\\a{0D}x\n");
+  const ParseResult r = Parse(kNoContents + "@chapter A\ntype: T\n|\\a{0D}x\n");
   ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
   EXPECT_EQ(r.book.chapters.at(0).lines.at(0), "\x0D\x0D\x0Dx");
   Book b = r.book;
@@ -319,8 +324,8 @@ TEST(Source, TheFixturesEncodeToTheirRecordedDocuments) {
 }
 
 TEST(Source, AFolderOfFilesIsOneBookWithSharedDefaults) {
-  const ParseResult r = ParseSource(
-      {{"a.book", "@book\ncolours: 0x11 0x22 0x33\n"}, {"b.book", "@chapter B\ntype: N\n|b\n"}});
+  const ParseResult r = ParseSource({{"a.book", "@book\ncolours: 0x11 0x22 0x33\ncontents: none\n"},
+                                     {"b.book", "@chapter B\ntype: N\n|b\n"}});
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.book.chapters.at(0).entry.textAttribute, 0x33);
   EXPECT_EQ(r.book.chapters.at(0).entry.type, 'N');

@@ -100,7 +100,12 @@ class ScriptStack {
     return dir;
   }
   static void WriteBook(const std::string& source, const std::filesystem::path& path) {
-    const book::ParseResult parsed = book::ParseSource({{"test.book", source}});
+    // The interpreter runs a chapter's lines without the viewer's start: these books need no
+    // Sommaire, and say so.
+    const std::string declared = source.find("@chapter Sommaire") == std::string::npos
+                                     ? "@book\ncontents: none\n" + source
+                                     : source;
+    const book::ParseResult parsed = book::ParseSource({{"test.book", declared}});
     if (!parsed.ok()) throw std::runtime_error("test book does not parse");
     book::Bytes file(512, 0);
     file[0] = 'M';

@@ -40,7 +40,10 @@ TEST(ViewerStart, OpensOnSommaireWithoutIntroduction) {
 }
 
 TEST(ViewerStart, BookWithoutSommaireEndsWithExitCodeZeroAfterTheMessage) {
-  ViewerRun run(R"(@chapter Introduction
+  // The writer builds a book without Sommaire only when its source says it has none.
+  ViewerRun run(R"(@book
+contents: none
+@chapter Introduction
 |Sans sommaire.
 )");
   ASSERT_FALSE(run.Finished()) << "the look-up's message waits for a key";

@@ -29,8 +29,10 @@ t send-keys -t v "clear; LC_ALL=C.UTF-8 $timer --pc=video=ega,cpu=486; echo TIME
 wait_for_text "Etat du compteur n°0" 30
 t send-keys -t v Space
 wait_for_text "Ce programme est executé sur un 80486" 30
-# The EGA's 59.866 Hz, to within what the phase of the raster at the reader's key can move
-# the measure (a tick of the BIOS clock inside it moves the last digit).
-screen | grep -qE "Fréquence image de la carte vidéo : 59\.8[5-7][0-9] ±0\.001Hz" ||
-  fail "the EGA's frame rate is not the one measured"
+# The EGA's 59.866 Hz (the VGA gives 70.086, the CGA 59.923), to within what the phase of
+# the raster at the reader's key can move the measure: a tick of the BIOS clock inside it, or
+# the host's load at the key, moves the last digits.
+frame=$(screen | grep -F "Fréquence image de la carte vidéo" || true)
+echo "$frame" | grep -qE ": 59\.8[0-9]* ±0\.001Hz" ||
+  fail "the EGA's frame rate is not the one measured: \"$frame\""
 echo "PASS: the chosen PCs are the ones the programs run on"

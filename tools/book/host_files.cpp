@@ -152,7 +152,8 @@ std::optional<FileId> IdentityOf(const std::string& path) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::string WriteAtomically(const std::string& target, std::span<const std::uint8_t> bytes) {
+std::string WriteAtomically(const std::string& target, std::span<const std::uint8_t> bytes,
+                            bool executable) {
   fs::path path = target;
   std::error_code ec;
   // Through a link to the file it leads to, so that the link stays.
@@ -176,7 +177,7 @@ std::string WriteAtomically(const std::string& target, std::span<const std::uint
   if (std::string error = WriteAll(fd.get(), bytes); !error.empty()) return error;
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd.get(), 0777 & ~mask) != 0) return Reason(errno);
+  if (::fchmod(fd.get(), (executable ? 0777 : 0666) & ~mask) != 0) return Reason(errno);
   if (::fsync(fd.get()) != 0) return Reason(errno);
   if (int error = fd.Close(); error != 0) return Reason(error);
   if (::rename(temporary.c_str(), path.c_str()) != 0) return Reason(errno);

@@ -44,8 +44,10 @@ std::optional<FileId> IdentityOf(const std::string& path);
 // (a link named `target` keeps leading to its file, which is the one replaced). A program
 // running from the old file keeps it; a failure, or Ctrl-C, kill or hang-up meanwhile, leaves
 // `target` as it was and no new file behind. Executable for whoever may read it, as the
-// umask allows. Empty when it worked, else the reason.
-std::string WriteAtomically(const std::string& target, std::span<const std::uint8_t> bytes);
+// umask allows (a book is a program); `executable` false makes a plain file, for a source.
+// Empty when it worked, else the reason.
+std::string WriteAtomically(const std::string& target, std::span<const std::uint8_t> bytes,
+                            bool executable = true);
 
 // The viewer to use when none is given: "marqelot" next to this program, then in the viewer/
 // folder of the build tree this program was built in, then on PATH.

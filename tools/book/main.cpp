@@ -13,7 +13,10 @@
 #include "codepage/cp437.h"
 #include "tools/book/book.h"
 #include "tools/book/host_files.h"
+#include "tools/book/markdown_import.h"
 #include "tools/book/source.h"
+#include "tools/book/source_reference.h"
+#include "tools/book/watch.h"
 
 #ifndef MARQELOT_VERSION
 #define MARQELOT_VERSION "unknown"
@@ -29,6 +32,9 @@ constexpr const char* kUsage =
     "usage: marqelot-book COMMAND ...\n"
     "Makes books for the marqelot viewer: the viewer's program with a document appended.\n"
     "  build SRC -o BOOK [--viewer PATH]   make a book from a source file or folder\n"
+    "  watch SRC -o BOOK [--viewer PATH]   build it again each time the source is saved\n"
+    "  import FILE.md -o SRC               a book source from a Markdown file\n"
+    "  help-source                         the reference of the source's fields and markup\n"
     "  list BOOK                           the chapter index\n"
     "  dump BOOK                           the book's source, on standard output\n"
     "  verify BOOK                         check signature, index and bodies\n"
@@ -42,8 +48,28 @@ constexpr const char* kBuildHelp =
     "rebuilt; it may not be one of the sources.\n"
     "The viewer program is PATH, else the marqelot found next to marqelot-book, then in the\n"
     "viewer/ folder of the build tree marqelot-book was built in, then on PATH.\n"
-    "Errors and warnings are given as file:line:column; warnings do not stop the build.\n"
-    "Options: -o BOOK, --output BOOK, --viewer PATH (also as --output=BOOK, --viewer=PATH).\n";
+    "Errors and warnings are given as file:line:column; warnings do not stop the build,\n"
+    "unless --werror is given: then they fail it as errors do.\n"
+    "Options: -o BOOK, --output BOOK, --viewer PATH (also as --output=BOOK, --viewer=PATH),\n"
+    "--werror.\n";
+constexpr const char* kWatchHelp =
+    "usage: marqelot-book watch SRC -o BOOK [--viewer PATH] [--werror]\n"
+    "Builds BOOK from SRC as build does, then again each time a source file is saved, until\n"
+    "Ctrl+C. Each build's result is one line on standard output, its messages go to standard\n"
+    "error. A build that fails leaves the last good book in place; a viewer that has the book\n"
+    "open keeps reading the book it opened.\n";
+constexpr const char* kImportHelp =
+    "usage: marqelot-book import FILE.md -o SRC\n"
+    "Writes a book source (SRC, or standard output for -o -) from a CommonMark file with\n"
+    "GitHub's tables, footnotes, strikethrough and task lists: a chapter for each heading,\n"
+    "Sommaire from its table of contents (or from its headings), links between headings as\n"
+    "links, footnotes as notes. Warnings (FILE.md:LINE) name what the book cannot show as\n"
+    "written. Build the source with marqelot-book build.\n";
+constexpr const char* kHelpSourceHelp =
+    "usage: marqelot-book help-source [--into DOC]\n"
+    "Writes the reference of the source's fields, markup and header tags (Markdown) to\n"
+    "standard output, or into DOC in place of the reference it holds between its marker\n"
+    "lines (docs/book-source.md).\n";
 constexpr const char* kListHelp =
     "usage: marqelot-book list BOOK\nOne line per index entry: name, type, body position, "
     "text lines.\n";
@@ -75,15 +101,21 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 struct BuildOptions {
   std::string source, output, viewer;
+  bool werror = false;  // warnings fail the build
 };
 
-// The options of build, or the exit status of a wrong command line.
-std::optional<int> ReadBuildOptions(const std::vector<std::string>& args, BuildOptions& o) {
+// The options of build (and watch), or the exit status of a wrong command line.
+std::optional<int> ReadBuildOptions(const std::string& command,
+                                    const std::vector<std::string>& args, BuildOptions& o) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string* value = nullptr;
     std::string inline_value;
     bool has_inline = false;
+    if (a == "--werror") {
+      o.werror = true;
+      continue;
+    }
     if (a == "-o" || a == "--output") {
       value = &o.output;
     } else if (a == "--viewer") {
@@ -97,22 +129,22 @@ std::optional<int> ReadBuildOptions(const std::vector<std::string>& args, BuildO
       inline_value = a.substr(2);
       has_inline = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      return Misuse("build", "unknown option " + a);
+      return Misuse(command, "unknown option " + a);
     } else if (o.source.empty()) {
       o.source = a;
       continue;
     } else {
-      return Misuse("build", "one source only: " + o.source + " is the source, then " + a);
+      return Misuse(command, "one source only: " + o.source + " is the source, then " + a);
     }
     if (!has_inline) {
-      if (i + 1 >= args.size()) return Misuse("build", a + " needs a file name after it");
+      if (i + 1 >= args.size()) return Misuse(command, a + " needs a file name after it");
       inline_value = args[++i];
     }
-    if (inline_value.empty()) return Misuse("build", a + " needs a file name");
+    if (inline_value.empty()) return Misuse(command, a + " needs a file name");
     *value = inline_value;
   }
-  if (o.source.empty()) return Misuse("build", "no source given");
-  if (o.output.empty()) return Misuse("build", "no book given: name it with -o BOOK");
+  if (o.source.empty()) return Misuse(command, "no source given");
+  if (o.output.empty()) return Misuse(command, "no book given: name it with -o BOOK");
   return std::nullopt;
 }
 
@@ -168,27 +200,41 @@ std::optional<int> ReadViewer(const std::string& viewer, std::vector<std::uint8_
   return std::nullopt;
 }
 
-int Build(const std::vector<std::string>& args, const char* self) {
-  if (WantsHelp(args)) {
-    std::cout << kBuildHelp;
-    return 0;
-  }
-  BuildOptions o;
-  if (std::optional<int> code = ReadBuildOptions(args, o)) return *code;
+// One build: the source read and checked, its messages printed, the book written.
+book::BuildOutcome BuildBook(const BuildOptions& o, const char* self) {
+  book::BuildOutcome outcome;
+  const auto fail = [&](int status) {
+    outcome.status = status;
+    return outcome;
+  };
   std::vector<std::string> paths;
-  if (std::optional<int> code = SourcePaths(o.source, paths)) return *code;
-  if (std::optional<int> code = CheckOutput(o.output, paths)) return *code;
+  if (std::optional<int> code = SourcePaths(o.source, paths)) return fail(*code);
+  if (std::optional<int> code = CheckOutput(o.output, paths)) return fail(*code);
   std::vector<book::SourceFile> files;
   for (const std::string& path : paths) {
     host::TextReadResult read = host::ReadWholeText(path, host::kMaxSourceBytes);
-    if (!read.error.empty()) return Failure(path, "cannot read: " + read.error);
+    if (!read.error.empty()) {
+      outcome.failure = path + " cannot be read";
+      return fail(Failure(path, "cannot read: " + read.error));
+    }
     files.push_back({path, std::move(read.text)});
   }
   // The book holds all it needs of the source: each file is released once it is read.
   const book::ParseResult parsed = book::ParseSource(std::move(files));
-  for (const book::Diagnostic& d : parsed.diagnostics) std::cerr << d.ToString() << "\n";
-  if (!parsed.ok()) return 1;
-  if (o.viewer.empty()) {
+  for (const book::Diagnostic& d : parsed.diagnostics) {
+    std::cerr << d.ToString() << "\n";
+    ++(d.error ? outcome.errors : outcome.warnings);
+  }
+  outcome.chapters = parsed.book.chapters.size();
+  if (!parsed.ok()) return fail(1);
+  if (o.werror && outcome.warnings != 0) {
+    std::cerr << "marqelot-book: " << outcome.warnings << " warning"
+              << (outcome.warnings == 1 ? "" : "s") << " and --werror: no book written\n";
+    outcome.warningsRefused = true;
+    return fail(1);
+  }
+  std::string viewer = o.viewer;
+  if (viewer.empty()) {
     const host::FoundViewer found = host::FindViewer(self);
     if (found.path.empty()) {
       std::string tried;
@@ -196,16 +242,117 @@ int Build(const std::vector<std::string>& args, const char* self) {
       std::cerr << "marqelot-book build: no viewer program found; give it with --viewer PATH. "
                    "Looked for:"
                 << tried << "\n";
-      return 1;
+      outcome.failure = "no viewer program found";
+      return fail(1);
     }
-    o.viewer = found.path;
+    viewer = found.path;
   }
   std::vector<std::uint8_t> image;
-  if (std::optional<int> code = ReadViewer(o.viewer, image)) return *code;
+  if (std::optional<int> code = ReadViewer(viewer, image)) {
+    outcome.failure = "the viewer program " + viewer + " is refused";
+    return fail(*code);
+  }
   // The document goes straight behind the image: the book is assembled once.
   book::AppendDocument(parsed.book, static_cast<std::uint32_t>(image.size()), image);
-  if (std::string error = host::WriteAtomically(o.output, image); !error.empty())
-    return Failure(o.output, "cannot write: " + error);
+  if (std::string error = host::WriteAtomically(o.output, image); !error.empty()) {
+    outcome.failure = "cannot write " + o.output + ": " + error;
+    return fail(Failure(o.output, "cannot write: " + error));
+  }
+  return outcome;
+}
+
+int Build(const std::vector<std::string>& args, const char* self) {
+  if (WantsHelp(args)) {
+    std::cout << kBuildHelp;
+    return 0;
+  }
+  BuildOptions o;
+  if (std::optional<int> code = ReadBuildOptions("build", args, o)) return *code;
+  return BuildBook(o, self).status;
+}
+
+int Watch(const std::vector<std::string>& args, const char* self) {
+  if (WantsHelp(args)) {
+    std::cout << kWatchHelp;
+    return 0;
+  }
+  BuildOptions o;
+  if (std::optional<int> code = ReadBuildOptions("watch", args, o)) return *code;
+  if (!host::IsDirectory(o.source) && !fs::is_regular_file(o.source))
+    return Failure(o.source, "watch needs a source file or folder (not a pipe or a device)");
+  return book::Watch(
+      o.source, o.output, [&] { return BuildBook(o, self); }, std::cout);
+}
+
+int Import(const std::vector<std::string>& args) {
+  if (WantsHelp(args)) {
+    std::cout << kImportHelp;
+    return 0;
+  }
+  std::string input, output;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-o" || a == "--output") {
+      if (i + 1 >= args.size()) return Misuse("import", a + " needs a file name after it");
+      output = args[++i];
+    } else if (a.rfind("--output=", 0) == 0) {
+      output = a.substr(9);
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Misuse("import", "unknown option " + a);
+    } else if (input.empty()) {
+      input = a;
+    } else {
+      return Misuse("import", "one Markdown file only: " + input + ", then " + a);
+    }
+  }
+  if (input.empty()) return Misuse("import", "no Markdown file given");
+  if (output.empty())
+    return Misuse("import", "no source given: name it with -o SRC (- for standard output)");
+  if (output != "-" && host::IdentityOf(output) &&
+      host::IdentityOf(output) == host::IdentityOf(input))
+    return Failure(output, "is the Markdown file itself: the source would replace it");
+  host::TextReadResult read = host::ReadWholeText(input, host::kMaxSourceBytes);
+  if (!read.error.empty()) return Failure(input, "cannot read: " + read.error);
+  const book::ImportResult imported =
+      book::ImportMarkdown(read.text, fs::path(input).filename().string());
+  for (const book::ImportWarning& w : imported.warnings)
+    std::cerr << input << (w.line > 0 ? ":" + std::to_string(w.line) : "")
+              << ": warning: " << w.message << "\n";
+  if (output == "-") {
+    std::cout << imported.source;
+    return 0;
+  }
+  const std::span<const std::uint8_t> bytes(
+      reinterpret_cast<const std::uint8_t*>(imported.source.data()), imported.source.size());
+  if (std::string error = host::WriteAtomically(output, bytes, false); !error.empty())
+    return Failure(output, "cannot write: " + error);
+  return 0;
+}
+
+int HelpSource(const std::vector<std::string>& args) {
+  if (WantsHelp(args)) {
+    std::cout << kHelpSourceHelp;
+    return 0;
+  }
+  if (args.empty()) {
+    std::cout << book::SourceReference();
+    return 0;
+  }
+  if (args.size() != 2 || args[0] != "--into")
+    return Misuse("help-source", "expected --into DOC or nothing");
+  const std::string& doc = args[1];
+  host::TextReadResult read = host::ReadWholeText(doc, host::kMaxSourceBytes);
+  if (!read.error.empty()) return Failure(doc, "cannot read: " + read.error);
+  const std::optional<std::string> updated =
+      book::WithReference(read.text, book::SourceReference());
+  if (!updated)
+    return Failure(doc, "holds no reference between the marker lines \"" +
+                            std::string(book::kReferenceBegin) + "\" and \"" +
+                            std::string(book::kReferenceEnd) + "\"");
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(updated->data()),
+                                            updated->size());
+  if (std::string error = host::WriteAtomically(doc, bytes, false); !error.empty())
+    return Failure(doc, "cannot write: " + error);
   return 0;
 }
 
@@ -286,6 +433,9 @@ int RunCommand(int argc, char** argv) {
     return 0;
   }
   if (command == "build") return Build(args, argv[0]);
+  if (command == "watch") return Watch(args, argv[0]);
+  if (command == "import") return Import(args);
+  if (command == "help-source") return HelpSource(args);
   if (command == "list") return List(args);
   if (command == "dump") return Dump(args);
   if (command == "verify") return Verify(args);

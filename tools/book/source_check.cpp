@@ -12,6 +12,8 @@ namespace book::detail {
 namespace {
 
 constexpr std::string_view kTagSign = "\xe2\x89\xa1";  // "≡" in UTF-8
+// The cells of a row of the viewer's virtual screen, into which a line is laid out.
+constexpr std::size_t kRowCells = 132;
 
 // A name as a chapter reference: its first 20 bytes, blank-padded.
 container::Name RefName(std::string_view bytes) {
@@ -47,7 +49,8 @@ std::size_t AfterColourEscape(std::string_view line, std::size_t i) {
 
 struct LinkTarget {
   std::string name;
-  std::size_t at = 0;  // the byte that opens the link
+  std::size_t at = 0;     // the byte that opens the link
+  std::size_t shown = 0;  // the characters of its visible text, before the cut to a name's 20
 };
 
 // A link's hidden target: what follows the F0h that comes before its closing character
@@ -85,7 +88,7 @@ std::optional<std::string> HiddenTarget(std::string_view line, std::size_t after
 // target instead. Links that lead nowhere (an empty name) are left out: the viewer looks
 // nothing up for them.
 std::vector<LinkTarget> LinkTargets(std::string_view line, std::uint8_t open, std::uint8_t close) {
-  constexpr std::size_t kColumns = 132;
+  constexpr std::size_t kColumns = kRowCells;
   std::string cells;
   struct Mark {
     std::size_t cell, opener;
@@ -124,12 +127,61 @@ std::vector<LinkTarget> LinkTargets(std::string_view line, std::uint8_t open, st
     if (mark.cell >= kColumns) continue;
     std::string name = cells.substr(mark.cell + 1, 78);
     name = name.substr(0, name.find(static_cast<char>(close)));
+    std::size_t shown = name.size();
     name = name.substr(0, container::kNameSize);
-    if (std::optional<std::string> hidden = HiddenTarget(line, mark.opener + 1, close))
+    if (std::optional<std::string> hidden = HiddenTarget(line, mark.opener + 1, close)) {
       name = std::move(*hidden);
-    if (!name.empty()) targets.push_back({name, mark.opener});
+      shown = 0;
+    }
+    if (!name.empty()) targets.push_back({name, mark.opener, shown});
   }
   return targets;
+}
+
+// The cells a text line takes once laid out (runs expanded, a tab as four blanks, colour
+// escapes and hidden link targets taking none).
+std::size_t LaidOutWidth(std::string_view line, std::uint8_t open, std::uint8_t close) {
+  std::size_t cells = 0;
+  enum { kOutside, kVisible, kHidden } state = kOutside;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto b = static_cast<std::uint8_t>(line[i]);
+    if (b == container::kAttributeByte) {
+      i = AfterColourEscape(line, i);
+      continue;
+    }
+    if (b == container::kRunByte) {
+      if (i + 2 < line.size()) cells += static_cast<std::uint8_t>(line[i + 1]);
+      i += 3;
+      continue;
+    }
+    if (b == open) {
+      state = kVisible;
+    } else if (b == close) {
+      state = kOutside;
+    } else if (b == container::kTagByte && state == kVisible) {
+      state = kHidden;
+      ++i;
+      continue;
+    }
+    if (state != kHidden) cells += b == container::kTab ? 4 : 1;
+    ++i;
+  }
+  return cells;
+}
+
+// A value's text without the blanks that end it.
+std::string_view WithoutTrailingBlanks(std::string_view value) {
+  const std::size_t end = value.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : value.substr(0, end + 1);
+}
+
+// What a cut drops, shown in a message: its first characters.
+std::string Dropped(std::string_view rest) {
+  constexpr std::size_t kShown = 20;
+  std::string shown = "\"";
+  shown += cp437::ToUtf8(rest.substr(0, kShown));
+  shown += rest.size() > kShown ? "...\"" : "\"";
+  return shown;
 }
 
 }  // namespace
@@ -159,6 +211,7 @@ void Parser::CheckReferences() {
     CheckBackground(c, p);
     CheckLinks(c, p, tags);
     CheckMemory(c, p);
+    CheckCuts(c, p, tags);
   }
   CheckStartChapter();
 }
@@ -180,9 +233,11 @@ void Parser::CheckShares(const Chapter& c, const Pending& p, const std::set<std:
     }
     return;
   }
-  if (!owners.count(c.sharesBodyOf))
+  if (!owners.count(c.sharesBodyOf)) {
     ErrorAt(FileOf(p), p.sharesLine, p.sharesColumn,
-            "shares names no earlier chapter with its own body: " + cp437::ToUtf8(c.sharesBodyOf));
+            "shares names no earlier chapter with its own body: " + cp437::ToUtf8(c.sharesBodyOf) +
+                (Exists(RefName(c.sharesBodyOf)) ? "" : DidYouMean(c.sharesBodyOf, nullptr)));
+  }
   if (!c.lines.empty())
     ErrorAt(FileOf(p), p.line, 1, "a chapter that shares a body has no lines of its own");
 }
@@ -231,14 +286,17 @@ void Parser::CheckTags(const Pending& p, const ChapterTags& tags) {
       continue;
     }
     if (tag.namesChapter && !nameRefused_ && !Exists(tags.LookedUp(t.value.substr(0, 20)))) {
-      WarnAt(FileOf(p), t.line, 1, shown + " names no chapter: " + cp437::ToUtf8(t.value));
+      WarnAt(FileOf(p), t.line, 1,
+             shown + " names no chapter: " + cp437::ToUtf8(t.value) +
+                 DidYouMean(container::TrimmedName(tags.LookedUp(t.value.substr(0, 20))), &tags));
     } else if (tag.kind == container::TagKind::kAlias) {
       const std::size_t eq = t.value.find("==");
       if (eq == std::string::npos) {
         WarnAt(FileOf(p), t.line, 1, "alias without \"==\": the viewer ignores it");
       } else if (!nameRefused_ && !Exists(RefName(t.value.substr(eq + 2, 20)))) {
         WarnAt(FileOf(p), t.line, 1,
-               "alias target names no chapter: " + cp437::ToUtf8(t.value.substr(eq + 2)));
+               "alias target names no chapter: " + cp437::ToUtf8(t.value.substr(eq + 2)) +
+                   DidYouMean(t.value.substr(eq + 2, 20), nullptr));
       }
     }
   }
@@ -271,8 +329,13 @@ void Parser::CheckLinks(const Chapter& c, const Pending& p, const ChapterTags& t
                                               static_cast<std::uint8_t>(c.entry.linkClose))) {
       const container::Name target = tags.LookedUp(link.name);
       if (Exists(target)) continue;
+      const std::string name = container::TrimmedName(target);
+      const std::string cut = link.shown > container::kNameSize
+                                  ? " (its text is " + std::to_string(link.shown) +
+                                        " characters, of which the viewer looks up the first 20)"
+                                  : "";
       WarnAt(FileOf(p), LineOf(p, k), LinkColumnOf(p, k, link.at),
-             "link names no chapter: " + cp437::ToUtf8(container::TrimmedName(target)));
+             "link names no chapter: " + cp437::ToUtf8(name) + cut + DidYouMean(name, &tags));
     }
   }
 }
@@ -291,18 +354,109 @@ void Parser::CheckMemory(const Chapter& c, const Pending& p) {
              " it has, and it would show \"Pas assez de m\xc3\xa9moire !\" instead; split it");
 }
 
+std::string Parser::CloseToContents() {
+  const Closest close = ClosestName(container::kContentsChapterName, nullptr);
+  if (close.name.empty()) return "";
+  return "; the chapter \"" + cp437::ToUtf8(close.name) + "\" comes close" +
+         (close.caseOnly ? " (names compare with their letter case)" : "") +
+         ": is it meant to be Sommaire?";
+}
+
+void Parser::CheckCuts(const Chapter& c, const Pending& p, const ChapterTags& tags) {
+  constexpr std::size_t kBarRow = 25, kScreenColumns = 80;
+  // The position indicator: a line number in six columns, "/", the total in six, and the
+  // print mark in two.
+  constexpr std::size_t kStatusColumns = 15;
+  bool buttons = false;
+  std::string_view title;
+  for (const TagLine& t : tags.lines) {
+    const std::optional<container::TagMatch> match = container::MatchTag(t.tag);
+    if (!match) continue;
+    const container::HeaderTag& tag = *match->tag;
+    const std::string shown = std::string(kTagSign) + cp437::ToUtf8(t.tag.substr(1));
+    const std::string_view value = WithoutTrailingBlanks(t.value);
+    if (tag.kind == container::TagKind::kButtons) buttons = true;
+    if (tag.kind == container::TagKind::kTitle) title = t.value.substr(0, tag.kept);
+    if (tag.kind == container::TagKind::kAlias) {
+      const std::size_t eq = value.find("==");
+      if (eq == std::string_view::npos) continue;
+      const std::string_view name = value.substr(0, eq), target = value.substr(eq + 2);
+      for (const auto& [part, text] : {std::pair{"name", name}, std::pair{"target", target}}) {
+        if (text.size() <= tag.kept) continue;
+        WarnAt(FileOf(p), t.line, 1,
+               shown + " " + part + " is " + std::to_string(text.size()) +
+                   " characters: the viewer keeps the first " + std::to_string(tag.kept) +
+                   " and drops " + Dropped(text.substr(tag.kept)));
+      }
+    } else if (tag.kept != 0 && value.size() > tag.kept) {
+      WarnAt(FileOf(p), t.line, 1,
+             shown + " is " + std::to_string(value.size()) +
+                 " characters: the viewer keeps the first " + std::to_string(tag.kept) +
+                 " and drops " + Dropped(value.substr(tag.kept)));
+    }
+  }
+  const container::ChapterEntry& e = c.entry;
+  for (std::size_t k = 0; k < c.lines.size(); ++k) {
+    if (IsTagLine(c.lines[k])) continue;
+    const std::size_t width = LaidOutWidth(c.lines[k], static_cast<std::uint8_t>(e.linkOpen),
+                                           static_cast<std::uint8_t>(e.linkClose));
+    if (width > kRowCells)
+      WarnAt(FileOf(p), LineOf(p, k), 1,
+             "text line is " + std::to_string(width) +
+                 " columns wide once laid out: the viewer "
+                 "shows its first " +
+                 std::to_string(kRowCells));
+  }
+  const auto warn = [&](const std::string& message) { WarnAt(FileOf(p), p.line, 1, message); };
+  if (buttons && e.statusRow == kBarRow)
+    warn(
+        "status on row 25, the row of the button bar (\xe2\x89\xa1"
+        "BRO): the position "
+        "indicator is written over the bar");
+  if (e.statusRow != 0 && e.statusColumn + kStatusColumns - 1 > kScreenColumns)
+    warn("status at column " + std::to_string(e.statusColumn) + ": the position indicator takes " +
+         std::to_string(kStatusColumns) +
+         " columns, and past column 80 it goes on at the start of "
+         "the next row");
+  if (buttons && e.titleRow == kBarRow && !title.empty())
+    warn(
+        "title on row 25, the row of the button bar (\xe2\x89\xa1"
+        "BRO): the title is written "
+        "over the bar");
+  if (e.titleRow != 0 && !title.empty() && e.titleColumn + title.size() - 1 > kScreenColumns)
+    warn("title at column " + std::to_string(e.titleColumn) + ": the title's " +
+         std::to_string(title.size()) + " characters go past column 80, on to the next row");
+  if (buttons && e.frameBottom >= kBarRow)
+    warn("frame bottom " + std::to_string(e.frameBottom) +
+         " reaches row 25, the row of the "
+         "button bar (\xe2\x89\xa1"
+         "BRO): " +
+         (e.frameBottom == kBarRow ? std::string("the bar hides the frame's lower edge")
+                                   : std::string("the text is drawn over the bar")));
+}
+
 void Parser::CheckStartChapter() {
   if (anyError_) return;
   const bool contents = Exists(RefName(container::kContentsChapterName));
-  if (contents) return;
+  if (contents) {
+    if (noContents_)
+      WarnAt(noContentsFile_, noContentsLine_, 1,
+             "contents: none, yet the book has a chapter Sommaire: remove the line");
+    return;
+  }
+  // A book that cannot start is an error, unless its source says it has no contents (a book
+  // made to show what the viewer does without one).
+  if (noContents_) return;
   const bool introduction = Exists(RefName(container::kIntroductionChapterName));
-  WarnAt(firstFile_, 0, 0,
-         std::string(introduction ? "no chapter Sommaire: the viewer looks it up before it "
-                                    "opens Introduction,"
-                                  : "no chapter to start on: the viewer opens Introduction, or "
-                                    "Sommaire when there is none; without Sommaire it") +
-             " shows \"Sommaire n'est pas un chapitre d\xc3\xa9"
-             "fini\" and ends");
+  ErrorAt(firstFile_, 0, 0,
+          std::string(introduction ? "no chapter Sommaire: the viewer looks it up before it "
+                                     "opens Introduction,"
+                                   : "no chapter to start on: the viewer opens Introduction, "
+                                     "or Sommaire when there is none; without Sommaire it") +
+              " shows \"Sommaire n'est pas un chapitre d\xc3\xa9"
+              "fini\" and ends. Add a chapter Sommaire, or write \"contents: none\" in @book "
+              "for a book that has none on purpose" +
+              CloseToContents());
 }
 
 }  // namespace book::detail

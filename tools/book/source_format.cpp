@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "codepage/cp437.h"
@@ -9,20 +10,8 @@ namespace container = viewer::container;
 
 namespace {
 
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
-
 std::string FieldValue(const FieldRule& rule, const container::ChapterEntry& e) {
-  std::string value;
-  for (const FieldPart& part : rule.parts) {
-    const unsigned n = container::NumberOf(e, part.field);
-    if (!value.empty()) value += ' ';
-    value += part.hex ? Hex(n) : std::to_string(n);
-  }
-  return value;
+  return FieldText(rule, e);
 }
 
 void AppendHexByte(std::string& out, std::uint8_t b) {
@@ -89,6 +78,11 @@ std::string FormatSource(const Book& book) {
   out += "\n@book\n";
   for (const FieldRule& rule : EntryFields())
     out += std::string(rule.key) + ": " + FieldValue(rule, defaults) + "\n";
+  // A book without Sommaire builds only when its source says so.
+  const container::Name contents = container::PadName(container::kContentsChapterName);
+  if (std::none_of(book.chapters.begin(), book.chapters.end(),
+                   [&](const Chapter& c) { return c.entry.name == contents; }))
+    out += "contents: none\n";
   for (const Chapter& chapter : book.chapters) {
     const container::ChapterEntry& e = chapter.entry;
     out += "\n@chapter " + Utf8Name(e.name) + "\n";

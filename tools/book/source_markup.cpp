@@ -157,7 +157,7 @@ bool Parser::Escape(CodePoints& s, std::size_t at, Located& out) {
       return BracedEscape(e, *inner, at, s.AtEnd(), out);
     }
     default:
-      Error(column, "unknown escape: use \\\\ \\t \\( \\) \\| \\a{HH} \\r{N} or \\x{HH ..}");
+      Error(column, "unknown escape: use " + EscapeForms());
       return false;
   }
 }

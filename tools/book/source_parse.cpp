@@ -2,6 +2,7 @@
 // stored lines handed to the markup (source_markup.cpp).
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "codepage/cp437.h"
 #include "tools/book/characters.h"
@@ -57,13 +58,6 @@ std::optional<std::uint32_t> Number(std::string_view word) {
   return value;
 }
 
-namespace {
-
-bool IsBlank(char32_t c) {
-  return c == U' ' || c == U'\t';
-}
-
-// The number of single-character edits from a to b (for "did you mean").
 std::size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -79,9 +73,16 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+namespace {
+
+bool IsBlank(char32_t c) {
+  return c == U' ' || c == U'\t';
+}
+
 // The known field closest to an unknown one, when it is close enough to be a slip.
 std::string Suggestion(const std::string& key) {
-  std::vector<std::string_view> keys = {"type", "shares"};
+  std::vector<std::string_view> keys;
+  for (const OtherField& field : OtherFields()) keys.push_back(field.key);
   for (const FieldRule& rule : EntryFields()) keys.push_back(rule.key);
   std::string_view best;
   std::size_t distance = 3;
@@ -139,6 +140,7 @@ void Parser::ParseFile(const SourceFile& file) {
   if (firstFile_.empty()) firstFile_ = file.name;
   files_.push_back(file.name);
   line_ = 0;
+  conversionTold_ = false;
   std::string_view text = file.text;
   // Editors that mark UTF-8 files put a byte-order mark first: it is no part of the text.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -151,14 +153,78 @@ void Parser::ParseFile(const SourceFile& file) {
     std::string_view raw = text.substr(0, eol);
     text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    if (const int bad = FirstBadColumn(raw); bad != 0) {
-      Error(bad, "not UTF-8");
+    if (FirstBadColumn(raw) != 0) {
+      NotUtf8(file.text, raw, static_cast<std::size_t>(raw.data() - file.text.data()));
       continue;
     }
     Line(raw);
   }
   CloseChapter();
   fieldsSet_.clear();
+}
+
+namespace {
+
+// A file name as a shell word: quoted unless it is made of characters a shell leaves alone.
+std::string ShellWord(std::string_view name) {
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '/' || c == '_' || c == '-' || c == '+';
+  });
+  if (plain) return std::string(name);
+  std::string word = "'";
+  for (char c : name) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// Where the converted copy of `name` goes: "livre.book" gives "livre.utf8.book".
+std::string ConvertedName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".book";
+  if (name.ends_with(kSuffix) && name.size() > kSuffix.size())
+    return std::string(name.substr(0, name.size() - kSuffix.size())) + ".utf8.book";
+  return std::string(name) + ".utf8";
+}
+
+}  // namespace
+
+void Parser::NotUtf8(std::string_view file, std::string_view raw, std::size_t lineStart) {
+  // The first byte that is not UTF-8, by its column and its place in the file.
+  int column = 1;
+  std::size_t at = 0;
+  while (at < raw.size()) {
+    const cp437::Utf8Decoded d = cp437::DecodeUtf8(raw.substr(at));
+    if (!d.valid) break;
+    ++column;
+    at += static_cast<std::size_t>(d.length);
+  }
+  std::string bytes;
+  for (std::size_t k = at; k < raw.size() && k < at + 4; ++k) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<std::uint8_t>(raw[k]));
+    if (!bytes.empty()) bytes += ' ';
+    bytes += hex;
+  }
+  std::string message = "not UTF-8: byte offset " + std::to_string(lineStart + at) +
+                        " of the file holds " + bytes + (raw.size() - at > 4 ? " ..." : "");
+  if (!conversionTold_) {
+    // Bytes 80h to 9Fh are control codes in Latin-1, which no text holds, and accented
+    // letters in code page 437 (82h is "é"): a DOS editor's text has them.
+    bool dos = false;
+    for (std::string_view rest = file; !rest.empty() && !dos;) {
+      const cp437::Utf8Decoded d = cp437::DecodeUtf8(rest);
+      const auto b = static_cast<std::uint8_t>(rest[0]);
+      dos = !d.valid && b >= 0x80 && b <= 0x9F;
+      rest.remove_prefix(d.valid ? static_cast<std::size_t>(d.length) : 1);
+    }
+    const char* from = dos ? "CP437" : "LATIN1";
+    message += std::string("; the source must be UTF-8. If it is ") +
+               (dos ? "code page 437 (DOS) text" : "Latin-1 text") +
+               ", this converts it: iconv -f " + from + " -t UTF-8 -o " +
+               ShellWord(ConvertedName(file_)) + " " + ShellWord(file_) + " (-f " +
+               (dos ? "LATIN1 for Latin-1" : "CP437 for DOS text") + ")";
+    conversionTold_ = true;
+  }
+  Error(column, message);
 }
 
 void Parser::Line(std::string_view raw) {
@@ -292,13 +358,15 @@ void Parser::Field(const Chars& chars) {
   const auto& fields = EntryFields();
   const auto rule =
       std::find_if(fields.begin(), fields.end(), [&](const FieldRule& f) { return f.key == key; });
-  if (key != "type" && key != "shares" && rule == fields.end()) {
+  if (key != "type" && key != "shares" && key != "contents" && rule == fields.end()) {
     Error(1, "unknown field \"" + Visible(keyText) + "\"" + Suggestion(key));
     return;
   }
   NoteFieldSet(key);
   if (key == "type") {
     TypeField(rest, valueColumn);
+  } else if (key == "contents") {
+    ContentsField(rest, valueColumn);
   } else if (key == "shares") {
     SharesField(rest, valueColumn);
   } else {
@@ -315,6 +383,24 @@ void Parser::TypeField(const std::u32string& value, int valueColumn) {
   }
   container::ChapterEntry& entry = chapter_ ? chapter_->entry : defaults_;
   entry.type = static_cast<std::uint8_t>(t[0]);
+}
+
+void Parser::ContentsField(const std::u32string& value, int valueColumn) {
+  if (chapter_) {
+    Error(1, "contents belongs to @book: it says the book as a whole has no Sommaire");
+    return;
+  }
+  std::u32string v = value;
+  v.erase(std::remove_if(v.begin(), v.end(), IsBlank), v.end());
+  if (v != U"none") {
+    Error(valueColumn,
+          "contents takes one value, none: a book without a chapter Sommaire says so with "
+          "\"contents: none\"");
+    return;
+  }
+  noContents_ = true;
+  noContentsFile_ = file_;
+  noContentsLine_ = line_;
 }
 
 void Parser::SharesField(const std::u32string& value, int valueColumn) {

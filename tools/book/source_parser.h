@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "format/container.h"
@@ -60,6 +61,9 @@ struct Located {
 
 // "0x" hexadecimal or decimal, the whole word.
 std::optional<std::uint32_t> Number(std::string_view word);
+
+// The number of single-character insertions, deletions and replacements from a to b.
+std::size_t EditDistance(std::string_view a, std::string_view b);
 
 class Parser {
  public:
@@ -120,6 +124,8 @@ class Parser {
   void Field(const Chars& chars);
   bool NoteFieldSet(const std::string& key);
   void TypeField(const std::u32string& value, int valueColumn);
+  void ContentsField(const std::u32string& value, int valueColumn);
+  void NotUtf8(std::string_view file, std::string_view raw, std::size_t lineStart);
   void SharesField(const std::u32string& value, int valueColumn);
   void NumberField(const FieldRule& rule, const std::u32string& value, int valueColumn);
   // Code page 437 bytes of a name; an error for each character that has none.
@@ -146,7 +152,19 @@ class Parser {
   void CheckBackground(const Chapter& c, const Pending& p);
   void CheckLinks(const Chapter& c, const Pending& p, const ChapterTags& tags);
   void CheckMemory(const Chapter& c, const Pending& p);
+  void CheckCuts(const Chapter& c, const Pending& p, const ChapterTags& tags);
   void CheckStartChapter();
+  // source_suggest.cpp: "; did you mean "Name"?" for a name that no chapter has, when a
+  // chapter's name or one of `tags`' alias names is close to it; else empty.
+  std::string DidYouMean(std::string_view wanted, const ChapterTags* tags);
+  struct Closest {
+    std::string name;       // empty when none is close enough
+    bool caseOnly = false;  // it differs from the name looked for in letter case alone
+  };
+  Closest ClosestName(std::string_view wanted, const ChapterTags* tags);
+  void IndexNames();
+  // For the error of a book without Sommaire: the chapter that may have been meant as it.
+  std::string CloseToContents();
   bool Exists(const container::Name& name) const { return names_.count(name) != 0; }
   const std::string& FileOf(const Pending& p) const { return files_[p.file]; }
   // The source line of stored line `k` of the chapter, and the column of its byte `at` that
@@ -174,6 +192,20 @@ class Parser {
   std::set<container::Name> names_;
   bool anyError_ = false;
   bool nameRefused_ = false;  // a chapter's name was refused: references may name it
+  // The source says that the book has no Sommaire ("contents: none" in @book), where.
+  bool noContents_ = false;
+  std::string noContentsFile_;
+  int noContentsLine_ = 0;
+  // Whether a file's "not UTF-8" error told how to convert it: once for each file.
+  bool conversionTold_ = false;
+  // The suggestions made so far, by the name looked for: a book with a thousand links to
+  // one misspelt name compares it with every chapter's name once.
+  std::map<std::string, Closest> suggestions_;
+  // The chapters' names for the suggestions, made once the first is wanted (IndexNames): as
+  // text, folded to lower case, and the first of each folded spelling.
+  std::vector<std::string> knownNames_, knownFolded_;
+  std::unordered_map<std::string, std::size_t> byFolded_;
+  std::size_t comparisonsLeft_ = 0;
 };
 
 }  // namespace book::detail
