@@ -177,6 +177,17 @@ std::string TrimmedName(const Name& name);
 // Strings of unsigned bytes, each ending at its first NUL (or the array's end).
 int CompareNames(const Name& a, const Name& b);
 
+// What a chapter is, from its entry's type byte: a text page with links, a note (text that
+// scrolls and closes), or a page script. Any other byte is kept as it is and shows nothing.
+enum class ChapterType : char {
+  kText = 'T',
+  kNote = 'N',
+  kScript = 'E',
+};
+constexpr ChapterType ChapterTypeOf(std::uint8_t stored) {
+  return static_cast<ChapterType>(static_cast<char>(stored));
+}
+
 // ---- The chapter entry: one table ----
 //
 // Every field of a ChapterEntry, in the order of its 66 bytes, one row each:
@@ -192,7 +203,7 @@ int CompareNames(const Name& a, const Name& b);
 #define MARQELOT_CHAPTER_ENTRY(FIELD, KEPT_APART)                  \
   FIELD(name, 0, 20, ChapterName, 0, 0, 0)                         \
   KEPT_APART(bodyPosition, 20, 4, std::uint32_t, 0, 0xFFFFFFFF, 0) \
-  FIELD(type, 24, 1, char, 0, 255, 'T')                            \
+  FIELD(type, 24, 1, ChapterType, 0, 255, 'T')                     \
   FIELD(reserved, 25, 1, std::uint8_t, 0, 255, 0)                  \
   FIELD(background, 26, 1, std::uint8_t, 0, 255, 0)                \
   FIELD(frameStyle, 27, 1, std::uint16_t, 0, 8, 1)                 \

@@ -54,45 +54,75 @@ KeyStroke Extended(std::uint8_t code, const Modifiers& m) {
   return KeyStroke{scan::kCharExtended, code, FlagsOf(m)};
 }
 
-// F1-F12 plain, with Shift, Ctrl, Alt (BIOS priority: Alt, then Ctrl, then Shift).
-KeyStroke FunctionKeyStroke(int n, const Modifiers& m) {
-  return Extended(m.alt     ? scan::AltF(n)
-                  : m.ctrl  ? scan::CtrlF(n)
-                  : m.shift ? scan::ShiftF(n)
-                            : scan::F(n),
-                  m);
+// A (character, scan code) pair as int 16h gives it.
+struct Pair {
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+};
+constexpr Pair Ext(std::uint8_t code) {
+  return Pair{scan::kCharExtended, code};
 }
 
-struct CursorCodes {
-  std::uint8_t plain, ctrl, alt;
+// What a named key types alone, with Shift, with Ctrl and with Alt. With several held, the
+// BIOS takes Alt first, then Ctrl, then Shift.
+struct NamedKeyPairs {
+  Pair plain, shift, ctrl, alt;
 };
 
-// The grey cursor and editing keys. Shift leaves the code as it is (the flags tell it).
-CursorCodes CursorKeyCodes(KeyName name) {
-  switch (name) {
-    case KeyName::kHome:
-      return {scan::kHome, scan::kCtrlHome, scan::kAltHome};
-    case KeyName::kUp:
-      return {scan::kUp, scan::kCtrlUp, scan::kAltUp};
-    case KeyName::kPageUp:
-      return {scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp};
-    case KeyName::kLeft:
-      return {scan::kLeft, scan::kCtrlLeft, scan::kAltLeft};
-    case KeyName::kRight:
-      return {scan::kRight, scan::kCtrlRight, scan::kAltRight};
-    case KeyName::kEnd:
-      return {scan::kEnd, scan::kCtrlEnd, scan::kAltEnd};
-    case KeyName::kDown:
-      return {scan::kDown, scan::kCtrlDown, scan::kAltDown};
-    case KeyName::kPageDown:
-      return {scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn};
-    case KeyName::kInsert:
-      return {scan::kIns, scan::kCtrlIns, scan::kAltIns};
-    case KeyName::kDelete:
-      return {scan::kDel, scan::kCtrlDel, scan::kAltDel};
-    default:
-      return {0, 0, 0};
+constexpr int kNamedKeyCount = static_cast<int>(KeyName::kDelete) + 1;
+
+// The one table from the terminal's key names to BIOS pairs, by KeyName.
+constexpr std::array<NamedKeyPairs, kNamedKeyCount> MakeNamedKeyTable() {
+  std::array<NamedKeyPairs, kNamedKeyCount> t{};
+  auto set = [&t](KeyName name, NamedKeyPairs pairs) { t[static_cast<int>(name)] = pairs; };
+  set(KeyName::kEnter, {{scan::kCharEnter, scan::kEnter},
+                        {scan::kCharEnter, scan::kEnter},
+                        {scan::kCharLineFeed, scan::kEnter},
+                        Ext(scan::kEnter)});
+  set(KeyName::kTab,
+      {{scan::kCharTab, scan::kTab}, Ext(scan::kTab), Ext(scan::kCtrlTab), Ext(scan::kAltTab)});
+  set(KeyName::kBackspace, {{scan::kCharBackspace, scan::kBackspace},
+                            {scan::kCharBackspace, scan::kBackspace},
+                            {scan::kCharDelete, scan::kBackspace},
+                            Ext(scan::kBackspace)});
+  set(KeyName::kEscape, {{scan::kCharEsc, scan::kEsc},
+                         {scan::kCharEsc, scan::kEsc},
+                         {scan::kCharEsc, scan::kEsc},
+                         Ext(scan::kEsc)});
+  for (int n = 1; n <= 12; ++n) {
+    set(static_cast<KeyName>(static_cast<int>(KeyName::kF1) + n - 1),
+        {Ext(scan::F(n)), Ext(scan::ShiftF(n)), Ext(scan::CtrlF(n)), Ext(scan::AltF(n))});
   }
+  // The grey cursor and editing keys. Shift leaves the code as it is (the flags tell it).
+  struct Cursor {
+    KeyName name;
+    std::uint8_t plain, ctrl, alt;
+  };
+  constexpr Cursor kCursorKeys[] = {
+      {KeyName::kHome, scan::kHome, scan::kCtrlHome, scan::kAltHome},
+      {KeyName::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},
+      {KeyName::kPageUp, scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp},
+      {KeyName::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+      {KeyName::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight},
+      {KeyName::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+      {KeyName::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown},
+      {KeyName::kPageDown, scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn},
+      {KeyName::kInsert, scan::kIns, scan::kCtrlIns, scan::kAltIns},
+      {KeyName::kDelete, scan::kDel, scan::kCtrlDel, scan::kAltDel},
+  };
+  for (const Cursor& c : kCursorKeys) {
+    set(c.name, {Ext(c.plain), Ext(c.plain), Ext(c.ctrl), Ext(c.alt)});
+  }
+  return t;
+}
+constexpr std::array<NamedKeyPairs, kNamedKeyCount> kNamedKeys = MakeNamedKeyTable();
+
+KeyStroke NamedKeyStroke(KeyName name, const Modifiers& m) {
+  const auto index = static_cast<std::size_t>(name);
+  if (index >= kNamedKeys.size()) return Extended(0, m);  // a name the table does not hold
+  const NamedKeyPairs& pairs = kNamedKeys[index];
+  const Pair p = m.alt ? pairs.alt : m.ctrl ? pairs.ctrl : m.shift ? pairs.shift : pairs.plain;
+  return KeyStroke{p.character, p.scan, FlagsOf(m)};
 }
 
 // Alt+character: AL 0 and AH the key's scan code; the digit row has codes of its own.
@@ -184,44 +214,8 @@ Key KeyForAsciiByte(std::uint8_t byte) {
 }
 
 KeyStroke ToKeyStroke(const Key& key) {
-  const Modifiers& m = key.modifiers;
-  switch (key.name) {
-    case KeyName::kCharacter:
-      return CharacterKeyStroke(key.character, m);
-    case KeyName::kEnter:
-      return KeyStroke{m.alt    ? scan::kCharExtended
-                       : m.ctrl ? scan::kCharLineFeed
-                                : scan::kCharEnter,
-                       scan::kEnter, FlagsOf(m)};
-    case KeyName::kTab:
-      if (m.alt) return Extended(scan::kAltTab, m);
-      if (m.ctrl) return Extended(scan::kCtrlTab, m);
-      return KeyStroke{m.shift ? scan::kCharExtended : scan::kCharTab, scan::kTab, FlagsOf(m)};
-    case KeyName::kBackspace:
-      return KeyStroke{m.alt    ? scan::kCharExtended
-                       : m.ctrl ? scan::kCharDelete
-                                : scan::kCharBackspace,
-                       scan::kBackspace, FlagsOf(m)};
-    case KeyName::kEscape:
-      return KeyStroke{m.alt ? scan::kCharExtended : scan::kCharEsc, scan::kEsc, FlagsOf(m)};
-    case KeyName::kF1:
-    case KeyName::kF2:
-    case KeyName::kF3:
-    case KeyName::kF4:
-    case KeyName::kF5:
-    case KeyName::kF6:
-    case KeyName::kF7:
-    case KeyName::kF8:
-    case KeyName::kF9:
-    case KeyName::kF10:
-    case KeyName::kF11:
-    case KeyName::kF12:
-      return FunctionKeyStroke(static_cast<int>(key.name) - static_cast<int>(KeyName::kF1) + 1, m);
-    default: {
-      const CursorCodes codes = CursorKeyCodes(key.name);
-      return Extended(m.alt ? codes.alt : m.ctrl ? codes.ctrl : codes.plain, m);
-    }
-  }
+  if (key.name == KeyName::kCharacter) return CharacterKeyStroke(key.character, key.modifiers);
+  return NamedKeyStroke(key.name, key.modifiers);
 }
 
 }  // namespace platform::terminal

@@ -60,11 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadUnsigned, KeepsThePartialNumberOnOverflow) {
   ANALLEXI lex;
   Text s("70000 rest");
-  std::uint16_t value = 1, rest = 1;
-  EXPECT_FALSE(lex.ReadUnsigned(s, value, rest));
-  EXPECT_EQ(value, 7000);
+  const ANALLEXI::UnsignedRead read = lex.ReadUnsigned(s);
+  EXPECT_FALSE(read.converted);
+  EXPECT_EQ(read.value, 7000);
   EXPECT_EQ(s, " rest");
-  EXPECT_EQ(rest, 5);
+  EXPECT_EQ(read.rest, 5);
 }
 
 TEST(ExpandRuns, ReplacesEachRunByItsCopies) {

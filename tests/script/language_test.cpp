@@ -207,11 +207,10 @@ TEST(Execute, StatusBelow8000hIsADosErrorAndAboveIsTheTermination) {
   stack.WriteFile("P.EXE");
   Started p;
   RegisterRecorder(stack, "P.EXE", p, 0x42);
-  std::uint16_t status = 0;
-  viewer::Execute(stack.machine(), "P.EXE", " x", status);
+  std::uint16_t status = viewer::Execute(stack.machine(), "P.EXE", " x");
   EXPECT_EQ(status, 0x8042);
   EXPECT_EQ(p.tail, " x");
-  viewer::Execute(stack.machine(), "ABSENT.EXE", "", status);
+  status = viewer::Execute(stack.machine(), "ABSENT.EXE", "");
   EXPECT_EQ(status, 2);
 }
 

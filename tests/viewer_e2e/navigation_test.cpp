@@ -50,6 +50,15 @@ TEST(ViewerLinks, TabWrapsAndShiftTabGoesBack) {
   EXPECT_TRUE(Shows(run, "Ceci est Gamma.")) << run.Screen();
 }
 
+TEST(ViewerLinks, BackspaceGoesBackAsShiftTabDoes) {
+  ViewerRun run(kLinks);
+  run.Press(keys::kTab);  // Beta
+  run.Press(keys::kTab);  // Gamma
+  run.Press(keys::kBackspace);
+  run.Press(keys::kEnter);
+  EXPECT_TRUE(Shows(run, "Ceci est Beta.")) << run.Screen();
+}
+
 TEST(ViewerLinks, HiddenTargetIsOpenedNotTheVisibleText) {
   ViewerRun run(kLinks);
   for (int i = 0; i < 4; ++i) run.Press(keys::kTab);

@@ -35,16 +35,15 @@ TEST_F(ConvertTest, ReadsWordsLowByteFirstAndZeroAtTheEnd) {
   Convert convert(machine);
   const auto file = machine.dos().Open("WORDS.DAT", 0);
   ASSERT_TRUE(file.ok());
-  std::uint16_t value = 0xDEAD;
-  convert.ReadFileWord(file.value, value);
+  std::uint16_t value = convert.ReadFileWord(file.value);
   EXPECT_EQ(value, 0x1234);
-  convert.ReadFileWord(file.value, value);
+  value = convert.ReadFileWord(file.value);
   EXPECT_EQ(value, 0x00FF);
   // One byte before the end: that byte, in the low half.
-  convert.ReadFileWord(file.value, value);
+  value = convert.ReadFileWord(file.value);
   EXPECT_EQ(value, 0x00AB);
   EXPECT_EQ(machine.dos().Seek(file.value, 0, 1).value, 5u);
-  convert.ReadFileWord(file.value, value);
+  value = convert.ReadFileWord(file.value);
   EXPECT_EQ(value, 0);
   EXPECT_EQ(machine.dos().Seek(file.value, 0, 1).value, 5u);
   machine.dos().Close(file.value);

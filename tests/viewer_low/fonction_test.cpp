@@ -1,6 +1,6 @@
 // Fonction: keyboard waits, the two-letter question, tick delays and upper-casing.
 #include "tests/viewer_low/low_fixture.h"
-#include "viewer/input/key_codes.h"
+#include "viewer/screen/key.h"
 
 namespace viewer::testing {
 namespace {
@@ -77,7 +77,7 @@ TEST_F(FonctionTest, WaitKeyOrClickIgnoresTypedAheadKeysAndSwallowsItsOwn) {
 TEST_F(FonctionTest, WaitKeyOrClickIsNotEndedByCtrlC) {
   const Time start = s.machine.Now();
   s.TypeAt(start + Milliseconds(100), 0x03, 0x2E);
-  s.TypeAt(start + Milliseconds(300), key::kEnter, 0x1C);
+  s.TypeAt(start + Milliseconds(300), CodeOf(Key::kEnter), 0x1C);
   s.fonction.WaitKeyOrClick();
   EXPECT_GE(s.machine.Now(), start + Milliseconds(300));
 }

@@ -8,47 +8,41 @@
 #include <vector>
 
 #include "low_fixture.h"
-#include "viewer/input/key_codes.h"
+#include "viewer/screen/key.h"
 
 namespace viewer::testing {
 namespace {
-
-struct Key {
-  bool extended;
-  std::uint16_t code;
-};
 
 class InputBoxTest : public ::testing::Test {
  protected:
   // Runs the printing dialog's box over `keys`; a read past the last key fails the test.
   std::uint16_t Ask(FixedString<65>& text, std::vector<Key> keys) {
     std::size_t next = 0;
-    s.screen.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
+    s.screen.qvideo.SetKeyReader([&] {
       if (next >= keys.size()) throw std::runtime_error("the box read past the last key");
-      code = keys[next].code;
-      return keys[next++].extended ? 1 : 0;
+      return keys[next++];
     });
-    std::uint16_t result = 0;
-    s.dialogs.inputBox.InputBox(
+    const Key ending = s.dialogs.inputBox.InputBox(
         "Fichier \x85 Cr\x82"
         "er ?",
-        74, 17, 40, text, result);
+        74, 17, 40, text);
     EXPECT_EQ(next, keys.size()) << "keys left unread";
-    return result;
+    // The ending key's code: 13 for Enter, 27 for Esc.
+    return CodeOf(ending);
   }
 
   std::vector<bool> EnabledKeys() {
     std::vector<bool> keys;
     for (std::size_t k = 0; k < kEditKeyCount; ++k)
-      keys.push_back(s.dialogs.saisie.KeyEnabled(static_cast<EditKey>(k)));
+      keys.push_back(s.dialogs.saisie.KeyEnabled(kOptionalEditKeys[k]));
     return keys;
   }
 
   LowModules s;
 };
 
-const Key kEnter{false, 13};
-const Key kEsc{false, 27};
+const Key kEnter = Key::kEnter;
+const Key kEsc = Key::kEsc;
 
 TEST_F(InputBoxTest, EnterGivesTheEditedTextWithTheBoxsOwnKeys) {
   FixedString<65> text;
@@ -56,7 +50,7 @@ TEST_F(InputBoxTest, EnterGivesTheEditedTextWithTheBoxsOwnKeys) {
   // Home, Del and End work inside although the caller enabled none of them.
   s.dialogs.saisie.ClearEditKeys();
   const std::uint16_t result =
-      Ask(text, {{true, key::kHome}, {true, key::kDel}, {true, key::kEnd}, {false, 'x'}, kEnter});
+      Ask(text, {Key::kHome, Key::kDel, Key::kEnd, CharacterKey('x'), kEnter});
   EXPECT_EQ(result, 13);
   EXPECT_EQ(text.View(), "BCX");
 }
@@ -64,7 +58,7 @@ TEST_F(InputBoxTest, EnterGivesTheEditedTextWithTheBoxsOwnKeys) {
 TEST_F(InputBoxTest, EscGivesBackTheTextAsItWas) {
   FixedString<65> text;
   text.Assign("AVANT.TXT");
-  const std::uint16_t result = Ask(text, {{false, '\b'}, {false, 'Z'}, kEsc});
+  const std::uint16_t result = Ask(text, {CharacterKey('\b'), CharacterKey('Z'), kEsc});
   EXPECT_EQ(result, 27);
   EXPECT_EQ(text.View(), "AVANT.TXT");
 }
@@ -76,8 +70,7 @@ TEST_F(InputBoxTest, TheCallersKeysAreOffInsideAndBackAfterwards) {
   const std::vector<bool> before = EnabledKeys();
   FixedString<65> text;
   // F1 would end a field of the caller's; inside the box it does nothing.
-  const std::uint16_t result =
-      Ask(text, {{true, key::kF1}, {true, key::kPgUp}, {false, 'a'}, kEnter});
+  const std::uint16_t result = Ask(text, {Key::kF1, Key::kPgUp, CharacterKey('a'), kEnter});
   EXPECT_EQ(result, 13);
   EXPECT_EQ(text.View(), "A");
   EXPECT_EQ(EnabledKeys(), before);

@@ -12,8 +12,7 @@ class MemvMoreTest : public ::testing::Test {
  protected:
   void SetUp() override { s.screen.qvideo.ClearScreen(0x1E); }
   std::pair<std::uint16_t, std::uint16_t> Cursor() {
-    std::uint16_t column = 0, row = 0;
-    s.screen.qvideo.GetCursor(column, row);
+    const auto [column, row] = s.screen.qvideo.GetCursor();
     return {column, row};
   }
   LowModules s;

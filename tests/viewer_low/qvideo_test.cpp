@@ -3,7 +3,7 @@
 #include <numeric>
 
 #include "tests/viewer_low/low_fixture.h"
-#include "viewer/input/key_codes.h"
+#include "viewer/screen/key.h"
 
 namespace viewer::testing {
 namespace {
@@ -31,8 +31,7 @@ TEST_F(QvideoTest, ClearScreenBlanksEveryCellInTheAttributeAndHomesTheCursor) {
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.Cell(r, c), 0x0F20) << r << "," << c;
   }
-  std::uint16_t column = 0, row = 0;
-  s.screen.qvideo.GetCursor(column, row);
+  const auto [column, row] = s.screen.qvideo.GetCursor();
   EXPECT_EQ(column, 1);
   EXPECT_EQ(row, 1);
 }
@@ -42,8 +41,7 @@ TEST_F(QvideoTest, CursorPositionsAreOneBased) {
   const platform::ScreenSnapshot snap = s.Snapshot();
   EXPECT_EQ(snap.cursor_column, 79);
   EXPECT_EQ(snap.cursor_row, 24);
-  std::uint16_t column = 0, row = 0;
-  s.screen.qvideo.GetCursor(column, row);
+  const auto [column, row] = s.screen.qvideo.GetCursor();
   EXPECT_EQ(column, 80);
   EXPECT_EQ(row, 25);
 }
@@ -54,8 +52,7 @@ TEST_F(QvideoTest, SetCellAttributeKeepsTheCharacterAndTheCursor) {
   s.screen.qvideo.SetCellAttribute(0x4E, 10, 5);
   EXPECT_EQ(s.Cell(5, 10), 0x4E00 | 'Q');
   EXPECT_EQ(s.Cell(5, 11), 0x0720);
-  std::uint16_t column = 0, row = 0;
-  s.screen.qvideo.GetCursor(column, row);
+  const auto [column, row] = s.screen.qvideo.GetCursor();
   EXPECT_EQ(column, 3);
   EXPECT_EQ(row, 4);
 }
@@ -108,8 +105,7 @@ TEST_F(QvideoTest, ScrollOneLineUpMovesOnlyTheWindow) {
       ASSERT_EQ(s.Cell(r, c), expected) << r << "," << c;
     }
   }
-  std::uint16_t column = 0, row = 0;
-  s.screen.qvideo.GetCursor(column, row);
+  const auto [column, row] = s.screen.qvideo.GetCursor();
   EXPECT_EQ(column, 31);
   EXPECT_EQ(row, 6);
 }
@@ -298,47 +294,46 @@ TEST_P(BiosKeyReaderTest, GivesTheViewersPair) {
   const KeyCase c = GetParam();
   ScreenModules s;
   s.Type(c.character, c.scan);
-  std::uint16_t code = 0xFFFF;
-  EXPECT_EQ(s.screen.qvideo.ReadKeyCode(code), c.extended);
-  EXPECT_EQ(code, c.code);
+  const Key key = s.screen.qvideo.ReadKeyCode();
+  EXPECT_EQ(IsExtended(key) ? 1 : 0, c.extended);
+  EXPECT_EQ(CodeOf(key), c.code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, BiosKeyReaderTest,
-                         ::testing::Values(KeyCase{"F1", 0x00, 0x3B, key::kF1, 1},
-                                           KeyCase{"a", 'a', 0x1E, 'a', 0},
-                                           KeyCase{"Enter", 0x0D, 0x1C, key::kEnter, 0},
-                                           KeyCase{"Esc", 0x1B, 0x01, key::kEsc, 0},
-                                           KeyCase{"CtrlC", 0x03, 0x2E, key::kCtrlC, 0},
-                                           KeyCase{"ShiftF1", 0x00, 0x54, key::kShiftF1, 1},
-                                           KeyCase{"AltF10", 0x00, 0x71, key::AltF(10), 1},
-                                           KeyCase{"ShiftTab", 0x00, 0x0F, key::kShiftTab, 1},
-                                           KeyCase{"AltX", 0x00, 0x2D, key::kAltX, 1},
-                                           KeyCase{"CtrlPgUp", 0x00, 0x84, key::kCtrlPgUp, 1},
-                                           KeyCase{"GreyHome", 0xE0, 0x47, key::kHome, 1},
-                                           KeyCase{"EAcute", 0x82, 0x00, 0x82, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BiosKeyReaderTest,
+    ::testing::Values(KeyCase{"F1", 0x00, 0x3B, CodeOf(Key::kF1), 1},
+                      KeyCase{"a", 'a', 0x1E, 'a', 0},
+                      KeyCase{"Enter", 0x0D, 0x1C, CodeOf(Key::kEnter), 0},
+                      KeyCase{"Esc", 0x1B, 0x01, CodeOf(Key::kEsc), 0},
+                      KeyCase{"CtrlC", 0x03, 0x2E, CodeOf(Key::kCtrlC), 0},
+                      KeyCase{"ShiftF1", 0x00, 0x54, CodeOf(Key::kShiftF1), 1},
+                      KeyCase{"AltF10", 0x00, 0x71, CodeOf(Key::kAltF10), 1},
+                      KeyCase{"ShiftTab", 0x00, 0x0F, CodeOf(Key::kShiftTab), 1},
+                      KeyCase{"AltX", 0x00, 0x2D, CodeOf(Key::kAltX), 1},
+                      KeyCase{"CtrlPgUp", 0x00, 0x84, CodeOf(Key::kCtrlPgUp), 1},
+                      KeyCase{"GreyHome", 0xE0, 0x47, CodeOf(Key::kHome), 1},
+                      KeyCase{"EAcute", 0x82, 0x00, 0x82, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QvideoTest, ReadKeyCodeWaitsForAKeyTypedLater) {
   const Time later = s.machine.Now() + platform::Milliseconds(300);
   s.TypeAt(later, 'z', 0x2C);
-  std::uint16_t code = 0;
-  EXPECT_EQ(s.screen.qvideo.ReadKeyCode(code), 0);
-  EXPECT_EQ(code, 'z');
+  const Key key = s.screen.qvideo.ReadKeyCode();
+  EXPECT_FALSE(IsExtended(key));
+  EXPECT_EQ(CodeOf(key), 'z');
   EXPECT_GE(s.machine.Now(), later);
 }
 
 TEST_F(QvideoTest, ReadKeyCodeCallsTheInstalledReader) {
-  s.screen.qvideo.SetKeyReader([](std::uint16_t& code) -> std::uint16_t {
-    code = 0x48;
-    return 1;
-  });
-  std::uint16_t code = 0;
-  EXPECT_EQ(s.screen.qvideo.ReadKeyCode(code), 1);
-  EXPECT_EQ(code, 0x48);
+  s.screen.qvideo.SetKeyReader([] { return ExtendedKey(0x48); });
+  Key key = s.screen.qvideo.ReadKeyCode();
+  EXPECT_TRUE(IsExtended(key));
+  EXPECT_EQ(CodeOf(key), 0x48);
   s.screen.qvideo.SetKeyReader(s.screen.qvideo.BiosReader());
   s.Type('q', 0x10);
-  EXPECT_EQ(s.screen.qvideo.ReadKeyCode(code), 0);
-  EXPECT_EQ(code, 'q');
+  key = s.screen.qvideo.ReadKeyCode();
+  EXPECT_FALSE(IsExtended(key));
+  EXPECT_EQ(CodeOf(key), 'q');
 }
 
 }  // namespace

@@ -7,21 +7,13 @@
 
 #include "tests/viewer_low/low_fixture.h"
 #include "viewer/edit/saisie.h"
-#include "viewer/input/key_codes.h"
+#include "viewer/screen/key.h"
 
 namespace viewer::testing {
 namespace {
 
-// A key as ReadKeyCode delivers it.
-struct Key {
-  bool extended;
-  std::uint16_t code;
-};
 Key Ch(char c) {
-  return {false, static_cast<std::uint8_t>(c)};
-}
-Key Ext(std::uint16_t scan) {
-  return {true, scan};
+  return CharacterKey(static_cast<std::uint8_t>(c));
 }
 const Key kEnter = Ch('\r');
 const Key kEsc = Ch('\x1B');
@@ -41,7 +33,7 @@ struct CursorSeen {
 
 struct EditOutcome {
   std::string text;
-  std::uint16_t exitKey = 0;
+  std::uint16_t exitKey = 0;  // the ending key's code: its character, or its scan code
   std::uint16_t field = 0;
   std::vector<CursorSeen> cursors;
 };
@@ -56,17 +48,18 @@ class SaisieTest : public ::testing::Test {
                    std::size_t resultRoom = 90, const FieldRecall* recall = nullptr) {
     EditOutcome out;
     std::size_t next = 0;
-    s.screen.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
+    s.screen.qvideo.SetKeyReader([&]() -> Key {
       const platform::ScreenSnapshot snap = s.Snapshot();
       out.cursors.push_back(
           {snap.cursor_column + 1 - kColumn + 1, snap.cursor_visible, snap.cursor_start});
       if (next >= keys.size()) throw std::runtime_error("the editor read past the last key");
-      code = keys[next].code;
-      return keys[next++].extended ? 1 : 0;
+      return keys[next++];
     });
     std::vector<char> result(resultRoom, 'z');
-    s.dialogs.saisie.EditField(numFields, firstField, maxLen, kRow, kColumn, kAttr, init, mode,
-                               result, out.field, out.exitKey, recall);
+    const Saisie::Ending ending = s.dialogs.saisie.EditField(
+        numFields, firstField, maxLen, kRow, kColumn, kAttr, init, mode, result, recall);
+    out.field = ending.field;
+    out.exitKey = CodeOf(ending.exitKey);
     out.text.assign(result.data(), strnlen(result.data(), result.size()));
     EXPECT_EQ(next, keys.size()) << "keys left unread";
     return out;
@@ -156,13 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "nO",
                    3},
         TypingCase{
-            "InsertInsideTheText", 'a', 8, "abd", kAllMoves, {Ext(key::kLeft), Ch('c')}, "abcd", 4},
+            "InsertInsideTheText", 'a', 8, "abd", kAllMoves, {Key::kLeft, Ch('c')}, "abcd", 4},
         TypingCase{"InsertIntoAFullFieldDropsTheLast",
                    'A',
                    4,
                    "ABCD",
                    kAllMoves,
-                   {Ext(key::kHome), Ch('x')},
+                   {Key::kHome, Ch('x')},
                    "XABC",
                    2},
         TypingCase{"OverwriteAfterIns",
@@ -170,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                    8,
                    "ABCD",
                    kAllMoves,
-                   {Ext(key::kHome), Ext(key::kRight), Ext(key::kIns), Ch('x')},
+                   {Key::kHome, Key::kRight, Key::kIns, Ch('x')},
                    "AXCD",
                    3},
         TypingCase{"TheLastPlaceIsReplacedAgainAndAgain",
@@ -186,23 +179,16 @@ INSTANTIATE_TEST_SUITE_P(
                    3,
                    "ABC",
                    kAllMoves,
-                   {Ext(key::kHome), Ext(key::kEnd), Ch('x')},
+                   {Key::kHome, Key::kEnd, Ch('x')},
                    "ABX",
                    3},
-        TypingCase{"EndAfterTheText",
-                   'A',
-                   8,
-                   "ABC",
-                   kAllMoves,
-                   {Ext(key::kHome), Ext(key::kEnd)},
-                   "ABC",
-                   4},
+        TypingCase{"EndAfterTheText", 'A', 8, "ABC", kAllMoves, {Key::kHome, Key::kEnd}, "ABC", 4},
         TypingCase{"RightStopsOneAfterTheText",
                    'A',
                    8,
                    "AB",
                    kAllMoves,
-                   {Ext(key::kHome), Ext(key::kRight), Ext(key::kRight), Ext(key::kRight)},
+                   {Key::kHome, Key::kRight, Key::kRight, Key::kRight},
                    "AB",
                    3},
         TypingCase{"LeftStopsAtTheFirstPlace",
@@ -210,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                    8,
                    "AB",
                    kAllMoves,
-                   {Ext(key::kLeft), Ext(key::kLeft), Ext(key::kLeft)},
+                   {Key::kLeft, Key::kLeft, Key::kLeft},
                    "AB",
                    1},
         TypingCase{"BackspaceAfterTheText", 'A', 8, "ABC", kAllMoves, {kBks}, "AB", 3},
@@ -219,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                    8,
                    "ABC",
                    kAllMoves,
-                   {Ext(key::kLeft), kBks},
+                   {Key::kLeft, kBks},
                    "AB",
                    3},
         TypingCase{"BackspaceInsideMovesTheRestLeft",
@@ -227,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                    8,
                    "ABC",
                    kAllMoves,
-                   {Ext(key::kLeft), Ext(key::kLeft), kBks},
+                   {Key::kLeft, Key::kLeft, kBks},
                    "BC",
                    1},
         TypingCase{"BackspaceAtTheStartDoesNothing",
@@ -235,29 +221,22 @@ INSTANTIATE_TEST_SUITE_P(
                    8,
                    "ABC",
                    kAllMoves,
-                   {Ext(key::kHome), kBks},
+                   {Key::kHome, kBks},
                    "ABC",
-                   1},
-        TypingCase{"DeleteUnderTheCursor",
-                   'A',
-                   8,
-                   "ABC",
-                   kAllMoves,
-                   {Ext(key::kHome), Ext(key::kDel)},
-                   "BC",
                    1},
         TypingCase{
-            "DeleteAfterTheTextDoesNothing", 'A', 8, "ABC", kAllMoves, {Ext(key::kDel)}, "ABC", 4},
+            "DeleteUnderTheCursor", 'A', 8, "ABC", kAllMoves, {Key::kHome, Key::kDel}, "BC", 1},
+        TypingCase{
+            "DeleteAfterTheTextDoesNothing", 'A', 8, "ABC", kAllMoves, {Key::kDel}, "ABC", 4},
         TypingCase{"OnlyHomeEnabledLeavesTheOtherKeysDead",
                    'A',
                    8,
                    "ABC",
                    {"HOME"},
-                   {Ext(key::kLeft), Ext(key::kRight), Ext(key::kDel), kBks, Ext(key::kEnd),
-                    Ext(key::kHome)},
+                   {Key::kLeft, Key::kRight, Key::kDel, kBks, Key::kEnd, Key::kHome},
                    "ABC",
                    1},
-        TypingCase{"AltZIsIgnored", 'A', 8, "", {}, {Ext(0x2C), Ch('q')}, "Q", 2}),
+        TypingCase{"AltZIsIgnored", 'A', 8, "", {}, {ExtendedKey(0x2C), Ch('q')}, "Q", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Endings: exit key and the field number handed back.
@@ -288,80 +267,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndingCase{"EnterGoesToTheNextField", 'A', {}, 3, 2, {Ch('x'), kEnter}, 13, 3, "abX"},
         EndingCase{"EscGivesBackTheInitialText", 'A', {}, 3, 2, {Ch('x'), kEsc}, 27, 4, "ab"},
-        EndingCase{"AnEnabledFKeyKeepsTheField",
-                   'A',
-                   {"F0"},
-                   3,
-                   2,
-                   {Ch('x'), Ext(key::kF10)},
-                   0x44,
-                   2,
-                   "abX"},
-        EndingCase{"EveryFormOfTheFKey", 'A', {"F0"}, 3, 2, {Ext(key::kShiftF10)}, 0x5D, 2, "ab"},
         EndingCase{
-            "CtrlAndAltForms", 'A', {"F1"}, 3, 2, {Ext(key::kF2), Ext(key::kAltF1)}, 0x68, 2, "ab"},
-        EndingCase{"F11NotEnabledByF1", 'A', {"F1"}, 1, 1, {Ext(key::kF11), kEnter}, 13, 2, "ab"},
-        EndingCase{
-            "F12Forms", 'A', {"F12"}, 1, 1, {Ext(key::kF11), Ext(key::kCtrlF12)}, 0x8A, 1, "ab"},
-        EndingCase{
-            "F10NameEnablesNothing", 'A', {"F10"}, 1, 1, {Ext(key::kF10), kEnter}, 13, 2, "ab"},
+            "AnEnabledFKeyKeepsTheField", 'A', {"F0"}, 3, 2, {Ch('x'), Key::kF10}, 0x44, 2, "abX"},
+        EndingCase{"EveryFormOfTheFKey", 'A', {"F0"}, 3, 2, {Key::kShiftF10}, 0x5D, 2, "ab"},
+        EndingCase{"CtrlAndAltForms", 'A', {"F1"}, 3, 2, {Key::kF2, Key::kAltF1}, 0x68, 2, "ab"},
+        EndingCase{"F11NotEnabledByF1", 'A', {"F1"}, 1, 1, {Key::kF11, kEnter}, 13, 2, "ab"},
+        EndingCase{"F12Forms", 'A', {"F12"}, 1, 1, {Key::kF11, Key::kCtrlF12}, 0x8A, 1, "ab"},
+        EndingCase{"F10NameEnablesNothing", 'A', {"F10"}, 1, 1, {Key::kF10, kEnter}, 13, 2, "ab"},
         EndingCase{"AltXEndsWithoutAnyOptionalKey",
                    'A',
                    {},
                    3,
                    2,
-                   {Ext(0x2C), Ext(key::kAltX)},
+                   {ExtendedKey(0x2C), Key::kAltX},
                    0x2D,
                    2,
                    "ab"},
+        EndingCase{"AltQAndAltApostropheToo", 'a', {}, 1, 1, {Key::kAltApostrophe}, 0x28, 1, "ab"},
+        EndingCase{"PgUpToTheFirstField", 'A', {"PGUP"}, 3, 2, {Key::kPgUp}, 0, 1, "ab"},
         EndingCase{
-            "AltQAndAltApostropheToo", 'a', {}, 1, 1, {Ext(key::kAltApostrophe)}, 0x28, 1, "ab"},
-        EndingCase{"PgUpToTheFirstField", 'A', {"PGUP"}, 3, 2, {Ext(key::kPgUp)}, 0, 1, "ab"},
-        EndingCase{"PgUpOnTheFirstFieldIsIgnored",
-                   'A',
-                   {"PGUP"},
-                   3,
-                   1,
-                   {Ext(key::kPgUp), kEnter},
-                   13,
-                   2,
-                   "ab"},
-        EndingCase{"PgDnToTheLastField", 'A', {"PGDW"}, 3, 1, {Ext(key::kPgDn)}, 0, 3, "ab"},
-        EndingCase{"PgDnOnTheLastFieldIsIgnored",
-                   'A',
-                   {"PGDW"},
-                   3,
-                   3,
-                   {Ext(key::kPgDn), kEnter},
-                   13,
-                   4,
-                   "ab"},
-        EndingCase{"UpToThePreviousField", 'A', {"HAUT"}, 3, 3, {Ext(key::kUp)}, 0, 2, "ab"},
-        EndingCase{"UpOnTheFirstFieldIsIgnored",
-                   'A',
-                   {"HAUT"},
-                   3,
-                   1,
-                   {Ext(key::kUp), kEnter},
-                   13,
-                   2,
-                   "ab"},
-        EndingCase{"DownToTheNextField", 'A', {"BAS"}, 3, 1, {Ext(key::kDown)}, 0, 2, "ab"},
-        EndingCase{"DownOnTheLastFieldIsIgnored",
-                   'A',
-                   {"BAS"},
-                   3,
-                   3,
-                   {Ext(key::kDown), kEnter},
-                   13,
-                   4,
-                   "ab"},
+            "PgUpOnTheFirstFieldIsIgnored", 'A', {"PGUP"}, 3, 1, {Key::kPgUp, kEnter}, 13, 2, "ab"},
+        EndingCase{"PgDnToTheLastField", 'A', {"PGDW"}, 3, 1, {Key::kPgDn}, 0, 3, "ab"},
+        EndingCase{
+            "PgDnOnTheLastFieldIsIgnored", 'A', {"PGDW"}, 3, 3, {Key::kPgDn, kEnter}, 13, 4, "ab"},
+        EndingCase{"UpToThePreviousField", 'A', {"HAUT"}, 3, 3, {Key::kUp}, 0, 2, "ab"},
+        EndingCase{
+            "UpOnTheFirstFieldIsIgnored", 'A', {"HAUT"}, 3, 1, {Key::kUp, kEnter}, 13, 2, "ab"},
+        EndingCase{"DownToTheNextField", 'A', {"BAS"}, 3, 1, {Key::kDown}, 0, 2, "ab"},
+        EndingCase{
+            "DownOnTheLastFieldIsIgnored", 'A', {"BAS"}, 3, 3, {Key::kDown, kEnter}, 13, 4, "ab"},
         EndingCase{"DisabledMovesDoNotEnd",
                    'A',
                    {},
                    3,
                    2,
-                   {Ext(key::kPgUp), Ext(key::kPgDn), Ext(key::kUp), Ext(key::kDown), kEnter},
+                   {Key::kPgUp, Key::kPgDn, Key::kUp, Key::kDown, kEnter},
                    13,
                    3,
                    "ab"},
@@ -370,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    1,
                    1,
-                   {Ch('q'), kEnter, kEsc, Ext(key::kAltX)},
+                   {Ch('q'), kEnter, kEsc, Key::kAltX},
                    0x2D,
                    1,
                    "ab"}),
@@ -390,13 +330,13 @@ TEST_F(SaisieTest, ShowsTheInitialTextAndBlanksInTheFieldsAttribute) {
 
 TEST_F(SaisieTest, TheScreenFollowsInsertBackspaceAndDelete) {
   Enable({"GAUCHE", "BKS", "DEL", "HOME"});
-  Edit('a', 8, "abcd", {Ext(key::kLeft), Ext(key::kLeft), kBks, Ext(key::kDel), kEnter});
+  Edit('a', 8, "abcd", {Key::kLeft, Key::kLeft, kBks, Key::kDel, kEnter});
   EXPECT_EQ(FieldCells(8), "ad      ");
 }
 
 TEST_F(SaisieTest, InsCursorShapeFollowsTheModeEvenWithNoOptionalKey) {
   s.dialogs.saisie.ClearEditKeys();
-  const EditOutcome out = Edit('A', 8, "", {Ext(key::kIns), Ext(key::kIns), kEnter});
+  const EditOutcome out = Edit('A', 8, "", {Key::kIns, Key::kIns, kEnter});
   ASSERT_EQ(out.cursors.size(), 3u);
   EXPECT_EQ(out.cursors[0].startLine, 6) << "insert: underline";
   EXPECT_EQ(out.cursors[1].startLine, 1) << "overwrite: block";
@@ -418,22 +358,18 @@ TEST_F(SaisieTest, TheResultIsCutToItsRoom) {
 
 TEST_F(SaisieTest, TheResultMayBeTheInitialTextsOwnArray) {
   FixedString<65> text("ab");
-  std::uint16_t field = 0, exitKey = 0;
   std::vector<Key> keys = {Ch('c'), kEsc};
   std::size_t next = 0;
-  s.screen.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
-    code = keys[next].code;
-    return keys[next++].extended ? 1 : 0;
-  });
-  s.dialogs.saisie.EditField(1, 1, 10, kRow, kColumn, kAttr, text.View(), 'A', text, field,
-                             exitKey);
+  s.screen.qvideo.SetKeyReader([&] { return keys[next++]; });
+  const Saisie::Ending ending =
+      s.dialogs.saisie.EditField(1, 1, 10, kRow, kColumn, kAttr, text.View(), 'A', text);
   EXPECT_EQ(text.View(), "ab");
-  EXPECT_EQ(exitKey, 27);
+  EXPECT_EQ(CodeOf(ending.exitKey), 27);
 }
 
 struct NameCase {
   const char* name;
-  std::optional<EditKey> enabled;
+  std::optional<Key> enabled;
 };
 
 class EditKeyNames : public ::testing::TestWithParam<NameCase> {};
@@ -443,7 +379,7 @@ TEST_P(EditKeyNames, EnableTheKeyWhoseNameStartsThere) {
   s.dialogs.saisie.ClearEditKeys();
   s.dialogs.saisie.EnableEditKey(GetParam().name);
   for (std::size_t k = 0; k < kEditKeyCount; ++k) {
-    const auto key = static_cast<EditKey>(k);
+    const Key key = kOptionalEditKeys[k];
     EXPECT_EQ(s.dialogs.saisie.KeyEnabled(key), GetParam().enabled == key)
         << GetParam().name << " " << k;
   }
@@ -451,17 +387,15 @@ TEST_P(EditKeyNames, EnableTheKeyWhoseNameStartsThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EditKeyNames,
-    ::testing::Values(NameCase{"F1", EditKey::kF1}, NameCase{"F", EditKey::kF1},
-                      NameCase{"F9", EditKey::kF9}, NameCase{"F0", EditKey::kF10},
-                      NameCase{"F10", std::nullopt}, NameCase{"F11", EditKey::kF11},
-                      NameCase{"F12", EditKey::kF12}, NameCase{"H", EditKey::kHome},
-                      NameCase{"HOME", EditKey::kHome}, NameCase{"home", std::nullopt},
-                      NameCase{"FIN", EditKey::kEnd}, NameCase{"PGUP", EditKey::kPgUp},
-                      NameCase{"PGDW", EditKey::kPgDn}, NameCase{"HAUT", EditKey::kUp},
-                      NameCase{"AUT", std::nullopt}, NameCase{"BAS", EditKey::kDown},
-                      NameCase{"GAUCHE", EditKey::kLeft}, NameCase{"DROIT", EditKey::kRight},
-                      NameCase{"BKS", EditKey::kBackspace}, NameCase{"DEL", EditKey::kDel},
-                      NameCase{"E", std::nullopt}, NameCase{"", std::nullopt}),
+    ::testing::Values(
+        NameCase{"F1", Key::kF1}, NameCase{"F", Key::kF1}, NameCase{"F9", Key::kF9},
+        NameCase{"F0", Key::kF10}, NameCase{"F10", std::nullopt}, NameCase{"F11", Key::kF11},
+        NameCase{"F12", Key::kF12}, NameCase{"H", Key::kHome}, NameCase{"HOME", Key::kHome},
+        NameCase{"home", std::nullopt}, NameCase{"FIN", Key::kEnd}, NameCase{"PGUP", Key::kPgUp},
+        NameCase{"PGDW", Key::kPgDn}, NameCase{"HAUT", Key::kUp}, NameCase{"AUT", std::nullopt},
+        NameCase{"BAS", Key::kDown}, NameCase{"GAUCHE", Key::kLeft}, NameCase{"DROIT", Key::kRight},
+        NameCase{"BKS", Key::kBackspace}, NameCase{"DEL", Key::kDel}, NameCase{"E", std::nullopt},
+        NameCase{"", std::nullopt}),
     [](const auto& info) {
       std::string n = info.param.name;
       return n.empty() ? std::string("Empty") : n + "_" + std::to_string(info.index);
@@ -474,10 +408,10 @@ TEST(EditKeySet, SaveAndRestoreKeepTheCallersKeys) {
   s.dialogs.saisie.SaveEditKeys();
   s.dialogs.saisie.ClearEditKeys();
   s.dialogs.saisie.EnableEditKey("DEL");
-  EXPECT_FALSE(s.dialogs.saisie.KeyEnabled(EditKey::kF5));
+  EXPECT_FALSE(s.dialogs.saisie.KeyEnabled(Key::kF5));
   s.dialogs.saisie.RestoreEditKeys();
-  EXPECT_TRUE(s.dialogs.saisie.KeyEnabled(EditKey::kF5));
-  EXPECT_FALSE(s.dialogs.saisie.KeyEnabled(EditKey::kDel));
+  EXPECT_TRUE(s.dialogs.saisie.KeyEnabled(Key::kF5));
+  EXPECT_FALSE(s.dialogs.saisie.KeyEnabled(Key::kDel));
 }
 
 // ---- The recall of a one-field form: a starting text shown selected, and Up and Down over
@@ -508,23 +442,18 @@ INSTANTIATE_TEST_SUITE_P(
         RecallCase{"EnterTakesTheSelectedText", "trois", {}, "trois"},
         RecallCase{"TypingReplacesTheSelection", "trois", {Ch('x'), Ch('y')}, "xy"},
         RecallCase{"BackspaceClearsTheSelection", "trois", {kBks, Ch('a')}, "a"},
-        RecallCase{"DelClearsTheSelection", "trois", {Ext(key::kDel), Ch('b')}, "b"},
-        RecallCase{
-            "ACursorKeyKeepsTheTextForEditing", "trois", {Ext(key::kLeft), Ch('x')}, "troixs"},
-        RecallCase{"AfterTheSelectionBackspaceDeletesOne", "trois", {Ext(key::kEnd), kBks}, "troi"},
+        RecallCase{"DelClearsTheSelection", "trois", {Key::kDel, Ch('b')}, "b"},
+        RecallCase{"ACursorKeyKeepsTheTextForEditing", "trois", {Key::kLeft, Ch('x')}, "troixs"},
+        RecallCase{"AfterTheSelectionBackspaceDeletesOne", "trois", {Key::kEnd, kBks}, "troi"},
         // The starting text is the newest entry: Up goes past it to the one before.
-        RecallCase{"UpGivesTheEntryBeforeTheStartingOne", "trois", {Ext(key::kUp)}, "deux"},
-        RecallCase{"UpStopsAtTheOldest",
-                   "trois",
-                   {Ext(key::kUp), Ext(key::kUp), Ext(key::kUp), Ext(key::kUp)},
-                   "un"},
-        RecallCase{"DownPastTheNewestEmptiesTheField", "trois", {Ext(key::kDown)}, ""},
-        RecallCase{
-            "DownComesBack", "trois", {Ext(key::kUp), Ext(key::kUp), Ext(key::kDown)}, "deux"},
+        RecallCase{"UpGivesTheEntryBeforeTheStartingOne", "trois", {Key::kUp}, "deux"},
+        RecallCase{"UpStopsAtTheOldest", "trois", {Key::kUp, Key::kUp, Key::kUp, Key::kUp}, "un"},
+        RecallCase{"DownPastTheNewestEmptiesTheField", "trois", {Key::kDown}, ""},
+        RecallCase{"DownComesBack", "trois", {Key::kUp, Key::kUp, Key::kDown}, "deux"},
         // A recalled text is not selected: typing goes on after it.
-        RecallCase{"ARecalledTextIsEditedWhereItEnds", "trois", {Ext(key::kUp), Ch('!')}, "deux!"},
+        RecallCase{"ARecalledTextIsEditedWhereItEnds", "trois", {Key::kUp, Ch('!')}, "deux!"},
         // A starting text that is no entry is the place past the newest.
-        RecallCase{"UpFromANewTextGivesTheNewest", "autre", {Ext(key::kUp)}, "trois"}),
+        RecallCase{"UpFromANewTextGivesTheNewest", "autre", {Key::kUp}, "trois"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaisieTest, TheSelectionShowsInItsOwnColourUntilItEnds) {
@@ -533,17 +462,13 @@ TEST_F(SaisieTest, TheSelectionShowsInItsOwnColourUntilItEnds) {
   const FieldRecall recall{none, true, 0x4F};
   std::vector<std::uint8_t> seen;
   std::size_t next = 0;
-  const std::vector<Key> keys = {Ext(key::kLeft), kEnter};
-  s.screen.qvideo.SetKeyReader([&](std::uint16_t& code) -> std::uint16_t {
+  const std::vector<Key> keys = {Key::kLeft, kEnter};
+  s.screen.qvideo.SetKeyReader([&]() -> Key {
     seen.push_back(s.Attr(kRow, kColumn));
-    code = keys[next].code;
-    return keys[next++].extended ? 1 : 0;
+    return keys[next++];
   });
   std::vector<char> result(90, 0);
-  std::uint16_t field = 0;
-  std::uint16_t exitKey = 0;
-  s.dialogs.saisie.EditField(1, 1, 20, kRow, kColumn, kAttr, "rose", 'a', result, field, exitKey,
-                             &recall);
+  s.dialogs.saisie.EditField(1, 1, 20, kRow, kColumn, kAttr, "rose", 'a', result, &recall);
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{recall.selectionAttribute, kAttr}));
 }
 
@@ -551,7 +476,7 @@ TEST_F(SaisieTest, UpAndDownOfAFormWithSeveralFieldsStillMoveBetweenThem) {
   Enable({"HAUT"});
   const std::vector<std::string> earlier = {"un"};
   const FieldRecall recall{earlier, true};
-  const EditOutcome out = Edit('a', 20, "texte", {Ext(key::kUp)}, 3, 2, 90, &recall);
+  const EditOutcome out = Edit('a', 20, "texte", {Key::kUp}, 3, 2, 90, &recall);
   EXPECT_EQ(out.text, "texte");
   EXPECT_EQ(out.field, 1);
   EXPECT_EQ(out.exitKey, 0);

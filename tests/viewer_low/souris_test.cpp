@@ -74,8 +74,7 @@ TEST(SourisTest, BracketHidesAVisiblePointerAroundOutputOnly) {
 
   spy.calls.clear();
   s.screen.qvideo.SetCursor(4, 4);
-  std::uint16_t column = 0, row = 0;
-  s.screen.qvideo.GetCursor(column, row);
+  s.screen.qvideo.GetCursor();
   EXPECT_TRUE(spy.calls.empty()) << "cursor-only operations leave the pointer alone";
 }
 

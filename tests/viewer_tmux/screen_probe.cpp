@@ -44,12 +44,12 @@ class ScreenProbe {
     bool held = false;
     for (;;) {
       if (KeyWaiting()) {
-        std::uint16_t code = 0;
-        const std::uint16_t extended = qvideo_.ReadKeyCode(code);
+        const viewer::Key key = qvideo_.ReadKeyCode();
         char line[40];
-        std::snprintf(line, sizeof line, "PAIR %02X %u F=%02X", code, extended, ShiftFlags());
+        std::snprintf(line, sizeof line, "PAIR %02X %u F=%02X", viewer::CodeOf(key),
+                      viewer::IsExtended(key) ? 1u : 0u, ShiftFlags());
         Say(line);
-        if (!extended && code == 'q') return;
+        if (key == viewer::CharacterKey('q')) return;
       }
       if (!souris_.MousePresent) continue;
       const viewer::MouseState mouse = souris_.ReadMouse();

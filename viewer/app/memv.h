@@ -78,15 +78,15 @@ class MEMV {
 
   // ---- Page commands ----
   // Shows the line number, waits for a key or click, translates it to a page key.
-  void ReadPageKey(std::uint32_t& key);
+  Key ReadPageKey();
   // The page's command loop for CurrentChapter; the action code for the main loop.
   std::uint16_t RunPage();
 
  private:
   void FollowSelectedLink();
   void GoToChapterName(std::string_view name, bool message);
-  void HandleMoveKey(std::uint32_t key);
-  void DispatchTextPageKey(std::uint32_t key);
+  void HandleMoveKey(Key key);
+  void DispatchTextPageKey(Key key);
   // Features that come with later work; each is the one place where it gets wired.
   void PrintChapterOnScreen();
   void OpenKeywordList();
@@ -104,7 +104,7 @@ class MEMV {
 
   // Finding text (memv_find.cpp).
   // Ctrl+F, Ctrl+G, Ctrl+R and Ctrl+B on a text or note page; FALSE for any other key.
-  bool DispatchFindKey(std::uint32_t key);
+  bool DispatchFindKey(Key key);
   void FindNext();
   void FindPrevious();
   // The first match from (line, column) on, wrapping to the chapter's start; the message and

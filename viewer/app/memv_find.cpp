@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "viewer/app/memv.h"
-#include "viewer/page/page_keys.h"
+#include "viewer/screen/key.h"
 
 namespace viewer {
 namespace {
@@ -29,19 +29,19 @@ constexpr std::uint8_t kMonochromeOther = 0x0F;
 
 }  // namespace
 
-bool MEMV::DispatchFindKey(std::uint32_t key) {
-  const bool textPage = vars_.CurrentChapter.type == 'T';
+bool MEMV::DispatchFindKey(Key key) {
+  const bool textPage = vars_.CurrentChapter.type == ChapterType::kText;
   switch (key) {
-    case page_key::kFindInChapter:
+    case Key::kCtrlF:  // in the chapter
       if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
       return true;
-    case page_key::kFindNext:
+    case Key::kCtrlG:  // the next match
       FindNext();
       return true;
-    case page_key::kFindPrevious:
+    case Key::kCtrlR:  // the match before
       FindPrevious();
       return true;
-    case page_key::kFindInBook:
+    case Key::kCtrlB:  // in the whole book
       // A note page opens no chapter: the book-wide find is a text page's.
       if (textPage && finder_.AskText()) FindInBook();
       return true;
@@ -92,7 +92,7 @@ void MEMV::FindFrom(std::uint32_t line, int column) {
     return;
   }
   match_.found = false;
-  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == 'T')) FindInBook();
+  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == ChapterType::kText)) FindInBook();
 }
 
 void MEMV::FindBefore(std::uint32_t line, int column) {
@@ -108,7 +108,7 @@ void MEMV::FindBefore(std::uint32_t line, int column) {
     return;
   }
   match_.found = false;
-  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == 'T')) FindInBook();
+  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == ChapterType::kText)) FindInBook();
 }
 
 void MEMV::FindInBook() {

@@ -105,7 +105,7 @@ void MEMV::OpenPendingChapter(LoadPurpose purpose) {
   // The purpose holds for the trip: the load, the page's turn and the way back.
   page_.SetLoadPurpose(purpose);
   TextViewRecord& view = vars_.TextView;
-  if (vars_.PendingChapter.type == 'N') {
+  if (vars_.PendingChapter.type == ChapterType::kNote) {
     // A note is drawn over the page it was opened from; that page's whole state is kept.
     belowNote_.emplace(PageBelowNote{std::move(view), vars_.PageWindow, vars_.CurrentChapter});
     ResetReadingPlace(view);
@@ -122,7 +122,7 @@ void MEMV::OpenPendingChapter(LoadPurpose purpose) {
   history_.Push(left);
   ResetReadingPlace(view);
   ShowChapter(view.targetPosition);
-  if (vars_.CurrentChapter.type != 'E') {
+  if (vars_.CurrentChapter.type != ChapterType::kScript) {
     screen_.qvideo.SetCursor(vars_.PageWindow.left, vars_.PageWindow.top);
     page_.ShowPosition(view.currentLineNumber, view.lineCount);
     page_.RedrawPage();
@@ -132,7 +132,7 @@ void MEMV::OpenPendingChapter(LoadPurpose purpose) {
 
 void MEMV::GoBack() {
   TextViewRecord& view = vars_.TextView;
-  if (vars_.CurrentChapter.type == 'N') {
+  if (vars_.CurrentChapter.type == ChapterType::kNote) {
     FreeText();
     ResetText();
     // A book that opens on a note has no page below it: the empty page comes back.
@@ -143,7 +143,7 @@ void MEMV::GoBack() {
     vars_.CurrentChapter = below.chapter;
     // A scripted page's screen is what its script draws, not its lines: the script goes on
     // over the note.
-    if (vars_.CurrentChapter.type != 'E') page_.RedrawPage();
+    if (vars_.CurrentChapter.type != ChapterType::kScript) page_.RedrawPage();
   } else if (history_.Empty()) {
     ResetReadingPlace(view);
     vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);

@@ -47,59 +47,55 @@ void MEMV::GoToChapterName(std::string_view name, bool message) {
   }
 }
 
-void MEMV::ReadPageKey(std::uint32_t& key) {
-  key = 0;
+Key MEMV::ReadPageKey() {
   page_.ShowLineNumber(vars_.TextView.currentLineNumber);
   screen_.qvideo.HideCursor();
-  while (key == 0) {
-    std::uint16_t extended = 0;
-    std::uint16_t code = 0;
-    page_.WaitInputEvent(extended, code, MemvPage::InputArea::kPage);
-    const PageKeyTranslation t = TranslatePageInput(extended != 0, code);
-    if (t.toggleMonochrome) {
+  for (;;) {
+    const Key key = page_.WaitInputEvent(MemvPage::InputArea::kPage);
+    if (key == Key::kAltF1) {
       // The page is drawn again in the other colours: a match's colour goes first.
       ClearFindMarks();
       page_.ToggleMonochrome();
     }
-    key = t.key;
     screen_.qvideo.HideCursor();
+    if (IsPageKey(key)) return key;
   }
 }
 
-void MEMV::HandleMoveKey(std::uint32_t key) {
+void MEMV::HandleMoveKey(Key key) {
   switch (key) {
-    case page_key::kEsc:
+    case Key::kEsc:
       pageResult_ = page_action::kBack;
       break;
-    case page_key::kAltP:
+    case Key::kAltP:
       if (vars_.CurrentChapter.printAllowed) {
         print_.SetDestination("", PrintChooser::kReader);
         PrintChapterOnScreen();
         virtual_.ShowVirtualScreen();
       }
       break;
-    case page_key::kHome:
+    case Key::kHome:
       page_.GoToFirstLine();
       break;
-    case page_key::kEnd:
+    case Key::kEnd:
       page_.GoToLastLine();
       break;
-    case page_key::kDown:
+    case Key::kDown:
       page_.LineDown(true, true);
       break;
-    case page_key::kPgDn:
+    case Key::kPgDn:
       page_.PageDown();
       break;
-    case page_key::kUp:
+    case Key::kUp:
       page_.LineUp(true);
       break;
-    case page_key::kPgUp:
+    case Key::kPgUp:
       page_.PageUp();
       break;
-    case page_key::kLeft:
+    case Key::kLeft:
       page_.ScrollLeft();
       break;
-    case page_key::kRight:
+    case Key::kRight:
       page_.ScrollRight();
       break;
     default:
@@ -107,58 +103,59 @@ void MEMV::HandleMoveKey(std::uint32_t key) {
   }
 }
 
-void MEMV::DispatchTextPageKey(std::uint32_t key) {
+void MEMV::DispatchTextPageKey(Key key) {
   const ChapterDescriptor& c = vars_.CurrentChapter;
   // The keys that stand for a run of chapter names: F2-F10 and the printable characters.
-  if (key >= page_key::kF2 && key <= page_key::kF10) {
-    GoToChapterName(kFunctionKeyNames[key - page_key::kF2], false);
+  if (const int n = FunctionKeyNumber(key); n >= 2 && n <= 10) {
+    GoToChapterName(kFunctionKeyNames[n - 2], false);
     return;
   }
-  if (key >= page_key::kFirstChapterCharacter && key <= page_key::kLastChapterCharacter) {
-    const char name[1] = {static_cast<char>(key)};
+  if (IsChapterCharacter(key)) {
+    const char name[1] = {static_cast<char>(CodeOf(key))};
     GoToChapterName(std::string_view(name, 1), false);
     return;
   }
   switch (key) {
-    case page_key::kAltX:
+    case Key::kAltX:
       pageResult_ = page_action::kQuit;
       break;
-    case page_key::kEnter:
+    case Key::kEnter:
       FollowSelectedLink();
       break;
-    case page_key::kTab:
+    case Key::kTab:
       page_.SelectLink(false);
       break;
-    case page_key::kBackTab:
+    case Key::kShiftTab:
+    case Key::kBackspace:
       page_.SelectLink(true);
       break;
-    case page_key::kF1:
+    case Key::kF1:
       GoToChapterName(kHelpChapter, true);
       break;
-    case page_key::kPreviousChapter: {
+    case Key::kPreviousChapter: {
       const ChapterName previous = c.previous;
       GoToChapterName(previous.View(), true);
       break;
     }
-    case page_key::kNextChapter: {
+    case Key::kNextChapter: {
       const ChapterName next = c.next;
       GoToChapterName(next.View(), true);
       break;
     }
-    case page_key::kCtrlHome:
+    case Key::kCtrlHome:
       GoToChapterName(MemvVars::ContentsChapterName, true);
       if (pageResult_ == page_action::kOpen) pageResult_ = page_action::kOpenContents;
       break;
-    case page_key::kCtrlPgDn:
+    case Key::kCtrlPgDn:
       OpenKeywordList();
       break;
-    case page_key::kCtrlPgUp:
+    case Key::kCtrlPgUp:
       if (!history_.Empty()) OpenHistoryList();
       break;
-    case page_key::kAltI:
+    case Key::kAltI:
       OpenChapterInfo();
       break;
-    case page_key::kF12:
+    case Key::kF12:
       ReturnToLastReading();
       break;
     default:
@@ -171,7 +168,7 @@ std::uint16_t MEMV::RunPage() {
   const ChapterDescriptor& c = vars_.CurrentChapter;
   // A chapter opened for a script: printed, or only loaded; either way straight back.
   if (const LoadPurpose purpose = page_.Purpose(); purpose != LoadPurpose::kShow) {
-    if (c.type != 'E' && page_.ForceDisplay()) {
+    if (c.type != ChapterType::kScript && page_.ForceDisplay()) {
       dialogs_.memvMore.PushCursor();
       virtual_.ShowVirtualScreen();
       dialogs_.memvMore.PopCursor();
@@ -179,12 +176,12 @@ std::uint16_t MEMV::RunPage() {
     if (purpose == LoadPurpose::kPrint) PrintChapterOnScreen();
     return page_action::kBack;
   }
-  std::uint32_t key = 0;
   // A chapter chosen from the book-wide find's list opens on its first match.
   const bool findOnOpen = std::exchange(findOnOpen_, false);
-  if (findOnOpen && (c.type == 'T' || c.type == 'N')) FindOnOpenedPage();
+  if (findOnOpen && (c.type == ChapterType::kText || c.type == ChapterType::kNote))
+    FindOnOpenedPage();
   switch (c.type) {
-    case 'T':
+    case ChapterType::kText:
       for (;;) {
         pageResult_ = page_action::kNone;
         dialogs_.memvMore.PushCursor();
@@ -192,17 +189,17 @@ std::uint16_t MEMV::RunPage() {
         dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         RememberReadingPlace();
-        ReadPageKey(key);
+        Key key = ReadPageKey();
         ClearFindMarks();
         if (page_.ShiftHeld()) {
-          if (key == page_key::kUp) key = page_key::kPreviousChapter;
-          if (key == page_key::kDown) key = page_key::kNextChapter;
+          if (key == Key::kUp) key = Key::kPreviousChapter;
+          if (key == Key::kDown) key = Key::kNextChapter;
         }
         if (!DispatchFindKey(key)) DispatchTextPageKey(key);
         if (pageResult_ != page_action::kNone) return pageResult_;
         screen_.qvideo.HideCursor();
       }
-    case 'N':
+    case ChapterType::kNote:
       // A note scrolls and closes; it has no links, chapter keys or quit key.
       do {
         pageResult_ = page_action::kNone;
@@ -210,12 +207,12 @@ std::uint16_t MEMV::RunPage() {
         virtual_.ShowVirtualScreen();
         dialogs_.memvMore.PopCursor();
         ShowFindNotice();
-        ReadPageKey(key);
+        const Key key = ReadPageKey();
         ClearFindMarks();
         if (!DispatchFindKey(key)) HandleMoveKey(key);
       } while (pageResult_ == page_action::kNone);
       return pageResult_;
-    case 'E':
+    case ChapterType::kScript:
       return RunChapterScript();
     default:
       return page_action::kBack;

@@ -25,7 +25,7 @@ ReadingState MEMV::CurrentReadingState() const {
   ReadingState state;
   state.history.assign(history_.Left().begin(), history_.Left().end());
   // Over a note, the place is the page below it.
-  const bool note = vars_.CurrentChapter.type == 'N';
+  const bool note = vars_.CurrentChapter.type == ChapterType::kNote;
   // A book that opens on a note has no page below it: its place is an empty one.
   static const PageBelowNote kNothingBelow;
   const PageBelowNote& below = belowNote_ ? *belowNote_ : kNothingBelow;

@@ -14,7 +14,9 @@ void MemvMore::PushCursor() {
   if (stack.depth == UINT16_MAX) return;
   ++stack.depth;
   if (stack.depth > kStackSlots) return;
-  screen_.qvideo.GetCursor(stack.savedColumns[stack.depth], stack.savedRows[stack.depth]);
+  const Qvideo::CursorPosition cursor = screen_.qvideo.GetCursor();
+  stack.savedColumns[stack.depth] = cursor.column;
+  stack.savedRows[stack.depth] = cursor.row;
 }
 
 void MemvMore::PopCursor() {

@@ -34,10 +34,8 @@ std::uint16_t ANALLEXI::TrimLeft(std::span<char> s) {
   return static_cast<std::uint16_t>(length - blanks);
 }
 
-bool ANALLEXI::ReadUnsigned(std::span<char> s, std::uint16_t& value, std::uint16_t& rest) {
+ANALLEXI::UnsignedRead ANALLEXI::ReadUnsigned(std::span<char> s) {
   TrimLeft(s);
-  value = 0;
-  rest = 0;
   std::array<char, 7> digits{};
   std::size_t taken = 0;
   const std::size_t length = Length(s);
@@ -56,17 +54,17 @@ bool ANALLEXI::ReadUnsigned(std::span<char> s, std::uint16_t& value, std::uint16
     }
     number = next;
   }
-  value = static_cast<std::uint16_t>(number);
-  rest = static_cast<std::uint16_t>(Length(s));
-  return converted;
+  return UnsignedRead{converted, static_cast<std::uint16_t>(number),
+                      static_cast<std::uint16_t>(Length(s))};
 }
 
 std::uint16_t ANALLEXI::ParseNumbers(std::uint16_t count, std::span<char> s) {
   ScriptParams.fill(0);
   const std::uint16_t n = std::min<std::uint16_t>(count, kParamCount);
   for (std::uint16_t i = 1; i <= n; ++i) {
-    std::uint16_t rest = 0;
-    if (!ReadUnsigned(s, ScriptParams[i], rest)) return ParseError;
+    const UnsignedRead read = ReadUnsigned(s);
+    ScriptParams[i] = read.value;
+    if (!read.converted) return ParseError;
     if (TrimLeft(s) == 0 && i < n) return ParseError;
   }
   return count;

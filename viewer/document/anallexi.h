@@ -23,11 +23,18 @@ class ANALLEXI {
   static std::uint16_t TrimLeft(FixedString<N>& s) {
     return TrimLeft(std::span<char>(s.data(), N));
   }
-  // Reads up to five digits from the front of s (after its blanks) into value; rest is what
-  // remains of s. False when no digit was there or the number passed 65535.
+  // What ReadUnsigned took: whether a number was read (FALSE when no digit was there or the
+  // number passed 65535, whose partial value up to then is kept), its value, and the length
+  // of what remains of the text.
+  struct UnsignedRead {
+    bool converted = false;
+    std::uint16_t value = 0;
+    std::uint16_t rest = 0;
+  };
+  // Reads up to five digits from the front of s (after its blanks) and removes them from s.
   template <std::size_t N>
-  bool ReadUnsigned(FixedString<N>& s, std::uint16_t& value, std::uint16_t& rest) {
-    return ReadUnsigned(std::span<char>(s.data(), N), value, rest);
+  UnsignedRead ReadUnsigned(FixedString<N>& s) {
+    return ReadUnsigned(std::span<char>(s.data(), N));
   }
   // Reads `count` numbers separated by blanks into ScriptParams[1..count]; count, or
   // ParseError. s keeps what follows the last number, without its leading blanks.
@@ -43,7 +50,7 @@ class ANALLEXI {
 
   // The same on a raw character array (its whole size is the capacity).
   static std::uint16_t TrimLeft(std::span<char> s);
-  bool ReadUnsigned(std::span<char> s, std::uint16_t& value, std::uint16_t& rest);
+  UnsignedRead ReadUnsigned(std::span<char> s);
   std::uint16_t ParseNumbers(std::uint16_t count, std::span<char> s);
   static void ExpandRuns(std::span<char> s);
 };

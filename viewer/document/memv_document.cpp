@@ -49,8 +49,8 @@ void Keep(ChapterName& kept, const container::Name& stored) {
 void Keep(bool& kept, std::uint16_t stored) {
   kept = (stored & 0xFF) != 0;
 }
-void Keep(char& kept, std::uint8_t stored) {
-  kept = static_cast<char>(stored);
+void Keep(ChapterType& kept, std::uint8_t stored) {
+  kept = container::ChapterTypeOf(stored);
 }
 template <typename Kept, typename Stored>
 void Keep(Kept& kept, Stored stored) {
@@ -101,7 +101,7 @@ void MemvDocument::OpenDocument(std::string_view name) {
     FatalError(102);
 }
 
-container::Name MemvDocument::ReadChapterEntry(std::uint32_t& bodyPosition) {
+MemvDocument::EntryRead MemvDocument::ReadChapterEntry() {
   ++entriesRead_;
   std::array<std::uint8_t, container::kEntrySize> bytes{};
   std::size_t got = 0;
@@ -111,13 +111,12 @@ container::Name MemvDocument::ReadChapterEntry(std::uint32_t& bodyPosition) {
   }
   const container::ChapterEntry entry = container::DecodeEntry(bytes);
   FillEntryFields(vars_.PendingChapter, entry);
-  bodyPosition = entry.bodyPosition;
   // A name that could not be read whole counts as empty: it sorts before every key.
   if (got < container::kNameSize) {
     vars_.PendingChapter.name.Clear();
-    return container::Name{};
+    return EntryRead{container::Name{}, entry.bodyPosition};
   }
-  return entry.name;
+  return EntryRead{entry.name, entry.bodyPosition};
 }
 
 bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
@@ -143,7 +142,9 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
         ++entriesRead_;
         return container::Name{};
       }
-      return ReadChapterEntry(body);
+      const EntryRead read = ReadChapterEntry();
+      body = read.bodyPosition;
+      return read.name;
     });
     found = result.found;
   }
@@ -201,7 +202,7 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
   }
   vars_.PendingChapter = chapter;
   LoadChapter(position);
-  if (vars_.CurrentChapter.type != 'E') {
+  if (vars_.CurrentChapter.type != ChapterType::kScript) {
     display_->DrawPageFrame();
     display_->RedrawPage();
   }

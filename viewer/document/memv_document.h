@@ -83,8 +83,13 @@ class MemvDocument {
   std::uint64_t EntriesRead() const { return entriesRead_; }
 
  private:
-  // Reads the 66-byte entry at the file's current position into PendingChapter; its name.
-  container::Name ReadChapterEntry(std::uint32_t& bodyPosition);
+  // Reads the 66-byte entry at the file's current position into PendingChapter; its name (empty
+  // when it could not be read whole) and its body position.
+  struct EntryRead {
+    container::Name name;
+    std::uint32_t bodyPosition = 0;
+  };
+  EntryRead ReadChapterEntry();
   void ShowUnknownChapter(const container::Name& key);
   FixedString<129> ProgramPathFromEnvironment();
 

@@ -17,9 +17,9 @@ constexpr std::string_view kBoxKeys[] = {"HOME", "FIN", "GAUCHE", "DROIT", "DEL"
 
 MemvInputBox::MemvInputBox(Screen& screen, Saisie& saisie) : screen_(screen), saisie_(saisie) {}
 
-void MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
-                            std::uint16_t centre, std::span<char> text, std::uint16_t& result,
-                            char kind, const FieldRecall* recall) {
+Key MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
+                           std::uint16_t centre, std::span<char> text, char kind,
+                           const FieldRecall* recall) {
   title = title.substr(0, title.find('\0'));
   screen_.souris.SetPointerVisible(false);
   saisie_.SaveEditKeys();
@@ -38,11 +38,12 @@ void MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::ui
   for (const std::string_view name : kBoxKeys) saisie_.EnableEditKey(name);
   // The text is both the field's start and its result; the editor copies it first.
   const std::string initial(text.begin(), std::find(text.begin(), text.end(), '\0'));
-  std::uint16_t field = 0;
-  saisie_.EditField(1, 1, width, static_cast<std::uint16_t>(row + 2), fieldColumn, kTextAttr,
-                    initial, kind, text, field, result, recall);
+  const Saisie::Ending ending =
+      saisie_.EditField(1, 1, width, static_cast<std::uint16_t>(row + 2), fieldColumn, kTextAttr,
+                        initial, kind, text, recall);
   saisie_.RestoreEditKeys();
   screen_.souris.SetPointerVisible(true);
+  return ending.exitKey;
 }
 
 }  // namespace viewer

@@ -21,19 +21,17 @@ class MemvInputBox {
   MemvInputBox& operator=(const MemvInputBox&) = delete;
 
   // A box on rows row - 1 .. row + 3 around a field of `width` cells centred on `centre`;
-  // `text` is edited in place (Esc gives it back as it was) and `result` receives the key
-  // that ended the editing (13 Enter, 27 Esc). The box stays on the screen for the caller to
+  // `text` is edited in place (Esc gives it back as it was); the key that ended the editing
+  // (Enter, Esc) is returned. The box stays on the screen for the caller to
   // remove; the caller's optional editing keys are put back. `kind` is the field's kind
   // (Saisie): "A" upper-cases what is typed, "a" keeps it as typed. With `recall`, Up and
   // Down bring back earlier texts (FieldRecall).
-  void InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
-                std::uint16_t centre, std::span<char> text, std::uint16_t& result, char kind = 'A',
-                const FieldRecall* recall = nullptr);
+  Key InputBox(std::string_view title, std::uint16_t width, std::uint16_t row, std::uint16_t centre,
+               std::span<char> text, char kind = 'A', const FieldRecall* recall = nullptr);
   template <std::size_t N>
-  void InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
-                std::uint16_t centre, FixedString<N>& text, std::uint16_t& result, char kind = 'A',
-                const FieldRecall* recall = nullptr) {
-    InputBox(title, width, row, centre, std::span<char>(text.data(), N), result, kind, recall);
+  Key InputBox(std::string_view title, std::uint16_t width, std::uint16_t row, std::uint16_t centre,
+               FixedString<N>& text, char kind = 'A', const FieldRecall* recall = nullptr) {
+    return InputBox(title, width, row, centre, std::span<char>(text.data(), N), kind, recall);
   }
 
  private:

@@ -5,13 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "viewer/input/key_codes.h"
-
 namespace viewer {
 
 namespace {
 
-// Where each key's name starts in EditKeyNames, in EditKey order.
+// Where each key's name starts in EditKeyNames, in the order of kOptionalEditKeys.
 constexpr std::array<std::size_t, kEditKeyCount> kNamePositions = {
     0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 23, 26, 30, 33, 37, 41, 45, 48, 54, 59, 62};
 
@@ -19,27 +17,6 @@ constexpr std::array<std::size_t, kEditKeyCount> kNamePositions = {
 constexpr std::uint16_t kInsertStart = 6;
 constexpr std::uint16_t kOverwriteStart = 1;
 constexpr std::uint16_t kCursorEnd = 7;
-
-// The F-key that a scan code is one of the forms of (plain, Shift, Ctrl, Alt), if any.
-std::optional<EditKey> FunctionKeyOf(std::uint16_t scan) {
-  for (const std::uint16_t first : {key::kF1, key::kShiftF1, key::kCtrlF1, key::kAltF1}) {
-    if (scan >= first && scan < first + 10) return static_cast<EditKey>(scan - first);
-  }
-  switch (scan) {
-    case key::kF11:
-    case key::kShiftF11:
-    case key::kCtrlF11:
-    case key::kAltF11:
-      return EditKey::kF11;
-    case key::kF12:
-    case key::kShiftF12:
-    case key::kCtrlF12:
-    case key::kAltF12:
-      return EditKey::kF12;
-    default:
-      return std::nullopt;
-  }
-}
 
 bool IsHexDigit(std::uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -88,7 +65,7 @@ struct Saisie::Field {
   std::array<char, kBufferChars + 1> buffer{};
   std::uint16_t pos = 1;  // 1-based; maxLen + 1 ends the editing
   std::uint16_t field = 0;
-  std::uint16_t exitKey = 0;
+  Key exitKey = Key::kNone;
   const FieldRecall* recall = nullptr;
   std::size_t recallAt = 0;  // the entry shown; entries.size() for the text being typed
   bool selected = false;
@@ -104,7 +81,7 @@ struct Saisie::Field {
     const std::uint16_t length = Length();
     return length >= maxLen ? length : static_cast<std::uint16_t>(length + 1);
   }
-  void End(std::uint16_t key) {
+  void End(Key key) {
     exitKey = key;
     pos = static_cast<std::uint16_t>(maxLen + 1);
   }
@@ -122,6 +99,14 @@ void Saisie::SaveEditKeys() {
 
 void Saisie::RestoreEditKeys() {
   keys_ = savedKeys_;
+}
+
+bool Saisie::KeyEnabled(Key key) const {
+  // A function key in any form is the optional key of its number.
+  if (const int n = AnyFormFunctionKeyNumber(key)) key = FunctionKey(n);
+  const auto* it = std::find(kOptionalEditKeys.begin(), kOptionalEditKeys.end(), key);
+  return it != kOptionalEditKeys.end() &&
+         keys_[static_cast<std::size_t>(it - kOptionalEditKeys.begin())];
 }
 
 void Saisie::EnableEditKey(std::string_view name) {
@@ -155,10 +140,10 @@ void Saisie::Unselect(Field& f, bool clear) {
   }
 }
 
-bool Saisie::Recall(Field& f, std::uint16_t scan) {
-  if (f.recall == nullptr || (scan != key::kUp && scan != key::kDown)) return false;
+bool Saisie::Recall(Field& f, Key key) {
+  if (f.recall == nullptr || (key != Key::kUp && key != Key::kDown)) return false;
   const std::span<const std::string> entries = f.recall->entries;
-  if (scan == key::kUp) {
+  if (key == Key::kUp) {
     if (f.recallAt == 0) return true;
     --f.recallAt;
   } else {
@@ -178,10 +163,10 @@ void Saisie::WriteBlank(const Field& f, std::uint16_t position) {
   grafik_.WriteAt(" ", f.row, static_cast<std::uint16_t>(f.column + position - 1), f.attribute);
 }
 
-void Saisie::EditField(std::uint16_t numFields, std::uint16_t firstField, std::uint16_t maxLen,
-                       std::uint16_t row, std::uint16_t column, std::uint16_t attribute,
-                       std::string_view initText, char mode, std::span<char> result,
-                       std::uint16_t& field, std::uint16_t& exitKey, const FieldRecall* recall) {
+Saisie::Ending Saisie::EditField(std::uint16_t numFields, std::uint16_t firstField,
+                                 std::uint16_t maxLen, std::uint16_t row, std::uint16_t column,
+                                 std::uint16_t attribute, std::string_view initText, char mode,
+                                 std::span<char> result, const FieldRecall* recall) {
   // initText is taken by value: `result` may be the very array it came from.
   Field f{numFields,
           std::clamp<std::uint16_t>(maxLen, 1, kLongestField),
@@ -193,7 +178,7 @@ void Saisie::EditField(std::uint16_t numFields, std::uint16_t firstField, std::u
   InsertMode = true;
   qvideo_.SetCursorShape(kInsertStart, kCursorEnd);
   f.field = firstField;
-  f.exitKey = 0;
+  f.exitKey = Key::kNone;
   if (recall != nullptr && numFields == 1) {
     f.recall = recall;
     f.recallAt = recall->entries.size();
@@ -210,10 +195,9 @@ void Saisie::EditField(std::uint16_t numFields, std::uint16_t firstField, std::u
   if (f.pos <= f.maxLen) PlaceCursor(f);
 
   while (f.pos <= f.maxLen) {
-    std::uint16_t code = 0;
-    const bool extended = qvideo_.ReadKeyCode(code) != 0;
+    const Key key = qvideo_.ReadKeyCode();
     const bool moved =
-        extended ? HandleExtendedKey(f, code) : HandleCharacter(f, static_cast<std::uint8_t>(code));
+        IsExtended(key) ? HandleExtendedKey(f, key) : HandleCharacter(f, CodeOf(key));
     if (moved && f.pos <= f.maxLen) PlaceCursor(f);
   }
 
@@ -223,82 +207,81 @@ void Saisie::EditField(std::uint16_t numFields, std::uint16_t firstField, std::u
   std::fill(result.begin(), result.end(), '\0');
   const std::string_view text = f.Text();
   std::copy_n(text.begin(), std::min(text.size(), room), result.begin());
-  field = static_cast<std::uint16_t>(f.field + 1);
-  exitKey = f.exitKey;
   qvideo_.HideCursor();
+  return Ending{static_cast<std::uint16_t>(f.field + 1), f.exitKey};
 }
 
 // The field's extended keys; TRUE when the cursor is to be put in place afterwards.
-bool Saisie::HandleExtendedKey(Field& f, std::uint16_t scan) {
-  if (Recall(f, scan)) return true;
-  switch (scan) {
-    case key::kDel:
-      if (f.selected && KeyEnabled(EditKey::kDel)) {
+bool Saisie::HandleExtendedKey(Field& f, Key key) {
+  if (Recall(f, key)) return true;
+  switch (key) {
+    case Key::kDel:
+      if (f.selected && KeyEnabled(Key::kDel)) {
         Unselect(f, true);
         return true;
       }
       break;
-    case key::kHome:
-    case key::kEnd:
-    case key::kLeft:
-    case key::kRight:
+    case Key::kHome:
+    case Key::kEnd:
+    case Key::kLeft:
+    case Key::kRight:
       Unselect(f, false);
       break;
     default:
       break;
   }
-  if (const auto fkey = FunctionKeyOf(scan)) {
-    if (!KeyEnabled(*fkey)) return false;
+  if (AnyFormFunctionKeyNumber(key) != 0) {
+    if (!KeyEnabled(key)) return false;
     f.field = static_cast<std::uint16_t>(f.field - 1);
-    f.End(scan);
+    f.End(key);
     return false;
   }
-  if (key::IsFieldEndingAlt(scan)) {
+  if (IsFieldEndingAlt(key)) {
     f.field = static_cast<std::uint16_t>(f.field - 1);
-    f.End(scan);
+    f.End(key);
     return false;
   }
-  switch (scan) {
-    case key::kHome:
-      if (!KeyEnabled(EditKey::kHome)) return false;
+  switch (key) {
+    case Key::kHome:
+      if (!KeyEnabled(Key::kHome)) return false;
       f.pos = 1;
       return true;
-    case key::kEnd:
-      if (!KeyEnabled(EditKey::kEnd)) return false;
+    case Key::kEnd:
+      if (!KeyEnabled(Key::kEnd)) return false;
       f.pos = f.EndPosition();
       return true;
-    case key::kPgUp:
-      if (!KeyEnabled(EditKey::kPgUp) || f.field <= 1) return false;
+    case Key::kPgUp:
+      if (!KeyEnabled(Key::kPgUp) || f.field <= 1) return false;
       f.field = 0;
-      f.End(0);
+      f.End(Key::kNone);
       return false;
-    case key::kPgDn:
-      if (!KeyEnabled(EditKey::kPgDn) || f.field >= f.numFields) return false;
+    case Key::kPgDn:
+      if (!KeyEnabled(Key::kPgDn) || f.field >= f.numFields) return false;
       f.field = static_cast<std::uint16_t>(f.numFields - 1);
-      f.End(0);
+      f.End(Key::kNone);
       return false;
-    case key::kUp:
-      if (!KeyEnabled(EditKey::kUp) || f.field <= 1) return false;
+    case Key::kUp:
+      if (!KeyEnabled(Key::kUp) || f.field <= 1) return false;
       f.field = static_cast<std::uint16_t>(f.field - 2);
-      f.End(0);
+      f.End(Key::kNone);
       return false;
-    case key::kDown:
-      if (!KeyEnabled(EditKey::kDown) || f.field >= f.numFields) return false;
-      f.End(0);
+    case Key::kDown:
+      if (!KeyEnabled(Key::kDown) || f.field >= f.numFields) return false;
+      f.End(Key::kNone);
       return false;
-    case key::kLeft:
-      if (!KeyEnabled(EditKey::kLeft)) return false;
+    case Key::kLeft:
+      if (!KeyEnabled(Key::kLeft)) return false;
       if (f.pos > 1) --f.pos;
       return true;
-    case key::kRight:
-      if (!KeyEnabled(EditKey::kRight)) return false;
+    case Key::kRight:
+      if (!KeyEnabled(Key::kRight)) return false;
       if (f.pos < f.maxLen && f.pos <= f.Length()) ++f.pos;
       return true;
-    case key::kIns:
+    case Key::kIns:
       InsertMode = !InsertMode;
       return true;
-    case key::kDel:
-      if (!KeyEnabled(EditKey::kDel)) return false;
+    case Key::kDel:
+      if (!KeyEnabled(Key::kDel)) return false;
       Delete(f);
       return true;
     default:
@@ -309,18 +292,19 @@ bool Saisie::HandleExtendedKey(Field& f, std::uint16_t scan) {
 // Enter, Esc, Backspace and the characters the field's kind takes.
 bool Saisie::HandleCharacter(Field& f, std::uint8_t ch) {
   if (!IsKnownKind(f.mode)) return false;
-  if (ch == key::kEnter) {
-    f.End(key::kEnter);
+  const Key key = CharacterKey(ch);
+  if (key == Key::kEnter) {
+    f.End(Key::kEnter);
     return false;
   }
-  if (ch == key::kEsc) {
+  if (key == Key::kEsc) {
     f.SetText(f.initText);
     f.field = f.numFields;
-    f.End(key::kEsc);
+    f.End(Key::kEsc);
     return false;
   }
-  if (ch == key::kBackspace) {
-    if (!KeyEnabled(EditKey::kBackspace) || !BackspaceAllowed(f.mode)) return false;
+  if (key == Key::kBackspace) {
+    if (!KeyEnabled(Key::kBackspace) || !BackspaceAllowed(f.mode)) return false;
     if (f.selected) {
       Unselect(f, true);
       return true;

@@ -14,36 +14,20 @@
 
 #include "viewer/common/fixed_string.h"
 #include "viewer/screen/grafik.h"
+#include "viewer/screen/key.h"
 #include "viewer/screen/qvideo.h"
 
 namespace viewer {
 
-// The optional editing keys, in the order of their names in Saisie::EditKeyNames.
-enum class EditKey : std::uint8_t {
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-  kHome,
-  kEnd,
-  kPgUp,
-  kPgDn,
-  kUp,
-  kDown,
-  kLeft,
-  kRight,
-  kBackspace,
-  kDel,
-};
+// The optional editing keys, in the order of their names in Saisie::EditKeyNames. A function
+// key stands for all four of its forms (alone, with Shift, Ctrl or Alt).
 inline constexpr std::size_t kEditKeyCount = 22;
+inline constexpr std::array<Key, kEditKeyCount> kOptionalEditKeys = {
+    Key::kF1,   Key::kF2,    Key::kF3,        Key::kF4,   Key::kF5,  Key::kF6,
+    Key::kF7,   Key::kF8,    Key::kF9,        Key::kF10,  Key::kF11, Key::kF12,
+    Key::kHome, Key::kEnd,   Key::kPgUp,      Key::kPgDn, Key::kUp,  Key::kDown,
+    Key::kLeft, Key::kRight, Key::kBackspace, Key::kDel,
+};
 
 // Earlier texts a one-field form brings back. Up and Down, which move to no other field
 // there, walk them (Up the older, Down the newer, past the newest an empty field), each
@@ -71,22 +55,27 @@ class Saisie {
   Saisie(const Saisie&) = delete;
   Saisie& operator=(const Saisie&) = delete;
 
+  // How an editing ended: the field to go to next, and the key that ended it: Enter, Esc (the
+  // text given back is initText), an F-key in any form or an Alt key, or Key::kNone for a
+  // move to another field.
+  struct Ending {
+    std::uint16_t field = 0;
+    Key exitKey = Key::kNone;
+  };
+
   // Edits field `firstField` of `numFields`: maxLen cells at (row, column) in `attribute`,
   // starting from initText. `result` receives the text (cut to its room, less one place for
-  // the terminator), `field` the field to go to next and `exitKey` what ended the editing:
-  // 13 Enter, 27 Esc (the text given back is initText), a scan code for an F-key or an Alt
-  // key, 0 for a field move.
-  void EditField(std::uint16_t numFields, std::uint16_t firstField, std::uint16_t maxLen,
-                 std::uint16_t row, std::uint16_t column, std::uint16_t attribute,
-                 std::string_view initText, char mode, std::span<char> result, std::uint16_t& field,
-                 std::uint16_t& exitKey, const FieldRecall* recall = nullptr);
+  // the terminator). With `recall`, a one-field form brings back earlier texts (FieldRecall).
+  Ending EditField(std::uint16_t numFields, std::uint16_t firstField, std::uint16_t maxLen,
+                   std::uint16_t row, std::uint16_t column, std::uint16_t attribute,
+                   std::string_view initText, char mode, std::span<char> result,
+                   const FieldRecall* recall = nullptr);
   template <std::size_t N>
-  void EditField(std::uint16_t numFields, std::uint16_t firstField, std::uint16_t maxLen,
-                 std::uint16_t row, std::uint16_t column, std::uint16_t attribute,
-                 std::string_view initText, char mode, FixedString<N>& result, std::uint16_t& field,
-                 std::uint16_t& exitKey) {
-    EditField(numFields, firstField, maxLen, row, column, attribute, initText, mode,
-              std::span<char>(result.data(), N), field, exitKey);
+  Ending EditField(std::uint16_t numFields, std::uint16_t firstField, std::uint16_t maxLen,
+                   std::uint16_t row, std::uint16_t column, std::uint16_t attribute,
+                   std::string_view initText, char mode, FixedString<N>& result) {
+    return EditField(numFields, firstField, maxLen, row, column, attribute, initText, mode,
+                     std::span<char>(result.data(), N));
   }
 
   void ClearEditKeys();
@@ -95,17 +84,19 @@ class Saisie {
   // Switches on the key whose name starts where `name` first occurs in EditKeyNames; a text
   // that first occurs anywhere else switches on nothing ("F" is F1, "F10" nothing).
   void EnableEditKey(std::string_view name);
-  bool KeyEnabled(EditKey key) const { return keys_[static_cast<std::size_t>(key)]; }
+  // Whether the optional key `key` is on (a function key in any of its forms); FALSE for a key
+  // that is not optional.
+  bool KeyEnabled(Key key) const;
 
   // TRUE while typed characters are inserted; every EditField starts in insert mode.
   bool InsertMode = false;
 
  private:
   struct Field;
-  bool HandleExtendedKey(Field& f, std::uint16_t scan);
+  bool HandleExtendedKey(Field& f, Key key);
   bool HandleCharacter(Field& f, std::uint8_t ch);
   // Up and Down of a one-field form with a recall; FALSE when the key is not one.
-  bool Recall(Field& f, std::uint16_t scan);
+  bool Recall(Field& f, Key key);
   // Ends the starting text's selection; with `clear` the text goes too.
   void Unselect(Field& f, bool clear);
   void Type(Field& f, std::uint8_t ch);

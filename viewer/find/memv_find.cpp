@@ -5,7 +5,7 @@
 
 #include "format/container.h"
 #include "viewer/document/line_markup.h"
-#include "viewer/input/key_codes.h"
+#include "viewer/screen/key.h"
 
 namespace viewer {
 namespace {
@@ -72,13 +72,12 @@ void MemvFind::SetText(std::string_view text) {
 bool MemvFind::AskText() {
   // The box starts on the last text, selected, and Up and Down walk the earlier ones.
   FindText edited = text_;
-  std::uint16_t result = 0;
   const FieldRecall recall{history_.Entries(), true};
   SaveScreen();
-  dialogs_.inputBox.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, result, 'a',
-                             &recall);
+  const Key ending =
+      dialogs_.inputBox.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, 'a', &recall);
   RestoreScreen();
-  if (result != key::kEnter || edited.Empty()) return false;
+  if (ending != Key::kEnter || edited.Empty()) return false;
   SetText(edited.View());
   history_.Add(text_.View());
   return true;
@@ -162,9 +161,7 @@ bool MemvFind::ReportNotInChapter(bool offerBook) {
 bool MemvFind::EscPressed() {
   bool esc = false;
   while (dialogs_.fonction.KeyAvailable()) {
-    std::uint16_t code = 0;
-    const std::uint16_t extended = screen_.qvideo.ReadKeyCode(code);
-    if (extended == 0 && code == key::kEsc) esc = true;
+    if (screen_.qvideo.ReadKeyCode() == Key::kEsc) esc = true;
   }
   return esc;
 }
@@ -192,7 +189,8 @@ BookMatches MemvFind::FindInBook() {
           container::DecodeEntry(std::span<const std::uint8_t, container::kEntrySize>(
               block.data() + k * container::kEntrySize, container::kEntrySize));
       names.push_back(e.name);
-      if (e.type == 'T' || e.type == 'N') {
+      if (const ChapterType type = container::ChapterTypeOf(e.type);
+          type == ChapterType::kText || type == ChapterType::kNote) {
         bodies.push_back(
             BodyToScan{static_cast<std::uint32_t>(first + k), e.bodyPosition, StyleOf(e)});
       }

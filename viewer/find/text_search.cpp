@@ -498,63 +498,51 @@ class ScrambledCellRenderer {
   std::array<std::uint8_t, 256> cellOf_;  // an unscrambled byte as a cell shows it, scrambled
 };
 
-}  // namespace
+// A scan of one scrambled body for one query: the loop over the body's lines, and the steps
+// that tell whether a line shows the text. Most lines are told from the stored bytes alone:
+// those that hold none of the rarest letter's bytes are passed over; a line without markup is
+// compared where those bytes stand; a line with markup is first looked at around them, then
+// walked from its start as the render would walk it, and rendered only when that walk cannot
+// tell.
+class BodyScanner {
+ public:
+  BodyScanner(std::span<const std::uint8_t> body, const SearchStyle& style, const BodyQuery& query)
+      : body_(body),
+        bytes_(body.data()),
+        style_(style),
+        query_(query),
+        q_(reinterpret_cast<const std::uint8_t*>(query.folded.data())),
+        qn_(query.folded.size()),
+        everyLine_(query.scrambledVariants.empty()),
+        masks_(body, query.scrambledVariants, style),
+        shown_(ShownBytes(style)),
+        plainLinks_(PlainLinks(style)),
+        scrambledOpen_(container::Scramble(style.linkOpen)),
+        scrambledClose_(container::Scramble(style.linkClose)) {}
 
-BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
-                           const BodyQuery& query, std::uint32_t linesBefore) {
-  constexpr std::size_t kNoGroup = ~std::size_t{0};
-  BodyScan scan;
-  scan.lines = linesBefore;
-  const std::uint8_t* const bytes = body.data();
-  const bool everyLine = query.scrambledVariants.empty();
-  BodyMasks masks(body, query.scrambledVariants, style);
+  BodyScan Scan(std::uint32_t linesBefore);
+
+ private:
+  class LineWalk;
+  enum class Verdict { kCannot, kMay, kNoneLater };
+
+  // The markup bytes as stored (container::Scramble, known here at compile time).
+  static constexpr std::uint8_t kScrambledTarget = kHiddenTargetByte ^ container::kScrambleKey;
+  static constexpr std::uint8_t kScrambledEscape = kAttributeEscape ^ container::kScrambleKey;
+  static constexpr std::uint8_t kScrambledTab = kTabByte ^ container::kScrambleKey;
+  static constexpr std::uint8_t kScrambledRun = kRunByte ^ container::kScrambleKey;
+
   // A stored byte as it shows on a line without markup: folded, hidden link marks as blanks.
-  std::array<std::uint8_t, 256> shown = kScrambledFold;
-  if (!style.showLinkMarkers) {
-    shown[container::Scramble(style.linkOpen)] = ' ';
-    shown[container::Scramble(style.linkClose)] = ' ';
+  static std::array<std::uint8_t, 256> ShownBytes(const SearchStyle& style) {
+    std::array<std::uint8_t, 256> shown = kScrambledFold;
+    if (!style.showLinkMarkers) {
+      shown[container::Scramble(style.linkOpen)] = ' ';
+      shown[container::Scramble(style.linkClose)] = ' ';
+    }
+    return shown;
   }
-  const auto* const q = reinterpret_cast<const std::uint8_t*>(query.folded.data());
-  const std::size_t qn = query.folded.size();
-  // Made for the first line that is rendered.
-  struct Rendering {
-    explicit Rendering(const SearchStyle& style) : renderer(style) {}
-    ScrambledCellRenderer renderer;
-    ScrambledCellRenderer::Cells cells;
-  };
-  std::optional<Rendering> rendering;
-
-  // Whether the line at [start, start + length) shows the text, rendered; `length` leaves
-  // the terminator out.
-  auto shows = [&](std::size_t start, std::size_t length) {
-    if (!rendering) rendering.emplace(style);
-    ScrambledCellRenderer::Cells& cells = rendering->cells;
-    rendering->renderer.Render(masks, bytes + start, start, length, body.size() - start, cells);
-    std::size_t filled = cells.count;
-    // Blanks at the row's end are no text.
-    while (filled > 0 && cells.cell[filled - 1] == container::Scramble(' ')) --filled;
-    if (everyLine) {
-      std::array<std::uint8_t, kColumns> folded;
-      for (std::size_t k = 0; k < filled; ++k) folded[k] = kScrambledFold[cells.cell[k]];
-      return FindFolded(folded, filled, query.folded, 1) != 0;
-    }
-    // The text is looked for where its rarest letter shows.
-    for (std::size_t base = 0; base < filled; base += 64) {
-      for (std::uint64_t word = masks.RareBits(cells.cell.data() + base, filled - base); word != 0;
-           word &= word - 1) {
-        const std::size_t h = base + static_cast<std::size_t>(std::countr_zero(word));
-        if (h < query.rarestAt) continue;
-        const std::size_t from = h - query.rarestAt;
-        if (from + qn > filled) return false;
-        std::size_t j = 0;
-        while (j < qn && kScrambledFold[cells.cell[from + j]] == q[j]) ++j;
-        if (j == qn) return true;
-      }
-    }
-    return false;
-  };
   // Whether a link character is simply one: neither 00h nor markup, and the two differ.
-  const bool plainLinks = [&] {
+  static bool PlainLinks(const SearchStyle& style) {
     for (const std::uint8_t c : {style.linkOpen, style.linkClose}) {
       for (const std::uint8_t m :
            {std::uint8_t{0}, kAttributeEscape, kTabByte, kRunByte, kHiddenTargetByte}) {
@@ -562,296 +550,74 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
       }
     }
     return style.linkOpen != style.linkClose;
-  }();
-  const std::uint8_t scrambledOpen = container::Scramble(style.linkOpen);
-  const std::uint8_t scrambledClose = container::Scramble(style.linkClose);
-  // The markup bytes as stored (container::Scramble, known here at compile time).
-  constexpr std::uint8_t scrambledTarget = kHiddenTargetByte ^ container::kScrambleKey;
-  constexpr std::uint8_t scrambledEscape = kAttributeEscape ^ container::kScrambleKey;
-  constexpr std::uint8_t scrambledTab = kTabByte ^ container::kScrambleKey;
-  constexpr std::uint8_t scrambledRun = kRunByte ^ container::kScrambleKey;
-  // A link character as its cell shows it (folded).
-  auto linkCell = [&](std::uint8_t scrambled) {
-    return style.showLinkMarkers ? kScrambledFold[scrambled] : std::uint8_t{' '};
-  };
-  // For a line with markup, a first look: whether the rarest letter's byte at `p` may stand
-  // where the text shows, looked at from the stored bytes right around it, as if the letter
-  // showed. FALSE when those bytes tell that it does not: the byte is a plain one, and so are
-  // the ones the text's cells before it come from, none of them perhaps taken as part of an
-  // attribute or a run (no 0Dh nor FFh one or two bytes before it); after it, a plain byte,
-  // a link character or the line's end stands where a cell of the text differs; colour
-  // changes take no cell, tabs are four blanks, and a hidden target mark either shows (not
-  // in a link) or hides the bytes up to the next link character (in one): when the mark
-  // does not stand where the text's cell does, the second is followed. TRUE when it may, or
-  // a run or another byte stands in the way: the walk of the line then tells.
-  auto nearMayShow = [&](std::size_t start, std::size_t end, std::size_t p)
-      __attribute__((always_inline)) {
-    // The special mask of the group last looked at, kept: the bytes looked at are close.
-    std::size_t group = kNoGroup;
-    std::uint64_t word = 0;
-    auto special = [&](std::size_t k) {
-      if (k / 64 != group) {
-        group = k / 64;
-        word = masks.Group<true>(group).special;
-      }
-      return ((word >> (k % 64)) & 1) != 0;
-    };
-    // Whether the byte at `k` may be taken with an attribute or a run one or two bytes
-    // before it.
-    auto mayBeTaken = [&](std::size_t k) {
-      const auto taker = [&](std::uint8_t b) { return b == scrambledEscape || b == scrambledRun; };
-      return (k >= start + 1 && taker(bytes[k - 1])) || (k >= start + 2 && taker(bytes[k - 2]));
-    };
-    // The letter's byte is a plain one: a link character (the text may hold one) shows even
-    // inside a hidden target, where the plain bytes beside it show nothing.
-    if (special(p) || mayBeTaken(p)) return true;
-    // The cells after the letter's.
-    enum { kUnknown, kInLink, kOutOfLink } link = kUnknown;
-    bool hiding = false;  // inside a hidden link target
-    std::size_t k = p + 1;
-    for (std::size_t j = query.rarestAt + 1; j < qn;) {
-      if (k >= end) return false;  // the line ends there
-      if (!special(k)) {
-        if (kScrambledFold[bytes[k]] != q[j]) return false;
-        ++j;
-        ++k;
-        continue;
-      }
-      const std::uint8_t b = bytes[k];
-      if (b == scrambledEscape) {
-        // 0Dh x, or 0Dh 0Dh x: no cell.
-        if (k + 1 >= end) return false;
-        k += bytes[k + 1] == scrambledEscape ? 3 : 2;
-      } else if (b == scrambledTab) {
-        // Four blanks, inside a hidden target too.
-        for (int t = 0; t < 4 && j < qn; ++t, ++j) {
-          if (q[j] != ' ') return false;
-        }
-        ++k;
-      } else if (plainLinks && (b == scrambledOpen || b == scrambledClose)) {
-        if (linkCell(b) != q[j]) return false;
-        ++j;
-        link = b == scrambledOpen ? kInLink : kOutOfLink;
-        hiding = false;
-        ++k;
-      } else if (plainLinks && b == scrambledTarget) {
-        if (!hiding) {
-          if (link == kOutOfLink || (link == kUnknown && kScrambledFold[b] == q[j])) {
-            // The mark shows (or may).
-            if (link == kUnknown) return true;
-            if (kScrambledFold[b] != q[j]) return false;
-            ++j;
-          } else {
-            hiding = true;
-          }
-        }
-        ++k;
-      } else {
-        return true;
-      }
-      // Inside a hidden target, up to the next byte that is more than a cell.
-      while (hiding && k < end && !special(k)) {
-        const std::uint64_t rest = word >> (k % 64);  // `word` holds k's group
-        k = rest != 0 ? k + static_cast<std::size_t>(std::countr_zero(rest)) : (k / 64 + 1) * 64;
-      }
-    }
-    // The cells before it: plain bytes, none of them perhaps taken with an attribute or a run.
-    std::size_t k2 = p;
-    for (std::size_t j = query.rarestAt; j > 0;) {
-      if (k2 == start) return false;  // the text would start before the line
-      --k2;
-      --j;
-      if (special(k2) || mayBeTaken(k2)) return true;
-      if (kScrambledFold[bytes[k2]] != q[j]) return false;
-    }
-    return true;
-  };
-  // For a line with markup: whether the text may show where one of the rarest letter's bytes
-  // stands, looked at from the stored bytes around it; the line is rendered only then. The
-  // walk of the line (the render's own steps, taken at the bytes that are more than a cell,
-  // without making cells) is followed from the line's start through the bytes looked at: a
-  // byte that the walk takes as part of an attribute, that a hidden link target hides, or
-  // that stands past the line's end shows nothing; one taken as a run's character, or that is
-  // more than a cell itself, sends the line to the render. From a byte that shows as itself,
-  // the cells after it are made by the walk's steps and compared with the text's, and the
-  // cells before it, back to the walk's last step, are the plain bytes there; a text that
-  // reaches behind that step is left to the render. The letters are looked at from the one
-  // at `from` on, the first that the first look let through (later ones are looked at first
-  // that way too). Kept out of the scan's loop: most lines are told from the first look.
-  auto walkedShows = [&](std::size_t start, std::size_t length, std::size_t from)
-      __attribute__((noinline)) {
-    const ScrambledCellRenderer* renderer = nullptr;  // made for the first letter walked to
-    const std::uint8_t* const line = bytes + start;
-    auto byteAt = [&](std::size_t k) {
-      return k < length ? container::Scramble(line[k]) : std::uint8_t{0};
-    };
-    const std::size_t n = length + 1;  // the line walked with its terminator
-    // The bytes that are more than a cell, as bit masks from the line's start (bit k of word
-    // i: byte 64i + k), made for the first letter the walk looks at.
-    std::array<std::uint64_t, (container::kLineCut + 63) / 64> specials{};
-    bool haveSpecials = false;
-    auto makeSpecials = [&] {
-      // From the groups' masks, shifted to the line's start.
-      const std::size_t first = start / 64;
-      const std::size_t shift = start % 64;
-      const std::size_t last = (start + length - 1) / 64;
-      for (std::size_t i = 0; first + i <= last; ++i) {
-        std::uint64_t word = masks.Group<true>(first + i).special >> shift;
-        if (shift != 0 && first + i + 1 <= last)
-          word |= masks.Group<true>(first + i + 1).special << (64 - shift);
-        specials[i] = word;
-      }
-      if (length % 64 != 0) specials[(length - 1) / 64] &= (std::uint64_t{1} << (length % 64)) - 1;
-      haveSpecials = true;
-    };
-    auto special = [&](std::size_t k) { return ((specials[k / 64] >> (k % 64)) & 1) != 0; };
-    // The first byte from `k` on (from the line's start) that is more than a cell; `length`
-    // when none is.
-    auto nextSpecial = [&](std::size_t k) {
-      for (std::size_t i = k / 64; i < specials.size(); ++i) {
-        std::uint64_t word = specials[i];
-        if (i == k / 64) word &= ~std::uint64_t{0} << (k % 64);
-        if (word != 0)
-          return std::min(length, 64 * i + static_cast<std::size_t>(std::countr_zero(word)));
-      }
-      return length;
-    };
-    // The walk, from the line's start: the bytes before `walked` are taken; `pos` is where its
-    // last step left off, the bytes from there to `walked` plain ones.
-    struct Walk {
-      std::size_t walked = 0;
-      std::size_t pos = 0;
-      bool inLink = false;
-      bool hidden = false;
-      bool ended = false;
-      bool stepped = false;      // a step was taken
-      std::size_t lastStep = 0;  // where the last step was taken
-    } walk;
-    // The step at the byte `s` (more than a cell), its cells handed to `fill`.
-    auto step = [&](Walk& w, std::size_t s, auto&& fill) {
-      w.pos = s;
-      w.lastStep = s;
-      w.stepped = true;
-      w.ended = renderer->Step(byteAt, n, w.pos, w.inLink, w.hidden, fill);
-      w.walked = w.pos;
-    };
-    // The walk as the cells after the last letter looked at took it on: a step ahead of
-    // `walk`, if the bytes looked at next come after its last step.
-    Walk ahead;
-    const auto noCells = [](std::uint8_t, std::size_t) {};
-    // 0: the text cannot show with the letter at `at` (from the line's start); 1: it may; 2:
-    // nor at any later byte.
-    auto candidate = [&](std::size_t at) {
-      if (start + at != from && !nearMayShow(start, start + length, start + at)) return 0;
-      if (!haveSpecials) {
-        makeSpecials();
-        if (!rendering) rendering.emplace(style);
-        renderer = &rendering->renderer;
-      }
-      if (ahead.walked > walk.walked && at >= ahead.pos) walk = ahead;
-      // The walk up to the letter.
-      while (!walk.ended && walk.walked < at) {
-        const std::size_t s = nextSpecial(walk.walked);
-        if (s >= at) {
-          walk.walked = at;
-          break;
-        }
-        step(walk, s, noCells);
-      }
-      if (walk.ended) return 2;
-      // A run's count or character, or part of an attribute.
-      if (at < walk.pos) return renderer->IsRun(byteAt(walk.lastStep)) ? 1 : 0;
-      if (special(at)) return 1;
-      if (walk.hidden) return 0;
-      // The cells before the letter's: the plain bytes since the walk's last step.
-      std::size_t k = at;
-      for (std::size_t j = query.rarestAt; j > 0;) {
-        if (k == walk.pos) return walk.stepped ? 1 : 0;  // a step's cells, or the line's start
-        --k;
-        --j;
-        if (kScrambledFold[line[k]] != q[j]) return 0;
-      }
-      // The cells after it, the walk going on (and kept, for the letters after it).
-      Walk& on = ahead;
-      on = walk;
-      std::size_t j = query.rarestAt + 1;
-      bool differs = false;
-      auto compare = [&](std::uint8_t cell, std::size_t count) {
-        for (std::size_t c = 0; c < count && j < qn && !differs; ++c, ++j)
-          differs = kScrambledFold[cell] != q[j];
-      };
-      std::size_t next = at + 1;
-      while (j < qn && !differs && !on.ended && next < length) {
-        if (!special(next)) {
-          if (on.hidden) {
-            next = nextSpecial(next);
-            continue;
-          }
-          if (kScrambledFold[line[next]] != q[j]) break;
-          ++j;
-          ++next;
-          continue;
-        }
-        step(on, next, compare);
-        next = on.pos;
-      }
-      // Up to `next` the walk has taken all (not past the line's end, where it stops).
-      if (!on.ended) on.walked = std::max(on.walked, std::min(next, length));
-      return j == qn && !differs ? 1 : 0;
-    };
-    bool may = false;
-    masks.Bits([](const GroupMasks& m) { return m.rare; }, from, start + length,
-               [&](std::uint64_t word, std::size_t base) {
-                 for (; word != 0; word &= word - 1) {
-                   const int verdict =
-                       candidate(base + static_cast<std::size_t>(std::countr_zero(word)) - start);
-                   if (verdict != 0) {
-                     may = verdict == 1;
-                     return true;
-                   }
-                 }
-                 return false;
-               });
-    return may && shows(start, length);
-  };
-  auto markedShows = [&](std::size_t start, std::size_t length) {
-    std::size_t first = 0;
-    const bool may = masks.Bits([](const GroupMasks& m) { return m.rare; }, start, start + length,
-                                [&](std::uint64_t word, std::size_t base) {
-                                  for (; word != 0; word &= word - 1) {
-                                    first = base + static_cast<std::size_t>(std::countr_zero(word));
-                                    if (nearMayShow(start, start + length, first)) return true;
-                                  }
-                                  return false;
-                                });
-    return may && walkedShows(start, length, first);
-  };
+  }
+
+  // The rarest letter's bytes among the groups' masks.
+  static std::uint64_t Rare(const GroupMasks& m) { return m.rare; }
+
+  // Whether the line at [start, start + length) shows the text; `length` leaves the
+  // terminator out.
+  bool LineShows(std::size_t start, std::size_t length);
+  // The line rendered and its cells compared.
+  bool RenderedShows(std::size_t start, std::size_t length);
   // For a line without markup, shown cell for cell as stored: whether the text stands where
   // one of its rarest letter's bytes stands at its place in the text.
-  auto plainShows = [&](std::size_t start, std::size_t length) {
-    return masks.Bits([](const GroupMasks& m) { return m.rare; }, start, start + length,
-                      [&](std::uint64_t word, std::size_t base) {
-                        for (; word != 0; word &= word - 1) {
-                          const std::size_t p =
-                              base + static_cast<std::size_t>(std::countr_zero(word));
-                          if (p < start + query.rarestAt) continue;
-                          const std::size_t from = p - query.rarestAt;
-                          if (from + qn > start + length) return false;
-                          std::size_t j = 0;
-                          while (j < qn && shown[bytes[from + j]] == q[j]) ++j;
-                          // Blanks at the row's end are no text: a text ending in blanks is checked
-                          // on the whole line.
-                          if (j == qn && (q[qn - 1] != ' ' || shows(start, length))) return true;
-                        }
-                        return false;
-                      });
-  };
+  bool PlainShows(std::size_t start, std::size_t length);
+  // For a line with markup: the first of the rarest letter's bytes that the first look lets
+  // through, walked from there on.
+  bool MarkedShows(std::size_t start, std::size_t length);
+  [[gnu::noinline]] bool WalkedShows(std::size_t start, std::size_t length, std::size_t from);
 
+  // The first look at a line with markup (NearMayShow) and its two halves: the cells after
+  // the letter's, then those before it.
+  [[gnu::always_inline]] bool NearMayShow(std::size_t start, std::size_t end, std::size_t p);
+  class NearSpecials;
+  std::optional<bool> NearCellsAfterMayShow(std::size_t end, std::size_t p, NearSpecials& special);
+  bool NearCellsBeforeMayShow(std::size_t start, std::size_t p, NearSpecials& special) const;
+  // Whether the byte at `k` may be taken with an attribute or a run one or two bytes before it.
+  bool MayBeTaken(std::size_t start, std::size_t k) const {
+    const auto taker = [](std::uint8_t b) { return b == kScrambledEscape || b == kScrambledRun; };
+    return (k >= start + 1 && taker(bytes_[k - 1])) || (k >= start + 2 && taker(bytes_[k - 2]));
+  }
+  // A link character as its cell shows it (folded).
+  std::uint8_t LinkCell(std::uint8_t scrambled) const {
+    return style_.showLinkMarkers ? kScrambledFold[scrambled] : std::uint8_t{' '};
+  }
+
+  // The renderer, made for the first line that is rendered or walked.
+  struct Rendering {
+    explicit Rendering(const SearchStyle& style) : renderer(style) {}
+    ScrambledCellRenderer renderer;
+    ScrambledCellRenderer::Cells cells;
+  };
+  Rendering& Rendered() {
+    if (!rendering_) rendering_.emplace(style_);
+    return *rendering_;
+  }
+
+  const std::span<const std::uint8_t> body_;
+  const std::uint8_t* const bytes_;
+  const SearchStyle& style_;
+  const BodyQuery& query_;
+  const std::uint8_t* const q_;  // the folded text
+  const std::size_t qn_;
+  const bool everyLine_;  // a text of blanks: every line is rendered
+  BodyMasks masks_;
+  const std::array<std::uint8_t, 256> shown_;
+  const bool plainLinks_;
+  const std::uint8_t scrambledOpen_;
+  const std::uint8_t scrambledClose_;
+  std::optional<Rendering> rendering_;
+};
+
+BodyScan BodyScanner::Scan(std::uint32_t linesBefore) {
+  BodyScan scan;
+  scan.lines = linesBefore;
   std::size_t at = 0;
-  while (at < body.size()) {
-    const container::TakenLine taken = LineAt(masks, bytes, at);
+  while (at < body_.size()) {
+    const container::TakenLine taken = LineAt(masks_, bytes_, at);
     if (!taken.complete) break;
-    const std::uint8_t first = container::Scramble(bytes[at]);
+    const std::uint8_t first = container::Scramble(bytes_[at]);
     const std::size_t lineStart = at;
     at += taken.length;
     // Header tag lines are no text; an end line before any text line is skipped as the
@@ -865,18 +631,7 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
     ++scan.lines;
     const std::size_t length =
         taken.length == container::kLineCut ? taken.length : taken.length - 1;
-    bool found = false;
-    if (everyLine) {
-      found = shows(lineStart, length);
-    } else {
-      if (!masks.Any([](const GroupMasks& m) { return m.rare; }, lineStart, lineStart + length))
-        continue;
-      const bool markup =
-          length > kColumns || masks.Any<true>([](const GroupMasks& m) { return m.markup; },
-                                               lineStart, lineStart + length);
-      found = markup ? markedShows(lineStart, length) : plainShows(lineStart, length);
-    }
-    if (found) {
+    if (LineShows(lineStart, length)) {
       scan.found = true;
       scan.complete = true;
       break;
@@ -884,6 +639,383 @@ BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle
   }
   scan.used = at;
   return scan;
+}
+
+bool BodyScanner::LineShows(std::size_t start, std::size_t length) {
+  if (everyLine_) return RenderedShows(start, length);
+  if (!masks_.Any(Rare, start, start + length)) return false;
+  const bool markup =
+      length > kColumns ||
+      masks_.Any<true>([](const GroupMasks& m) { return m.markup; }, start, start + length);
+  return markup ? MarkedShows(start, length) : PlainShows(start, length);
+}
+
+bool BodyScanner::RenderedShows(std::size_t start, std::size_t length) {
+  Rendering& rendering = Rendered();
+  ScrambledCellRenderer::Cells& cells = rendering.cells;
+  rendering.renderer.Render(masks_, bytes_ + start, start, length, body_.size() - start, cells);
+  std::size_t filled = cells.count;
+  // Blanks at the row's end are no text.
+  while (filled > 0 && cells.cell[filled - 1] == container::Scramble(' ')) --filled;
+  if (everyLine_) {
+    std::array<std::uint8_t, kColumns> folded;
+    for (std::size_t k = 0; k < filled; ++k) folded[k] = kScrambledFold[cells.cell[k]];
+    return FindFolded(folded, filled, query_.folded, 1) != 0;
+  }
+  // The text is looked for where its rarest letter shows.
+  for (std::size_t base = 0; base < filled; base += 64) {
+    for (std::uint64_t word = masks_.RareBits(cells.cell.data() + base, filled - base); word != 0;
+         word &= word - 1) {
+      const std::size_t h = base + static_cast<std::size_t>(std::countr_zero(word));
+      if (h < query_.rarestAt) continue;
+      const std::size_t from = h - query_.rarestAt;
+      if (from + qn_ > filled) return false;
+      std::size_t j = 0;
+      while (j < qn_ && kScrambledFold[cells.cell[from + j]] == q_[j]) ++j;
+      if (j == qn_) return true;
+    }
+  }
+  return false;
+}
+
+bool BodyScanner::PlainShows(std::size_t start, std::size_t length) {
+  return masks_.Bits(Rare, start, start + length, [&](std::uint64_t word, std::size_t base) {
+    for (; word != 0; word &= word - 1) {
+      const std::size_t p = base + static_cast<std::size_t>(std::countr_zero(word));
+      if (p < start + query_.rarestAt) continue;
+      const std::size_t from = p - query_.rarestAt;
+      if (from + qn_ > start + length) return false;
+      std::size_t j = 0;
+      while (j < qn_ && shown_[bytes_[from + j]] == q_[j]) ++j;
+      // Blanks at the row's end are no text: a text ending in blanks is checked on the whole
+      // line.
+      if (j == qn_ && (q_[qn_ - 1] != ' ' || RenderedShows(start, length))) return true;
+    }
+    return false;
+  });
+}
+
+// The special mask of the group last looked at, kept: the bytes the first look reads are
+// close together.
+class BodyScanner::NearSpecials {
+ public:
+  explicit NearSpecials(BodyMasks& masks) : masks_(masks) {}
+  bool At(std::size_t k) {
+    if (k / 64 != group_) {
+      group_ = k / 64;
+      word_ = masks_.Group<true>(group_).special;
+    }
+    return ((word_ >> (k % 64)) & 1) != 0;
+  }
+  // The first byte from `k` on that is more than a cell, or the start of the next group;
+  // `k`'s group is the one kept.
+  std::size_t SkipPlain(std::size_t k) const {
+    const std::uint64_t rest = word_ >> (k % 64);
+    return rest != 0 ? k + static_cast<std::size_t>(std::countr_zero(rest)) : (k / 64 + 1) * 64;
+  }
+
+ private:
+  static constexpr std::size_t kNoGroup = ~std::size_t{0};
+  BodyMasks& masks_;
+  std::size_t group_ = kNoGroup;
+  std::uint64_t word_ = 0;
+};
+
+// For a line with markup, a first look: whether the rarest letter's byte at `p` may stand
+// where the text shows, looked at from the stored bytes right around it, as if the letter
+// showed. FALSE when those bytes tell that it does not: the byte is a plain one, and so are
+// the ones the text's cells before it come from, none of them perhaps taken as part of an
+// attribute or a run (no 0Dh nor FFh one or two bytes before it); after it, a plain byte,
+// a link character or the line's end stands where a cell of the text differs; colour
+// changes take no cell, tabs are four blanks, and a hidden target mark either shows (not
+// in a link) or hides the bytes up to the next link character (in one): when the mark
+// does not stand where the text's cell does, the second is followed. TRUE when it may, or
+// a run or another byte stands in the way: the walk of the line then tells.
+inline bool BodyScanner::NearMayShow(std::size_t start, std::size_t end, std::size_t p) {
+  NearSpecials special(masks_);
+  // The letter's byte is a plain one: a link character (the text may hold one) shows even
+  // inside a hidden target, where the plain bytes beside it show nothing.
+  if (special.At(p) || MayBeTaken(start, p)) return true;
+  if (const std::optional<bool> after = NearCellsAfterMayShow(end, p, special)) return *after;
+  return NearCellsBeforeMayShow(start, p, special);
+}
+
+// The cells after the letter's, from the stored bytes: FALSE when they tell that the text does
+// not show, TRUE when a byte stands in the way, none when they match it (the cells before the
+// letter's are then looked at).
+std::optional<bool> BodyScanner::NearCellsAfterMayShow(std::size_t end, std::size_t p,
+                                                       NearSpecials& special) {
+  enum { kUnknown, kInLink, kOutOfLink } link = kUnknown;
+  bool hiding = false;  // inside a hidden link target
+  std::size_t k = p + 1;
+  for (std::size_t j = query_.rarestAt + 1; j < qn_;) {
+    if (k >= end) return false;  // the line ends there
+    if (!special.At(k)) {
+      if (kScrambledFold[bytes_[k]] != q_[j]) return false;
+      ++j;
+      ++k;
+      continue;
+    }
+    const std::uint8_t b = bytes_[k];
+    if (b == kScrambledEscape) {
+      // 0Dh x, or 0Dh 0Dh x: no cell.
+      if (k + 1 >= end) return false;
+      k += bytes_[k + 1] == kScrambledEscape ? 3 : 2;
+    } else if (b == kScrambledTab) {
+      // Four blanks, inside a hidden target too.
+      for (int t = 0; t < 4 && j < qn_; ++t, ++j) {
+        if (q_[j] != ' ') return false;
+      }
+      ++k;
+    } else if (plainLinks_ && (b == scrambledOpen_ || b == scrambledClose_)) {
+      if (LinkCell(b) != q_[j]) return false;
+      ++j;
+      link = b == scrambledOpen_ ? kInLink : kOutOfLink;
+      hiding = false;
+      ++k;
+    } else if (plainLinks_ && b == kScrambledTarget) {
+      if (!hiding) {
+        if (link == kOutOfLink || (link == kUnknown && kScrambledFold[b] == q_[j])) {
+          // The mark shows (or may).
+          if (link == kUnknown) return true;
+          if (kScrambledFold[b] != q_[j]) return false;
+          ++j;
+        } else {
+          hiding = true;
+        }
+      }
+      ++k;
+    } else {
+      return true;
+    }
+    // Inside a hidden target, up to the next byte that is more than a cell.
+    while (hiding && k < end && !special.At(k)) k = special.SkipPlain(k);
+  }
+  return std::nullopt;
+}
+
+// The cells before the letter's: plain bytes, none of them perhaps taken with an attribute or
+// a run.
+bool BodyScanner::NearCellsBeforeMayShow(std::size_t start, std::size_t p,
+                                         NearSpecials& special) const {
+  std::size_t k = p;
+  for (std::size_t j = query_.rarestAt; j > 0;) {
+    if (k == start) return false;  // the text would start before the line
+    --k;
+    --j;
+    if (special.At(k) || MayBeTaken(start, k)) return true;
+    if (kScrambledFold[bytes_[k]] != q_[j]) return false;
+  }
+  return true;
+}
+
+bool BodyScanner::MarkedShows(std::size_t start, std::size_t length) {
+  std::size_t first = 0;
+  const bool may =
+      masks_.Bits(Rare, start, start + length, [&](std::uint64_t word, std::size_t base) {
+        for (; word != 0; word &= word - 1) {
+          first = base + static_cast<std::size_t>(std::countr_zero(word));
+          if (NearMayShow(start, start + length, first)) return true;
+        }
+        return false;
+      });
+  return may && WalkedShows(start, length, first);
+}
+
+// For a line with markup: whether the text may show where one of the rarest letter's bytes
+// stands, looked at from the stored bytes around it; the line is rendered only then. The
+// walk of the line (the render's own steps, taken at the bytes that are more than a cell,
+// without making cells) is followed from the line's start through the bytes looked at: a
+// byte that the walk takes as part of an attribute, that a hidden link target hides, or
+// that stands past the line's end shows nothing; one taken as a run's character, or that is
+// more than a cell itself, sends the line to the render. From a byte that shows as itself,
+// the cells after it are made by the walk's steps and compared with the text's, and the
+// cells before it, back to the walk's last step, are the plain bytes there; a text that
+// reaches behind that step is left to the render.
+class BodyScanner::LineWalk {
+ public:
+  LineWalk(BodyScanner& scanner, std::size_t start, std::size_t length)
+      : s_(scanner), start_(start), length_(length), line_(scanner.bytes_ + start) {}
+
+  // Whether the text may show with the letter at `at` (from the line's start); kNoneLater when
+  // the walk has reached the line's end, so that no later letter can either. `firstLooked`:
+  // the first look already let this letter through.
+  Verdict Candidate(std::size_t at, bool firstLooked);
+
+ private:
+  // Where the walk stands: the bytes before `walked` are taken; `pos` is where its last step
+  // left off, the bytes from there to `walked` plain ones.
+  struct Walk {
+    std::size_t walked = 0;
+    std::size_t pos = 0;
+    bool inLink = false;
+    bool hidden = false;
+    bool ended = false;
+    bool stepped = false;      // a step was taken
+    std::size_t lastStep = 0;  // where the last step was taken
+  };
+
+  // The line's byte at `k`, unscrambled; 00h from its terminator on.
+  std::uint8_t ByteAt(std::size_t k) const {
+    return k < length_ ? container::Scramble(line_[k]) : std::uint8_t{0};
+  }
+  // The bytes that are more than a cell, as bit masks from the line's start (bit k of word
+  // i: byte 64i + k), made for the first letter the walk looks at, with the renderer.
+  void Prepare();
+  bool Special(std::size_t k) const { return ((specials_[k / 64] >> (k % 64)) & 1) != 0; }
+  // The first byte from `k` on that is more than a cell; `length_` when none is.
+  std::size_t NextSpecial(std::size_t k) const;
+  // The step at the byte `s` (more than a cell), its cells handed to `fill`.
+  template <typename Fill>
+  void Step(Walk& w, std::size_t s, Fill&& fill) {
+    w.pos = s;
+    w.lastStep = s;
+    w.stepped = true;
+    w.ended = renderer_->Step([this](std::size_t k) { return ByteAt(k); }, length_ + 1, w.pos,
+                              w.inLink, w.hidden, fill);
+    w.walked = w.pos;
+  }
+  // The walk taken on up to the letter at `at`.
+  void WalkUpTo(std::size_t at);
+  // The cells before the letter's, the plain bytes since the walk's last step: a verdict, or
+  // none when they match (the cells after it then tell).
+  std::optional<Verdict> CellsBefore(std::size_t at) const;
+  // The cells after it, the walk going on (and kept in `ahead_`, for the letters after it).
+  Verdict CellsAfter(std::size_t at);
+
+  BodyScanner& s_;
+  const std::size_t start_;
+  const std::size_t length_;
+  const std::uint8_t* const line_;
+  const ScrambledCellRenderer* renderer_ = nullptr;
+  std::array<std::uint64_t, (container::kLineCut + 63) / 64> specials_{};
+  Walk walk_;
+  // The walk as the cells after the last letter looked at took it on: a step ahead of
+  // `walk_`, if the bytes looked at next come after its last step.
+  Walk ahead_;
+};
+
+void BodyScanner::LineWalk::Prepare() {
+  // From the groups' masks, shifted to the line's start.
+  const std::size_t first = start_ / 64;
+  const std::size_t shift = start_ % 64;
+  const std::size_t last = (start_ + length_ - 1) / 64;
+  for (std::size_t i = 0; first + i <= last; ++i) {
+    std::uint64_t word = s_.masks_.Group<true>(first + i).special >> shift;
+    if (shift != 0 && first + i + 1 <= last)
+      word |= s_.masks_.Group<true>(first + i + 1).special << (64 - shift);
+    specials_[i] = word;
+  }
+  if (length_ % 64 != 0) specials_[(length_ - 1) / 64] &= (std::uint64_t{1} << (length_ % 64)) - 1;
+  renderer_ = &s_.Rendered().renderer;
+}
+
+std::size_t BodyScanner::LineWalk::NextSpecial(std::size_t k) const {
+  for (std::size_t i = k / 64; i < specials_.size(); ++i) {
+    std::uint64_t word = specials_[i];
+    if (i == k / 64) word &= ~std::uint64_t{0} << (k % 64);
+    if (word != 0)
+      return std::min(length_, 64 * i + static_cast<std::size_t>(std::countr_zero(word)));
+  }
+  return length_;
+}
+
+void BodyScanner::LineWalk::WalkUpTo(std::size_t at) {
+  if (ahead_.walked > walk_.walked && at >= ahead_.pos) walk_ = ahead_;
+  const auto noCells = [](std::uint8_t, std::size_t) {};
+  while (!walk_.ended && walk_.walked < at) {
+    const std::size_t s = NextSpecial(walk_.walked);
+    if (s >= at) {
+      walk_.walked = at;
+      break;
+    }
+    Step(walk_, s, noCells);
+  }
+}
+
+BodyScanner::Verdict BodyScanner::LineWalk::Candidate(std::size_t at, bool firstLooked) {
+  if (!firstLooked && !s_.NearMayShow(start_, start_ + length_, start_ + at))
+    return Verdict::kCannot;
+  if (renderer_ == nullptr) Prepare();
+  WalkUpTo(at);
+  if (walk_.ended) return Verdict::kNoneLater;
+  // A run's count or character, or part of an attribute.
+  if (at < walk_.pos)
+    return renderer_->IsRun(ByteAt(walk_.lastStep)) ? Verdict::kMay : Verdict::kCannot;
+  if (Special(at)) return Verdict::kMay;
+  if (walk_.hidden) return Verdict::kCannot;
+  if (const std::optional<Verdict> before = CellsBefore(at)) return *before;
+  return CellsAfter(at);
+}
+
+std::optional<BodyScanner::Verdict> BodyScanner::LineWalk::CellsBefore(std::size_t at) const {
+  std::size_t k = at;
+  for (std::size_t j = s_.query_.rarestAt; j > 0;) {
+    // A step's cells, or the line's start.
+    if (k == walk_.pos) return walk_.stepped ? Verdict::kMay : Verdict::kCannot;
+    --k;
+    --j;
+    if (kScrambledFold[line_[k]] != s_.q_[j]) return Verdict::kCannot;
+  }
+  return std::nullopt;
+}
+
+BodyScanner::Verdict BodyScanner::LineWalk::CellsAfter(std::size_t at) {
+  const std::size_t qn = s_.qn_;
+  const std::uint8_t* const q = s_.q_;
+  Walk& on = ahead_;
+  on = walk_;
+  std::size_t j = s_.query_.rarestAt + 1;
+  bool differs = false;
+  auto compare = [&](std::uint8_t cell, std::size_t count) {
+    for (std::size_t c = 0; c < count && j < qn && !differs; ++c, ++j)
+      differs = kScrambledFold[cell] != q[j];
+  };
+  std::size_t next = at + 1;
+  while (j < qn && !differs && !on.ended && next < length_) {
+    if (!Special(next)) {
+      if (on.hidden) {
+        next = NextSpecial(next);
+        continue;
+      }
+      if (kScrambledFold[line_[next]] != q[j]) break;
+      ++j;
+      ++next;
+      continue;
+    }
+    Step(on, next, compare);
+    next = on.pos;
+  }
+  // Up to `next` the walk has taken all (not past the line's end, where it stops).
+  if (!on.ended) on.walked = std::max(on.walked, std::min(next, length_));
+  return j == qn && !differs ? Verdict::kMay : Verdict::kCannot;
+}
+
+// The letters are looked at from the one at `from` on, the first that the first look let
+// through (later ones are looked at first that way too). Kept out of the scan's loop: most
+// lines are told from the first look.
+bool BodyScanner::WalkedShows(std::size_t start, std::size_t length, std::size_t from) {
+  LineWalk walk(*this, start, length);
+  bool may = false;
+  masks_.Bits(Rare, from, start + length, [&](std::uint64_t word, std::size_t base) {
+    for (; word != 0; word &= word - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(word));
+      const Verdict verdict = walk.Candidate(at - start, at == from);
+      if (verdict != Verdict::kCannot) {
+        may = verdict == Verdict::kMay;
+        return true;
+      }
+    }
+    return false;
+  });
+  return may && RenderedShows(start, length);
+}
+
+}  // namespace
+
+BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
+                           const BodyQuery& query, std::uint32_t linesBefore) {
+  return BodyScanner(body, style, query).Scan(linesBefore);
 }
 
 }  // namespace viewer

@@ -6,10 +6,10 @@
 
 namespace viewer {
 
-void Convert::ReadFileWord(std::uint16_t file, std::uint16_t& value) {
+std::uint16_t Convert::ReadFileWord(std::uint16_t file) {
   std::array<std::uint8_t, 2> bytes{0, 0};
   machine_.dos().Read(file, bytes);
-  value = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[0]);
+  return static_cast<std::uint16_t>(bytes[1] << 8 | bytes[0]);
 }
 
 }  // namespace viewer

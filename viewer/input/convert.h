@@ -13,9 +13,9 @@ class Convert {
   Convert(const Convert&) = delete;
   Convert& operator=(const Convert&) = delete;
 
-  // Reads two bytes at the file's position: value := second * 256 + first. Bytes that a
-  // short read at the end of the file does not give count as 0; no error is reported.
-  void ReadFileWord(std::uint16_t file, std::uint16_t& value);
+  // Reads two bytes at the file's position and gives second * 256 + first. Bytes that a short
+  // read at the end of the file does not give count as 0; no error is reported.
+  std::uint16_t ReadFileWord(std::uint16_t file);
 
  private:
   platform::Pc& machine_;

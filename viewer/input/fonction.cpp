@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
-#include "viewer/input/key_codes.h"
+#include "viewer/screen/key.h"
 
 namespace viewer {
 
@@ -29,7 +29,7 @@ bool Fonction::KeyAvailable() {
     machine_.Int(kKeyboardInterrupt, regs);
     if (regs.zero) return false;
     // Ctrl-C is no break inside the viewer, and no key either: it must not end a wait.
-    if (regs.al() != key::kCtrlC) return true;
+    if (CharacterKey(regs.al()) != Key::kCtrlC) return true;
     regs = {};
     regs.set_ah(kReadKey);
     machine_.Int(kKeyboardInterrupt, regs);
@@ -113,10 +113,8 @@ char Fonction::AskChoice(std::uint16_t rowA, std::uint16_t columnA, std::uint16_
     chosenByMouse = chosen != 0;
   }
   if (!chosenByMouse) {
-    std::uint16_t code = 0;
-    screen_.qvideo.ReadKeyCode(code);
-    // The low byte alone: an extended key counts as the character its scan code equals.
-    chosen = static_cast<char>(code & 0xFF);
+    // The code alone: an extended key counts as the character its scan code equals.
+    chosen = static_cast<char>(CodeOf(screen_.qvideo.ReadKeyCode()));
   }
   const char upper = UpperCase(chosen);
   if (upper == UpperCase(letterA)) {

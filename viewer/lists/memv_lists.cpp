@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "viewer/input/key_codes.h"
+#include "viewer/screen/key.h"
 
 namespace viewer {
 namespace {
@@ -128,37 +128,33 @@ bool MemvLists::RunList(Kind kind, std::string_view title, std::uint32_t count) 
   FillPage(kind, count);
   ListMarker(kMarker);
   for (;;) {
-    std::uint16_t extended = 0;
-    std::uint16_t code = 0;
-    page_.WaitInputEvent(extended, code, MemvPage::InputArea::kList);
-    if (extended == 0) {
-      if (code == key::kEnter) return true;
-      if (code == key::kEsc) return false;
-      continue;
-    }
-    switch (code) {
-      case key::kHome:
+    switch (page_.WaitInputEvent(MemvPage::InputArea::kList)) {
+      case Key::kEnter:
+        return true;
+      case Key::kEsc:
+        return false;
+      case Key::kHome:
         ListMarker(' ');
         FillPage(kind, count);
         ListMarker(kMarker);
         break;
-      case key::kEnd:
+      case Key::kEnd:
         ListMarker(' ');
         ShowEntry(kind, count, kListFirstRow, true);
         for (std::uint16_t row = kListFirstRow + 1; row <= kListLastRow; ++row) ShowBlank(row);
         position_ = ListPosition{count, kListFirstRow};
         ListMarker(kMarker);
         break;
-      case key::kUp:
+      case Key::kUp:
         MoveMarker(kind, count, false, 1);
         break;
-      case key::kPgUp:
+      case Key::kPgUp:
         MoveMarker(kind, count, false, kListPageSteps);
         break;
-      case key::kDown:
+      case Key::kDown:
         MoveMarker(kind, count, true, 1);
         break;
-      case key::kPgDn:
+      case Key::kPgDn:
         MoveMarker(kind, count, true, kListPageSteps);
         break;
       default:

@@ -1,8 +1,8 @@
 // Input for the page and the pick lists: the mouse is polled and its clicks become the key
-// pairs they stand for; otherwise the next key. Also the button bar that those clicks hit.
-#include "viewer/input/key_codes.h"
+// keys they stand for; otherwise the next key. Also the button bar that those clicks hit.
 #include "viewer/page/memv_page.h"
 #include "viewer/page/mouse_maps.h"
+#include "viewer/screen/key.h"
 
 namespace viewer {
 namespace {
@@ -29,7 +29,7 @@ void MemvPage::ReadShiftState() {
   shiftHeld_ = (machine_.PeekByte(kBiosDataSegment, kKeyboardFlags) & kEitherShift) != 0;
 }
 
-void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code) {
+Key MemvPage::DeliverClick(const ClickKey& key) {
   switch (key.pace) {
     case ClickPace::kWaitRelease:
       screen_.souris.WaitButtonsReleased();
@@ -44,20 +44,18 @@ void MemvPage::DeliverClick(const ClickKey& key, std::uint16_t& extended, std::u
       dialogs_.fonction.Delay(5);
       break;
   }
-  extended = key.extended;
-  code = key.code;
+  return key.key;
 }
 
-void MemvPage::EdgeScroll(const MouseState& mouse, InputArea area, std::uint16_t& extended,
-                          std::uint16_t& code) {
+Key MemvPage::EdgeScroll(const MouseState& mouse, InputArea area) {
   const std::optional<ClickKey> key =
       area == InputArea::kList
           ? ListBarKey(mouse.Row(), mouse.Column(), mouse.left, mouse.right)
           : PageEdgeKey(vars_.PageWindow, mouse.Row(), mouse.left, mouse.right);
-  if (key) DeliverClick(*key, extended, code);
+  return key ? DeliverClick(*key) : Key::kNone;
 }
 
-void MemvPage::LinkClick(const MouseState& mouse, std::uint16_t& extended, std::uint16_t& code) {
+Key MemvPage::LinkClick(const MouseState& mouse) {
   const PageWindowRecord& window = vars_.PageWindow;
   TextViewRecord& view = vars_.TextView;
   const ChapterDescriptor& c = vars_.CurrentChapter;
@@ -74,29 +72,21 @@ void MemvPage::LinkClick(const MouseState& mouse, std::uint16_t& extended, std::
     }
     if (ch == static_cast<std::uint8_t>(c.linkClose)) break;
   }
-  if (open == 0) {
-    EdgeScroll(mouse, InputArea::kPage, extended, code);
-    return;
-  }
+  if (open == 0) return EdgeScroll(mouse, InputArea::kPage);
   // Move the selection forward until it stands on the clicked link, then follow it.
   for (int tries = 0; tries < kLinkClickTries; ++tries) {
-    if (view.linkRow == row && view.linkColumn == open) {
-      extended = 0;
-      code = 13;
-      return;
-    }
+    if (view.linkRow == row && view.linkColumn == open) return Key::kEnter;
     SelectLink(false);
   }
+  return Key::kNone;
 }
 
-void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code, InputArea area) {
-  extended = 0;
-  code = 0;
+Key MemvPage::WaitInputEvent(InputArea area) {
+  Key key = Key::kNone;
   if (screen_.souris.MousePresent) {
     const PageWindowRecord& window = vars_.PageWindow;
     for (;;) {
-      extended = 0;
-      code = 0;
+      key = Key::kNone;
       screen_.souris.SetPointerVisible(true);
       const MouseState mouse = screen_.souris.ReadMouse();
       ReadShiftState();
@@ -104,37 +94,35 @@ void MemvPage::WaitInputEvent(std::uint16_t& extended, std::uint16_t& code, Inpu
       const std::uint16_t column = mouse.Column();
       if (!shiftHeld_) {
         if (row == kBarRow && mouse.left && window.bottom < kBarRow) {
-          if (const auto key = ButtonBarKey(column)) DeliverClick(*key, extended, code);
+          if (const auto click = ButtonBarKey(column)) key = DeliverClick(*click);
         } else if (mouse.right && row != window.top && row != window.bottom) {
-          extended = 0;
-          code = 27;
+          key = Key::kEsc;
           screen_.souris.WaitButtonsReleased();
         } else if (mouse.right) {
-          EdgeScroll(mouse, area, extended, code);
+          key = EdgeScroll(mouse, area);
         } else if (mouse.left && area == InputArea::kPage && row >= window.top &&
                    row <= window.bottom && column >= window.left && column <= window.right) {
-          LinkClick(mouse, extended, code);
+          key = LinkClick(mouse);
         } else {
-          EdgeScroll(mouse, area, extended, code);
+          key = EdgeScroll(mouse, area);
         }
       } else if (mouse.right) {
-        extended = 1;
-        code = key::kRightClickElsewhere;
+        key = Key::kNextChapter;
       } else if (mouse.left) {
-        extended = 1;
-        code = key::kLeftClickElsewhere;
+        key = Key::kPreviousChapter;
       }
-      if (code != 0) break;
+      if (key != Key::kNone) break;
       if (dialogs_.fonction.KeyAvailable()) break;
       // Nothing held and nothing typed: until the next key or mouse event the ticks bring
       // nothing here, and the host may sleep through them.
       if (!screen_.souris.LastRead().AnyButton()) machine_.RestUntilInput();
     }
   }
-  if (extended == 0 && code == 0) {
-    extended = screen_.qvideo.ReadKeyCode(code);
+  if (key == Key::kNone) {
+    key = screen_.qvideo.ReadKeyCode();
     ReadShiftState();
   }
+  return key;
 }
 
 }  // namespace viewer

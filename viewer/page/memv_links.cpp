@@ -41,7 +41,7 @@ void MemvPage::ClearSelection() {
 
 void MemvPage::SelectLink(bool backward) {
   const ChapterDescriptor& c = vars_.CurrentChapter;
-  if (c.type != 'T') return;
+  if (c.type != ChapterType::kText) return;
   TextViewRecord& view = vars_.TextView;
   const auto open = static_cast<std::uint8_t>(c.linkOpen);
   const auto close = static_cast<std::uint8_t>(c.linkClose);

@@ -76,17 +76,17 @@ class MemvPage final : public PageDisplay {
   // Where the input is read: on the page, or in a pick list, whose bar the clicks may hit
   // and whose lines are no links.
   enum class InputArea : std::uint8_t { kPage, kList };
-  // The next input event: a click as the key pair it stands for, or the next key.
-  void WaitInputEvent(std::uint16_t& extended, std::uint16_t& code, InputArea area);
+  // The next input event: a click as the key it stands for, or the next key.
+  Key WaitInputEvent(InputArea area);
   void ReadShiftState();
   // A Shift key was held at the last input event.
   bool ShiftHeld() const { return shiftHeld_; }
 
  private:
-  void EdgeScroll(const MouseState& mouse, InputArea area, std::uint16_t& extended,
-                  std::uint16_t& code);
-  void LinkClick(const MouseState& mouse, std::uint16_t& extended, std::uint16_t& code);
-  void DeliverClick(const ClickKey& key, std::uint16_t& extended, std::uint16_t& code);
+  // Each gives the key that the click stands for, or Key::kNone.
+  Key EdgeScroll(const MouseState& mouse, InputArea area);
+  Key LinkClick(const MouseState& mouse);
+  Key DeliverClick(const ClickKey& key);
 
   platform::Pc& machine_;
   MemvVars& vars_;

@@ -1,11 +1,12 @@
 // What a click stands for: the button bar's cells, the page window's edge rows and the pick
-// lists' bottom bar each give the key pair of the key they replace, and how the reader
+// lists' bottom bar each give the key they replace, and how the reader
 // waits before handing it on (one key per press, or one per pause while held).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "viewer/screen/key.h"
 #include "viewer/state/memv_vars.h"
 
 namespace viewer {
@@ -18,8 +19,7 @@ enum class ClickPace {
 };
 
 struct ClickKey {
-  std::uint16_t extended = 0;
-  std::uint16_t code = 0;
+  Key key = Key::kNone;
   ClickPace pace = ClickPace::kWaitRelease;
   friend bool operator==(const ClickKey&, const ClickKey&) = default;
 };

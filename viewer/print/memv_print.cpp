@@ -53,8 +53,8 @@ void MemvPrint::ChooseOutputDevice() {
   if (answer == 'I') {
     destination_.Assign(kPrinterName);
   } else if (answer == 'D') {
-    std::uint16_t ending = 0;
-    dialogs_.inputBox.InputBox(kFileTitle, 74, 17, 40, destination_, ending);
+    // Esc gives the name back as it was; either ending keeps what the field holds.
+    dialogs_.inputBox.InputBox(kFileTitle, 74, 17, 40, destination_);
   } else {
     destination_.Clear();
   }
@@ -75,16 +75,15 @@ bool MemvPrint::Send(std::uint16_t handle, std::string_view bytes) {
   return written.ok() && written.value == bytes.size() && error_.CriticalErrors() == errorsBefore;
 }
 
-bool MemvPrint::OpenDestination(std::uint16_t& handle) {
+std::optional<std::uint16_t> MemvPrint::OpenDestination() {
   platform::Dos& dos = machine_.dos();
   const std::string_view name = destination_.View();
   platform::DosResult<std::uint16_t> opened = dos.Open(name, kWriteOnly);
   // Only a name that does not exist yet is created: creating truncates, and a file that
   // exists but cannot be opened keeps what it holds.
   if (opened.error == platform::DosError::kFileNotFound) opened = dos.Create(name);
-  if (!opened.ok()) return false;
-  handle = opened.value;
-  return true;
+  if (!opened.ok()) return std::nullopt;
+  return opened.value;
 }
 
 bool MemvPrint::MayPrintToDestination() const {
@@ -97,21 +96,21 @@ void MemvPrint::PrintChapter() {
   aborted_ = false;
   screen_.qvideo.CopyScreen(savedScreen_, 0);
   if (!destination_.Empty()) {
-    std::uint16_t handle = 0;
+    std::optional<std::uint16_t> handle;
     if (!MayPrintToDestination()) {
       // Refused before anything is opened: no file is created, no device or spooler used.
       aborted_ = true;
       dialogs_.memvMore.MessageBox('E', kWriteFailed);
-    } else if (!OpenDestination(handle)) {
+    } else if (!(handle = OpenDestination())) {
       aborted_ = true;
       dialogs_.memvMore.MessageBox('E', kCannotOpen);
     } else {
       if (!IsPortDestination(destination_.View())) {
-        machine_.dos().Seek(handle, 0, kFromEnd);
+        machine_.dos().Seek(*handle, 0, kFromEnd);
         // A line at a time: the host takes them in large writes.
-        machine_.dos().GatherWrites(handle);
+        machine_.dos().GatherWrites(*handle);
       }
-      SendJob(handle);
+      SendJob(*handle);
     }
   }
   screen_.qvideo.CopyScreen(savedScreen_, 1);

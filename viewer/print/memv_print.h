@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/core/pc.h"
@@ -49,8 +50,9 @@ class MemvPrint {
   // Sends `bytes`; FALSE when fewer went out, or when a device error was answered "ignore"
   // on the way (DOS then reports the bytes as written although they were lost).
   bool Send(std::uint16_t handle, std::string_view bytes);
-  // Opens the destination for writing, creating it when it does not exist yet.
-  bool OpenDestination(std::uint16_t& handle);
+  // Opens the destination for writing, creating it when it does not exist yet; its handle,
+  // or none when it cannot be opened.
+  std::optional<std::uint16_t> OpenDestination();
   void SendJob(std::uint16_t handle);
 
   platform::Pc& machine_;

@@ -40,7 +40,7 @@ Qvideo::Qvideo(platform::Pc& machine, SOURIS& souris)
     : machine_(machine), souris_(souris), keyReader_(BiosReader()) {}
 
 Qvideo::KeyReader Qvideo::BiosReader() {
-  return [this](std::uint16_t& code) { return BiosKeyReader(code); };
+  return [this] { return BiosKeyReader(); };
 }
 
 void Qvideo::SetCursor(std::uint16_t column, std::uint16_t row) {
@@ -52,20 +52,18 @@ void Qvideo::SetCursor(std::uint16_t column, std::uint16_t row) {
   machine_.Int(kVideoInterrupt, regs);
 }
 
-void Qvideo::GetCursor(std::uint16_t& column, std::uint16_t& row) {
+Qvideo::CursorPosition Qvideo::GetCursor() {
   platform::Regs regs;
   regs.set_ah(kReadCursorPosition);
   regs.set_bh(0);
   machine_.Int(kVideoInterrupt, regs);
-  column = static_cast<std::uint16_t>(regs.dl() + 1);
-  row = static_cast<std::uint16_t>(regs.dh() + 1);
+  return CursorPosition{static_cast<std::uint16_t>(regs.dl() + 1),
+                        static_cast<std::uint16_t>(regs.dh() + 1)};
 }
 
 void Qvideo::SetCellAttribute(std::uint8_t attribute, std::uint16_t column, std::uint16_t row) {
   souris_.HidePointerForOutput();
-  std::uint16_t savedColumn = 0;
-  std::uint16_t savedRow = 0;
-  GetCursor(savedColumn, savedRow);
+  const CursorPosition saved = GetCursor();
   SetCursor(column, row);
   platform::Regs regs;
   regs.set_ah(kReadCharacterAndAttribute);
@@ -79,7 +77,7 @@ void Qvideo::SetCellAttribute(std::uint8_t attribute, std::uint16_t column, std:
   regs.set_bl(attribute);
   regs.cx = 1;
   machine_.Int(kVideoInterrupt, regs);
-  SetCursor(savedColumn, savedRow);
+  SetCursor(saved.column, saved.row);
   souris_.RestorePointerAfterOutput();
 }
 
@@ -186,7 +184,7 @@ void Qvideo::HideCursor() {
   machine_.Int(kVideoInterrupt, regs);
 }
 
-std::uint16_t Qvideo::BiosKeyReader(std::uint16_t& code) {
+Key Qvideo::BiosKeyReader() {
   platform::Regs regs;
   // A wait for a key alone: the ticks bring nothing until it comes.
   machine_.RestUntilInput();
@@ -198,12 +196,7 @@ std::uint16_t Qvideo::BiosKeyReader(std::uint16_t& code) {
   regs = {};
   regs.set_ah(kReadKey);
   machine_.Int(kKeyboardInterrupt, regs);
-  if (regs.al() == 0) {
-    code = regs.ah();
-    return 1;
-  }
-  code = regs.al();
-  return 0;
+  return regs.al() == 0 ? ExtendedKey(regs.ah()) : CharacterKey(regs.al());
 }
 
 }  // namespace viewer

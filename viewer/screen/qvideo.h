@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/core/pc.h"
+#include "viewer/screen/key.h"
 #include "viewer/screen/souris.h"
 
 namespace viewer {
@@ -24,9 +25,8 @@ using ScreenImage = std::array<std::uint8_t, kScreenImageBytes>;
 
 class Qvideo {
  public:
-  // A key reader fills `code` and answers 1 for an extended key (code is the scan code),
-  // 0 for an ordinary character (code is the character).
-  using KeyReader = std::function<std::uint16_t(std::uint16_t& code)>;
+  // A key reader waits for one key and gives it.
+  using KeyReader = std::function<Key()>;
 
   Qvideo(platform::Pc& machine, SOURIS& souris);
   Qvideo(const Qvideo&) = delete;
@@ -37,7 +37,11 @@ class Qvideo {
   // The cell keeps its character and takes `attribute`; the cursor does not move.
   void SetCellAttribute(std::uint8_t attribute, std::uint16_t column, std::uint16_t row);
   void SetCursor(std::uint16_t column, std::uint16_t row);
-  void GetCursor(std::uint16_t& column, std::uint16_t& row);
+  struct CursorPosition {
+    std::uint16_t column = 1;
+    std::uint16_t row = 1;
+  };
+  CursorPosition GetCursor();
   // Scroll the window whose top-left cell is (column, row) by `lines` (0 blanks it all).
   // Lines that come in are blanks in the attribute the top-left cell had before the call.
   // The cursor is left on the top-left cell.
@@ -53,9 +57,9 @@ class Qvideo {
   void HideCursor();
 
   void SetKeyReader(KeyReader reader) { keyReader_ = std::move(reader); }
-  std::uint16_t ReadKeyCode(std::uint16_t& code) { return keyReader_(code); }
+  Key ReadKeyCode() { return keyReader_(); }
   // The default reader: waits for a key through the BIOS keyboard service.
-  std::uint16_t BiosKeyReader(std::uint16_t& code);
+  Key BiosKeyReader();
   // BiosKeyReader as a value that SetKeyReader takes.
   KeyReader BiosReader();
 

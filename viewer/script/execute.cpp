@@ -10,18 +10,14 @@ constexpr std::size_t kTailLength = 128;
 
 }  // namespace
 
-void Execute(platform::Pc& machine, std::string_view program, std::string_view tail,
-             std::uint16_t& status) {
+std::uint16_t Execute(platform::Pc& machine, std::string_view program, std::string_view tail) {
   // The viewer's memory is the heap's used part; what the child takes comes from the rest,
   // so there is no block to shrink around the run.
   platform::Dos& dos = machine.dos();
   const platform::DosError error =
       dos.Exec(program.substr(0, kProgramNameLength), tail.substr(0, kTailLength));
-  if (error != platform::DosError::kNone) {
-    status = static_cast<std::uint16_t>(error);
-    return;
-  }
-  status = static_cast<std::uint16_t>(dos.ChildStatus() | kProgramRan);
+  if (error != platform::DosError::kNone) return static_cast<std::uint16_t>(error);
+  return static_cast<std::uint16_t>(dos.ChildStatus() | kProgramRan);
 }
 
 }  // namespace viewer

@@ -14,7 +14,6 @@ inline constexpr std::uint16_t kProgramRan = 0x8000;
 
 // At most the first 65 characters of `program` are the file name, and at most 128
 // characters of `tail` are passed.
-void Execute(platform::Pc& machine, std::string_view program, std::string_view tail,
-             std::uint16_t& status);
+std::uint16_t Execute(platform::Pc& machine, std::string_view program, std::string_view tail);
 
 }  // namespace viewer

@@ -1,59 +1,10 @@
-// The interpreter's run: where it starts, the loop over the lines, the keyword table and the
-// error report.
+// The interpreter's run: where it starts, the loop over the lines and the error report.
 #include "viewer/script/language.h"
 
 #include <array>
 
 namespace viewer {
 namespace {
-
-// What a line does once its keyword is known.
-enum class Command {
-  kPause,
-  kCls,
-  kEcrit,
-  kCadre,
-  kTempo,
-  kScroll,
-  kSouris,
-  kBreak,
-  kImprime,
-  kBouton,
-  kCharge,
-  kDestprn,
-  kEcran,
-  kProgram
-};
-
-struct Keyword {
-  std::string_view word;
-  Command command;
-};
-
-// In the order they are tried: the first one the line begins with wins, whatever follows it
-// ("PAUSEZ" is PAUSE, "CLS7" is CLS 7).
-constexpr std::array<Keyword, 13> kKeywords = {{
-    {"PAUSE", Command::kPause},
-    {"CLS", Command::kCls},
-    {"ECRIT", Command::kEcrit},
-    {"CADRE", Command::kCadre},
-    {"TEMPO", Command::kTempo},
-    {"SCROLL", Command::kScroll},
-    {"SOURIS", Command::kSouris},
-    {"BREAK", Command::kBreak},
-    {"IMPRIME", Command::kImprime},
-    {"BOUTON", Command::kBouton},
-    {"CHARGE", Command::kCharge},
-    {"DESTPRN", Command::kDestprn},
-    {"ECRAN", Command::kEcran},
-}};
-
-Command CommandOf(std::string_view line) {
-  for (const Keyword& k : kKeywords) {
-    if (line.starts_with(k.word)) return k.command;
-  }
-  return Command::kProgram;
-}
 
 constexpr std::array<std::string_view, 6> kErrorTexts = {
     "",
@@ -132,50 +83,7 @@ void Language::RunLine() {
   Fonction::UpperCase(line_);
   ++lineNumber_;
   if (ANALLEXI::TrimLeft(line_) == 0) return;
-  switch (CommandOf(line_.View())) {
-    case Command::kPause:
-      Pause();
-      break;
-    case Command::kCls:
-      ClearScreenCommand();
-      break;
-    case Command::kEcrit:
-      WriteText();
-      break;
-    case Command::kCadre:
-      DrawFrame();
-      break;
-    case Command::kTempo:
-      Wait();
-      break;
-    case Command::kScroll:
-      ScrollArea();
-      break;
-    case Command::kSouris:
-      ShowPointer();
-      break;
-    case Command::kBreak:
-      SetBreak();
-      break;
-    case Command::kImprime:
-      CallChapter(7, script_result::kPrint);
-      break;
-    case Command::kBouton:
-      CallChapter(6, script_result::kOpen);
-      break;
-    case Command::kCharge:
-      CallChapter(6, script_result::kLoad);
-      break;
-    case Command::kDestprn:
-      SetPrintDestination();
-      break;
-    case Command::kEcran:
-      SetForceDisplay();
-      break;
-    case Command::kProgram:
-      RunExternalProgram();
-      break;
-  }
+  (this->*CommandOf(line_.View()))();
 }
 
 void Language::FormatNumber(std::uint32_t value, std::size_t width) {

@@ -60,6 +60,11 @@ class Language {
   // The first line to run: after the line that ended the last run on this page.
   std::uint32_t LinesDone() const;
   void RunLine();
+  // What runs a line: a command of this class.
+  using Command = void (Language::*)();
+  // The command of the keyword that `line` begins with, the keywords tried in their table's
+  // order (language_commands.cpp); a line that begins with none names a program.
+  static Command CommandOf(std::string_view line);
   // The buffer without its first `count` characters.
   void Drop(std::size_t count);
   // ParseNumbers on the buffer; false (after the syntax report) when they cannot be read.
@@ -75,7 +80,11 @@ class Language {
   void ScrollArea();
   void ShowPointer();
   void SetBreak();
+  // IMPRIME, BOUTON and CHARGE: a chapter called for printing, opening or loading.
   void CallChapter(std::size_t keywordLength, std::uint32_t result);
+  void PrintChapterCommand();
+  void OpenChapterCommand();
+  void LoadChapterCommand();
   void SetPrintDestination();
   void SetForceDisplay();
   // The "Erreur Dos" report for a program that DOS could not start.

@@ -1,8 +1,36 @@
-// The script commands other than programs: each takes its keyword off the upper-cased line
-// and reads its parameters from what follows.
+// The script commands other than programs, and the table of their keywords: each takes its
+// keyword off the upper-cased line and reads its parameters from what follows.
 #include "viewer/script/language.h"
 
 namespace viewer {
+
+Language::Command Language::CommandOf(std::string_view line) {
+  struct Keyword {
+    std::string_view word;
+    Command command;
+  };
+  // In the order they are tried: the first one the line begins with wins, whatever follows
+  // it ("PAUSEZ" is PAUSE, "CLS7" is CLS 7).
+  static constexpr Keyword kKeywords[] = {
+      {"PAUSE", &Language::Pause},
+      {"CLS", &Language::ClearScreenCommand},
+      {"ECRIT", &Language::WriteText},
+      {"CADRE", &Language::DrawFrame},
+      {"TEMPO", &Language::Wait},
+      {"SCROLL", &Language::ScrollArea},
+      {"SOURIS", &Language::ShowPointer},
+      {"BREAK", &Language::SetBreak},
+      {"IMPRIME", &Language::PrintChapterCommand},
+      {"BOUTON", &Language::OpenChapterCommand},
+      {"CHARGE", &Language::LoadChapterCommand},
+      {"DESTPRN", &Language::SetPrintDestination},
+      {"ECRAN", &Language::SetForceDisplay},
+  };
+  for (const Keyword& k : kKeywords) {
+    if (line.starts_with(k.word)) return k.command;
+  }
+  return &Language::RunExternalProgram;
+}
 
 void Language::Drop(std::size_t count) {
   const std::string_view text = line_.View();
@@ -114,6 +142,18 @@ void Language::ShowPointer() {
 void Language::SetBreak() {
   Drop(5);
   breakOn_ = RestSaysOn();
+}
+
+void Language::PrintChapterCommand() {
+  CallChapter(7, script_result::kPrint);
+}
+
+void Language::OpenChapterCommand() {
+  CallChapter(6, script_result::kOpen);
+}
+
+void Language::LoadChapterCommand() {
+  CallChapter(6, script_result::kLoad);
 }
 
 void Language::CallChapter(std::size_t keywordLength, std::uint32_t result) {

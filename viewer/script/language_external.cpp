@@ -54,8 +54,7 @@ void Language::RunExternalProgram() {
     program = found;
   }
 
-  std::uint16_t status = 0;
-  Execute(machine_, program.View(), tail.View(), status);
+  const std::uint16_t status = Execute(machine_, program.View(), tail.View());
   if (status >= kProgramRan) return;
   // With host programs off every program line of the host is refused as a file DOS may not
   // run; the reader is told why rather than given the bare code.

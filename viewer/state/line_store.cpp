@@ -90,8 +90,8 @@ LineStore::Added LineStore::AddEmptyLines(std::uint16_t size, std::size_t count)
 }
 
 void LineStore::StartBlock(std::size_t bytes) {
-  next_block_ = std::clamp(next_block_ * 2, kFirstBlock, kLargestBlock);
-  const std::size_t block = std::max(next_block_, bytes);
+  nextBlock_ = std::clamp(nextBlock_ * 2, kFirstBlock, kLargestBlock);
+  const std::size_t block = std::max(nextBlock_, bytes);
   blocks_.push_back(spares_.Take(block));
   free_ = blocks_.back().bytes.get();
   room_ = block;

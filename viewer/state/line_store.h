@@ -96,7 +96,7 @@ class LineStore {
   std::vector<SpareLineBlocks::Block> blocks_;
   std::byte* free_ = nullptr;  // the rest of the last block
   std::size_t room_ = 0;
-  std::size_t next_block_ = 0;
+  std::size_t nextBlock_ = 0;
   std::size_t host_bytes_ = 0;
   const LineNode* first_ = nullptr;
 };

@@ -25,6 +25,7 @@ struct PageWindowRecord {
 
 // A chapter name as the viewer keeps it: 20 characters, blank-padded, and a terminator.
 using ChapterName = FixedString<21>;
+using container::ChapterType;
 
 // One chapter's index entry and the values of its header tags.
 struct ChapterDescriptor {
