@@ -24,19 +24,6 @@ platform::MachineSettings Chosen(std::string_view text, std::string_view tail = 
   return settings;
 }
 
-constexpr std::string_view kTwoChapters = R"(@book
-status: 24 60 0x1E
-title: 1 3 0x1F
-@chapter Sommaire
-≡TIT Table des matières
-|Le sommaire.
-|\(Introduction\)
-@chapter Introduction
-≡TIT Bienvenue
-|Première ligne de l'introduction.
-|Voir le \(Sommaire\).
-)";
-
 TEST(ViewerOnAChosenPc, TheMonochromeAdapterShowsTheBookInMode7) {
   ViewerRun run(kTwoChapters, Chosen("video=mda"));
   ASSERT_FALSE(run.Finished()) << run.Screen();

@@ -10,19 +10,6 @@
 namespace viewer::testing {
 namespace {
 
-constexpr std::string_view kTwoChapters = R"(@book
-status: 24 60 0x1E
-title: 1 3 0x1F
-@chapter Sommaire
-≡TIT Table des matières
-|Le sommaire.
-|\(Introduction\)
-@chapter Introduction
-≡TIT Bienvenue
-|Première ligne de l'introduction.
-|Voir le \(Sommaire\).
-)";
-
 TEST(ViewerStart, OpensOnIntroduction) {
   ViewerRun run(kTwoChapters);
   ASSERT_FALSE(run.Finished());

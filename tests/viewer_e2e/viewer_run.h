@@ -27,6 +27,21 @@ using namespace platform::keys;
 platform::KeyStroke Char(char c);
 }  // namespace keys
 
+// A book of two chapters with titles and links: the viewer opens on its Introduction, whose
+// first link leads to Sommaire and back.
+constexpr std::string_view kTwoChapters = R"(@book
+status: 24 60 0x1E
+title: 1 3 0x1F
+@chapter Sommaire
+≡TIT Table des matières
+|Le sommaire.
+|\(Introduction\)
+@chapter Introduction
+≡TIT Bienvenue
+|Première ligne de l'introduction.
+|Voir le \(Sommaire\).
+)";
+
 // Writes `source` as a book (a small MZ image with the document behind it) at `path`.
 void WriteBook(std::string_view source, const std::filesystem::path& path);
 
