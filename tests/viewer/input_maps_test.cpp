@@ -34,9 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{CharacterKey(166), true}, KeyCase{CharacterKey(167), false},
                       KeyCase{Key::kSpace, false}, KeyCase{CharacterKey('!'), true},
                       KeyCase{Key::kCtrlC, false}, KeyCase{Key::kCtrlF, true},
-                      KeyCase{Key::kCtrlG, true}, KeyCase{Key::kCtrlB, true},
-                      KeyCase{CharacterKey(0x01), false}, KeyCase{ExtendedKey(0), false},
-                      KeyCase{CharacterKey(0), false}),
+                      KeyCase{Key::kCtrlG, true}, KeyCase{Key::kCtrlR, true},
+                      KeyCase{Key::kCtrlB, true}, KeyCase{CharacterKey(0x01), false},
+                      KeyCase{ExtendedKey(0), false}, KeyCase{CharacterKey(0), false}),
     [](const auto& info) {
       const auto& c = info.param;
       return marqelot_test::RowName(info.index, (IsExtended(c.key) ? "scan " : "character ") +

@@ -27,6 +27,8 @@ namespace {
 constexpr platform::KeyStroke kCtrlF{0x06, 0x21};
 constexpr platform::KeyStroke kCtrlG{0x07, 0x22};
 constexpr platform::KeyStroke kCtrlB{0x02, 0x30};
+constexpr platform::KeyStroke kCtrlR{0x12, 0x13};
+constexpr platform::KeyStroke kAltF1{0x00, 0x68};
 constexpr std::uint8_t kMatch = 0x4E;
 constexpr int kWindowTop = 3;  // the page window's first row in these chapters
 
@@ -156,6 +158,106 @@ TEST_F(FindTest, CtrlGGoesToTheNextMatchThenRoundToTheStart) {
   run_.Press(keys::kLeft);
   EXPECT_FALSE(Shows(run_, "Retour au d\u00e9but du chapitre")) << run_.Screen();
   EXPECT_NE(TopRow().find("Ligne 30 :"), std::string::npos);
+}
+
+TEST_F(FindTest, CtrlRGoesToThePreviousMatchThenRoundToTheEnd) {
+  OpenLong();
+  Ask(run_, kCtrlF, "elephant");
+  ASSERT_NE(TopRow().find("Ligne 30 :"), std::string::npos);
+  run_.Press(kCtrlR);
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(1, 25), "find_wrapped_back"));
+  run_.Press(kCtrlR);
+  EXPECT_NE(TopRow().find("Ligne 30 :"), std::string::npos) << run_.Screen();
+  EXPECT_FALSE(Shows(run_, "Retour \u00e0 la fin du chapitre")) << run_.Screen();
+  // Scrolled away, Ctrl+R looks above the window's top line: 60 at the top gives 50.
+  run_.Press(keys::kEnd);
+  run_.Press(kCtrlR);
+  EXPECT_NE(TopRow().find("Ligne 50 :"), std::string::npos) << run_.Screen();
+  EXPECT_FALSE(Shows(run_, "Retour \u00e0 la fin du chapitre"));
+}
+
+TEST(FindBackward, AChaptersOnlyMatchStaysWithoutAWrapNotice) {
+  ViewerRun run("@chapter Sommaire\n|Ceci est Sommaire.\n|une girafe\n|rien\n");
+  Ask(run, kCtrlF, "girafe");
+  run.Press(kCtrlR);
+  EXPECT_NE(run.Row(kWindowTop).find("une girafe"), std::string::npos) << run.Screen();
+  EXPECT_FALSE(Shows(run, "Retour")) << run.Screen();
+  EXPECT_EQ(run.AttributeAt(kWindowTop, 6), kMatch);
+}
+
+// A page with the word three times on its first row (once in capitals, which compares the
+// same), on its third, and in an overlapping run "chachat" that holds it once.
+std::string EveryMatchBook() {
+  return "@chapter Sommaire\n|Ceci est Sommaire.\n|chat et CHAT et chat\n|rien\n"
+         "|un chachat\n";
+}
+
+// The columns of the window's first rows that show a match, as "row:first-last=attribute".
+std::string MarkedRuns(ViewerRun& run, std::uint8_t plain) {
+  std::ostringstream out;
+  for (int row = kWindowTop; row < kWindowTop + 3; ++row) {
+    int c = 2;
+    while (c <= 79) {
+      const std::uint8_t a = run.AttributeAt(row, c);
+      if (a == plain) {
+        ++c;
+        continue;
+      }
+      int end = c;
+      while (end + 1 <= 79 && run.AttributeAt(row, end + 1) == a) ++end;
+      out << row - kWindowTop + 1 << ':' << c << '-' << end << '=' << std::hex << int{a} << std::dec
+          << ' ';
+      c = end + 1;
+    }
+  }
+  return out.str();
+}
+
+TEST(FindEveryMatch, EveryMatchInTheWindowIsShownTheCurrentOneInItsOwnColour) {
+  ViewerRun run(EveryMatchBook());
+  Ask(run, kCtrlF, "chat");
+  EXPECT_TRUE(
+      MatchesGolden(run.RowsWithAttributes(kWindowTop, kWindowTop + 2), "find_every_match"));
+  EXPECT_EQ(MarkedRuns(run, 0x1E), "1:2-5=4e 1:10-13=30 1:18-21=30 3:8-11=30 ");
+  // Ctrl+G stays on the row: the current match moves to the capitals.
+  run.Press(kCtrlG);
+  EXPECT_EQ(MarkedRuns(run, 0x1E), "1:2-5=30 1:10-13=4e 1:18-21=30 3:8-11=30 ");
+  // Any other key gives every cell its own colour back.
+  run.Press(keys::kLeft);
+  EXPECT_EQ(MarkedRuns(run, 0x1E), "");
+}
+
+TEST(FindEveryMatch, InBlackAndWhiteTheCurrentMatchIsReversedAndTheOthersBright) {
+  ViewerRun run(EveryMatchBook());
+  run.Press(kAltF1);
+  Ask(run, kCtrlF, "chat");
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(kWindowTop, kWindowTop + 2),
+                            "find_every_match_monochrome"));
+  EXPECT_EQ(MarkedRuns(run, 0x07), "1:2-5=70 1:10-13=f 1:18-21=f 3:8-11=f ");
+}
+
+TEST_F(FindTest, TheBoxRecallsTheLastTextAndItsHistory) {
+  OpenLong();
+  Ask(run_, kCtrlF, "rose");
+  ASSERT_NE(TopRow().find("Ligne 30 :"), std::string::npos);
+  // The last text comes back selected; what is typed replaces it.
+  run_.Press(kCtrlF);
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(9, 15), "find_input_box_recalled"));
+  TypeText(run_, "gris");
+  run_.Press(keys::kEnter);
+  EXPECT_NE(TopRow().find("Ligne 50 :"), std::string::npos) << run_.Screen();
+  // Up brings back the text before; Enter looks for it again, round to line 30.
+  run_.Press(kCtrlF);
+  run_.Press(keys::kUp);
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(9, 15), "find_input_box_history"));
+  run_.Press(keys::kEnter);
+  EXPECT_NE(TopRow().find("Ligne 30 :"), std::string::npos) << run_.Screen();
+  // Enter alone takes the recalled text: "rose" again, the only line that holds it.
+  run_.Press(keys::kLeft);
+  run_.Press(kCtrlF);
+  run_.Press(keys::kEnter);
+  EXPECT_NE(TopRow().find("Ligne 30 :"), std::string::npos) << run_.Screen();
+  EXPECT_EQ(run_.AttributeAt(kWindowTop, 26), kMatch);
 }
 
 TEST_F(FindTest, CtrlGAfterScrollingLooksFromTheTopOfTheWindow) {

@@ -60,6 +60,10 @@ class ResumeTest : public ::testing::Test {
   std::string placeShown_;
 };
 
+// F12's message when no place is kept for the book.
+constexpr std::string_view kNothingKept =
+    "Aucune lecture pr\u00e9c\u00e9dente de ce livre n'est gard\u00e9e";
+
 TEST_F(ResumeTest, F12ReturnsToTheChapterAtItsLineWithTheHistory) {
   ReadIntoLong();
   ViewerRun run(book_, Settings());
@@ -81,17 +85,21 @@ TEST_F(ResumeTest, ARunThatOnlyStartsKeepsThePlaceOfTheRunBefore) {
   EXPECT_EQ(run.Screen(), placeShown_);
 }
 
-TEST_F(ResumeTest, F12WithoutAKeptPlaceOrWithTheFeatureOffChangesNothing) {
+TEST_F(ResumeTest, F12WithoutAKeptPlaceOrWithTheFeatureOffSaysSoAndLeavesThePage) {
   {
     ViewerRun run(book_, Settings());
     const std::string before = run.Screen();
     run.Press(platform::keys::F(12));
+    EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(1, 25), "resume_nothing_kept"));
+    run.Press(keys::kEnter);
     EXPECT_EQ(run.Screen(), before) << "no state kept yet";
   }
   ReadIntoLong();
   ViewerRun run(book_, platform::MachineSettings{});
   const std::string before = run.Screen();
   run.Press(platform::keys::F(12));
+  EXPECT_TRUE(Shows(run, kNothingKept)) << run.Screen();
+  run.Press(keys::kEnter);
   EXPECT_EQ(run.Screen(), before) << "no state file: nothing is kept";
 }
 
@@ -101,6 +109,8 @@ TEST_F(ResumeTest, AChangedBookDropsItsKeptPlace) {
   ViewerRun run(book_, Settings());
   const std::string before = run.Screen();
   run.Press(platform::keys::F(12));
+  EXPECT_TRUE(Shows(run, kNothingKept)) << run.Screen();
+  run.Press(keys::kEnter);
   EXPECT_EQ(run.Screen(), before);
 }
 
@@ -112,6 +122,8 @@ TEST_F(ResumeTest, ADamagedStateFileIsIgnored) {
   ViewerRun run(book_, Settings());
   const std::string before = run.Screen();
   run.Press(platform::keys::F(12));
+  EXPECT_TRUE(Shows(run, kNothingKept)) << run.Screen();
+  run.Press(keys::kEnter);
   EXPECT_EQ(run.Screen(), before);
 }
 

@@ -427,17 +427,16 @@ TEST_F(ViewerScriptHost, ProgramsThatCannotStartGiveTheDosErrorReport) {
 }
 
 // The bare viewer reading a book that is not itself turns host programs off: a script's
-// program and shell lines are refused as DOS refuses a file it may not run, and nothing of
-// them runs.
+// program and shell lines are refused, the report says why and how to run the book itself,
+// and nothing of them runs.
 TEST_F(ViewerScriptHost, ABookThatIsOnlyReadStartsNoHostProgram) {
   for (const char* line : {"*echo Bonjour", "PROG.SH", "ARGS.SH un deux"}) {
     SCOPED_TRACE(line);
     platform::MachineSettings settings = Settings();
     settings.host_programs = false;
     ViewerRun run(ScriptBook(Around(line)), settings, BookFiles);
-    EXPECT_NE(run.Row(12).find("Erreur Dos     5 en ligne      2 du script de cet page."),
-              std::string::npos)
-        << run.Screen();
+    EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(10, 14), "script_refused_on_host"));
+    EXPECT_FALSE(Shows(run, "Erreur Dos")) << run.Screen();
     EXPECT_FALSE(Shows(run, "Bonjour"));
     EXPECT_FALSE(Shows(run, "dans le dossier"));
     EXPECT_FALSE(Shows(run, "[un]"));

@@ -45,7 +45,7 @@ class SaisieTest : public ::testing::Test {
   // Runs EditField over `keys`; a read past the last key fails the test.
   EditOutcome Edit(char mode, std::uint16_t maxLen, std::string_view init, std::vector<Key> keys,
                    std::uint16_t numFields = 1, std::uint16_t firstField = 1,
-                   std::size_t resultRoom = 90) {
+                   std::size_t resultRoom = 90, const FieldRecall* recall = nullptr) {
     EditOutcome out;
     std::size_t next = 0;
     s.screen.qvideo.SetKeyReader([&]() -> Key {
@@ -56,8 +56,8 @@ class SaisieTest : public ::testing::Test {
       return keys[next++];
     });
     std::vector<char> result(resultRoom, 'z');
-    const Saisie::Ending ending = s.dialogs.saisie.EditField(numFields, firstField, maxLen, kRow,
-                                                             kColumn, kAttr, init, mode, result);
+    const Saisie::Ending ending = s.dialogs.saisie.EditField(
+        numFields, firstField, maxLen, kRow, kColumn, kAttr, init, mode, result, recall);
     out.field = ending.field;
     out.exitKey = CodeOf(ending.exitKey);
     out.text.assign(result.data(), strnlen(result.data(), result.size()));
@@ -412,6 +412,74 @@ TEST(EditKeySet, SaveAndRestoreKeepTheCallersKeys) {
   s.dialogs.saisie.RestoreEditKeys();
   EXPECT_TRUE(s.dialogs.saisie.KeyEnabled(Key::kF5));
   EXPECT_FALSE(s.dialogs.saisie.KeyEnabled(Key::kDel));
+}
+
+// ---- The recall of a one-field form: a starting text shown selected, and Up and Down over
+// earlier texts.
+struct RecallCase {
+  const char* name;
+  const char* init;
+  std::vector<Key> keys;  // Enter is added at the end
+  const char* text;
+};
+
+class SaisieRecall : public SaisieTest, public ::testing::WithParamInterface<RecallCase> {};
+
+TEST_P(SaisieRecall, GivesTheText) {
+  const RecallCase& c = GetParam();
+  Enable({"HOME", "FIN", "GAUCHE", "DROIT", "DEL", "BKS"});
+  const std::vector<std::string> earlier = {"un", "deux", "trois"};
+  const FieldRecall recall{earlier, true};
+  std::vector<Key> keys = c.keys;
+  keys.push_back(kEnter);
+  const EditOutcome out = Edit('a', 20, c.init, keys, 1, 1, 90, &recall);
+  EXPECT_EQ(out.text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaisieRecall,
+    ::testing::Values(
+        RecallCase{"EnterTakesTheSelectedText", "trois", {}, "trois"},
+        RecallCase{"TypingReplacesTheSelection", "trois", {Ch('x'), Ch('y')}, "xy"},
+        RecallCase{"BackspaceClearsTheSelection", "trois", {kBks, Ch('a')}, "a"},
+        RecallCase{"DelClearsTheSelection", "trois", {Key::kDel, Ch('b')}, "b"},
+        RecallCase{"ACursorKeyKeepsTheTextForEditing", "trois", {Key::kLeft, Ch('x')}, "troixs"},
+        RecallCase{"AfterTheSelectionBackspaceDeletesOne", "trois", {Key::kEnd, kBks}, "troi"},
+        // The starting text is the newest entry: Up goes past it to the one before.
+        RecallCase{"UpGivesTheEntryBeforeTheStartingOne", "trois", {Key::kUp}, "deux"},
+        RecallCase{"UpStopsAtTheOldest", "trois", {Key::kUp, Key::kUp, Key::kUp, Key::kUp}, "un"},
+        RecallCase{"DownPastTheNewestEmptiesTheField", "trois", {Key::kDown}, ""},
+        RecallCase{"DownComesBack", "trois", {Key::kUp, Key::kUp, Key::kDown}, "deux"},
+        // A recalled text is not selected: typing goes on after it.
+        RecallCase{"ARecalledTextIsEditedWhereItEnds", "trois", {Key::kUp, Ch('!')}, "deux!"},
+        // A starting text that is no entry is the place past the newest.
+        RecallCase{"UpFromANewTextGivesTheNewest", "autre", {Key::kUp}, "trois"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaisieTest, TheSelectionShowsInItsOwnColourUntilItEnds) {
+  Enable({"GAUCHE"});
+  const std::vector<std::string> none;
+  const FieldRecall recall{none, true, 0x4F};
+  std::vector<std::uint8_t> seen;
+  std::size_t next = 0;
+  const std::vector<Key> keys = {Key::kLeft, kEnter};
+  s.screen.qvideo.SetKeyReader([&]() -> Key {
+    seen.push_back(s.Attr(kRow, kColumn));
+    return keys[next++];
+  });
+  std::vector<char> result(90, 0);
+  s.dialogs.saisie.EditField(1, 1, 20, kRow, kColumn, kAttr, "rose", 'a', result, &recall);
+  EXPECT_EQ(seen, (std::vector<std::uint8_t>{recall.selectionAttribute, kAttr}));
+}
+
+TEST_F(SaisieTest, UpAndDownOfAFormWithSeveralFieldsStillMoveBetweenThem) {
+  Enable({"HAUT"});
+  const std::vector<std::string> earlier = {"un"};
+  const FieldRecall recall{earlier, true};
+  const EditOutcome out = Edit('a', 20, "texte", {Key::kUp}, 3, 2, 90, &recall);
+  EXPECT_EQ(out.text, "texte");
+  EXPECT_EQ(out.field, 1);
+  EXPECT_EQ(out.exitKey, 0);
 }
 
 }  // namespace

@@ -103,17 +103,22 @@ class MEMV {
   void ReturnToLastReading();
 
   // Finding text (memv_find.cpp).
-  // Ctrl+F, Ctrl+G and Ctrl+B on a text or note page; FALSE for any other key.
+  // Ctrl+F, Ctrl+G, Ctrl+R and Ctrl+B on a text or note page; FALSE for any other key.
   bool DispatchFindKey(Key key);
   void FindNext();
+  void FindPrevious();
   // The first match from (line, column) on, wrapping to the chapter's start; the message and
   // the book question when there is none.
   void FindFrom(std::uint32_t line, int column);
+  // The last match before (line, column), wrapping to the chapter's end; the message and the
+  // book question when there is none.
+  void FindBefore(std::uint32_t line, int column);
   void FindInBook();
   // A chapter opened from the book-wide list: its first match at the top of the window.
   void FindOnOpenedPage();
-  // The page placed with the match's line at the top, the match in its own colour.
-  void ShowMatch(const ChapterMatch& m, bool wrapped);
+  // The page placed with the match's line at the top, the match in its own colour and every
+  // other match in the window in another; `wrap` the notice to show, empty for none.
+  void ShowMatch(const ChapterMatch& m, std::string_view wrap);
   // The wrap notice over the page, while the page waits for its next key.
   void ShowFindNotice();
   // What ShowMatch and ShowFindNotice put over the page goes at the next key.
@@ -156,22 +161,23 @@ class MEMV {
   std::optional<ReadingState> resumePoint_;
   bool rememberedAny_ = false;
   std::vector<std::uint8_t> remembered_;
-  // The last match shown, where Ctrl+G goes on from; its colour on the page's first row until
-  // the next key, with the cells' own attributes kept; the wrap notice and the screen under
-  // it; a chapter opened from the book-wide list that is to show its first match.
+  // The last match shown, where Ctrl+G and Ctrl+R go on from; the colour of the matches in
+  // the window until the next key, with the cells' own attributes kept; the wrap notice and
+  // the screen under it; a chapter opened from the book-wide list that is to show its first
+  // match.
   struct LastMatch {
     bool found = false;
     ChapterName chapter;
     std::uint32_t line = 0;
     int column = 0;
   } match_;
-  struct MatchMark {
-    bool shown = false;
+  struct MarkedCell {
+    int row = 0;
     int column = 0;
-    int length = 0;
-    std::array<std::uint8_t, VirtualScreenRecord::kColumns> saved{};
-  } mark_;
-  bool noticePending_ = false;
+    std::uint8_t saved = 0;
+  };
+  std::vector<MarkedCell> marks_;
+  std::string_view noticePending_;
   bool noticeShown_ = false;
   ScreenImage noticeScreen_{};
   bool findOnOpen_ = false;

@@ -1,7 +1,8 @@
 // Finding text from the page: Ctrl+F asks for a text and places the page on its next line in
-// the chapter, Ctrl+G goes on to the match after it, and Ctrl+B (or "O" when the chapter
-// does not hold the text) lists the book's chapters that do. The match shows in its own
-// colour, and a wrap to the chapter's start is told, until the next key.
+// the chapter, Ctrl+G goes on to the match after it, Ctrl+R back to the one before it, and
+// Ctrl+B (or "O" when the chapter does not hold the text) lists the book's chapters that do.
+// Every match in the window shows in the find's colour, the current one in its own, and a
+// wrap to the chapter's start or end is told, until the next key.
 #include <algorithm>
 
 #include "viewer/app/memv.h"
@@ -13,8 +14,18 @@ namespace {
 constexpr std::string_view kWrapNotice =
     "Retour au d\x82"
     "but du chapitre";
-constexpr std::uint8_t kMatchAttribute = 0x4E;
-constexpr std::uint8_t kMatchAttributeOtherwise = 0x70;
+constexpr std::string_view kWrapBackNotice = "Retour \x85 la fin du chapitre";
+// The current match in yellow on red, the strongest pair of the palette, and the others in
+// black on cyan: both backgrounds stand out of the usual blue or black page and from each
+// other, so the eye finds the current one among the rest. In black and white the current one
+// is reversed and the others bright. A chapter whose text already has one of these colours
+// gets the next choice.
+constexpr std::uint8_t kCurrentMatch = 0x4E;
+constexpr std::uint8_t kCurrentMatchOtherwise = 0x70;
+constexpr std::uint8_t kOtherMatch = 0x30;
+constexpr std::uint8_t kOtherMatchOtherwise = 0x2F;
+constexpr std::uint8_t kMonochromeCurrent = 0x70;
+constexpr std::uint8_t kMonochromeOther = 0x0F;
 
 }  // namespace
 
@@ -26,6 +37,9 @@ bool MEMV::DispatchFindKey(Key key) {
       return true;
     case Key::kCtrlG:  // the next match
       FindNext();
+      return true;
+    case Key::kCtrlR:  // the match before
+      FindPrevious();
       return true;
     case Key::kCtrlB:  // in the whole book
       // A note page opens no chapter: the book-wide find is a text page's.
@@ -51,6 +65,21 @@ void MEMV::FindNext() {
   }
 }
 
+void MEMV::FindPrevious() {
+  if (!finder_.HasText()) {
+    if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
+    return;
+  }
+  const TextViewRecord& view = vars_.TextView;
+  // Still at the last match: the one before it; the page moved since: above its top line.
+  if (match_.found && match_.chapter == vars_.CurrentChapter.name &&
+      match_.line == view.topLineNumber) {
+    FindBefore(match_.line, match_.column);
+  } else {
+    FindBefore(view.topLineNumber, 1);
+  }
+}
+
 void MEMV::FindFrom(std::uint32_t line, int column) {
   ChapterMatch m = finder_.FindInChapter(line, column);
   bool wrapped = false;
@@ -59,7 +88,23 @@ void MEMV::FindFrom(std::uint32_t line, int column) {
     wrapped = m.found;
   }
   if (m.found) {
-    ShowMatch(m, wrapped);
+    ShowMatch(m, wrapped ? kWrapNotice : std::string_view());
+    return;
+  }
+  match_.found = false;
+  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == ChapterType::kText)) FindInBook();
+}
+
+void MEMV::FindBefore(std::uint32_t line, int column) {
+  ChapterMatch m = finder_.FindBeforeInChapter(line, column);
+  bool wrapped = false;
+  if (!m.found) {
+    m = finder_.FindBeforeInChapter(UINT32_MAX, 1);
+    // The only match is the one the page stands on: no wrap to tell.
+    wrapped = m.found && !(m.lineNumber == line && m.column == column);
+  }
+  if (m.found) {
+    ShowMatch(m, wrapped ? kWrapBackNotice : std::string_view());
     return;
   }
   match_.found = false;
@@ -77,10 +122,10 @@ void MEMV::FindInBook() {
 
 void MEMV::FindOnOpenedPage() {
   const ChapterMatch m = finder_.FindInChapter(1, 1);
-  if (m.found) ShowMatch(m, false);
+  if (m.found) ShowMatch(m, {});
 }
 
-void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
+void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
   TextViewRecord& view = vars_.TextView;
   const PageWindowRecord& window = vars_.PageWindow;
   const ChapterDescriptor& c = vars_.CurrentChapter;
@@ -105,19 +150,30 @@ void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
   page_.RedrawPage();
   dialogs_.memvMore.PopCursor();
   page_.SelectLink(false);
-  mark_.column = m.column;
-  mark_.length = length;
   const std::uint8_t plain =
       virtual_.Monochrome() ? 0x07 : static_cast<std::uint8_t>(c.textAttribute);
-  const std::uint8_t attribute = virtual_.Monochrome() || plain == kMatchAttribute
-                                     ? kMatchAttributeOtherwise
-                                     : kMatchAttribute;
-  for (int k = 0; k < length; ++k) {
-    mark_.saved[static_cast<std::size_t>(k)] = virtual_.Cells().Attribute(1, m.column + k);
-    virtual_.SetAttribute(1, m.column + k, attribute);
+  std::uint8_t current = kMonochromeCurrent;
+  std::uint8_t other = kMonochromeOther;
+  if (!virtual_.Monochrome()) {
+    current = plain == kCurrentMatch ? kCurrentMatchOtherwise : kCurrentMatch;
+    other = plain == kOtherMatch ? kOtherMatchOtherwise : kOtherMatch;
   }
-  mark_.shown = true;
-  noticePending_ = wrapped;
+  // Every match on the window's rows, each cell's own attribute kept for ClearFindMarks.
+  const int textLength = static_cast<int>(finder_.Text().View().size());
+  marks_.clear();
+  const LineNode* node = view.topNode;
+  for (int row = 1; row <= window.height && node != nullptr && node != view.lines.tail();
+       ++row, node = node->next) {
+    for (const int at : finder_.MatchColumns(*node)) {
+      const bool isCurrent = row == 1 && at == m.column;
+      const int cells = std::min(textLength, columns + 1 - at);
+      for (int k = 0; k < cells; ++k) {
+        marks_.push_back(MarkedCell{row, at + k, virtual_.Cells().Attribute(row, at + k)});
+        virtual_.SetAttribute(row, at + k, isCurrent ? current : other);
+      }
+    }
+  }
+  noticePending_ = wrap;
   virtual_.ShowVirtualScreen();
   match_.found = true;
   match_.chapter = c.name;
@@ -126,11 +182,11 @@ void MEMV::ShowMatch(const ChapterMatch& m, bool wrapped) {
 }
 
 void MEMV::ShowFindNotice() {
-  if (!noticePending_) return;
+  if (noticePending_.empty()) return;
   screen_.qvideo.CopyScreen(noticeScreen_, 0);
-  dialogs_.memvMore.MessageBox('H', kWrapNotice);
+  dialogs_.memvMore.MessageBox('H', noticePending_);
   noticeShown_ = true;
-  noticePending_ = false;
+  noticePending_ = {};
 }
 
 void MEMV::ClearFindMarks() {
@@ -138,12 +194,11 @@ void MEMV::ClearFindMarks() {
     screen_.qvideo.CopyScreen(noticeScreen_, 1);
     noticeShown_ = false;
   }
-  if (mark_.shown) {
-    for (int k = 0; k < mark_.length; ++k) {
-      virtual_.SetAttribute(1, mark_.column + k, mark_.saved[static_cast<std::size_t>(k)]);
-    }
-    mark_.shown = false;
+  // Restored last to first, so that a cell marked twice gets its own attribute back.
+  for (auto it = marks_.rbegin(); it != marks_.rend(); ++it) {
+    virtual_.SetAttribute(it->row, it->column, it->saved);
   }
+  marks_.clear();
 }
 
 }  // namespace viewer

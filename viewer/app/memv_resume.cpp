@@ -10,6 +10,16 @@
 #include "viewer/app/reading_state.h"
 
 namespace viewer {
+namespace {
+
+// F12 with no place kept (a first run, a book built anew, the state switched off or lost).
+constexpr std::string_view kNoReadingKept =
+    "Aucune lecture pr\x82"
+    "c\x82"
+    "dente de ce livre n'est gard\x82"
+    "e";
+
+}  // namespace
 
 ReadingState MEMV::CurrentReadingState() const {
   ReadingState state;
@@ -51,11 +61,19 @@ void MEMV::RememberReadingPlace() {
 
 void MEMV::ReturnToLastReading() {
   LoadResumePoint();
-  if (!resumePoint_) return;
+  std::uint32_t position = 0;
+  if (!resumePoint_ || !FindChapter(resumePoint_->page.name.View(), false, position)) {
+    // Told over the page until a key; the page is then as it was.
+    ScreenImage under{};
+    dialogs_.memvMore.PushCursor();
+    screen_.qvideo.CopyScreen(under, 0);
+    dialogs_.memvMore.MessageBox('E', kNoReadingKept);
+    screen_.qvideo.CopyScreen(under, 1);
+    dialogs_.memvMore.PopCursor();
+    return;
+  }
   const ReadingState& state = *resumePoint_;
   TextViewRecord& view = vars_.TextView;
-  std::uint32_t position = 0;
-  if (!FindChapter(state.page.name.View(), false, position)) return;
   history_.Replace(state.history);
   view.targetPosition = position;
   view.linkText.Assign(state.page.name);

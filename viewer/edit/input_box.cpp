@@ -18,7 +18,8 @@ constexpr std::string_view kBoxKeys[] = {"HOME", "FIN", "GAUCHE", "DROIT", "DEL"
 MemvInputBox::MemvInputBox(Screen& screen, Saisie& saisie) : screen_(screen), saisie_(saisie) {}
 
 Key MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::uint16_t row,
-                           std::uint16_t centre, std::span<char> text, char kind) {
+                           std::uint16_t centre, std::span<char> text, char kind,
+                           const FieldRecall* recall) {
   title = title.substr(0, title.find('\0'));
   screen_.souris.SetPointerVisible(false);
   saisie_.SaveEditKeys();
@@ -37,8 +38,9 @@ Key MemvInputBox::InputBox(std::string_view title, std::uint16_t width, std::uin
   for (const std::string_view name : kBoxKeys) saisie_.EnableEditKey(name);
   // The text is both the field's start and its result; the editor copies it first.
   const std::string initial(text.begin(), std::find(text.begin(), text.end(), '\0'));
-  const Saisie::Ending ending = saisie_.EditField(1, 1, width, static_cast<std::uint16_t>(row + 2),
-                                                  fieldColumn, kTextAttr, initial, kind, text);
+  const Saisie::Ending ending =
+      saisie_.EditField(1, 1, width, static_cast<std::uint16_t>(row + 2), fieldColumn, kTextAttr,
+                        initial, kind, text, recall);
   saisie_.RestoreEditKeys();
   screen_.souris.SetPointerVisible(true);
   return ending.exitKey;

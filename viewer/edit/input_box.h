@@ -24,13 +24,14 @@ class MemvInputBox {
   // `text` is edited in place (Esc gives it back as it was); the key that ended the editing
   // (Enter, Esc) is returned. The box stays on the screen for the caller to
   // remove; the caller's optional editing keys are put back. `kind` is the field's kind
-  // (Saisie): "A" upper-cases what is typed, "a" keeps it as typed.
+  // (Saisie): "A" upper-cases what is typed, "a" keeps it as typed. With `recall`, Up and
+  // Down bring back earlier texts (FieldRecall).
   Key InputBox(std::string_view title, std::uint16_t width, std::uint16_t row, std::uint16_t centre,
-               std::span<char> text, char kind = 'A');
+               std::span<char> text, char kind = 'A', const FieldRecall* recall = nullptr);
   template <std::size_t N>
   Key InputBox(std::string_view title, std::uint16_t width, std::uint16_t row, std::uint16_t centre,
-               FixedString<N>& text, char kind = 'A') {
-    return InputBox(title, width, row, centre, std::span<char>(text.data(), N), kind);
+               FixedString<N>& text, char kind = 'A', const FieldRecall* recall = nullptr) {
+    return InputBox(title, width, row, centre, std::span<char>(text.data(), N), kind, recall);
   }
 
  private:

@@ -66,6 +66,9 @@ struct Saisie::Field {
   std::uint16_t pos = 1;  // 1-based; maxLen + 1 ends the editing
   std::uint16_t field = 0;
   Key exitKey = Key::kNone;
+  const FieldRecall* recall = nullptr;
+  std::size_t recallAt = 0;  // the entry shown; entries.size() for the text being typed
+  bool selected = false;
 
   std::uint16_t Length() const { return static_cast<std::uint16_t>(std::strlen(buffer.data())); }
   std::string_view Text() const { return {buffer.data(), Length()}; }
@@ -121,7 +124,39 @@ void Saisie::PlaceCursor(const Field& f) {
 }
 
 void Saisie::WriteBuffer(const Field& f) {
-  grafik_.WriteAt(f.Text(), f.row, f.column, f.attribute);
+  grafik_.WriteAt(f.Text(), f.row, f.column,
+                  f.selected ? f.recall->selectionAttribute : f.attribute);
+}
+
+void Saisie::Unselect(Field& f, bool clear) {
+  if (!f.selected) return;
+  f.selected = false;
+  if (clear) {
+    f.SetText({});
+    f.pos = 1;
+    grafik_.RepeatCharAt(' ', f.row, f.column, f.attribute, f.maxLen);
+  } else {
+    WriteBuffer(f);
+  }
+}
+
+bool Saisie::Recall(Field& f, Key key) {
+  if (f.recall == nullptr || (key != Key::kUp && key != Key::kDown)) return false;
+  const std::span<const std::string> entries = f.recall->entries;
+  if (key == Key::kUp) {
+    if (f.recallAt == 0) return true;
+    --f.recallAt;
+  } else {
+    if (f.recallAt >= entries.size()) return true;
+    ++f.recallAt;
+  }
+  f.selected = false;
+  f.SetText(f.recallAt < entries.size() ? std::string_view(entries[f.recallAt])
+                                        : std::string_view());
+  grafik_.RepeatCharAt(' ', f.row, f.column, f.attribute, f.maxLen);
+  WriteBuffer(f);
+  f.pos = f.EndPosition();
+  return true;
 }
 
 void Saisie::WriteBlank(const Field& f, std::uint16_t position) {
@@ -131,7 +166,7 @@ void Saisie::WriteBlank(const Field& f, std::uint16_t position) {
 Saisie::Ending Saisie::EditField(std::uint16_t numFields, std::uint16_t firstField,
                                  std::uint16_t maxLen, std::uint16_t row, std::uint16_t column,
                                  std::uint16_t attribute, std::string_view initText, char mode,
-                                 std::span<char> result) {
+                                 std::span<char> result, const FieldRecall* recall) {
   // initText is taken by value: `result` may be the very array it came from.
   Field f{numFields,
           std::clamp<std::uint16_t>(maxLen, 1, kLongestField),
@@ -144,6 +179,13 @@ Saisie::Ending Saisie::EditField(std::uint16_t numFields, std::uint16_t firstFie
   qvideo_.SetCursorShape(kInsertStart, kCursorEnd);
   f.field = firstField;
   f.exitKey = Key::kNone;
+  if (recall != nullptr && numFields == 1) {
+    f.recall = recall;
+    f.recallAt = recall->entries.size();
+    // The starting text is the newest entry when it was the last one taken: Up goes past it.
+    if (!recall->entries.empty() && recall->entries.back() == f.initText) --f.recallAt;
+    f.selected = recall->startSelected && !f.initText.empty();
+  }
   grafik_.RepeatCharAt(' ', row, column, f.attribute, f.maxLen);
   if (!f.initText.empty()) {
     f.SetText(f.initText);
@@ -171,6 +213,23 @@ Saisie::Ending Saisie::EditField(std::uint16_t numFields, std::uint16_t firstFie
 
 // The field's extended keys; TRUE when the cursor is to be put in place afterwards.
 bool Saisie::HandleExtendedKey(Field& f, Key key) {
+  if (Recall(f, key)) return true;
+  switch (key) {
+    case Key::kDel:
+      if (f.selected && KeyEnabled(Key::kDel)) {
+        Unselect(f, true);
+        return true;
+      }
+      break;
+    case Key::kHome:
+    case Key::kEnd:
+    case Key::kLeft:
+    case Key::kRight:
+      Unselect(f, false);
+      break;
+    default:
+      break;
+  }
   if (AnyFormFunctionKeyNumber(key) != 0) {
     if (!KeyEnabled(key)) return false;
     f.field = static_cast<std::uint16_t>(f.field - 1);
@@ -246,10 +305,15 @@ bool Saisie::HandleCharacter(Field& f, std::uint8_t ch) {
   }
   if (key == Key::kBackspace) {
     if (!KeyEnabled(Key::kBackspace) || !BackspaceAllowed(f.mode)) return false;
+    if (f.selected) {
+      Unselect(f, true);
+      return true;
+    }
     Backspace(f);
     return true;
   }
   if (!Accepts(f.mode, ch)) return false;
+  Unselect(f, true);
   if (f.mode == 'A' || f.mode == 'H') ch = Upper(ch);
   Type(f, ch);
   return true;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "viewer/common/fixed_string.h"
@@ -26,6 +27,19 @@ inline constexpr std::array<Key, kEditKeyCount> kOptionalEditKeys = {
     Key::kF7,   Key::kF8,    Key::kF9,        Key::kF10,  Key::kF11, Key::kF12,
     Key::kHome, Key::kEnd,   Key::kPgUp,      Key::kPgDn, Key::kUp,  Key::kDown,
     Key::kLeft, Key::kRight, Key::kBackspace, Key::kDel,
+};
+
+// Earlier texts a one-field form brings back. Up and Down, which move to no other field
+// there, walk them (Up the older, Down the newer, past the newest an empty field), each
+// brought back with the cursor after it. With `startSelected` the starting text shows
+// selected: the first character typed replaces it, Backspace or Del clears it, Enter takes
+// it as it is, a cursor key keeps it for editing. The selection shows in its own colour,
+// bright white on blue unless the caller chooses another: it stands out of a field on black
+// and of a box on grey alike.
+struct FieldRecall {
+  std::span<const std::string> entries;  // oldest first
+  bool startSelected = false;
+  std::uint8_t selectionAttribute = 0x1F;
 };
 
 class Saisie {
@@ -51,10 +65,11 @@ class Saisie {
 
   // Edits field `firstField` of `numFields`: maxLen cells at (row, column) in `attribute`,
   // starting from initText. `result` receives the text (cut to its room, less one place for
-  // the terminator).
+  // the terminator). With `recall`, a one-field form brings back earlier texts (FieldRecall).
   Ending EditField(std::uint16_t numFields, std::uint16_t firstField, std::uint16_t maxLen,
                    std::uint16_t row, std::uint16_t column, std::uint16_t attribute,
-                   std::string_view initText, char mode, std::span<char> result);
+                   std::string_view initText, char mode, std::span<char> result,
+                   const FieldRecall* recall = nullptr);
   template <std::size_t N>
   Ending EditField(std::uint16_t numFields, std::uint16_t firstField, std::uint16_t maxLen,
                    std::uint16_t row, std::uint16_t column, std::uint16_t attribute,
@@ -80,6 +95,10 @@ class Saisie {
   struct Field;
   bool HandleExtendedKey(Field& f, Key key);
   bool HandleCharacter(Field& f, std::uint8_t ch);
+  // Up and Down of a one-field form with a recall; FALSE when the key is not one.
+  bool Recall(Field& f, Key key);
+  // Ends the starting text's selection; with `clear` the text goes too.
+  void Unselect(Field& f, bool clear);
   void Type(Field& f, std::uint8_t ch);
   void Backspace(Field& f);
   void Delete(Field& f);

@@ -70,21 +70,56 @@ void MemvFind::SetText(std::string_view text) {
 }
 
 bool MemvFind::AskText() {
-  FindText edited;
+  // The box starts on the last text, selected, and Up and Down walk the earlier ones.
+  FindText edited = text_;
+  const FieldRecall recall{history_.Entries(), true};
   SaveScreen();
   const Key ending =
-      dialogs_.inputBox.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, 'a');
+      dialogs_.inputBox.InputBox(kAskTitle, kFieldWidth, kFieldRow, kCentre, edited, 'a', &recall);
   RestoreScreen();
   if (ending != Key::kEnter || edited.Empty()) return false;
   SetText(edited.View());
+  history_.Add(text_.View());
   return true;
+}
+
+SearchStyle MemvFind::ChapterStyle() const {
+  const ChapterDescriptor& c = vars_.CurrentChapter;
+  return SearchStyle{static_cast<std::uint8_t>(c.linkOpen), static_cast<std::uint8_t>(c.linkClose),
+                     c.showLinkMarkers != 0};
+}
+
+std::vector<int> MemvFind::MatchColumns(const LineNode& node) const {
+  std::vector<int> columns;
+  if (folded_.empty()) return columns;
+  const SearchStyle style = ChapterStyle();
+  const int length = static_cast<int>(folded_.size());
+  for (int at = FindInLine(LineBytes(node), style, folded_, 1); at != 0;
+       at = FindInLine(LineBytes(node), style, folded_, at + length)) {
+    columns.push_back(at);
+  }
+  return columns;
+}
+
+ChapterMatch MemvFind::FindBeforeInChapter(std::uint32_t line, int column) const {
+  const TextViewRecord& view = vars_.TextView;
+  ChapterMatch last;
+  if (folded_.empty()) return last;
+  std::uint32_t number = 1;
+  for (LineNode* node = view.lines.head();
+       node != nullptr && node != view.lines.tail() && number <= line;
+       node = node->next, ++number) {
+    for (const int at : MatchColumns(*node)) {
+      if (number == line && at >= column) break;
+      last = ChapterMatch{true, node, number, at};
+    }
+  }
+  return last;
 }
 
 ChapterMatch MemvFind::FindInChapter(std::uint32_t line, int column) const {
   const TextViewRecord& view = vars_.TextView;
-  const ChapterDescriptor& c = vars_.CurrentChapter;
-  const SearchStyle style{static_cast<std::uint8_t>(c.linkOpen),
-                          static_cast<std::uint8_t>(c.linkClose), c.showLinkMarkers != 0};
+  const SearchStyle style = ChapterStyle();
   if (folded_.empty()) return {};
   std::uint32_t number = 1;
   LineNode* node = view.lines.head();

@@ -11,6 +11,7 @@
 #include "platform/core/pc.h"
 #include "viewer/dialog/dialogs.h"
 #include "viewer/document/memv_document.h"
+#include "viewer/find/find_history.h"
 #include "viewer/find/text_search.h"
 #include "viewer/input/ticker.h"
 #include "viewer/lists/memv_lists.h"
@@ -45,9 +46,11 @@ class MemvFind {
   MemvFind(const MemvFind&) = delete;
   MemvFind& operator=(const MemvFind&) = delete;
 
-  // Asks for the text in the input box "Rechercher ?", in an empty field; TRUE when
-  // the reader ended it with Enter on a text that is not empty, which becomes the text.
-  // The screen comes back as it was.
+  // Asks for the text in the input box "Rechercher ?", which starts on the last text
+  // looked for, selected (typing replaces it, Enter takes it again), and whose Up and Down
+  // walk the texts looked for before; TRUE when the reader ended it with Enter on a text
+  // that is not empty, which becomes the text and the history's newest. The screen comes
+  // back as it was.
   bool AskText();
   const FindText& Text() const { return text_; }
   bool HasText() const { return !text_.Empty(); }
@@ -55,6 +58,12 @@ class MemvFind {
 
   // The first match at or after (line, column) of the chapter on screen, to its end.
   ChapterMatch FindInChapter(std::uint32_t line, int column) const;
+  // The last match of the chapter on screen that starts before (line, column); a line past
+  // the chapter's end gives its last match.
+  ChapterMatch FindBeforeInChapter(std::uint32_t line, int column) const;
+  // The 1-based virtual columns at which `node`, a line of the chapter on screen, shows the
+  // text, left to right; matches do not overlap (the next one is looked for after the last).
+  std::vector<int> MatchColumns(const LineNode& node) const;
 
   // The message that the text is not in this chapter; with `offerBook`, the question whether
   // to look through the whole book, TRUE for "O". The screen comes back as it was.
@@ -69,6 +78,7 @@ class MemvFind {
  private:
   // The text with the message behind it, cut to what a message box can show.
   FixedString<76> MessageText(std::string_view behind) const;
+  SearchStyle ChapterStyle() const;
   bool EscPressed();
   void SaveScreen();
   void RestoreScreen();
@@ -81,6 +91,7 @@ class MemvFind {
   MemvLists& lists_;
   MemvDocument& document_;
   FindText text_;
+  FindHistory history_;
   std::string folded_;
   ScreenImage savedScreen_{};
 };

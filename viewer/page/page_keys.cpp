@@ -11,6 +11,7 @@ bool IsPageKey(Key key) {
     case Key::kEsc:
     case Key::kCtrlF:
     case Key::kCtrlG:
+    case Key::kCtrlR:
     case Key::kCtrlB:
       return true;
     default:

@@ -35,6 +35,7 @@ enum class Key : std::uint16_t {
   kCtrlC = key_layout::Character(0x03),
   kCtrlF = key_layout::Character(0x06),
   kCtrlG = key_layout::Character(0x07),
+  kCtrlR = key_layout::Character(0x12),
   kBackspace = key_layout::Character(platform::scan::kCharBackspace),
   kTab = key_layout::Character(platform::scan::kCharTab),
   kEnter = key_layout::Character(platform::scan::kCharEnter),

@@ -55,7 +55,15 @@ void Language::RunExternalProgram() {
   }
 
   const std::uint16_t status = Execute(machine_, program.View(), tail.View());
-  if (status < kProgramRan) ReportDosError(status);
+  if (status >= kProgramRan) return;
+  // With host programs off every program line of the host is refused as a file DOS may not
+  // run; the reader is told why rather than given the bare code.
+  if (status == static_cast<std::uint16_t>(platform::DosError::kAccessDenied) &&
+      !machine_.dos().ProgramMayActOnHost()) {
+    ReportRefusedProgram();
+  } else {
+    ReportDosError(status);
+  }
 }
 
 void Language::ReportDosError(std::uint16_t status) {
@@ -65,6 +73,19 @@ void Language::ReportDosError(std::uint16_t status) {
   screen_.grafik.WriteAt(numberText_.View(), 12, 38, 0x7F);
   FormatNumber(status, 5);
   screen_.grafik.WriteAt(numberText_.View(), 12, 23, 0x7F);
+  dialogs_.fonction.WaitKeyOrClick();
+}
+
+void Language::ReportRefusedProgram() {
+  // One sentence over three rows of the report box.
+  static constexpr std::string_view kRows[] = {
+      "Un livre re\x87u ne lance aucun programme sur cette machine ;",
+      "si vous lui faites confiance, rendez son fichier ex\x82\x63utable",
+      "(chmod +x) et lancez-le lui-m\x88me comme un programme.",
+  };
+  screen_.grafik.DrawBox(10, 8, 5, 64, 0x7F, 0x70, 0x70, 1, 1);
+  std::uint16_t row = 11;
+  for (const std::string_view text : kRows) screen_.grafik.WriteAt(text, row++, 11, 0x70);
   dialogs_.fonction.WaitKeyOrClick();
 }
 
