@@ -77,7 +77,13 @@ while IFS='|' read -r what command expected_code first_line; do
     esac
   fi
 done <<CASES
-no argument|$marqelot|2|Usage : marqelot LIVRE [/NB | /CGA]
+no argument|$marqelot|2|Usage : marqelot [--pc=CHOIX] LIVRE [/NB | /CGA]
+--pc and no book|$marqelot --pc=video=mda|2|Usage : marqelot [--pc=CHOIX] LIVRE
+--pc before a book|$marqelot --pc=cpu=686 --pc=video=mda $work/livre /NB|1|Terminal indisponible
+a bad --pc|$marqelot --pc=video=mda --pc=cpu=686 $work/livre|2|marqelot : --pc : « cpu=686 » : cpu vaut
+--pc over MARQELOT_PC|env MARQELOT_PC=cpu=686 $marqelot --pc=cpu=486 $work/livre|1|Terminal indisponible
+MARQELOT_PC for the bare viewer|env MARQELOT_PC=cpu=686 $marqelot $work/livre|2|marqelot : MARQELOT_PC : « cpu=686 »
+the book itself, --pc is its own|$work/livre --pc=cpu=686|1|Terminal indisponible
 -h|$marqelot -h|0|-
 --helpx|$marqelot --helpx|2|marqelot : option inconnue « --helpx »
 -x before a book|$marqelot -x $work/livre|2|marqelot : option inconnue « -x »

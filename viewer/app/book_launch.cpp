@@ -169,16 +169,25 @@ LaunchRequest ReadCommandLine(const std::filesystem::path& self,
   if (arguments.empty()) return Refusal(std::string(kUsageLine), kUsageExitCode);
   if (first == "-h") return LaunchRequest{Action::kHelp, {}, "", 0};
   std::span<const std::string_view> rest = arguments;
-  if (first == "--") {
+  std::optional<std::string> pc;
+  constexpr std::string_view kPcOption = "--pc=";
+  while (!rest.empty() && rest.front().starts_with(kPcOption)) {
+    pc = std::string(rest.front().substr(kPcOption.size()));
+    rest = rest.subspan(1);
+  }
+  if (rest.empty()) return Refusal(std::string(kUsageLine), kUsageExitCode);
+  const std::string_view next = rest.front();
+  if (next == "--") {
     rest = rest.subspan(1);
     if (rest.empty()) return Refusal(std::string(kUsageLine), kUsageExitCode);
-  } else if (first.size() > 1 && first.front() == '-') {
-    return Refusal(
-        "marqelot : option inconnue « " + Shown(first) + " »\n" + std::string(kUsageLine),
-        kUsageExitCode);
+  } else if (next.size() > 1 && next.front() == '-') {
+    return Refusal("marqelot : option inconnue « " + Shown(next) + " »\n" + std::string(kUsageLine),
+                   kUsageExitCode);
   }
   if (std::optional<LaunchRequest> refused = RefusedBook(rest.front())) return *refused;
-  return Reading(std::filesystem::path(rest.front()), rest.subspan(1));
+  LaunchRequest reading = Reading(std::filesystem::path(rest.front()), rest.subspan(1));
+  reading.launch.pcChoice = std::move(pc);
+  return reading;
 }
 
 std::filesystem::path StateFileFor(const std::filesystem::path& book,

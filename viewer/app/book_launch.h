@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,13 +23,17 @@ struct BookLaunch {
   // reading state is found again under that name.
   std::filesystem::path book;
   std::string commandTail;  // the DOS command tail: each remaining argument after a blank
+  // The bare viewer's "--pc=CHOICE" before the book's name: the PC to read it on, as
+  // MARQELOT_PC says it, which it overrides. Unset for a book run as itself.
+  std::optional<std::string> pcChoice = std::nullopt;
 };
 
 // What a command line asks of the viewer, decided before any emulated PC exists.
 //
 // A book (an executable that carries a document) reads itself: every argument is its DOS
 // command tail, except "--help" or "--version" in the first place. The bare viewer takes a
-// book's name first, then the book's own arguments; "-h", "--help" and "--version" answer as
+// book's name first (after "--pc=CHOICE" options, the last of which counts), then the book's
+// own arguments; "-h", "--help" and "--version" answer as
 // the host's programs do, and a command line that names no book it can read is refused with
 // one line on standard error, before the terminal is touched:
 //   no argument, an unknown option                     usage, exit 2
@@ -53,7 +58,7 @@ LaunchRequest ReadCommandLine(const std::filesystem::path& self,
 
 // The bare viewer's one-line usage.
 inline constexpr std::string_view kUsageLine =
-    "Usage : marqelot LIVRE [/NB | /CGA]  (marqelot --help en dit plus)\n";
+    "Usage : marqelot [--pc=CHOIX] LIVRE [/NB | /CGA]  (marqelot --help en dit plus)\n";
 
 // Whether `file` (a regular file or a folder) holds a book's source as marqelot-book reads
 // it: a file whose first line that is neither blank nor a comment is "@book" or

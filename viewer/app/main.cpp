@@ -42,6 +42,7 @@ static_assert(viewer::container::kVersionText == MARQELOT_VERSION,
 constexpr std::string_view kHelpHead =
     "Usage : LIVRE [/NB | /CGA]\n"
     "        marqelot LIVRE [/NB | /CGA]\n"
+    "        marqelot --pc=CHOIX LIVRE [/NB | /CGA]\n"
     "        marqelot -h | --help | --version\n"
     "\n"
     "Un livre est ce programme, le lecteur marqelot, avec le texte du livre ajouté au\n"
@@ -53,6 +54,8 @@ constexpr std::string_view kHelpOptions =
     "\n"
     "  /NB           la page en noir et blanc\n"
     "  /CGA          attendre le balayage de l'écran avant chaque caractère\n"
+    "  --pc=CHOIX    lire le livre sur un autre PC émulé, comme MARQELOT_PC le dit\n"
+    "                (video=, mode=, dos=, cpu=, memory= : voir man marqelot)\n"
     "  -h, --help    afficher cette aide\n"
     "  --version     afficher la version\n"
     "\n"
@@ -195,10 +198,14 @@ int main(int argc, char** argv) {
   // The memory the writer checks a book's chapters against, unless the reader chooses another.
   settings.heap_limit = viewer::container::kViewerHeapLimit;
   // The PC the reader chose, if any: its adapter, DOS, processor and memory.
-  const char* pc = std::getenv("MARQELOT_PC");
-  const platform::PcChoiceReading choice = platform::ReadPcChoice(pc != nullptr ? pc : "");
+  const char* from_environment = std::getenv("MARQELOT_PC");
+  const std::string_view pc = launch.pcChoice               ? std::string_view(*launch.pcChoice)
+                              : from_environment != nullptr ? std::string_view(from_environment)
+                                                            : std::string_view();
+  const platform::PcChoiceReading choice = platform::ReadPcChoice(pc);
   if (!choice.error.empty()) {
-    Write(stderr, "marqelot : MARQELOT_PC : " + choice.error + "\n");
+    Write(stderr, std::string("marqelot : ") + (launch.pcChoice ? "--pc" : "MARQELOT_PC") + " : " +
+                      choice.error + "\n");
     return 2;
   }
   choice.choice.ApplyTo(settings);
