@@ -90,10 +90,10 @@ class Machine final : public Pc, public InstructionBoundary {
   void PokeWords(std::uint16_t segment, std::uint16_t offset,
                  std::span<const std::uint16_t> words) override;
 
-  Processor& processor() override;
-  Dos& dos() override { return *dos_; }
-  HostState& host_state() override { return host_state_; }
-  HostState& user_state() override { return user_state_; }
+  platform::Processor& processor() override;
+  platform::Dos& dos() override { return *dos_; }
+  platform::HostState& host_state() override { return host_state_; }
+  platform::HostState& user_state() override { return user_state_; }
   // Writes the host states saved since their last write (the book's and the user's): at the
   // frontend's quiet moments, and before a host program or print job starts (it may run
   // long, and take the terminal).
@@ -107,9 +107,9 @@ class Machine final : public Pc, public InstructionBoundary {
   // ---- What devices, the BIOS, DOS and frontends use. ----
 
   const MachineSettings& settings() const { return settings_; }
-  Clock& clock() { return call_.clock; }
+  platform::Clock& clock() { return call_.clock; }
   Time Now() const { return call_.clock.Now(); }
-  Memory& memory() { return memory_; }
+  platform::Memory& memory() { return memory_; }
   PortBus& ports() { return ports_; }
   PicPair& pic() { return *pic_; }
   VectorTable& vectors() { return vectors_; }
@@ -117,13 +117,13 @@ class Machine final : public Pc, public InstructionBoundary {
 
   Pit8254& pit() { return *pit_; }
   Rtc146818& rtc() { return *rtc_; }
-  Vga& vga() { return *vga_; }
+  platform::Vga& vga() { return *vga_; }
   SystemControlPort& system_control() { return *system_control_; }
   KeyboardController& keyboard() { return *keyboard_; }
-  Bios& bios() { return *bios_; }
-  BiosTime& bios_time() { return *bios_time_; }
+  platform::Bios& bios() { return *bios_; }
+  platform::BiosTime& bios_time() { return *bios_time_; }
   MouseDriver& mouse() { return *mouse_; }
-  Cpu& cpu() { return *cpu_; }
+  platform::Cpu& cpu() { return *cpu_; }
 
   // Lets `cost` of emulated time pass, then delivers any interrupt that is due. Every platform
   // call comes through here, so the common case (no event due, no pacing, no request) is kept
@@ -156,14 +156,16 @@ class Machine final : public Pc, public InstructionBoundary {
   static constexpr int kEmptyPollsBeforeWait = 32;
 
   // The pacing of the program that runs now (DOS's exec changes it for a child's run).
-  Pacing pacing() const { return pacing_; }
-  void SetPacing(Pacing pacing) {
+  platform::Pacing pacing() const { return pacing_; }
+  void SetPacing(platform::Pacing pacing) {
     pacing_ = pacing;
     resting_ = false;  // a program that starts or ends has not said it rests
   }
 
-  void SetFrontend(Frontend* frontend) { frontend_ = frontend ? frontend : &null_frontend_; }
-  Frontend& frontend() { return *frontend_; }
+  void SetFrontend(platform::Frontend* frontend) {
+    frontend_ = frontend ? frontend : &null_frontend_;
+  }
+  platform::Frontend& frontend() { return *frontend_; }
 
  private:
   // Platform calls between two calls of the frontend's pacing.
@@ -197,14 +199,14 @@ class Machine final : public Pc, public InstructionBoundary {
   };
 
   MachineSettings settings_;
-  HostState host_state_;
-  HostState user_state_;
+  platform::HostState host_state_;
+  platform::HostState user_state_;
   static constexpr bool kNoIntr = false;
   // What every platform call reads and writes, in one plain member: a fuzzing build checks
   // the dynamic type (UBSan's vptr check) at each access to a member of this polymorphic
   // class, so the path of a call reaches its fields through one access, not one a field.
   struct CallState {
-    Clock clock;
+    platform::Clock clock;
     bool interrupt_flag = true;
     std::uint32_t since_pace = 0;
     std::uint64_t calls = 0;  // platform calls that let time pass: Spend and Wait
@@ -214,32 +216,32 @@ class Machine final : public Pc, public InstructionBoundary {
   CallState call_;
   // A request granted and IF set: the interrupt is taken after the call.
   static bool InterruptDue(const CallState& call) { return call.interrupt_flag && *call.intr; }
-  Memory memory_;
+  platform::Memory memory_;
   PortBus ports_;
   VectorTable vectors_;
-  Pacing pacing_;
+  platform::Pacing pacing_;
   int empty_polls_ = 0;
   Time last_empty_poll_ = 0;
   bool resting_ = false;  // RestUntilInput, until a poll finds input
   PollRun poll_;
   NullFrontend null_frontend_;
-  Frontend* frontend_ = &null_frontend_;
+  platform::Frontend* frontend_ = &null_frontend_;
 
   // Devices, each one class in its own file, built in pc/machine_wiring.cpp. Construction order
   // is wiring order.
   std::unique_ptr<PicPair> pic_;
   InterruptController* interrupt_controller_ = nullptr;  // the 8259 pair, seen as the CPU sees it
-  std::unique_ptr<Cpu> cpu_;
+  std::unique_ptr<platform::Cpu> cpu_;
   std::unique_ptr<Pit8254> pit_;
   std::unique_ptr<Rtc146818> rtc_;
-  std::unique_ptr<Vga> vga_;
+  std::unique_ptr<platform::Vga> vga_;
   std::unique_ptr<SystemControlPort> system_control_;
   std::unique_ptr<KeyboardController> keyboard_;
   std::unique_ptr<MouseDriver> mouse_;
-  std::unique_ptr<Bios> bios_;
-  std::unique_ptr<BiosTime> bios_time_;
+  std::unique_ptr<platform::Bios> bios_;
+  std::unique_ptr<platform::BiosTime> bios_time_;
   std::unique_ptr<MachineHost> host_;  // the host's programs and port connections, for DOS
-  std::unique_ptr<Dos> dos_;
+  std::unique_ptr<platform::Dos> dos_;
 };
 
 }  // namespace platform

@@ -237,7 +237,7 @@ class Dos {
   std::string GetEnvironment(std::string_view name) const;
 
   // 48h/49h/4Ah: the program's memory, limited by the machine setting.
-  Heap& heap();
+  platform::Heap& heap();
 
   // What a printer or serial port kept in memory ("LPT1", "PRN", "COM2", ...), when the
   // machine settings connect it to no host file; "" for any other name.

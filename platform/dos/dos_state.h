@@ -82,7 +82,7 @@ struct Dos::State {
 
   Machine& machine;
   HostServices& host;  // host programs and the ports' host connections
-  Heap heap;
+  platform::Heap heap;
 
   // ---- files and devices (dos_files.cpp, dos_devices.cpp) ----
   std::vector<std::weak_ptr<OpenFile>> system_files;

@@ -37,18 +37,19 @@ void Machine::Wire() {
   call_.intr = &interrupt_controller_->IntrLine();
   ports_.Map(0x20, 0x21, pic_.get());
   ports_.Map(0xA0, 0xA1, pic_.get());
-  cpu_ = std::make_unique<Cpu>(settings_.cpu, settings_.protected_mode, call_.clock, *this);
+  cpu_ =
+      std::make_unique<platform::Cpu>(settings_.cpu, settings_.protected_mode, call_.clock, *this);
   pit_ = std::make_unique<Pit8254>(call_.clock, ports_, IrqLine(*pic_, 0));
   rtc_ = std::make_unique<Rtc146818>(call_.clock, ports_, IrqLine(*pic_, 8), settings_.start_time);
-  vga_ = std::make_unique<Vga>(call_.clock, ports_, settings_.video_adapter,
-                               settings_.video_mode == 7);
+  vga_ = std::make_unique<platform::Vga>(call_.clock, ports_, settings_.video_adapter,
+                                         settings_.video_mode == 7);
   system_control_ = std::make_unique<SystemControlPort>(call_.clock, ports_, *pit_);
   keyboard_ = std::make_unique<KeyboardController>(ports_, IrqLine(*pic_, 1));
   mouse_ = std::make_unique<MouseDriver>(*this);
-  bios_ = std::make_unique<Bios>(*this, *vga_, *keyboard_);
-  bios_time_ = std::make_unique<BiosTime>(*this, *rtc_);
+  bios_ = std::make_unique<platform::Bios>(*this, *vga_, *keyboard_);
+  bios_time_ = std::make_unique<platform::BiosTime>(*this, *rtc_);
   host_ = std::make_unique<MachineHost>(*this);
-  dos_ = std::make_unique<Dos>(*this, *host_);
+  dos_ = std::make_unique<platform::Dos>(*this, *host_);
 }
 
 void Machine::Unwire() {
@@ -75,8 +76,8 @@ void Machine::Reset() {
   memory_.Clear();
   ports_.Clear();
   vectors_ = VectorTable();
-  host_state_ = HostState(settings_.state_file, settings_.state_subject);
-  user_state_ = HostState(settings_.user_state_file);
+  host_state_ = platform::HostState(settings_.state_file, settings_.state_subject);
+  user_state_ = platform::HostState(settings_.user_state_file);
   call_.interrupt_flag = true;
   pacing_ = settings_.pacing;
   empty_polls_ = 0;

@@ -106,7 +106,7 @@ struct DocumentModules : RecordingDisplayHolder, LowModules {
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
     for (LineNode* n = vars.TextView.lines.head(); n != nullptr; n = n->next)
-      if (n->text()[0] != 0xFE) lines.emplace_back(n->Text());
+      if (n->Bytes()[0] != 0xFE) lines.emplace_back(n->Text());
     return lines;
   }
   // Opens the book; the exit code of a fatal end, or -1.

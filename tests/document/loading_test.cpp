@@ -100,7 +100,7 @@ TEST(ReadChapterText, AnAttributeByteZeroDoesNotEndTheLine) {
   Loaded l({MakeChapter("P", {line})}, "P");
   ASSERT_EQ(l.m.vars.TextView.lineCount, 1u);
   const LineNode* node = l.m.vars.TextView.lines.head();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(node->text()), 5),
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(node->Bytes()), 5),
             line + std::string(1, '\0'));
 }
 
@@ -146,7 +146,7 @@ TEST(ReadChapterText, TheEndLineIsTheChainsLastNodeSizedForTheTextWidth) {
   Loaded l({MakeChapter("P", {"a", "b"})}, "P");
   const LineNode* tail = l.m.vars.TextView.lines.tail();
   ASSERT_NE(tail, nullptr);
-  EXPECT_EQ(tail->text()[0], 0xFE);
+  EXPECT_EQ(tail->Bytes()[0], 0xFE);
   EXPECT_EQ(tail->size, LineNodeSize(78));  // frame columns 1 and 80
   EXPECT_EQ(tail->previous->Text(), "b");
   EXPECT_EQ(l.m.vars.TextView.lineCount, 2u);
@@ -255,7 +255,7 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
   for (const LineNode* n = l.m.vars.TextView.lines.head(); n != nullptr; n = n->next) {
     ASSERT_EQ(n->previous, previous);
     if (++number == 150) topNode = n;
-    if (n->text()[0] != 0xFE) {
+    if (n->Bytes()[0] != 0xFE) {
       EXPECT_EQ(n->length, n->Text().size() + 1);
       EXPECT_EQ(n->size, LineNodeSize(n->length));
     }
@@ -315,7 +315,7 @@ TEST(ReadChapterText, AStoredLineKeepsItsBytesAndATerminatorAndLittleElse) {
   ASSERT_TRUE(l.m.Load("P"));
   EXPECT_EQ(l.m.Lines(), lines);
   for (const LineNode* n = l.m.vars.TextView.lines.head(); n->next != nullptr; n = n->next)
-    ASSERT_EQ(n->text()[n->length - 1], 0);
+    ASSERT_EQ(n->Bytes()[n->length - 1], 0);
   // The host keeps the text and a node header of a few words a line, in blocks of which only
   // the last has room left.
   EXPECT_LE(l.m.lectmr3.TextHostBytes(), text + 32 * lines.size() + LineStore::kLargestBlock);

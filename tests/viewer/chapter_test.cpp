@@ -19,8 +19,8 @@ void StoreLines(Chapter& chapter, platform::Heap& heap, SpareLineBlocks& spares,
     const auto length = static_cast<std::uint16_t>(text.size() + 1);
     LineNode* node = chapter.Store(heap, spares).Add(LineNodeSize(length), length);
     ASSERT_NE(node, nullptr);
-    std::copy(text.begin(), text.end(), node->text());
-    node->text()[text.size()] = 0;
+    std::copy(text.begin(), text.end(), node->Bytes());
+    node->Bytes()[text.size()] = 0;
     chapter.Append(node, node);
   }
 }

@@ -115,7 +115,7 @@ bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t 
     DropTextForFullHeap();
     return false;
   }
-  std::uint8_t* text = node->text();
+  std::uint8_t* text = node->Bytes();
   if (endLine) {
     text[0] = container::kEndLineByte;
     text[1] = 0;
