@@ -35,7 +35,7 @@ class DosFolder {
     std::error_code error;
     std::filesystem::remove_all(dir_, error);
   }
-  Dos& dos() { return machine_->dos(); }
+  platform::Dos& dos() { return machine_->dos(); }
 
  private:
   std::filesystem::path dir_;

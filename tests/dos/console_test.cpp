@@ -20,7 +20,7 @@ class DosConsole : public DosTest {
                              regs.carry = end_program_;
                            }));
   }
-  Dos& dos() { return machine_.dos(); }
+  platform::Dos& dos() { return machine_.dos(); }
 
   Machine machine_;
   FakeConsoleBios bios_;
