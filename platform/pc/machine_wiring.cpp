@@ -72,7 +72,7 @@ void Machine::Unwire() {
 void Machine::Reset() {
   Unwire();
   // The devices are gone, so no event of theirs is left to run: a fresh clock forgets them.
-  call_.clock = Clock();
+  call_.clock = platform::Clock();
   memory_.Clear();
   ports_.Clear();
   vectors_ = VectorTable();
