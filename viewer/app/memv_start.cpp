@@ -16,13 +16,14 @@ void MEMV::RunProgram() {
   dialogs_.fonction.FlushKeyboard();
   error_.InstallBreakHandlers();
   error_.BreakCheckOff();
-  vars_.SavedVideoMode = screen_.grafik.GetVideoMode();
-  if (vars_.SavedVideoMode != 7 && vars_.SavedVideoMode != 2) screen_.grafik.SetVideoMode(3);
+  screen_.grafik.SaveVideoMode();
+  if (const std::uint16_t found = screen_.grafik.SavedVideoMode(); found != 7 && found != 2)
+    screen_.grafik.SetVideoMode(3);
   const StartOptions options = ParseStartOptions(machine_.dos().CommandTail());
   virtual_.SetOptions(options.cga, options.monochrome);
   screen_.qvideo.ClearScreen(0x0F);
   StartViewer();
-  screen_.grafik.SetVideoMode(vars_.SavedVideoMode);
+  screen_.grafik.RestoreVideoMode();
   screen_.qvideo.ClearScreen(0x0F);
   error_.RestoreBreakHandlers();
   dialogs_.fonction.FlushKeyboard();

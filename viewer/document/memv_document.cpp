@@ -316,7 +316,7 @@ void MemvDocument::FatalError(std::uint16_t code) {
   }
   screen_.qvideo.SetCursorShape(6, 7);
   screen_.souris.SetPointerVisible(false);
-  screen_.grafik.SetVideoMode(vars_.SavedVideoMode);
+  screen_.grafik.RestoreVideoMode();
   screen_.qvideo.ClearScreen(0x00);
   error_.RestoreBreakHandlers();
   dialogs_.fonction.FlushKeyboard();

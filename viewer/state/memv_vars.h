@@ -77,8 +77,6 @@ class MemvVars {
   ChapterDescriptor PendingChapter;
 
   bool LastLookupFound = false;
-
-  std::uint16_t SavedVideoMode = 3;
 };
 
 }  // namespace viewer
