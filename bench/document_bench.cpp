@@ -44,8 +44,7 @@ void BM_FindChapter10000(benchmark::State& state) {
   std::uint64_t lookups = 0;
   const std::uint64_t before = v.document.EntriesRead();
   for (auto _ : state) {
-    std::uint32_t position = 0;
-    benchmark::DoNotOptimize(v.document.FindChapter(Name(pick(random)), false, position));
+    benchmark::DoNotOptimize(v.document.FindChapter(Name(pick(random)), false));
     ++lookups;
   }
   state.counters["entries_per_lookup"] =
@@ -66,14 +65,14 @@ void BM_LoadChapter100000Lines(benchmark::State& state) {
   const std::string path = WriteBook(b, "long");
   Viewer v(64u * 1024 * 1024);
   v.document.OpenDocument(path);
-  std::uint32_t position = 0;
-  v.document.FindChapter("Long", false, position);
+  const viewer::FoundChapter chapter =
+      v.document.FindChapter("Long", false).value_or(viewer::FoundChapter{});
   double heapPerLine = 0, hostPerLine = 0;
   for (auto _ : state) {
     v.lectmr3.FreeText();
     v.lectmr3.ResetText();
     const std::size_t heapBefore = v.machine.dos().heap().Used();
-    v.document.LoadChapter(position);
+    v.document.LoadChapter(chapter);
     heapPerLine = static_cast<double>(v.machine.dos().heap().Used() - heapBefore) /
                   static_cast<double>(v.vars.TextView.lineCount);
     hostPerLine = static_cast<double>(v.lectmr3.TextHostBytes()) /

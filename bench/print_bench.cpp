@@ -62,9 +62,7 @@ void PrintJobs(benchmark::State& state, int lines, Destination to) {
   settings.devices["LPT1"] = platform::DeviceConnection::Pipe("cat > '" + output.string() + "'");
   marqelot_test::DocumentStack v(16u * 1024 * 1024, settings);
   v.document.OpenDocument(bookPath);
-  std::uint32_t position = 0;
-  v.document.FindChapter("Long", false, position);
-  v.document.LoadChapter(position);
+  v.document.LoadChapter(v.document.FindChapter("Long", false).value_or(viewer::FoundChapter{}));
   if (v.vars.TextView.lineCount != static_cast<std::uint32_t>(lines)) {
     state.SkipWithError("lines missing");
   }

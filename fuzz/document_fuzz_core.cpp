@@ -134,23 +134,22 @@ void DocumentRunner::RunViewer(std::span<const std::string_view> names) {
     // only loaded, which is where the bytes are read.
     bool shown = false;
     for (const std::string_view name : names) {
-      std::uint32_t position = 0;
-      if (!v.document.FindChapter(name, false, position)) continue;
+      const std::optional<viewer::FoundChapter> found = v.document.FindChapter(name, false);
+      if (!found) continue;
       // A note keeps the page's chain for its caller, who saved it; this caller keeps none.
       v.lectmr3.FreeText();
       v.lectmr3.ResetText();
       if (!shown) {
-        v.document.ShowChapter(position);
+        v.document.ShowChapter(*found);
         shown = true;
       } else {
-        v.document.LoadChapter(position);
+        v.document.LoadChapter(*found);
       }
     }
-    std::uint32_t position = 0;
     v.document.FindChapter(
         "\x01"
         "absent",
-        box_ == AbsentNameBox::kShow, position);
+        box_ == AbsentNameBox::kShow);
   } catch (const platform::ProgramExit&) {
     // A fatal screen ends the program: a normal end for a damaged book.
   } catch (const platform::HeadlessStall&) {

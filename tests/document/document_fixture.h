@@ -120,11 +120,11 @@ struct DocumentModules : RecordingDisplayHolder, LowModules {
   }
   // Looks the chapter up and loads it as ShowChapter does, without the page drawing.
   bool Load(const std::string& name) {
-    std::uint32_t position = 0;
-    if (!document.FindChapter(name, false, position)) return false;
+    const std::optional<FoundChapter> found = document.FindChapter(name, false);
+    if (!found) return false;
     lectmr3.FreeText();
     lectmr3.ResetText();
-    document.LoadChapter(position);
+    document.LoadChapter(*found);
     return true;
   }
 };

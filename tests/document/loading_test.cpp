@@ -360,10 +360,10 @@ TEST(ShowChapter, ShowsTheBackgroundChapterFirst) {
   page.entry.background = 1;
   Loaded l({page, MakeChapter("Fond001", {"le fond"})});
   l.m.vars.TextView.topLineNumber = 9;
-  std::uint32_t position = 0;
-  ASSERT_TRUE(l.m.document.FindChapter("Page", false, position));
+  const std::optional<FoundChapter> found = l.m.document.FindChapter("Page", false);
+  ASSERT_TRUE(found);
   const platform::Time start = l.m.machine.Now();
-  l.m.document.ShowChapter(position);
+  l.m.document.ShowChapter(*found);
   EXPECT_EQ(l.m.display.calls, (std::vector<std::string>{"clear 0", "clear 30", "redraw le fond",
                                                          "clear 30", "frame", "redraw la page"}));
   EXPECT_EQ(l.m.vars.CurrentChapter.name.View(), "Page" + std::string(16, ' '));
@@ -376,9 +376,9 @@ TEST(ShowChapter, AMissingBackgroundIsSkippedAndAScriptIsNotDrawn) {
   book::Chapter page = MakeChapter("Page", {"CLS 1"}, 'E');
   page.entry.background = 2;
   Loaded l({page});
-  std::uint32_t position = 0;
-  ASSERT_TRUE(l.m.document.FindChapter("Page", false, position));
-  l.m.document.ShowChapter(position);
+  const std::optional<FoundChapter> found = l.m.document.FindChapter("Page", false);
+  ASSERT_TRUE(found);
+  l.m.document.ShowChapter(*found);
   EXPECT_EQ(l.m.display.calls, (std::vector<std::string>{"clear 0", "clear 30"}));
   EXPECT_EQ(l.m.Lines(), std::vector<std::string>{"CLS 1"});
 }
@@ -388,9 +388,9 @@ TEST(ShowChapter, ANoteKeepsThePageChainBelow) {
   LineNode* pageHead = l.m.vars.TextView.lines.head();
   // The caller moves the page aside, as the main loop does before it opens a note.
   TextViewRecord saved = std::move(l.m.vars.TextView);
-  std::uint32_t position = 0;
-  ASSERT_TRUE(l.m.document.FindChapter("Note", false, position));
-  l.m.document.ShowChapter(position);
+  const std::optional<FoundChapter> found = l.m.document.FindChapter("Note", false);
+  ASSERT_TRUE(found);
+  l.m.document.ShowChapter(*found);
   EXPECT_EQ(l.m.Lines(), std::vector<std::string>{"note"});
   EXPECT_EQ(pageHead->Text(), "page");  // still allocated: the caller saved it
   l.m.lectmr3.FreeText();

@@ -34,7 +34,7 @@ TEST(Language, ImprimeFindsTheChapterClearsPrintAbortedAndRecordsItsLine) {
   EXPECT_EQ(view.linkText.View(), "Annexe");
   EXPECT_EQ(view.topLineNumber, 3u);
   EXPECT_EQ(view.scriptResumeLine, 3u);
-  EXPECT_NE(view.targetPosition, 0u);
+  EXPECT_NE(stack.modules().language.CalledChapter().position, 0u);
   EXPECT_FALSE(stack.modules().print.PrintAborted());
 }
 

@@ -49,11 +49,10 @@ class ScriptStack {
     machine_->SetFrontend(&frontend_);
     modules_ = std::make_unique<viewer::ViewerModules>(*machine_);
     modules_->document.OpenDocument(book.string());
-    std::uint32_t position = 0;
-    if (!modules_->document.FindChapter("Script", false, position)) {
-      throw std::runtime_error("the test book has no scripted chapter");
-    }
-    modules_->document.ShowChapter(position);
+    const std::optional<viewer::FoundChapter> script =
+        modules_->document.FindChapter("Script", false);
+    if (!script) throw std::runtime_error("the test book has no scripted chapter");
+    modules_->document.ShowChapter(*script);
   }
   ~ScriptStack() {
     modules_.reset();

@@ -70,7 +70,8 @@ class MEMV {
   // look-up's message when the book has no "Sommaire".
   void RunViewer();
   void MainLoop();
-  // Opens PendingChapter for `purpose`; anything but kShow keeps the screen as it is.
+  // Opens the chapter looked up last for `purpose`; anything but kShow keeps the screen as
+  // it is.
   void OpenPendingChapter(LoadPurpose purpose);
   void GoBack();
   // The quit question; TRUE when the reader answers "O".
@@ -131,8 +132,11 @@ class MEMV {
   void ClearFindMarks();
 
   // The document's services, in one place.
-  bool FindChapter(std::string_view name, bool showError, std::uint32_t& position);
-  void ShowChapter(std::uint32_t position);
+  std::optional<FoundChapter> FindChapter(std::string_view name, bool showError);
+  void ShowChapter(const FoundChapter& chapter);
+  // The contents looked up again, silently: the aliases of the chapter being left apply. One
+  // that sends the name to no chapter gives the contents found at the start.
+  FoundChapter FindContents();
   void FreeText();
   void ResetText();
   bool FileExists(std::string_view name);
@@ -155,11 +159,11 @@ class MEMV {
   MemvFind& finder_;
   // The page below the note on screen, while there is one.
   std::optional<PageBelowNote> belowNote_;
-  // The chapters left, where going back leads, and the body positions of the contents and
-  // of the introduction, found at the start.
+  // The chapters left, where going back leads, and the contents as found at the start.
   History history_;
-  std::uint32_t contentsPosition_ = 0;
-  std::uint32_t introPosition_ = 0;
+  FoundChapter contents_;
+  // The chapter looked up last by the page or its script, which the main loop opens.
+  FoundChapter pending_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
   // The place the last run left (loaded once, before this run first saves), and the encoding
   // of the place last saved or, before any move, of the place the run started at.

@@ -21,11 +21,14 @@ MEMV::MEMV(ViewerModules& modules)
       language_(modules.language),
       finder_(modules.finder) {}
 
-bool MEMV::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
-  return document_.FindChapter(name, showError, position);
+std::optional<FoundChapter> MEMV::FindChapter(std::string_view name, bool showError) {
+  return document_.FindChapter(name, showError);
 }
-void MEMV::ShowChapter(std::uint32_t position) {
-  document_.ShowChapter(position);
+void MEMV::ShowChapter(const FoundChapter& chapter) {
+  document_.ShowChapter(chapter);
+}
+FoundChapter MEMV::FindContents() {
+  return FindChapter(MemvVars::ContentsChapterName, false).value_or(contents_);
 }
 void MEMV::FreeText() {
   lectmr3_.FreeText();

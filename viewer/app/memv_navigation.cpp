@@ -24,14 +24,15 @@ void MEMV::RunViewer() {
   contents.name.Assign(MemvVars::ContentsChapterName);
   contents.topLineNumber = 1;
   history_.SetContents(contents);
-  if (FindChapter(MemvVars::ContentsChapterName, true, contentsPosition_)) {
+  if (const std::optional<FoundChapter> contents =
+          FindChapter(MemvVars::ContentsChapterName, true)) {
+    contents_ = *contents;
     TextViewRecord& view = vars_.TextView;
     ResetReadingPlace(view);
-    if (FindChapter(kIntroductionChapter, false, introPosition_)) {
-      ShowChapter(introPosition_);
+    if (const std::optional<FoundChapter> introduction = FindChapter(kIntroductionChapter, false)) {
+      ShowChapter(*introduction);
     } else {
-      vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
-      ShowChapter(contentsPosition_);
+      ShowChapter(FindContents());
     }
     screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
     page_.SelectLink(false);
@@ -105,11 +106,11 @@ void MEMV::OpenPendingChapter(LoadPurpose purpose) {
   // The purpose holds for the trip: the load, the page's turn and the way back.
   page_.SetLoadPurpose(purpose);
   TextViewRecord& view = vars_.TextView;
-  if (vars_.PendingChapter.type == ChapterType::kNote) {
+  if (pending_.entry.type == ChapterType::kNote) {
     // A note is drawn over the page it was opened from; that page's whole state is kept.
     belowNote_.emplace(PageBelowNote{std::move(view), vars_.PageWindow, vars_.CurrentChapter});
     ResetReadingPlace(view);
-    ShowChapter(view.targetPosition);
+    ShowChapter(pending_);
     return;
   }
   HistoryEntry left;
@@ -121,7 +122,7 @@ void MEMV::OpenPendingChapter(LoadPurpose purpose) {
   left.name.Assign(vars_.CurrentChapter.name);
   history_.Push(left);
   ResetReadingPlace(view);
-  ShowChapter(view.targetPosition);
+  ShowChapter(pending_);
   if (vars_.CurrentChapter.type != ChapterType::kScript) {
     screen_.qvideo.SetCursor(vars_.PageWindow.left, vars_.PageWindow.top);
     page_.ShowPosition(view.currentLineNumber, view.lineCount);
@@ -146,8 +147,7 @@ void MEMV::GoBack() {
     if (vars_.CurrentChapter.type != ChapterType::kScript) page_.RedrawPage();
   } else if (history_.Empty()) {
     ResetReadingPlace(view);
-    vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
-    ShowChapter(contentsPosition_);
+    ShowChapter(FindContents());
     page_.RedrawPage();
     page_.SelectLink(false);
   } else {
@@ -158,8 +158,8 @@ void MEMV::GoBack() {
     view.linkRow = e.linkRow;
     view.scriptResumeLine = e.scriptResumeLine;
     const FixedString<82> name = view.linkText;
-    if (FindChapter(name.View(), true, view.targetPosition)) {
-      ShowChapter(view.targetPosition);
+    if (const std::optional<FoundChapter> left = FindChapter(name.View(), true)) {
+      ShowChapter(*left);
       view.horizontalOffset = e.horizontalOffset;
       if (view.linkColumn > 0) {
         page_.SelectLink(false);
@@ -170,8 +170,7 @@ void MEMV::GoBack() {
       ResetReadingPlace(view);
       view.cursorColumn = vars_.PageWindow.left;
       view.cursorRow = vars_.PageWindow.top;
-      vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
-      ShowChapter(contentsPosition_);
+      ShowChapter(FindContents());
     }
     screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
     history_.CutTo(history_.Depth() - 1);

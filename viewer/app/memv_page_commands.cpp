@@ -39,7 +39,8 @@ void MEMV::FollowSelectedLink() {
 
 void MEMV::GoToChapterName(std::string_view name, bool message) {
   if (name.empty()) return;
-  if (FindChapter(name, message, vars_.TextView.targetPosition)) {
+  if (std::optional<FoundChapter> found = FindChapter(name, message)) {
+    pending_ = std::move(*found);
     pageResult_ = page_action::kOpen;
   } else {
     pageResult_ = page_action::kNone;

@@ -61,8 +61,9 @@ void MEMV::RememberReadingPlace() {
 
 void MEMV::ReturnToLastReading() {
   LoadResumePoint();
-  std::uint32_t position = 0;
-  if (!resumePoint_ || !FindChapter(resumePoint_->page.name.View(), false, position)) {
+  std::optional<FoundChapter> found;
+  if (resumePoint_) found = FindChapter(resumePoint_->page.name.View(), false);
+  if (!found) {
     // Told over the page until a key; the page is then as it was.
     ScreenImage under{};
     dialogs_.memvMore.PushCursor();
@@ -75,12 +76,11 @@ void MEMV::ReturnToLastReading() {
   const ReadingState& state = *resumePoint_;
   TextViewRecord& view = vars_.TextView;
   history_.Replace(state.history);
-  view.targetPosition = position;
   view.linkText.Assign(state.page.name);
   view.topLineNumber = state.page.topLineNumber;
   view.linkColumn = 0;
   view.linkRow = 0;
-  ShowChapter(position);
+  ShowChapter(*found);
   view.horizontalOffset = state.page.horizontalOffset;
   screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
   page_.ShowPosition(view.currentLineNumber, view.lineCount);

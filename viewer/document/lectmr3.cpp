@@ -253,7 +253,6 @@ void LECTMR3::ResetText() {
   view.cursorColumn = vars_.PageWindow.left;
   view.cursorRow = vars_.PageWindow.top;
   view.horizontalOffset = 0;
-  view.targetPosition = 0;
   view.linkText.Clear();
 }
 

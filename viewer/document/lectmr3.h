@@ -41,7 +41,7 @@ class LECTMR3 {
   void ReadAlias(std::uint8_t digit, std::string_view rest);
   // Releases every node of the chapter on screen; its chain is then empty.
   void FreeText();
-  // An empty chain, the cursor at the window's top-left, no target.
+  // An empty chain, the cursor at the window's top-left, no link text.
   void ResetText();
   // Host memory held for the stored lines of the chapter on screen.
   std::size_t TextHostBytes() const;

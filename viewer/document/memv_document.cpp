@@ -111,17 +111,13 @@ MemvDocument::EntryRead MemvDocument::ReadChapterEntry() {
     const auto read = machine_.dos().Read(*book_.file, bytes);
     got = read.ok() ? read.value : 0;
   }
-  const container::ChapterEntry entry = container::DecodeEntry(bytes);
-  FillEntryFields(vars_.PendingChapter, entry);
+  EntryRead read{container::Name{}, container::DecodeEntry(bytes)};
   // A name that could not be read whole counts as empty: it sorts before every key.
-  if (got < container::kNameSize) {
-    vars_.PendingChapter.name.Clear();
-    return EntryRead{container::Name{}, entry.bodyPosition};
-  }
-  return EntryRead{entry.name, entry.bodyPosition};
+  if (got >= container::kNameSize) read.name = read.entry.name;
+  return read;
 }
 
-bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
+std::optional<FoundChapter> MemvDocument::FindChapter(std::string_view name, bool showError) {
   container::Name key = container::PadName(name);
   const ChapterDescriptor& current = vars_.CurrentChapter;
   for (std::size_t i = 1; i <= 10; ++i) {
@@ -133,7 +129,8 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
   const std::uint32_t size = book_.indexEnd - book_.indexStart;
   const std::uint32_t count = size / container::kEntrySize;
   platform::Dos& dos = machine_.dos();
-  std::uint32_t body = 0;
+  // The search ends on the entry it compared last: the one found, when it found one.
+  container::ChapterEntry last{};
   bool found = false;
   if (size >= container::kEntrySize && book_.file) {
     const std::uint16_t file = *book_.file;
@@ -145,19 +142,20 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
         return container::Name{};
       }
       const EntryRead read = ReadChapterEntry();
-      body = read.bodyPosition;
+      last = read.entry;
       return read.name;
     });
     found = result.found;
   }
   if (found) {
-    position = book_.origin + body;
-    return true;
+    FoundChapter chapter;
+    FillEntryFields(chapter.entry, last);
+    chapter.position = book_.origin + last.bodyPosition;
+    return chapter;
   }
-  position = 0;
   workText_.Clear();
   if (showError) ShowUnknownChapter(key);
-  return false;
+  return std::nullopt;
 }
 
 void MemvDocument::ShowUnknownChapter(const container::Name& key) {
@@ -173,24 +171,22 @@ void MemvDocument::ShowUnknownChapter(const container::Name& key) {
   dialogs_.memvMore.PopCursor();
 }
 
-void MemvDocument::ShowChapter(std::uint32_t position) {
+void MemvDocument::ShowChapter(const FoundChapter& chapter) {
   TextViewRecord& view = vars_.TextView;
   display_->ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
   // The chapter on screen goes. A note opens over its page: the caller has moved the page's
   // chapter aside before.
   lectmr3_.FreeText();
   lectmr3_.ResetText();
-  const ChapterDescriptor chapter = vars_.PendingChapter;
-  if (chapter.background > 0) {
+  if (chapter.entry.background > 0) {
     const std::uint32_t topLine = view.topLineNumber;
     const std::uint16_t linkColumn = view.linkColumn, linkRow = view.linkRow;
     const std::uint16_t offset = view.horizontalOffset;
     view.topLineNumber = 1;
     view.linkColumn = view.linkRow = view.horizontalOffset = 0;
-    const std::string name = container::BackgroundChapterName(chapter.background);
-    std::uint32_t backgroundPosition = 0;
-    if (FindChapter(name, false, backgroundPosition)) {
-      LoadChapter(backgroundPosition);
+    const std::string name = container::BackgroundChapterName(chapter.entry.background);
+    if (const std::optional<FoundChapter> background = FindChapter(name, false)) {
+      LoadChapter(*background);
       display_->RedrawPage();
       if (vars_.PageWindow.buttons) display_->DrawButtonBar();
       dialogs_.fonction.Delay(4);
@@ -202,8 +198,7 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
     view.linkRow = linkRow;
     view.horizontalOffset = offset;
   }
-  vars_.PendingChapter = chapter;
-  LoadChapter(position);
+  LoadChapter(chapter);
   if (vars_.CurrentChapter.type != ChapterType::kScript) {
     display_->DrawPageFrame();
     display_->RedrawPage();
@@ -211,9 +206,9 @@ void MemvDocument::ShowChapter(std::uint32_t position) {
   dialogs_.fonction.Delay(5);
 }
 
-void MemvDocument::LoadChapter(std::uint32_t position) {
+void MemvDocument::LoadChapter(const FoundChapter& chapter) {
   platform::Dos& dos = machine_.dos();
-  if (book_.file) dos.Seek(*book_.file, static_cast<std::int32_t>(position), 0);
+  if (book_.file) dos.Seek(*book_.file, static_cast<std::int32_t>(chapter.position), 0);
   ChapterDescriptor& current = vars_.CurrentChapter;
   if (display_->DisplayAllowed() && current.titleRow > 0) {
     // The old title in its own background colour on both halves: erased, whatever it was.
@@ -221,7 +216,7 @@ void MemvDocument::LoadChapter(std::uint32_t position) {
     a = static_cast<std::uint8_t>((a / 16) * 17);
     screen_.grafik.WriteAt(current.title.View(), current.titleRow, current.titleColumn, a);
   }
-  current = vars_.PendingChapter;
+  current = chapter.entry;
   current.previous.Clear();
   current.next.Clear();
   current.title.Clear();

@@ -38,17 +38,17 @@ bool MemvLists::ChapterInfo() {
   screen_.grafik.WriteAt(c.date.View(), 12, 64, kValue);
   screen_.grafik.WriteAt(LineCountText(vars_.TextView.lineCount).View(), 13, 22, kValue);
   screen_.grafik.WriteAt(c.printAllowed ? "Oui" : "Non", 13, 40, kValue);
-  vars_.LastLookupFound = false;
+  bool showNote = false;
   if (hasNote) {
     const char answer = dialogs_.fonction.AskChoice(kAnswerRow, kYesColumn, kAnswerRow, kNoColumn,
                                                     0x7F, 0x70, 'O', 'N');
-    if (Fonction::UpperCase(answer) == 'O') vars_.LastLookupFound = true;
+    showNote = Fonction::UpperCase(answer) == 'O';
     screen_.grafik.WriteAt("O", kAnswerRow, kYesColumn, 0x7F);
   } else {
     dialogs_.fonction.WaitKeyOrClick();
   }
   RestoreScreen();
-  return vars_.LastLookupFound;
+  return showNote;
 }
 
 }  // namespace viewer

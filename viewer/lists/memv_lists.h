@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,6 +21,13 @@
 
 namespace viewer {
 
+// What the keyword index gave: whether a name was chosen (Enter) or not (Esc), and the chosen
+// name's chapter when the look-up found it.
+struct KeywordChoice {
+  bool chosen = false;
+  std::optional<FoundChapter> found;
+};
+
 class MemvLists {
  public:
   MemvLists(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
@@ -27,16 +35,15 @@ class MemvLists {
   MemvLists(const MemvLists&) = delete;
   MemvLists& operator=(const MemvLists&) = delete;
 
-  // The keyword index. Enter looks the marked name up silently: PendingChapter and `target`
-  // hold what FindChapter found, LastLookupFound whether it found it, and the result is TRUE
-  // whatever it found. Esc: `target` := 0, FALSE.
-  bool KeywordList(std::uint32_t& target);
+  // The keyword index. Enter looks the marked name up silently (the aliases of the chapter on
+  // screen apply): chosen, with what the look-up found. Esc: nothing chosen.
+  KeywordChoice KeywordList();
   // The history list, for a history of at least one entry. Enter on entry k: the history is
   // cut back to k entries, TRUE (going back then returns to that entry). Esc: FALSE, the
   // history unchanged.
   bool HistoryList(History& history);
   // The information box of CurrentChapter. TRUE when the chapter names a note chapter and
-  // the reader answered "O"; the answer is also left in LastLookupFound.
+  // the reader answered "O".
   bool ChapterInfo();
   // The chapters a book-wide find found, in index order, under the title "Recherche". Enter:
   // `chosen` := the 1-based entry, TRUE. Esc: FALSE. Called with at least one name.

@@ -45,9 +45,10 @@ class Language {
   Language& operator=(const Language&) = delete;
 
   // Runs the script of the chapter on screen from its resume line on. The result is one of
-  // script_result; for the three chapter commands, TextView holds the chapter's name and
-  // position and the line that ended the run.
+  // script_result; for the three chapter commands, CalledChapter() is the chapter called, and
+  // TextView holds its name and the line that ended the run.
   std::uint32_t RunPageScript();
+  const FoundChapter& CalledChapter() const { return called_; }
   // The framed report of a script error with the current line's number and text; waits for
   // a key or a click and leaves the boxes on the screen.
   void ReportScriptError(std::uint16_t code);
@@ -104,6 +105,8 @@ class Language {
   MemvDocument& document_;
   MemvPage& page_;
   MemvPrint& print_;
+  // The chapter the last chapter command called.
+  FoundChapter called_;
   // The number of the last script report, formatted.
   FixedString<9> numberText_;
 

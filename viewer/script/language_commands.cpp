@@ -170,7 +170,9 @@ void Language::CallChapter(std::size_t keywordLength, std::uint32_t result) {
   ANALLEXI::ExpandRuns(name);
   view.linkText.Assign(name.View().substr(0, 20));
   const FixedString<82> chapter = view.linkText;
-  if (!document_.FindChapter(chapter.View(), true, view.targetPosition)) return;
+  const std::optional<FoundChapter> found = document_.FindChapter(chapter.View(), true);
+  if (!found) return;
+  called_ = *found;
   if (result == script_result::kPrint) print_.SetPrintAborted(false);
   view.scriptResumeLine = lineNumber_;
   result_ = result;

@@ -59,7 +59,6 @@ struct TextViewRecord {
   std::uint32_t lineCount = 0;
   std::uint32_t currentLineNumber = 0;
   std::uint16_t linkColumn = 0, linkRow = 0;
-  std::uint32_t targetPosition = 0;
   FixedString<82> linkText;
   // A scripted page: the line that ended its script's last run (0 for a page opened afresh).
   // topLineNumber cannot tell line 1 from the start of the chapter, so it is kept here too.
@@ -74,9 +73,6 @@ class MemvVars {
   PageWindowRecord PageWindow;
   TextViewRecord TextView;
   ChapterDescriptor CurrentChapter;
-  ChapterDescriptor PendingChapter;
-
-  bool LastLookupFound = false;
 };
 
 }  // namespace viewer
