@@ -130,12 +130,13 @@ void BM_FindInChapter4000(benchmark::State& state) {
   const std::string path = WriteBook(b, "chapter");
   marqelot_test::DocumentStack v(4 * 1024 * 1024);
   v.document.OpenDocument(path);
-  const std::optional<viewer::FoundChapter> chapter = v.document.FindChapter("Long", false);
+  const std::optional<viewer::FoundChapter> chapter =
+      v.document.FindChapter("Long", false, v.page.Current().chapter);
   if (!chapter) {
     state.SkipWithError("no chapter Long");
     return;
   }
-  v.document.LoadChapter(*chapter);
+  v.document.LoadChapter(v.page.Current(), *chapter);
   v.finder.SetText("Ligne 4000 ");
   std::uint32_t line = 0;
   for (auto _ : state) {

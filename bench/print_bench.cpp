@@ -62,8 +62,9 @@ void PrintJobs(benchmark::State& state, int lines, Destination to) {
   settings.devices["LPT1"] = platform::DeviceConnection::Pipe("cat > '" + output.string() + "'");
   marqelot_test::DocumentStack v(16u * 1024 * 1024, settings);
   v.document.OpenDocument(bookPath);
-  v.document.LoadChapter(v.document.FindChapter("Long", false).value_or(viewer::FoundChapter{}));
-  if (v.vars.TextView.lineCount != static_cast<std::uint32_t>(lines)) {
+  v.document.LoadChapter(v.document.FindChapter("Long", false, v.page.Current().chapter)
+                             .value_or(viewer::FoundChapter{}));
+  if (v.page.Current().view.lineCount != static_cast<std::uint32_t>(lines)) {
     state.SkipWithError("lines missing");
   }
   const std::string destination = to == Destination::kFile ? platform::DosPathFor(output) : "LPT1";

@@ -63,7 +63,7 @@ TEST(DamagedBook, AnIndexEndBeforeItsStartSearchesNothingAndEndsWell) {
   TempFile file(bytes);
   DocumentModules m;
   ASSERT_EQ(m.Open(file.path()), -1);
-  EXPECT_FALSE(m.document.FindChapter("Sommaire", false));
+  EXPECT_FALSE(m.document.FindChapter("Sommaire", false, m.page.Current().chapter));
   EXPECT_LE(m.document.EntriesRead(), 33u);
 }
 

@@ -121,7 +121,8 @@ TEST_P(IndexSizes, EveryNameIsFoundAndNoAbsentOne) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::string name = "C" + std::to_string(1000 + 2 * i);
     const std::uint64_t before = m.document.EntriesRead();
-    const std::optional<FoundChapter> found = m.document.FindChapter(name, false);
+    const std::optional<FoundChapter> found =
+        m.document.FindChapter(name, false, m.page.Current().chapter);
     ASSERT_TRUE(found) << name;
     EXPECT_LE(m.document.EntriesRead() - before, 9u);
     EXPECT_EQ(found->entry.name.View(),
@@ -131,7 +132,8 @@ TEST_P(IndexSizes, EveryNameIsFoundAndNoAbsentOne) {
     EXPECT_EQ(m.Lines(), std::vector<std::string>{"line " + std::to_string(i)});
   }
   for (std::uint32_t i = 0; i <= count; ++i) {
-    EXPECT_FALSE(m.document.FindChapter("C" + std::to_string(999 + 2 * i), false));
+    EXPECT_FALSE(
+        m.document.FindChapter("C" + std::to_string(999 + 2 * i), false, m.page.Current().chapter));
     EXPECT_TRUE(m.document.WorkText().Empty());
   }
   if (count == 0) {
@@ -153,10 +155,11 @@ TEST(FindChapter, NamesAreCutToTwentyAndBlankPadded) {
   TempFile file(BookBytes(b));
   DocumentModules m;
   ASSERT_EQ(m.Open(file.path()), -1);
-  EXPECT_TRUE(m.document.FindChapter("abcdefghijklmnopqrstuvwxyz", false));
-  EXPECT_TRUE(m.document.FindChapter("abc   ", false));
-  EXPECT_FALSE(m.document.FindChapter(" abc", false));
-  EXPECT_FALSE(m.document.FindChapter("ABC", false));
+  EXPECT_TRUE(
+      m.document.FindChapter("abcdefghijklmnopqrstuvwxyz", false, m.page.Current().chapter));
+  EXPECT_TRUE(m.document.FindChapter("abc   ", false, m.page.Current().chapter));
+  EXPECT_FALSE(m.document.FindChapter(" abc", false, m.page.Current().chapter));
+  EXPECT_FALSE(m.document.FindChapter("ABC", false, m.page.Current().chapter));
 }
 
 TEST(FindChapter, AppliesTheAliasesOfTheChapterOnScreenOnly) {
@@ -199,7 +202,7 @@ TEST(FindChapter, AnUnknownNameIsReportedAndTheScreenComesBack) {
   bool found = true;
   std::string message;
   platform::HeadlessSession session(m.machine, m.frontend, [&](platform::Machine&) {
-    found = m.document.FindChapter("X", true).has_value();
+    found = m.document.FindChapter("X", true, m.page.Current().chapter).has_value();
   });
   session.RunUntilWaiting();
   ASSERT_FALSE(session.Finished());

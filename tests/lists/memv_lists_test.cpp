@@ -73,7 +73,8 @@ TEST(KeywordList, EnterLooksTheNameUpAndStoresWhatItFound) {
   TempFile file(BookBytes(Chapters(40)));
   Lists m;
   ASSERT_EQ(m.Open(file.path()), -1);
-  const std::optional<FoundChapter> expected = m.document.FindChapter(Numbered(17), false);
+  const std::optional<FoundChapter> expected =
+      m.document.FindChapter(Numbered(17), false, m.page.Current().chapter);
   ASSERT_TRUE(expected);
 
   for (int i = 0; i < 16; ++i) m.Extended(0x50);
@@ -90,8 +91,8 @@ TEST(KeywordList, EnterOnANameTheLookUpCannotFindStillAnswersTrue) {
   Lists m;
   ASSERT_EQ(m.Open(file.path()), -1);
   // The chapter on screen sends the name C00002 elsewhere.
-  m.vars.CurrentChapter.aliasName[1].Assign(std::string("C00002") + std::string(14, ' '));
-  m.vars.CurrentChapter.aliasTarget[1].Assign(std::string("Absent") + std::string(14, ' '));
+  m.page.Current().chapter.aliasName[1].Assign(std::string("C00002") + std::string(14, ' '));
+  m.page.Current().chapter.aliasTarget[1].Assign(std::string("Absent") + std::string(14, ' '));
   m.Extended(0x50);
   m.Enter();
   const KeywordChoice choice = m.lists.KeywordList();
@@ -152,7 +153,7 @@ TEST(ChapterInfo, AnswersWhetherToShowTheNote) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Lists m;
-    m.vars.CurrentChapter.note.Assign(c.note);
+    m.page.Current().chapter.note.Assign(c.note);
     // Later than the box's own emptying of the keyboard buffer.
     m.TypeAt(m.machine.Now() + platform::Milliseconds(100), c.character, c.scan);
     EXPECT_EQ(m.lists.ChapterInfo(), c.result);

@@ -50,9 +50,9 @@ class ScriptStack {
     modules_ = std::make_unique<viewer::ViewerModules>(*machine_);
     modules_->document.OpenDocument(book.string());
     const std::optional<viewer::FoundChapter> script =
-        modules_->document.FindChapter("Script", false);
+        modules_->document.FindChapter("Script", false, modules_->page.Current().chapter);
     if (!script) throw std::runtime_error("the test book has no scripted chapter");
-    modules_->document.ShowChapter(*script);
+    modules_->document.ShowChapter(modules_->page.Current(), *script);
   }
   ~ScriptStack() {
     modules_.reset();
@@ -65,7 +65,7 @@ class ScriptStack {
 
   platform::Machine& machine() { return *machine_; }
   viewer::ViewerModules& modules() { return *modules_; }
-  viewer::MemvVars& vars() { return modules_->vars; }
+  viewer::PageView& pageView() { return modules_->page.Current(); }
   const std::filesystem::path& directory() const { return directory_; }
 
   // A key for a wait to come (a report's, a pause's), typed `milliseconds` from now: waits

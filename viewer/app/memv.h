@@ -26,7 +26,7 @@
 #include "viewer/screen/screen.h"
 #include "viewer/script/language.h"
 #include "viewer/state/history.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
@@ -42,14 +42,6 @@ inline constexpr std::uint16_t kOpenAndReturn = 4;
 inline constexpr std::uint16_t kBack = 10;
 inline constexpr std::uint16_t kQuit = 20;
 }  // namespace page_action
-
-// The page a note was opened over, kept whole while the note is on screen: its lines and
-// reading place, its window and its chapter.
-struct PageBelowNote {
-  TextViewRecord view;
-  PageWindowRecord window;
-  ChapterDescriptor chapter;
-};
 
 class MEMV {
  public:
@@ -80,7 +72,7 @@ class MEMV {
   // ---- Page commands ----
   // Shows the line number, waits for a key or click, translates it to a page key.
   Key ReadPageKey();
-  // The page's command loop for CurrentChapter; the action code for the main loop.
+  // The page's command loop for the chapter on screen; the action code for the main loop.
   std::uint16_t RunPage();
 
  private:
@@ -137,14 +129,11 @@ class MEMV {
   // The contents looked up again, silently: the aliases of the chapter being left apply. One
   // that sends the name to no chapter gives the contents found at the start.
   FoundChapter FindContents();
-  void FreeText();
-  void ResetText();
   bool FileExists(std::string_view name);
   // The running program's full path (any length on the host), or empty.
   std::string ProgramPath();
 
   platform::Pc& machine_;
-  MemvVars& vars_;
   Screen& screen_;
   Dialogs& dialogs_;
   Error& error_;
@@ -157,8 +146,6 @@ class MEMV {
   MemvPrint& print_;
   Language& language_;
   MemvFind& finder_;
-  // The page below the note on screen, while there is one.
-  std::optional<PageBelowNote> belowNote_;
   // The chapters left, where going back leads, and the contents as found at the start.
   History history_;
   FoundChapter contents_;

@@ -7,7 +7,6 @@ namespace viewer {
 
 MEMV::MEMV(ViewerModules& modules)
     : machine_(modules.machine),
-      vars_(modules.vars),
       screen_(modules.screen),
       dialogs_(modules.dialogs),
       error_(modules.error),
@@ -22,19 +21,13 @@ MEMV::MEMV(ViewerModules& modules)
       finder_(modules.finder) {}
 
 std::optional<FoundChapter> MEMV::FindChapter(std::string_view name, bool showError) {
-  return document_.FindChapter(name, showError);
+  return document_.FindChapter(name, showError, page_.Current().chapter);
 }
 void MEMV::ShowChapter(const FoundChapter& chapter) {
-  document_.ShowChapter(chapter);
+  document_.ShowChapter(page_.Current(), chapter);
 }
 FoundChapter MEMV::FindContents() {
-  return FindChapter(MemvVars::ContentsChapterName, false).value_or(contents_);
-}
-void MEMV::FreeText() {
-  lectmr3_.FreeText();
-}
-void MEMV::ResetText() {
-  lectmr3_.ResetText();
+  return FindChapter(container::kContentsChapterName, false).value_or(contents_);
 }
 bool MEMV::FileExists(std::string_view name) {
   return fndisque_.FileExists(name);

@@ -30,10 +30,10 @@ constexpr std::uint8_t kMonochromeOther = 0x0F;
 }  // namespace
 
 bool MEMV::DispatchFindKey(Key key) {
-  const bool textPage = vars_.CurrentChapter.type == ChapterType::kText;
+  const bool textPage = page_.Current().chapter.type == ChapterType::kText;
   switch (key) {
     case Key::kCtrlF:  // in the chapter
-      if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
+      if (finder_.AskText()) FindFrom(page_.Current().view.topLineNumber, 1);
       return true;
     case Key::kCtrlG:  // the next match
       FindNext();
@@ -52,13 +52,13 @@ bool MEMV::DispatchFindKey(Key key) {
 
 bool MEMV::FindFirstAsked() {
   if (finder_.HasText()) return false;
-  if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
+  if (finder_.AskText()) FindFrom(page_.Current().view.topLineNumber, 1);
   return true;
 }
 
 bool MEMV::AtLastMatch() const {
-  return match_.found && match_.chapter == vars_.CurrentChapter.name &&
-         match_.line == vars_.TextView.topLineNumber;
+  return match_.found && match_.chapter == page_.Current().chapter.name &&
+         match_.line == page_.Current().view.topLineNumber;
 }
 
 void MEMV::FindNext() {
@@ -67,7 +67,7 @@ void MEMV::FindNext() {
   if (AtLastMatch()) {
     FindFrom(match_.line, match_.column + 1);
   } else {
-    FindFrom(vars_.TextView.topLineNumber, 1);
+    FindFrom(page_.Current().view.topLineNumber, 1);
   }
 }
 
@@ -77,7 +77,7 @@ void MEMV::FindPrevious() {
   if (AtLastMatch()) {
     FindBefore(match_.line, match_.column);
   } else {
-    FindBefore(vars_.TextView.topLineNumber, 1);
+    FindBefore(page_.Current().view.topLineNumber, 1);
   }
 }
 
@@ -93,7 +93,7 @@ void MEMV::FindFrom(std::uint32_t line, int column) {
     return;
   }
   match_.found = false;
-  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == ChapterType::kText)) FindInBook();
+  if (finder_.ReportNotInChapter(page_.Current().chapter.type == ChapterType::kText)) FindInBook();
 }
 
 void MEMV::FindBefore(std::uint32_t line, int column) {
@@ -109,7 +109,7 @@ void MEMV::FindBefore(std::uint32_t line, int column) {
     return;
   }
   match_.found = false;
-  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == ChapterType::kText)) FindInBook();
+  if (finder_.ReportNotInChapter(page_.Current().chapter.type == ChapterType::kText)) FindInBook();
 }
 
 void MEMV::FindInBook() {
@@ -127,9 +127,9 @@ void MEMV::FindOnOpenedPage() {
 }
 
 void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
-  TextViewRecord& view = vars_.TextView;
-  const PageWindowRecord& window = vars_.PageWindow;
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  TextViewRecord& view = page_.Current().view;
+  const PageWindowRecord& window = page_.Current().window;
+  const ChapterDescriptor& c = page_.Current().chapter;
   screen_.qvideo.HideCursor();
   page_.ClearSelection();
   view.topNode = view.currentNode = m.node;
@@ -175,7 +175,7 @@ void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
     }
   }
   noticePending_ = wrap;
-  virtual_.ShowVirtualScreen();
+  virtual_.ShowVirtualScreen(page_.Current());
   match_.found = true;
   match_.chapter = c.name;
   match_.line = m.lineNumber;

@@ -24,7 +24,7 @@ void MEMV::OpenHistoryList() {
 // "O" at the box's question shows the chapter's note chapter, looked up silently.
 void MEMV::OpenChapterInfo() {
   if (lists_.ChapterInfo()) {
-    const FixedString<21> note = vars_.CurrentChapter.note;
+    const FixedString<21> note = page_.Current().chapter.note;
     GoToChapterName(note.View(), false);
   }
 }

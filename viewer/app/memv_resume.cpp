@@ -25,12 +25,12 @@ ReadingState MEMV::CurrentReadingState() const {
   ReadingState state;
   state.history.assign(history_.Left().begin(), history_.Left().end());
   // Over a note, the place is the page below it.
-  const bool note = vars_.CurrentChapter.type == ChapterType::kNote;
+  const bool note = page_.Current().chapter.type == ChapterType::kNote;
   // A book that opens on a note has no page below it: its place is an empty one.
-  static const PageBelowNote kNothingBelow;
-  const PageBelowNote& below = belowNote_ ? *belowNote_ : kNothingBelow;
-  const ChapterDescriptor& chapter = note ? below.chapter : vars_.CurrentChapter;
-  const TextViewRecord& view = note ? below.view : vars_.TextView;
+  static const PageView kNothingBelow;
+  const PageView& below = page_.BelowNote() ? *page_.BelowNote() : kNothingBelow;
+  const ChapterDescriptor& chapter = note ? below.chapter : page_.Current().chapter;
+  const TextViewRecord& view = note ? below.view : page_.Current().view;
   state.page.name.Assign(chapter.name);
   state.page.topLineNumber = view.topLineNumber;
   state.page.horizontalOffset = view.horizontalOffset;
@@ -74,7 +74,7 @@ void MEMV::ReturnToLastReading() {
     return;
   }
   const ReadingState& state = *resumePoint_;
-  TextViewRecord& view = vars_.TextView;
+  TextViewRecord& view = page_.Current().view;
   history_.Replace(state.history);
   view.linkText.Assign(state.page.name);
   view.topLineNumber = state.page.topLineNumber;

@@ -52,13 +52,13 @@ void MEMV::StartViewer() {
   }
   if (!FileExists(document_.ProgramFilePath())) document_.FatalError(101);
   screen_.qvideo.SetKeyReader(screen_.qvideo.BiosReader());
-  PageWindowRecord& window = vars_.PageWindow;
+  PageWindowRecord& window = page_.Current().window;
   window.top = 3;
   window.bottom = 23;
   window.right = 79;
   window.left = 2;
   window.height = static_cast<std::uint16_t>(window.bottom - window.top + 1);
-  ResetText();
+  page_.Current().ClearText();
   document_.OpenDocument(document_.ProgramFilePath());
   if (screen_.souris.MousePresent) {
     screen_.souris.SetPointerPosition(static_cast<std::uint16_t>((window.right + 1) * 8),
@@ -66,7 +66,7 @@ void MEMV::StartViewer() {
     screen_.souris.SetPointerVisible(true);
   }
   history_.CutTo(0);
-  screen_.qvideo.SetCursor(vars_.TextView.cursorColumn, vars_.TextView.cursorRow);
+  screen_.qvideo.SetCursor(page_.Current().view.cursorColumn, page_.Current().view.cursorRow);
   RunViewer();
   screen_.qvideo.SetCursorShape(6, 7);
   screen_.souris.SetPointerVisible(false);

@@ -68,14 +68,9 @@ void FillEntryFields(ChapterDescriptor& d, const container::ChapterEntry& e) {
 
 }  // namespace
 
-MemvDocument::MemvDocument(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
-                           Error& error, LECTMR3& lectmr3)
-    : machine_(machine),
-      vars_(vars),
-      screen_(screen),
-      dialogs_(dialogs),
-      error_(error),
-      lectmr3_(lectmr3) {}
+MemvDocument::MemvDocument(platform::Pc& machine, Screen& screen, Dialogs& dialogs, Error& error,
+                           LECTMR3& lectmr3)
+    : machine_(machine), screen_(screen), dialogs_(dialogs), error_(error), lectmr3_(lectmr3) {}
 
 void MemvDocument::SetProgramFile(std::string path) {
   programFileName_.Assign(std::string_view(path).substr(0, 64));
@@ -117,12 +112,12 @@ MemvDocument::EntryRead MemvDocument::ReadChapterEntry() {
   return read;
 }
 
-std::optional<FoundChapter> MemvDocument::FindChapter(std::string_view name, bool showError) {
+std::optional<FoundChapter> MemvDocument::FindChapter(std::string_view name, bool showError,
+                                                      const ChapterDescriptor& onScreen) {
   container::Name key = container::PadName(name);
-  const ChapterDescriptor& current = vars_.CurrentChapter;
   for (std::size_t i = 1; i <= 10; ++i) {
-    if (current.aliasName[i] == AsText(key)) {
-      key = KeyOf(current.aliasTarget[i]);
+    if (onScreen.aliasName[i] == AsText(key)) {
+      key = KeyOf(onScreen.aliasTarget[i]);
       break;
     }
   }
@@ -171,45 +166,45 @@ void MemvDocument::ShowUnknownChapter(const container::Name& key) {
   dialogs_.memvMore.PopCursor();
 }
 
-void MemvDocument::ShowChapter(const FoundChapter& chapter) {
-  TextViewRecord& view = vars_.TextView;
-  display_->ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
+void MemvDocument::ShowChapter(PageView& page, const FoundChapter& chapter) {
+  display_->ClearVirtualScreen(static_cast<std::uint8_t>(page.chapter.textAttribute));
   // The chapter on screen goes. A note opens over its page: the caller has moved the page's
   // chapter aside before.
-  lectmr3_.FreeText();
-  lectmr3_.ResetText();
+  page.ClearText();
   if (chapter.entry.background > 0) {
-    const std::uint32_t topLine = view.topLineNumber;
-    const std::uint16_t linkColumn = view.linkColumn, linkRow = view.linkRow;
-    const std::uint16_t offset = view.horizontalOffset;
-    view.topLineNumber = 1;
-    view.linkColumn = view.linkRow = view.horizontalOffset = 0;
     const std::string name = container::BackgroundChapterName(chapter.entry.background);
-    if (const std::optional<FoundChapter> background = FindChapter(name, false)) {
-      LoadChapter(*background);
-      display_->RedrawPage();
-      if (vars_.PageWindow.buttons) display_->DrawButtonBar();
-      dialogs_.fonction.Delay(4);
-      lectmr3_.FreeText();
-      lectmr3_.ResetText();
+    if (const std::optional<FoundChapter> found = FindChapter(name, false, page.chapter)) {
+      ShowBackground(page, *found);
     }
-    view.topLineNumber = topLine;
-    view.linkColumn = linkColumn;
-    view.linkRow = linkRow;
-    view.horizontalOffset = offset;
   }
-  LoadChapter(chapter);
-  if (vars_.CurrentChapter.type != ChapterType::kScript) {
-    display_->DrawPageFrame();
-    display_->RedrawPage();
+  LoadChapter(page, chapter);
+  if (page.chapter.type != ChapterType::kScript) {
+    display_->DrawPageFrame(page);
+    display_->RedrawPage(page);
   }
   dialogs_.fonction.Delay(5);
 }
 
-void MemvDocument::LoadChapter(const FoundChapter& chapter) {
+void MemvDocument::ShowBackground(PageView& page, const FoundChapter& background) {
+  // A page of its own for a moment, opened at its start; its lines go before the page's are
+  // read.
+  PageView shown{TextViewRecord{}, page.window, page.chapter};
+  shown.view.currentLineNumber = page.view.currentLineNumber;
+  shown.ClearText();
+  LoadChapter(shown, background);
+  display_->RedrawPage(shown);
+  if (shown.window.buttons) display_->DrawButtonBar(shown);
+  dialogs_.fonction.Delay(4);
+  // What the page's load finds of it: its title, which the load erases as the last one on
+  // screen, and its current line, which stands when the page's top line is past its end.
+  page.chapter = shown.chapter;
+  page.view.currentLineNumber = shown.view.currentLineNumber;
+}
+
+void MemvDocument::LoadChapter(PageView& page, const FoundChapter& chapter) {
   platform::Dos& dos = machine_.dos();
   if (book_.file) dos.Seek(*book_.file, static_cast<std::int32_t>(chapter.position), 0);
-  ChapterDescriptor& current = vars_.CurrentChapter;
+  ChapterDescriptor& current = page.chapter;
   if (display_->DisplayAllowed() && current.titleRow > 0) {
     // The old title in its own background colour on both halves: erased, whatever it was.
     std::uint8_t a = static_cast<std::uint8_t>(current.titleAttribute) & 0x7F;
@@ -228,21 +223,32 @@ void MemvDocument::LoadChapter(const FoundChapter& chapter) {
     current.aliasTarget[i].Clear();
   }
   current.pageLength = 0;
-  PageWindowRecord& window = vars_.PageWindow;
+  PageWindowRecord& window = page.window;
   window.buttons = false;
   textWidth_ = static_cast<std::uint16_t>(current.frameRight - current.frameLeft - 1);
-  if (book_.file) lectmr3_.ReadChapterText(*book_.file, readBuffer_, kChapterReadSize, textWidth_);
+  TextViewRecord& view = page.view;
+  if (book_.file) {
+    ChapterText text = lectmr3_.ReadChapterText(*book_.file, readBuffer_, kChapterReadSize, current,
+                                                view.topLineNumber, textWidth_);
+    current = text.chapter;
+    window.buttons = text.buttons;
+    view.lines = std::move(text.lines);
+    view.topNode = text.topNode;
+    view.currentNode = text.currentNode;
+    view.lineCount = text.lineCount;
+    if (text.currentLineNumber) view.currentLineNumber = *text.currentLineNumber;
+  }
   window.top = static_cast<std::uint16_t>(current.frameTop + 1);
   window.bottom = static_cast<std::uint16_t>(current.frameBottom - 1);
   window.right = static_cast<std::uint16_t>(current.frameRight - 1);
   window.left = static_cast<std::uint16_t>(current.frameLeft + 1);
   window.width = static_cast<std::uint16_t>(window.right - window.left + 1);
   window.height = static_cast<std::uint16_t>(window.bottom - window.top + 1);
-  vars_.TextView.cursorColumn = window.left;
-  vars_.TextView.cursorRow = window.top;
+  view.cursorColumn = window.left;
+  view.cursorRow = window.top;
   screen_.qvideo.SetCursor(window.left, window.top);
   display_->ClearVirtualScreen(static_cast<std::uint8_t>(current.textAttribute));
-  if (window.buttons) display_->DrawButtonBar();
+  if (window.buttons) display_->DrawButtonBar(page);
 }
 
 FixedString<129> MemvDocument::ProgramPathFromEnvironment() {

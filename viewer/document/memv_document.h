@@ -16,7 +16,7 @@
 #include "viewer/document/page_display.h"
 #include "viewer/input/error.h"
 #include "viewer/screen/screen.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
@@ -45,8 +45,8 @@ struct FoundChapter {
 
 class MemvDocument {
  public:
-  MemvDocument(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
-               Error& error, LECTMR3& lectmr3);
+  MemvDocument(platform::Pc& machine, Screen& screen, Dialogs& dialogs, Error& error,
+               LECTMR3& lectmr3);
   MemvDocument(const MemvDocument&) = delete;
   MemvDocument& operator=(const MemvDocument&) = delete;
   // The page window that chapter display draws through; bound once the whole module graph
@@ -64,14 +64,16 @@ class MemvDocument {
   // and checks the signature;
   // FatalError(102) when it does not match.
   void OpenDocument(std::string_view name);
-  // Applies CurrentChapter's aliases and searches the index on disk: the entry found and its
-  // body's position, or nothing (the work text emptied and, with showError, the reader
-  // told).
-  std::optional<FoundChapter> FindChapter(std::string_view name, bool showError);
-  // Shows `chapter`, after its background chapter when it has one.
-  void ShowChapter(const FoundChapter& chapter);
-  // Makes `chapter` current and reads its body.
-  void LoadChapter(const FoundChapter& chapter);
+  // Applies the aliases of the chapter on screen and searches the index on disk: the entry
+  // found and its body's position, or nothing (the work text emptied and, with showError,
+  // the reader told).
+  std::optional<FoundChapter> FindChapter(std::string_view name, bool showError,
+                                          const ChapterDescriptor& onScreen);
+  // Shows `chapter` as `page`, after its background chapter when it has one, at the top line
+  // and the link place that `page` holds.
+  void ShowChapter(PageView& page, const FoundChapter& chapter);
+  // Makes `chapter` the chapter of `page` and reads its body; its window comes from its frame.
+  void LoadChapter(PageView& page, const FoundChapter& chapter);
   // The fatal screen of a failed start (100, 101, 102); ends the program with that code.
   [[noreturn]] void FatalError(std::uint16_t code);
   // The program's full path from behind the environment strings, or empty; cut to `path`.
@@ -101,10 +103,11 @@ class MemvDocument {
   };
   EntryRead ReadChapterEntry();
   void ShowUnknownChapter(const container::Name& key);
+  // Shows `background` as a page of its own in `page`'s place, before `page` is loaded.
+  void ShowBackground(PageView& page, const FoundChapter& background);
   FixedString<129> ProgramPathFromEnvironment();
 
   platform::Pc& machine_;
-  MemvVars& vars_;
   Screen& screen_;
   Dialogs& dialogs_;
   Error& error_;

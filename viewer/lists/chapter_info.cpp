@@ -23,7 +23,7 @@ FixedString<12> LineCountText(std::uint32_t n) {
 }  // namespace
 
 bool MemvLists::ChapterInfo() {
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = page_.Current().chapter;
   SaveScreen();
   screen_.grafik.DrawBox(10, 3, 5, 74, 0x7F, 0x7F, 0x70, 1, 1);
   screen_.grafik.WriteAt("Titre  :", 11, 5, kLabel);
@@ -36,7 +36,7 @@ bool MemvLists::ChapterInfo() {
   screen_.grafik.WriteAt(c.title.View(), 11, 14, kValue);
   screen_.grafik.WriteAt(c.author.View(), 12, 14, kValue);
   screen_.grafik.WriteAt(c.date.View(), 12, 64, kValue);
-  screen_.grafik.WriteAt(LineCountText(vars_.TextView.lineCount).View(), 13, 22, kValue);
+  screen_.grafik.WriteAt(LineCountText(page_.Current().view.lineCount).View(), 13, 22, kValue);
   screen_.grafik.WriteAt(c.printAllowed ? "Oui" : "Non", 13, 40, kValue);
   bool showNote = false;
   if (hasNote) {

@@ -18,7 +18,7 @@ KeywordChoice MemvLists::KeywordList() {
     SeekEntry(position_.current);
     ReadRecord(container::kNameSize);
     const ChapterName name = record_.View();
-    choice.found = document_.FindChapter(name.View(), false);
+    choice.found = document_.FindChapter(name.View(), false, page_.Current().chapter);
   }
   RestoreScreen();
   return choice;

@@ -17,7 +17,7 @@
 #include "viewer/page/memv_page.h"
 #include "viewer/screen/screen.h"
 #include "viewer/state/history.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
@@ -30,8 +30,8 @@ struct KeywordChoice {
 
 class MemvLists {
  public:
-  MemvLists(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
-            MemvDocument& document, MemvPage& page);
+  MemvLists(platform::Pc& machine, Screen& screen, Dialogs& dialogs, MemvDocument& document,
+            MemvPage& page);
   MemvLists(const MemvLists&) = delete;
   MemvLists& operator=(const MemvLists&) = delete;
 
@@ -42,7 +42,7 @@ class MemvLists {
   // cut back to k entries, TRUE (going back then returns to that entry). Esc: FALSE, the
   // history unchanged.
   bool HistoryList(History& history);
-  // The information box of CurrentChapter. TRUE when the chapter names a note chapter and
+  // The information box of the chapter on screen. TRUE when the chapter names a note chapter and
   // the reader answered "O".
   bool ChapterInfo();
   // The chapters a book-wide find found, in index order, under the title "Recherche". Enter:
@@ -78,7 +78,6 @@ class MemvLists {
   void RestoreScreen();
 
   platform::Pc& machine_;
-  MemvVars& vars_;
   Screen& screen_;
   Dialogs& dialogs_;
   MemvDocument& document_;

@@ -157,7 +157,7 @@ void Language::LoadChapterCommand() {
 }
 
 void Language::CallChapter(std::size_t keywordLength, std::uint32_t result) {
-  TextViewRecord& view = vars_.TextView;
+  TextViewRecord& view = page_.Current().view;
   view.topLineNumber = lineNumber_;
   LineBuffer name(StoredText());
   ANALLEXI::TrimLeft(name);
@@ -170,7 +170,8 @@ void Language::CallChapter(std::size_t keywordLength, std::uint32_t result) {
   ANALLEXI::ExpandRuns(name);
   view.linkText.Assign(name.View().substr(0, 20));
   const FixedString<82> chapter = view.linkText;
-  const std::optional<FoundChapter> found = document_.FindChapter(chapter.View(), true);
+  const std::optional<FoundChapter> found =
+      document_.FindChapter(chapter.View(), true, page_.Current().chapter);
   if (!found) return;
   called_ = *found;
   if (result == script_result::kPrint) print_.SetPrintAborted(false);
