@@ -33,8 +33,9 @@ class MemvPage final : public PageDisplay {
   // ---- The chapter on screen, and the page below a note ----
   PageView& Current() { return current_; }
   const PageView& Current() const { return current_; }
-  // The page on screen goes below the note about to open, whole, lines and all; the page on
-  // screen keeps the rest (window, entry, reading place) for the note to open from.
+  // The page on screen goes below the note about to open, whole, lines and all. A move takes
+  // only the lines away (every other field is a value, copied): the page on screen keeps its
+  // window, entry and reading place for the note to open from.
   void PutPageBelowNote() { belowNote_.emplace(std::move(current_)); }
   // The note goes, and the page below it is on screen again (an empty page for a book that
   // opened on a note).
