@@ -62,8 +62,10 @@ void PrintJobs(benchmark::State& state, int lines, Destination to) {
   settings.devices["LPT1"] = platform::DeviceConnection::Pipe("cat > '" + output.string() + "'");
   marqelot_test::DocumentStack v(16u * 1024 * 1024, settings);
   v.document.OpenDocument(bookPath);
-  v.document.LoadChapter(v.document.FindChapter("Long", false, v.page.Current().chapter)
-                             .value_or(viewer::FoundChapter{}));
+  const viewer::FoundChapter chapter =
+      v.document.FindChapter("Long", false, v.page.Current().chapter)
+          .value_or(viewer::FoundChapter{});
+  v.document.LoadChapter(v.page.Current(), chapter);
   if (v.page.Current().view.lineCount != static_cast<std::uint32_t>(lines)) {
     state.SkipWithError("lines missing");
   }
