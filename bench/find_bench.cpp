@@ -87,7 +87,7 @@ void FindInBook(benchmark::State& state, std::string_view text, Start start = St
   for (auto _ : state) {
     const viewer::BookMatches matches = v.finder.FindInBook();
     bytes += matches.bytesScanned;
-    found = matches.names.size();
+    found = matches.chapters.size();
     benchmark::DoNotOptimize(found);
   }
   const double n = static_cast<double>(state.iterations());

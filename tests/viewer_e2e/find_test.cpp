@@ -88,8 +88,9 @@ TEST_F(FindTest, CtrlFPlacesTheLineAtTheTopAndColoursTheMatchUntilTheNextKey) {
   TypeText(run_, "\x82l\x82phant");
   run_.Press(keys::kEnter);
   EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(1, 25), "find_match_line_30"));
-  // The next key takes the colour away; Left at the first column changes nothing else.
-  run_.Press(keys::kLeft);
+  // A key that leaves the find takes the colour away; Tab on a page without links changes
+  // nothing else.
+  run_.Press(keys::kTab);
   for (int c = 2; c <= 79; ++c) EXPECT_NE(run_.AttributeAt(kWindowTop, c), kMatch) << c;
   EXPECT_NE(TopRow().find("Ligne 30 : un \u00c9l\u00e9phant rose."), std::string::npos);
 }
@@ -222,8 +223,8 @@ TEST(FindEveryMatch, EveryMatchInTheWindowIsShownTheCurrentOneInItsOwnColour) {
   // Ctrl+G stays on the row: the current match moves to the capitals.
   run.Press(kCtrlG);
   EXPECT_EQ(MarkedRuns(run, 0x1E), "1:2-5=30 1:10-13=4e 1:18-21=30 3:8-11=30 ");
-  // Any other key gives every cell its own colour back.
-  run.Press(keys::kLeft);
+  // A key that leaves the find gives every cell its own colour back.
+  run.Press(keys::kTab);
   EXPECT_EQ(MarkedRuns(run, 0x1E), "");
 }
 

@@ -185,6 +185,7 @@ BookMatches MemvFind::FindInBook() {
 
   // The text and note chapters of the index, with where their bodies start.
   std::vector<BodyToScan> bodies;
+  std::vector<SearchStyle> styles(count);
   std::vector<container::Name> names;
   names.reserve(count);
   dos.Seek(file, static_cast<std::int32_t>(book.indexStart), 0);
@@ -197,6 +198,7 @@ BookMatches MemvFind::FindInBook() {
           container::DecodeEntry(std::span<const std::uint8_t, container::kEntrySize>(
               block.data() + k * container::kEntrySize, container::kEntrySize));
       names.push_back(e.name);
+      styles[first + k] = StyleOf(e);
       if (const ChapterType type = container::ChapterTypeOf(e.type);
           type == ChapterType::kText || type == ChapterType::kNote) {
         bodies.push_back(BodyToScan{static_cast<std::uint32_t>(first + k),
@@ -215,6 +217,7 @@ BookMatches MemvFind::FindInBook() {
   const std::uint16_t start = ticker_.TickCount;
   bool progressShown = false;
   std::vector<bool> found(names.size(), false);
+  std::vector<std::uint32_t> foundAt(names.size(), 0);
   const BodyQuery query = MakeBodyQuery(folded_);
   std::uint32_t blockStart = 0;
   std::size_t blockLength = 0;
@@ -259,6 +262,7 @@ BookMatches MemvFind::FindInBook() {
       matches.bytesScanned += scan.used;
       if (scan.complete) {
         found[body.entry] = scan.found;
+        foundAt[body.entry] = body.position;
         break;
       }
       // The body goes on past this block; a short block was the file's end.
@@ -273,21 +277,28 @@ BookMatches MemvFind::FindInBook() {
   if (matches.stopped) return matches;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (found[i]) {
-      matches.names.emplace_back(
-          std::string_view(reinterpret_cast<const char*>(names[i].data()), names[i].size()));
+      matches.chapters.push_back(
+          FoundChapter{ChapterName(std::string_view(reinterpret_cast<const char*>(names[i].data()),
+                                                    names[i].size())),
+                       foundAt[i], styles[i]});
     }
   }
   return matches;
 }
 
-bool MemvFind::ChooseFound(const BookMatches& matches, std::uint32_t& chosen) {
-  if (matches.names.empty()) {
+std::optional<FoundChoice> MemvFind::ChooseFound(const BookMatches& matches) {
+  const OpenBook& book = document_.Book();
+  if (matches.chapters.empty() || !book.file) {
     SaveScreen();
     dialogs_.memvMore.MessageBox('E', MessageText(kNotInBook).View());
     RestoreScreen();
-    return false;
+    return std::nullopt;
   }
-  return lists_.FoundList(matches.names, chosen);
+  const BodyQuery query = MakeBodyQuery(folded_);
+  BookResults rows(machine_.dos(), *book.file, matches.chapters, query);
+  std::uint32_t chosen = 0;
+  if (!lists_.FoundList(rows, chosen)) return std::nullopt;
+  return FoundChoice{matches.chapters[chosen - 1].name, rows.Tally(chosen).firstLine};
 }
 
 }  // namespace viewer
