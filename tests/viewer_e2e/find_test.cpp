@@ -194,9 +194,9 @@ std::string EveryMatchBook() {
 }
 
 // The columns of the window's first rows that show a match, as "row:first-last=attribute".
-std::string MarkedRuns(ViewerRun& run, std::uint8_t plain) {
+std::string MarkedRuns(ViewerRun& run, std::uint8_t plain, int rows = 3) {
   std::ostringstream out;
-  for (int row = kWindowTop; row < kWindowTop + 3; ++row) {
+  for (int row = kWindowTop; row < kWindowTop + rows; ++row) {
     int c = 2;
     while (c <= 79) {
       const std::uint8_t a = run.AttributeAt(row, c);
@@ -235,6 +235,71 @@ TEST(FindEveryMatch, InBlackAndWhiteTheCurrentMatchIsReversedAndTheOthersBright)
   EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(kWindowTop, kWindowTop + 2),
                             "find_every_match_monochrome"));
   EXPECT_EQ(MarkedRuns(run, 0x07), "1:2-5=70 1:10-13=f 1:18-21=f 3:8-11=f ");
+}
+
+// Sommaire's lines 1-60, the word on lines 5, 20, 22 (twice) and 40; the window shows 21.
+std::string ScrollBook() {
+  std::string source = "@chapter Sommaire\n";
+  for (int i = 1; i <= 60; ++i) {
+    const std::string n = std::to_string(i);
+    if (i == 5 || i == 20 || i == 40) {
+      source += "|" + n + " un chat\n";
+    } else if (i == 22) {
+      source += "|" + n + " chat et chat\n";
+    } else {
+      source += "|" + n + " rien\n";
+    }
+  }
+  return source;
+}
+
+constexpr int kWindowRows = 21;
+
+TEST(FindWhileScrolling, TheMatchesOfTheRowsThatComeInAreShownTheCurrentOneWhileInView) {
+  ViewerRun run(ScrollBook());
+  Ask(run, kCtrlF, "chat");
+  const std::string atLine5 = "1:7-10=4e 16:8-11=30 18:5-8=30 18:13-16=30 ";
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), atLine5);
+  // A page down: line 26 at the top, line 40's match on row 15.
+  run.Press(keys::kPgDn);
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(kWindowTop + 13, kWindowTop + 15),
+                            "find_scroll_page_down"));
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "15:8-11=30 ");
+  // The mouse's page up (a right click on the window's first row) brings the current one
+  // back; the pointer is then moved off the window.
+  run.Click(kWindowTop, 40, platform::button::kRight);
+  run.MoveMouse(25, 1);
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), atLine5);
+  // A line up: the current match on the second row.
+  run.Press(keys::kUp);
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "2:7-10=4e 17:8-11=30 19:5-8=30 19:13-16=30 ");
+  // Ctrl+G goes on from the current match while it is in the window (the top line's first
+  // match would be that same one).
+  run.Press(kCtrlG);
+  EXPECT_NE(run.Row(kWindowTop).find("20 un chat"), std::string::npos) << run.Screen();
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "1:8-11=4e 3:5-8=30 3:13-16=30 21:8-11=30 ");
+  // End, Home and the sideways keys keep the find; another key ends it.
+  run.Press(keys::kEnd);
+  run.Press(keys::kHome);
+  run.Press(keys::kRight);
+  run.Press(keys::kLeft);
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "5:7-10=30 20:8-11=4e ");
+  run.Press(keys::kTab);
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "");
+  run.Press(keys::kPgDn);
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "") << "a find that was left stays left";
+}
+
+TEST(FindWhileScrolling, InBlackAndWhiteTheRowsThatComeInShowTheirMatchesBright) {
+  ViewerRun run(ScrollBook());
+  run.Press(kAltF1);
+  Ask(run, kCtrlF, "chat");
+  run.Press(keys::kPgDn);
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(kWindowTop + 13, kWindowTop + 15),
+                            "find_scroll_page_down_monochrome"));
+  EXPECT_EQ(MarkedRuns(run, 0x07, kWindowRows), "15:8-11=f ");
+  run.Press(keys::kPgUp);
+  EXPECT_EQ(MarkedRuns(run, 0x07, kWindowRows), "1:7-10=70 16:8-11=f 18:5-8=f 18:13-16=f ");
 }
 
 TEST_F(FindTest, TheBoxRecallsTheLastTextAndItsHistory) {
