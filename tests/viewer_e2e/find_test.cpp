@@ -466,6 +466,83 @@ TEST_F(FindTest, TheBookWideListOpensTheChosenChapterOnItsFirstMatch) {
   EXPECT_TRUE(Shows(run_, "Ceci est Sommaire.")) << run_.Screen();
 }
 
+// Chapters for the results list: three matches, two of them on the first line, one in a link
+// whose marks show; a single match far down its chapter; a line wider than the list's, its
+// match past the list's width, with a colour change inside the word.
+std::string ResultsBook() {
+  std::string source =
+      "@book\nlink-chars: 0x11 0x10\n@chapter Sommaire\n|Ceci est Sommaire.\n"
+      "@chapter Court\n|Un \\(chat\\), deux chats.\n|Un autre chat.\n"
+      "@chapter Large\n|\\a{1E}Une\\a{1F} ligne tr\xC3\xA8s longue qui \\(passe\\|Court\\) bien "
+      "au-del\xC3\xA0 de la fen\xC3\xAAtre de la liste, avant son ch\\a{1E}at.\n"
+      "@chapter Loin\n";
+  for (int i = 1; i <= 40; ++i) {
+    source +=
+        i == 35 ? "|Ligne 35 : enfin le chat.\n" : "|Ligne " + std::to_string(i) + " sans rien.\n";
+  }
+  return source + "@chapter Zebre\n|Rien.\n";
+}
+
+TEST(FindResults, TheListSaysHowManyMatchesAndShowsTheFirstMatchingLine) {
+  ViewerRun run(ResultsBook());
+  Ask(run, kCtrlB, "chat");
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(4, 23), "find_results_list"));
+  // The link's marks, control characters, show as blanks.
+  EXPECT_NE(run.Row(6).find("Court                     3 Un  chat , deux chats."),
+            std::string::npos)
+      << run.Screen();
+  // Wider than the row, the line is shown up to its end, where the match stands, its colour
+  // change applied.
+  EXPECT_NE(
+      run.Row(7).find(
+          "Large                     1 l\u00e0 de la fen\u00eatre de la liste, avant son chat."),
+      std::string::npos)
+      << run.Screen();
+  EXPECT_NE(run.Row(8).find("Loin                      1 Ligne 35 : enfin le chat."),
+            std::string::npos)
+      << run.Screen();
+}
+
+TEST(FindResults, EnterOpensTheChapterOnTheListedLineWithItsMatchMarked) {
+  ViewerRun run(ResultsBook());
+  Ask(run, kCtrlB, "chat");
+  run.Press(keys::kDown);
+  run.Press(keys::kDown);
+  run.Press(keys::kEnter);
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(1, 25), "find_results_opened"));
+  EXPECT_NE(run.Row(kWindowTop).find("Ligne 35 : enfin le chat."), std::string::npos)
+      << run.Screen();
+  for (int c = 22; c < 22 + 4; ++c) EXPECT_EQ(run.AttributeAt(kWindowTop, c), kMatch) << c;
+  // The find goes on from there: Ctrl+R wraps to the chapter's end, which holds no other one.
+  run.Press(kCtrlR);
+  EXPECT_NE(run.Row(kWindowTop).find("Ligne 35 :"), std::string::npos) << run.Screen();
+  EXPECT_FALSE(Shows(run, "Retour")) << run.Screen();
+}
+
+TEST(FindResults, RowsScrolledIntoTheListShowTheirOwnChapter) {
+  // Chapter Cnn holds the word on nn lines, the last of them first in its text.
+  std::string source = "@chapter Sommaire\n|Ceci est Sommaire.\n";
+  for (int i = 1; i <= 20; ++i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    source += "@chapter C" + n + "\n|rien\n";
+    for (int k = 0; k < i; ++k) source += "|chat " + n + "\n";
+  }
+  ViewerRun run(source);
+  Ask(run, kCtrlB, "chat");
+  EXPECT_NE(run.Row(20).find("C15                      15 chat 15"), std::string::npos)
+      << run.Screen();
+  run.Press(keys::kEnd);
+  EXPECT_NE(run.Row(6).find("C20                      20 chat 20"), std::string::npos)
+      << run.Screen();
+  run.Press(keys::kUp);  // the window scrolls down: C19 comes in on the first row
+  EXPECT_NE(run.Row(6).find("C19                      19 chat 19"), std::string::npos)
+      << run.Screen();
+  run.Press(keys::kHome);
+  for (int i = 0; i < 15; ++i) run.Press(keys::kDown);  // up: C16 comes in on the last row
+  EXPECT_NE(run.Row(20).find("C16                      16 chat 16"), std::string::npos)
+      << run.Screen();
+}
+
 TEST_F(FindTest, CtrlBListsDirectlyAndANoteOpensOverThePage) {
   Ask(run_, kCtrlB, "elephant");
   ASSERT_TRUE(Shows(run_, "Recherche")) << run_.Screen();

@@ -30,9 +30,10 @@ std::string LineExcerpt(const BodyTally& tally, std::size_t textLength, std::siz
   const std::size_t matchStart = static_cast<std::size_t>(std::max(tally.firstColumn, 1)) - 1;
   const std::size_t matchEnd = std::min(cells.size(), matchStart + textLength);
   if (matchEnd > begin + width) {
+    // A few characters before the match, or as many as fill the row up to the line's end.
     const std::size_t lead =
         width > textLength ? std::min(kLeadBeforeMatch, width - textLength) : 0;
-    begin = matchStart - std::min(matchStart, lead);
+    begin = std::min(matchStart - std::min(matchStart, lead), end > width ? end - width : 0);
   }
   return cells.substr(begin, std::min(end, begin + width) - begin);
 }

@@ -26,7 +26,8 @@ struct FoundChapter {
 
 // The first matching line of `tally` as the list shows it, in at most `width` characters:
 // control characters as blanks, the blanks at its start and end dropped; when its first
-// match would not fit, the line is shown from a few characters before the match.
+// match would not fit, the line is shown from a few characters before the match, or from
+// where the rest of the line fills the row.
 std::string LineExcerpt(const BodyTally& tally, std::size_t textLength, std::size_t width);
 
 class BookResults final : public FoundRows {
