@@ -6,8 +6,10 @@
 namespace viewer {
 namespace {
 
-// A body is read in blocks of this size (a DOS read moves at most 64 KB).
+// A body is read in blocks of this size (a DOS read moves at most 64 KB), the first one
+// smaller: most bodies are a few KB.
 constexpr std::size_t kBlockBytes = 60 * 1024;
+constexpr std::size_t kFirstBlockBytes = 4 * 1024;
 // The characters shown before a match that the line's start would push out of the row.
 constexpr std::size_t kLeadBeforeMatch = 8;
 

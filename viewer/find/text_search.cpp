@@ -57,8 +57,8 @@ std::span<const std::uint8_t> TextOfLine(std::span<const std::uint8_t> line) {
   return line;
 }
 
-int FindFolded(std::span<const std::uint8_t> folded, std::size_t length, std::string_view query,
-               int from) {
+[[gnu::always_inline]] inline int FindFolded(std::span<const std::uint8_t> folded,
+                                             std::size_t length, std::string_view query, int from) {
   while (length > 0 && folded[length - 1] == ' ') --length;
   const std::string_view text(reinterpret_cast<const char*>(folded.data()), length);
   if (from < 1) from = 1;
