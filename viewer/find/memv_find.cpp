@@ -185,7 +185,6 @@ BookMatches MemvFind::FindInBook() {
 
   // The text and note chapters of the index, with where their bodies start.
   std::vector<BodyToScan> bodies;
-  std::vector<SearchStyle> styles(count);
   std::vector<container::Name> names;
   names.reserve(count);
   dos.Seek(file, static_cast<std::int32_t>(book.indexStart), 0);
@@ -198,7 +197,6 @@ BookMatches MemvFind::FindInBook() {
           container::DecodeEntry(std::span<const std::uint8_t, container::kEntrySize>(
               block.data() + k * container::kEntrySize, container::kEntrySize));
       names.push_back(e.name);
-      styles[first + k] = StyleOf(e);
       if (const ChapterType type = container::ChapterTypeOf(e.type);
           type == ChapterType::kText || type == ChapterType::kNote) {
         bodies.push_back(BodyToScan{static_cast<std::uint32_t>(first + k),
@@ -216,8 +214,8 @@ BookMatches MemvFind::FindInBook() {
   SaveScreen();
   const std::uint16_t start = ticker_.TickCount;
   bool progressShown = false;
-  std::vector<bool> found(names.size(), false);
-  std::vector<std::uint32_t> foundAt(names.size(), 0);
+  // For each entry of the index, its body when that shows the text.
+  std::vector<const BodyToScan*> found(names.size(), nullptr);
   const BodyQuery query = MakeBodyQuery(folded_);
   std::uint32_t blockStart = 0;
   std::size_t blockLength = 0;
@@ -261,8 +259,7 @@ BookMatches MemvFind::FindInBook() {
           query, lines);
       matches.bytesScanned += scan.used;
       if (scan.complete) {
-        found[body.entry] = scan.found;
-        foundAt[body.entry] = body.position;
+        if (scan.found) found[body.entry] = &body;
         break;
       }
       // The body goes on past this block; a short block was the file's end.
@@ -276,11 +273,9 @@ BookMatches MemvFind::FindInBook() {
   RestoreScreen();
   if (matches.stopped) return matches;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (found[i]) {
-      matches.chapters.push_back(
-          FoundChapter{ChapterName(std::string_view(reinterpret_cast<const char*>(names[i].data()),
-                                                    names[i].size())),
-                       foundAt[i], styles[i]});
+    if (const BodyToScan* body = found[i]) {
+      const std::string_view name(reinterpret_cast<const char*>(names[i].data()), names[i].size());
+      matches.chapters.push_back(FoundChapter{ChapterName(name), body->position, body->style});
     }
   }
   return matches;
