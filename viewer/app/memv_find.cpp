@@ -84,7 +84,7 @@ bool MEMV::KeepsFindShown(Key key) {
 
 void MEMV::FindNext() {
   if (FindFirstAsked()) return;
-  // Still at the last match: the one after it; the page moved since: from its top line.
+  // The last match still in the window: the one after it; out of it: from the top line.
   if (AtLastMatch()) {
     FindFrom(match_.line, match_.column + 1);
   } else {
@@ -94,7 +94,7 @@ void MEMV::FindNext() {
 
 void MEMV::FindPrevious() {
   if (FindFirstAsked()) return;
-  // Still at the last match: the one before it; the page moved since: above its top line.
+  // The last match still in the window: the one before it; out of it: above the top line.
   if (AtLastMatch()) {
     FindBefore(match_.line, match_.column);
   } else {

@@ -32,7 +32,8 @@ std::string LineExcerpt(const BodyTally& tally, std::size_t textLength, std::siz
 
 class BookResults final : public FoundRows {
  public:
-  // `found` in index order; `file` the open document's DOS handle.
+  // `found` in index order; `file` the open document's DOS handle. `found` and `query` are
+  // kept by reference: they outlive the rows.
   BookResults(platform::Dos& dos, std::uint16_t file, const std::vector<FoundChapter>& found,
               const BodyQuery& query);
 
