@@ -519,6 +519,20 @@ TEST(FindResults, EnterOpensTheChapterOnTheListedLineWithItsMatchMarked) {
   EXPECT_FALSE(Shows(run, "Retour")) << run.Screen();
 }
 
+TEST(FindResults, ABodyLongerThanTheReadsItTakesIsCountedToItsEnd) {
+  // About 100 KB of body: the word on its first line, past its first 4 KB, and past 64 KB.
+  std::string source = "@chapter Sommaire\n|Ceci est Sommaire.\n@chapter Long\n";
+  for (int i = 1; i <= 3000; ++i) {
+    const bool word = i == 1 || i == 200 || i == 2900;
+    source +=
+        "|Ligne " + std::to_string(i) + (word ? " : un chat." : " : rien du tout ici.") + "\n";
+  }
+  ViewerRun run(source);
+  Ask(run, kCtrlB, "chat");
+  EXPECT_NE(run.Row(6).find("Long                      3 Ligne 1 : un chat."), std::string::npos)
+      << run.Screen();
+}
+
 TEST(FindResults, RowsScrolledIntoTheListShowTheirOwnChapter) {
   // Chapter Cnn holds the word on nn lines, the last of them first in its text.
   std::string source = "@chapter Sommaire\n|Ceci est Sommaire.\n";

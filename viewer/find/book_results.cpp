@@ -61,15 +61,16 @@ BodyTally BookResults::ReadTally(const FoundChapter& chapter) {
   BodyTally tally;
   std::uint32_t at = chapter.bodyPosition;
   std::uint32_t lines = 0;
-  for (;;) {
+  for (std::size_t asked = kFirstBlockBytes;; asked = kBlockBytes) {
     dos_.Seek(file_, static_cast<std::int32_t>(at), 0);
-    const auto got = dos_.Read(file_, std::span(block_.data(), block_.size()));
+    const auto got = dos_.Read(file_, std::span(block_.data(), asked));
     const std::size_t length = got.ok() ? got.value : 0;
     if (length == 0) break;
     const BodyScan scan = TallyScrambledBody(std::span<const std::uint8_t>(block_.data(), length),
                                              chapter.style, query_, tally, lines);
-    // The end line; the file's end (a short block); or a block without one whole line.
-    if (scan.complete || length < block_.size() || scan.used == 0) break;
+    // The end line; the file's end (a short block); or no whole line in a block of either
+    // size (a line is at most 220 bytes, so only a damaged file's end).
+    if (scan.complete || length < asked || scan.used == 0) break;
     at += static_cast<std::uint32_t>(scan.used);
     lines = scan.lines;
   }
