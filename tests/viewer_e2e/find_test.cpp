@@ -519,6 +519,21 @@ TEST(FindResults, EnterOpensTheChapterOnTheListedLineWithItsMatchMarked) {
   EXPECT_FALSE(Shows(run, "Retour")) << run.Screen();
 }
 
+TEST(FindResults, TheMouseWorksTheListAtTheUsualColumnsOfItsBar) {
+  ViewerRun run(ResultsBook());
+  Ask(run, kCtrlB, "chat");
+  run.Click(21, 44);  // ↓
+  run.Click(21, 44);
+  run.Click(21, 50);  // [<─┘]
+  EXPECT_NE(run.Row(kWindowTop).find("Ligne 35 : enfin le chat."), std::string::npos)
+      << run.Screen();
+  run.Press(keys::kEsc);
+  Ask(run, kCtrlB, "chat");
+  run.Click(12, 40, platform::button::kRight);  // a right click anywhere: Esc
+  EXPECT_FALSE(Shows(run, "Recherche")) << run.Screen();
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+}
+
 TEST(FindResults, ABodyLongerThanTheReadsItTakesIsCountedToItsEnd) {
   // About 100 KB of body: the word on its first line, past its first 4 KB, and past 64 KB.
   std::string source = "@chapter Sommaire\n|Ceci est Sommaire.\n@chapter Long\n";
