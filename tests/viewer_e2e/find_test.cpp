@@ -228,6 +228,19 @@ TEST(FindEveryMatch, EveryMatchInTheWindowIsShownTheCurrentOneInItsOwnColour) {
   EXPECT_EQ(MarkedRuns(run, 0x1E), "");
 }
 
+TEST(FindEveryMatch, CtrlGStepsFromMarkToMarkWhereMatchesOverlap) {
+  // "aaaaa" shows "aa" twice, at columns 1 and 3, as the marks and the list's count take it;
+  // Ctrl+G goes from one to the other, then round to the first.
+  ViewerRun run("@chapter Sommaire\n|aaaaa\n");
+  Ask(run, kCtrlF, "aa");
+  EXPECT_EQ(MarkedRuns(run, 0x1E), "1:2-3=4e 1:4-5=30 ");
+  run.Press(kCtrlG);
+  EXPECT_EQ(MarkedRuns(run, 0x1E), "1:2-3=30 1:4-5=4e ");
+  run.Press(kCtrlG);
+  EXPECT_EQ(MarkedRuns(run, 0x1E), "1:2-3=4e 1:4-5=30 ");
+  EXPECT_TRUE(Shows(run, "Retour au d\u00e9but du chapitre")) << run.Screen();
+}
+
 TEST(FindEveryMatch, InBlackAndWhiteTheCurrentMatchIsReversedAndTheOthersBright) {
   ViewerRun run(EveryMatchBook());
   run.Press(kAltF1);

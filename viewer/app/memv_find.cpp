@@ -85,8 +85,10 @@ bool MEMV::KeepsFindShown(Key key) {
 void MEMV::FindNext() {
   if (FindFirstAsked()) return;
   // The last match still in the window: the one after it; out of it: from the top line.
+  // The match after it is looked for behind it, as the marks and the list's count take them:
+  // an overlapping one is not a match of its own.
   if (AtLastMatch()) {
-    FindFrom(match_.line, match_.column + 1);
+    FindFrom(match_.line, match_.column + static_cast<int>(finder_.Text().View().size()));
   } else {
     FindFrom(vars_.TextView.topLineNumber, 1);
   }
