@@ -66,9 +66,9 @@ void BM_LoadChapter100000Lines(benchmark::State& state) {
   const std::string path = WriteBook(b, "long");
   Viewer v(64u * 1024 * 1024);
   v.document.OpenDocument(path);
-  const viewer::FoundChapter chapter =
+  const viewer::LookedUpChapter chapter =
       v.document.FindChapter("Long", false, v.page.Current().chapter)
-          .value_or(viewer::FoundChapter{});
+          .value_or(viewer::LookedUpChapter{});
   double heapPerLine = 0, hostPerLine = 0;
   for (auto _ : state) {
     v.page.Current().ClearText();

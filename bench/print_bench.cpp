@@ -62,9 +62,9 @@ void PrintJobs(benchmark::State& state, int lines, Destination to) {
   settings.devices["LPT1"] = platform::DeviceConnection::Pipe("cat > '" + output.string() + "'");
   marqelot_test::DocumentStack v(16u * 1024 * 1024, settings);
   v.document.OpenDocument(bookPath);
-  const viewer::FoundChapter chapter =
+  const viewer::LookedUpChapter chapter =
       v.document.FindChapter("Long", false, v.page.Current().chapter)
-          .value_or(viewer::FoundChapter{});
+          .value_or(viewer::LookedUpChapter{});
   v.document.LoadChapter(v.page.Current(), chapter);
   if (v.page.Current().view.lineCount != static_cast<std::uint32_t>(lines)) {
     state.SkipWithError("lines missing");

@@ -134,7 +134,7 @@ void DocumentRunner::RunViewer(std::span<const std::string_view> names) {
     // only loaded, which is where the bytes are read.
     bool shown = false;
     for (const std::string_view name : names) {
-      const std::optional<viewer::FoundChapter> found =
+      const std::optional<viewer::LookedUpChapter> found =
           v.document.FindChapter(name, false, v.page.Current().chapter);
       if (!found) continue;
       // A note keeps the page's chain for its caller, who saved it; this caller keeps none.

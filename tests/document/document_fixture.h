@@ -118,7 +118,7 @@ struct DocumentModules : RecordingDisplayHolder, LowModules {
   }
   // Looks the chapter up and loads it as ShowChapter does, without the page drawing.
   bool Load(const std::string& name) {
-    const std::optional<FoundChapter> found =
+    const std::optional<LookedUpChapter> found =
         document.FindChapter(name, false, page.Current().chapter);
     if (!found) return false;
     page.Current().ClearText();

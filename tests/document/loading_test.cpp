@@ -359,7 +359,7 @@ TEST(ShowChapter, ShowsTheBackgroundChapterFirst) {
   page.entry.background = 1;
   Loaded l({page, MakeChapter("Fond001", {"le fond"})});
   l.m.page.Current().view.topLineNumber = 9;
-  const std::optional<FoundChapter> found =
+  const std::optional<LookedUpChapter> found =
       l.m.document.FindChapter("Page", false, l.m.page.Current().chapter);
   ASSERT_TRUE(found);
   const platform::Time start = l.m.machine.Now();
@@ -402,7 +402,7 @@ TEST(ShowChapter, ThePageLoadsAfterTheBackgroundAsAfterAnyChapterShown) {
     PageView& shown = l.m.page.Current();
     shown.view.currentLineNumber = 42;
     shown.view.topLineNumber = 9;
-    const std::optional<FoundChapter> found =
+    const std::optional<LookedUpChapter> found =
         l.m.document.FindChapter("Page", false, shown.chapter);
     ASSERT_TRUE(found);
     l.m.document.ShowChapter(shown, *found);
@@ -417,7 +417,7 @@ TEST(ShowChapter, AMissingBackgroundIsSkippedAndAScriptIsNotDrawn) {
   book::Chapter page = MakeChapter("Page", {"CLS 1"}, 'E');
   page.entry.background = 2;
   Loaded l({page});
-  const std::optional<FoundChapter> found =
+  const std::optional<LookedUpChapter> found =
       l.m.document.FindChapter("Page", false, l.m.page.Current().chapter);
   ASSERT_TRUE(found);
   l.m.document.ShowChapter(l.m.page.Current(), *found);
@@ -430,7 +430,7 @@ TEST(ShowChapter, ANoteKeepsThePageChainBelow) {
   LineNode* pageHead = l.m.page.Current().view.lines.head();
   // The caller moves the page aside, as the main loop does before it opens a note.
   TextViewRecord saved = std::move(l.m.page.Current().view);
-  const std::optional<FoundChapter> found =
+  const std::optional<LookedUpChapter> found =
       l.m.document.FindChapter("Note", false, l.m.page.Current().chapter);
   ASSERT_TRUE(found);
   l.m.document.ShowChapter(l.m.page.Current(), *found);

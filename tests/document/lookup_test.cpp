@@ -121,7 +121,7 @@ TEST_P(IndexSizes, EveryNameIsFoundAndNoAbsentOne) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::string name = "C" + std::to_string(1000 + 2 * i);
     const std::uint64_t before = m.document.EntriesRead();
-    const std::optional<FoundChapter> found =
+    const std::optional<LookedUpChapter> found =
         m.document.FindChapter(name, false, m.page.Current().chapter);
     ASSERT_TRUE(found) << name;
     EXPECT_LE(m.document.EntriesRead() - before, 9u);

@@ -73,7 +73,7 @@ TEST(KeywordList, EnterLooksTheNameUpAndStoresWhatItFound) {
   TempFile file(BookBytes(Chapters(40)));
   Lists m;
   ASSERT_EQ(m.Open(file.path()), -1);
-  const std::optional<FoundChapter> expected =
+  const std::optional<LookedUpChapter> expected =
       m.document.FindChapter(Numbered(17), false, m.page.Current().chapter);
   ASSERT_TRUE(expected);
 

@@ -49,7 +49,7 @@ class ScriptStack {
     machine_->SetFrontend(&frontend_);
     modules_ = std::make_unique<viewer::ViewerModules>(*machine_);
     modules_->document.OpenDocument(book.string());
-    const std::optional<viewer::FoundChapter> script =
+    const std::optional<viewer::LookedUpChapter> script =
         modules_->document.FindChapter("Script", false, modules_->page.Current().chapter);
     if (!script) throw std::runtime_error("the test book has no scripted chapter");
     modules_->document.ShowChapter(modules_->page.Current(), *script);

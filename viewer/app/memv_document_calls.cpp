@@ -20,13 +20,13 @@ MEMV::MEMV(ViewerModules& modules)
       language_(modules.language),
       finder_(modules.finder) {}
 
-std::optional<FoundChapter> MEMV::FindChapter(std::string_view name, bool showError) {
+std::optional<LookedUpChapter> MEMV::FindChapter(std::string_view name, bool showError) {
   return document_.FindChapter(name, showError, page_.Current().chapter);
 }
-void MEMV::ShowChapter(const FoundChapter& chapter) {
+void MEMV::ShowChapter(const LookedUpChapter& chapter) {
   document_.ShowChapter(page_.Current(), chapter);
 }
-FoundChapter MEMV::FindContents() {
+LookedUpChapter MEMV::FindContents() {
   return FindChapter(container::kContentsChapterName, false).value_or(contents_);
 }
 bool MEMV::FileExists(std::string_view name) {

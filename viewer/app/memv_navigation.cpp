@@ -24,12 +24,13 @@ void MEMV::RunViewer() {
   contents.name.Assign(container::kContentsChapterName);
   contents.topLineNumber = 1;
   history_.SetContents(contents);
-  if (const std::optional<FoundChapter> contents =
+  if (const std::optional<LookedUpChapter> contents =
           FindChapter(container::kContentsChapterName, true)) {
     contents_ = *contents;
     TextViewRecord& view = page_.Current().view;
     ResetReadingPlace(view);
-    if (const std::optional<FoundChapter> introduction = FindChapter(kIntroductionChapter, false)) {
+    if (const std::optional<LookedUpChapter> introduction =
+            FindChapter(kIntroductionChapter, false)) {
       ShowChapter(*introduction);
     } else {
       ShowChapter(FindContents());
@@ -150,7 +151,7 @@ void MEMV::GoBack() {
     view.linkRow = e.linkRow;
     view.scriptResumeLine = e.scriptResumeLine;
     const FixedString<82> name = view.linkText;
-    if (const std::optional<FoundChapter> left = FindChapter(name.View(), true)) {
+    if (const std::optional<LookedUpChapter> left = FindChapter(name.View(), true)) {
       ShowChapter(*left);
       view.horizontalOffset = e.horizontalOffset;
       if (view.linkColumn > 0) {

@@ -61,7 +61,7 @@ void MEMV::RememberReadingPlace() {
 
 void MEMV::ReturnToLastReading() {
   LoadResumePoint();
-  std::optional<FoundChapter> found;
+  std::optional<LookedUpChapter> found;
   if (resumePoint_) found = FindChapter(resumePoint_->page.name.View(), false);
   if (!found) {
     // Told over the page until a key; the page is then as it was.

@@ -112,8 +112,8 @@ MemvDocument::EntryRead MemvDocument::ReadChapterEntry() {
   return read;
 }
 
-std::optional<FoundChapter> MemvDocument::FindChapter(std::string_view name, bool showError,
-                                                      const ChapterDescriptor& onScreen) {
+std::optional<LookedUpChapter> MemvDocument::FindChapter(std::string_view name, bool showError,
+                                                         const ChapterDescriptor& onScreen) {
   container::Name key = container::PadName(name);
   for (std::size_t i = 1; i <= 10; ++i) {
     if (onScreen.aliasName[i] == AsText(key)) {
@@ -143,7 +143,7 @@ std::optional<FoundChapter> MemvDocument::FindChapter(std::string_view name, boo
     found = result.found;
   }
   if (found) {
-    FoundChapter chapter;
+    LookedUpChapter chapter;
     FillEntryFields(chapter.entry, last);
     chapter.position = book_.origin + last.bodyPosition;
     return chapter;
@@ -166,14 +166,14 @@ void MemvDocument::ShowUnknownChapter(const container::Name& key) {
   dialogs_.memvMore.PopCursor();
 }
 
-void MemvDocument::ShowChapter(PageView& page, const FoundChapter& chapter) {
+void MemvDocument::ShowChapter(PageView& page, const LookedUpChapter& chapter) {
   display_->ClearVirtualScreen(static_cast<std::uint8_t>(page.chapter.textAttribute));
   // The chapter on screen goes. A note opens over its page: the caller has moved the page's
   // chapter aside before.
   page.ClearText();
   if (chapter.entry.background > 0) {
     const std::string name = container::BackgroundChapterName(chapter.entry.background);
-    if (const std::optional<FoundChapter> found = FindChapter(name, false, page.chapter)) {
+    if (const std::optional<LookedUpChapter> found = FindChapter(name, false, page.chapter)) {
       ShowBackground(page, *found);
     }
   }
@@ -185,7 +185,7 @@ void MemvDocument::ShowChapter(PageView& page, const FoundChapter& chapter) {
   dialogs_.fonction.Delay(5);
 }
 
-void MemvDocument::ShowBackground(PageView& page, const FoundChapter& background) {
+void MemvDocument::ShowBackground(PageView& page, const LookedUpChapter& background) {
   // A page of its own for a moment, opened at its start; its lines go before the page's are
   // read.
   PageView shown{TextViewRecord{}, page.window, page.chapter};
@@ -201,7 +201,7 @@ void MemvDocument::ShowBackground(PageView& page, const FoundChapter& background
   page.view.currentLineNumber = shown.view.currentLineNumber;
 }
 
-void MemvDocument::LoadChapter(PageView& page, const FoundChapter& chapter) {
+void MemvDocument::LoadChapter(PageView& page, const LookedUpChapter& chapter) {
   platform::Dos& dos = machine_.dos();
   if (book_.file) dos.Seek(*book_.file, static_cast<std::int32_t>(chapter.position), 0);
   ChapterDescriptor& current = page.chapter;

@@ -38,7 +38,7 @@ struct OpenBook {
 
 // A chapter the index holds: its entry (the tag fields empty until it is loaded), and where
 // its body starts in the program file.
-struct FoundChapter {
+struct LookedUpChapter {
   ChapterDescriptor entry;
   std::uint32_t position = 0;
 };
@@ -67,13 +67,13 @@ class MemvDocument {
   // Applies the aliases of the chapter on screen and searches the index on disk: the entry
   // found and its body's position, or nothing (the work text emptied and, with showError,
   // the reader told).
-  std::optional<FoundChapter> FindChapter(std::string_view name, bool showError,
-                                          const ChapterDescriptor& onScreen);
+  std::optional<LookedUpChapter> FindChapter(std::string_view name, bool showError,
+                                             const ChapterDescriptor& onScreen);
   // Shows `chapter` as `page`, after its background chapter when it has one, at the top line
   // and the link place that `page` holds.
-  void ShowChapter(PageView& page, const FoundChapter& chapter);
+  void ShowChapter(PageView& page, const LookedUpChapter& chapter);
   // Makes `chapter` the chapter of `page` and reads its body; its window comes from its frame.
-  void LoadChapter(PageView& page, const FoundChapter& chapter);
+  void LoadChapter(PageView& page, const LookedUpChapter& chapter);
   // The fatal screen of a failed start (100, 101, 102); ends the program with that code.
   [[noreturn]] void FatalError(std::uint16_t code);
   // The program's full path from behind the environment strings, or empty; cut to `path`.
@@ -104,7 +104,7 @@ class MemvDocument {
   EntryRead ReadChapterEntry();
   void ShowUnknownChapter(const container::Name& key);
   // Shows `background` as a page of its own in `page`'s place, before `page` is loaded.
-  void ShowBackground(PageView& page, const FoundChapter& background);
+  void ShowBackground(PageView& page, const LookedUpChapter& background);
   FixedString<129> ProgramPathFromEnvironment();
 
   platform::Pc& machine_;

@@ -47,7 +47,7 @@ class Language {
   // script_result; for the three chapter commands, CalledChapter() is the chapter called, and
   // the page's text view holds its name and the line that ended the run.
   std::uint32_t RunPageScript();
-  const FoundChapter& CalledChapter() const { return called_; }
+  const LookedUpChapter& CalledChapter() const { return called_; }
   // The framed report of a script error with the current line's number and text; waits for
   // a key or a click and leaves the boxes on the screen.
   void ReportScriptError(std::uint16_t code);
@@ -104,7 +104,7 @@ class Language {
   MemvPage& page_;
   MemvPrint& print_;
   // The chapter the last chapter command called.
-  FoundChapter called_;
+  LookedUpChapter called_;
   // The number of the last script report, formatted.
   FixedString<9> numberText_;
 

@@ -170,7 +170,7 @@ void Language::CallChapter(std::size_t keywordLength, std::uint32_t result) {
   ANALLEXI::ExpandRuns(name);
   view.linkText.Assign(name.View().substr(0, 20));
   const FixedString<82> chapter = view.linkText;
-  const std::optional<FoundChapter> found =
+  const std::optional<LookedUpChapter> found =
       document_.FindChapter(chapter.View(), true, page_.Current().chapter);
   if (!found) return;
   called_ = *found;
