@@ -150,7 +150,7 @@ void Machine::PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_
   memory_.Write16(segment, offset, value);
 }
 
-std::optional<char32_t> Machine::TakeUntypableCharacter() {
+[[gnu::hot]] std::optional<char32_t> Machine::TakeUntypableCharacter() {
   frontend_->PollInput(*this);
   Spend(cost::kBiosKeyboardService);
   const std::optional<char32_t> taken = untypable_;
