@@ -179,8 +179,10 @@ bool DeviceJob::Finish() {
   using Kind = DeviceConnection::Kind;
   switch (connection_.kind) {
     case Kind::kDeviceFile:
+      if (bool outcome = true; !SendRestAtClose(outcome)) return outcome;
       return FinishDevice();
     case Kind::kPipe:
+      if (bool outcome = true; !SendRestAtClose(outcome)) return outcome;
       return FinishCommand();
     case Kind::kSpooler:
       return RunSpooler();
@@ -192,6 +194,7 @@ bool DeviceJob::Finish() {
 
 void DeviceJob::Drop() {
   spooled_.clear();
+  gathered_.clear();
   EndProcesses();
 }
 
@@ -242,8 +245,7 @@ bool DeviceJob::WriteToDevice(std::span<const std::uint8_t> data) {
     // A device that cannot be opened is not ready; the next write tries again.
     if (opened != Sent::kAll) return Written(opened);
   }
-  // A device that refuses a write (a full one, a printer out of paper) may take the next.
-  return Written(wait_.Send(fd_, data, channel_));
+  return Gather(data);
 }
 
 bool DeviceJob::WriteToCommand(std::span<const std::uint8_t> data) {
@@ -252,14 +254,48 @@ bool DeviceJob::WriteToCommand(std::span<const std::uint8_t> data) {
     if (child_ < 0) return false;
     channel_ = PortWait::Channel::kSocket;
   }
-  const Sent sent = wait_.Send(fd_, data, channel_);
-  if (sent == Sent::kFailed) {
+  // Sent as it comes: how far a slow command has read is told by what the kernel still holds
+  // for it, which goes down by whole writes only, so a page gathered here would hide a reader
+  // that reads on behind it.
+  gathered_.insert(gathered_.end(), data.begin(), data.end());
+  return SendGathered();
+}
+
+bool DeviceJob::Gather(std::span<const std::uint8_t> data) {
+  gathered_.insert(gathered_.end(), data.begin(), data.end());
+  return gathered_.size() < kPageBytes || SendGathered();
+}
+
+bool DeviceJob::SendGathered() {
+  if (gathered_.empty()) return true;
+  const Sent sent = wait_.Send(fd_, gathered_, channel_);
+  // Whatever the outcome, these bytes are done with: sent, dropped with a job given up or
+  // broken, or refused by a device (a full one, a printer out of paper) that may take the next.
+  gathered_.clear();
+  if (sent == Sent::kFailed && connection_.kind == DeviceConnection::Kind::kPipe) {
     // The command has stopped reading: the rest of the job is not sent.
     state_ = State::kBroken;
     EndProcesses();
     return false;
   }
   return Written(sent);
+}
+
+bool DeviceJob::SendRestAtClose(bool& outcome) {
+  if (gathered_.empty()) return true;
+  const bool sent = SendGathered();
+  if (state_ == State::kGoingOn) {
+    // A device that refused the rest is still closed as usual; the close reports the refusal.
+    if (sent) return true;
+    FinishDevice();
+    outcome = false;
+    return false;
+  }
+  // Given up by a key (TRUE, as a key during the close's wait) or broken (FALSE), and reported
+  // here: the job's end is done.
+  failure_reported_ = true;
+  outcome = state_ == State::kGivenUp;
+  return false;
 }
 
 bool DeviceJob::FinishDevice() {

@@ -5,6 +5,10 @@
 // spooler's text filter expects it. Output of the programs started goes nowhere, so that it
 // never lands on the screen of the emulated PC.
 //
+// A device file's bytes are gathered in the job and go to the host a page (kPageBytes) or more
+// at a time, and the rest at the close: a device that stalls or refuses is therefore seen at
+// the write that fills a page, or at the close. A command's bytes go as they come.
+//
 // Nothing of a job blocks the machine: every descriptor is non-blocking and every wait goes in
 // slices passed on the machine (port_wait.h), so that the screen stays alive and a key gives
 // the job up. A destination that takes nothing for the machine's device timeout is not ready,
@@ -30,6 +34,9 @@ class Machine;
 
 class DeviceJob final : public PortJob {
  public:
+  // What is gathered before a host write is made.
+  static constexpr std::size_t kPageBytes = 4096;
+
   DeviceJob(DeviceConnection connection, Machine& machine);
   // A job nobody closed (its program ended with the port open, the machine is going) is
   // finished quietly: as Finish does, but unattended and within a short bound, after which
@@ -61,6 +68,13 @@ class DeviceJob final : public PortJob {
 
   bool WriteToDevice(std::span<const std::uint8_t> data);
   bool WriteToCommand(std::span<const std::uint8_t> data);
+  // Adds `data` to what is gathered, and sends it all once it reaches a page.
+  bool Gather(std::span<const std::uint8_t> data);
+  // Sends what is gathered to the device or the command; what the write reports.
+  bool SendGathered();
+  // At the close: sends what is gathered. FALSE when the job cannot finish normally; then
+  // `outcome` is what Finish reports.
+  bool SendRestAtClose(bool& outcome);
   // Opens the device file; a FIFO with no reader yet is opened again at every slice.
   PortWait::Sent OpenDevice();
   bool FinishDevice();
@@ -86,6 +100,7 @@ class DeviceJob final : public PortJob {
   PortWait::Channel channel_ = PortWait::Channel::kOther;
   pid_t child_ = -1;  // the command (or the spooler) while it runs: its process group too
   std::vector<std::uint8_t> spooled_;
+  std::vector<std::uint8_t> gathered_;  // for the device or the command, not sent yet
 };
 
 // The full path of `program` on the host's PATH, or "" when it is not there (a name with a

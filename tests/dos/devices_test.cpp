@@ -19,6 +19,7 @@
 
 #include "platform/dos/dos_names.h"
 #include "platform/headless/headless.h"
+#include "platform/host/device_job.h"
 #include "tests/dos/dos_test_support.h"
 #include "tests/support/param_names.h"
 #include "tests/support/watchdog.h"
@@ -446,6 +447,47 @@ TEST_F(StalledPort, AFifoWithAReaderGetsEveryByteEvenWhenTheReaderComesLate) {
   }
 }
 
+TEST_F(StalledPort, AJobOfShortLinesReachesAFifoInPageSizedWritesAndWhole) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string job;
+  for (int i = 1; i <= 400; ++i) job += "Ligne " + std::to_string(i) + " du travail\r\n";
+  job += "\f";
+  Machine m(PortSettings(DeviceConnection::DeviceFile(fifo), std::chrono::seconds(5)));
+  CountCriticalErrors(m);
+  std::string received;
+  std::vector<std::size_t> reads;
+  // A reader that takes its time between reads, so that each read sees one whole host write
+  // (a FIFO hands a page over at once); the sizes it gets are the sizes written.
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char buffer[65536];
+    for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      received.append(buffer, static_cast<std::size_t>(got));
+      reads.push_back(static_cast<std::size_t>(got));
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  for (std::size_t at = 0; at < job.size();) {
+    const std::size_t line_end = job.find('\n', at);
+    const std::size_t end = line_end == std::string::npos ? job.size() : line_end + 1;
+    m.dos().Write(h, Bytes(std::string_view(job).substr(at, end - at)));
+    at = end;
+  }
+  m.dos().Close(h);
+  reader.join();
+  EXPECT_EQ(critical_errors, 0);
+  EXPECT_EQ(received, job) << "the job ends whole, its last part sent at the close";
+  ASSERT_FALSE(reads.empty());
+  // One write per line would give the reader lines of some 25 bytes.
+  for (std::size_t i = 0; i + 1 < reads.size(); ++i) {
+    EXPECT_GE(reads[i], DeviceJob::kPageBytes) << "read " << i << " of " << reads.size();
+  }
+  EXPECT_LE(reads.size(), job.size() / DeviceJob::kPageBytes + 1);
+}
+
 TEST_F(StalledPort, AFifoWhoseReaderLeavesIsNotReadyAndSendsTheProcessNoSignal) {
   const std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -461,8 +503,9 @@ TEST_F(StalledPort, AFifoWhoseReaderLeavesIsNotReadyAndSendsTheProcessNoSignal) 
   });
   const std::uint16_t h = m.dos().Open("LPT1", 1).value;
   m.dos().Write(h, Bytes("Bonjour\r\n"));
-  reader.join();
+  // The reader gets the first bytes with the first page, then goes.
   EXPECT_GT(WriteUntil(m, h), 0) << "no write was found not ready";
+  reader.join();
   m.dos().Close(h);
   EXPECT_GE(critical_errors, 1);
 }
