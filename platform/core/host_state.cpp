@@ -107,6 +107,11 @@ HostState::HostState(std::filesystem::path state_file, std::filesystem::path sub
   if (enabled()) temporary_ = state_file_.string() + ".tmp" + std::to_string(::getpid());
 }
 
+HostState::HostState(std::filesystem::path user_file)
+    : HostState(std::move(user_file), std::filesystem::path()) {
+  per_user_ = true;
+}
+
 HostState::~HostState() {
   WritePending();
 }
@@ -120,6 +125,7 @@ HostState& HostState::operator=(HostState&& other) noexcept {
   WritePending();
   state_file_ = std::move(other.state_file_);
   subject_ = std::move(other.subject_);
+  per_user_ = other.per_user_;
   temporary_ = std::move(other.temporary_);
   identity_ = std::move(other.identity_);
   found_read_ = other.found_read_;
@@ -132,7 +138,7 @@ HostState& HostState::operator=(HostState&& other) noexcept {
   other.found_.reset();
   other.identity_.reset();
   if (pending_) {
-    UnstageStateWrite(other.Owner());
+    UnstageStateWrite(other.Slot(), other.Owner());
     Stage();
   }
   return *this;
@@ -157,6 +163,7 @@ std::optional<std::vector<std::uint8_t>> HostState::ReadStateFile() {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
     return std::nullopt;
+  if (per_user_) return bytes;
   const std::vector<std::uint8_t>& identity = Identity();
   const std::size_t head = kMagic.size() + 1 + identity.size();
   if (identity.empty() || bytes.size() < head ||
@@ -181,12 +188,16 @@ std::optional<std::vector<std::uint8_t>> HostState::Load() {
 
 void HostState::Save(std::span<const std::uint8_t> state) {
   if (!enabled()) return;
-  const std::vector<std::uint8_t>& identity = Identity();
-  if (identity.empty()) return;
-  bytes_.assign(kMagic.begin(), kMagic.end());
-  bytes_.push_back(static_cast<std::uint8_t>(identity.size()));
-  bytes_.insert(bytes_.end(), identity.begin(), identity.end());
-  bytes_.insert(bytes_.end(), state.begin(), state.end());
+  if (per_user_) {
+    bytes_.assign(state.begin(), state.end());
+  } else {
+    const std::vector<std::uint8_t>& identity = Identity();
+    if (identity.empty()) return;
+    bytes_.assign(kMagic.begin(), kMagic.end());
+    bytes_.push_back(static_cast<std::uint8_t>(identity.size()));
+    bytes_.insert(bytes_.end(), identity.begin(), identity.end());
+    bytes_.insert(bytes_.end(), state.begin(), state.end());
+  }
   // The folders once, now: a write from a signal handler can only make the file.
   if (!folders_made_) {
     folders_made_ = true;
@@ -197,7 +208,7 @@ void HostState::Save(std::span<const std::uint8_t> state) {
 }
 
 void HostState::Stage() {
-  StageStateWrite(Owner(), bytes_, temporary_.c_str(), state_file_.c_str());
+  StageStateWrite(Slot(), Owner(), bytes_, temporary_.c_str(), state_file_.c_str());
 }
 
 void HostState::WritePending() {
@@ -207,7 +218,7 @@ void HostState::WritePending() {
   ReadFoundOnce();
   if (!pending_) return;
   pending_ = false;
-  UnstageStateWrite(Owner());
+  UnstageStateWrite(Slot(), Owner());
   WriteStateFile(bytes_, temporary_.c_str(), state_file_.c_str());
 }
 

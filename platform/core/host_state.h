@@ -22,6 +22,10 @@
 // by another as long, deep inside a large book) keeps the state: the place may then be a
 // little off, never harmful, since the program reads a state as untrusted.
 //
+// A state kept for the user rather than for one book (what the reader looked for, whichever
+// book it was in) has no subject: its file holds the program's bytes as they are, and the
+// program names and checks its own format. It is written at the same moments, the same way.
+//
 // Every failure (no directory, no right to write, a damaged or foreign file) is silent: the
 // program then behaves as on its first run. This is a host service outside the PC model and
 // costs no emulated time.
@@ -42,6 +46,8 @@ class HostState {
   HostState() = default;
   // State in `state_file` (its directory is made when first written) for `subject`.
   HostState(std::filesystem::path state_file, std::filesystem::path subject);
+  // State in `user_file` for the user, tied to no subject.
+  explicit HostState(std::filesystem::path user_file);
   // Writes what is still pending.
   ~HostState();
   HostState(const HostState&) = delete;
@@ -74,6 +80,7 @@ class HostState {
 
   std::filesystem::path state_file_;
   std::filesystem::path subject_;
+  bool per_user_ = false;  // no subject: the file holds the state alone
   std::string temporary_;  // the file written and renamed over state_file_
   std::optional<std::vector<std::uint8_t>> identity_;
   bool found_read_ = false;
@@ -84,6 +91,7 @@ class HostState {
 
   // Stages bytes_ for a signal handler, under this object's address (see staged_state.h).
   void Stage();
+  std::size_t Slot() const { return per_user_ ? 1 : 0; }
   std::uint64_t Owner() const { return reinterpret_cast<std::uintptr_t>(this); }
 };
 

@@ -93,9 +93,16 @@ class Machine final : public Pc, public InstructionBoundary {
   Processor& processor() override;
   Dos& dos() override { return *dos_; }
   HostState& host_state() override { return host_state_; }
-  // Writes the host state saved since its last write: at the frontend's quiet moments, and
-  // before a host program or print job starts (it may run long, and take the terminal).
-  void WritePendingHostState() { host_state_.WritePending(); }
+  HostState& user_state() override { return user_state_; }
+  // Writes the host states saved since their last write (the book's and the user's): at the
+  // frontend's quiet moments, and before a host program or print job starts (it may run
+  // long, and take the terminal).
+  void WritePendingHostState() {
+    host_state_.WritePending();
+    user_state_.WritePending();
+  }
+  // True while WritePendingHostState has something to do.
+  bool HostStateWorkDue() const { return host_state_.work_due() || user_state_.work_due(); }
 
   // ---- What devices, the BIOS, DOS and frontends use. ----
 
@@ -191,6 +198,7 @@ class Machine final : public Pc, public InstructionBoundary {
 
   MachineSettings settings_;
   HostState host_state_;
+  HostState user_state_;
   static constexpr bool kNoIntr = false;
   // What every platform call reads and writes, in one plain member: a fuzzing build checks
   // the dynamic type (UBSan's vptr check) at each access to a member of this polymorphic

@@ -64,6 +64,9 @@ class Pc {
   virtual Dos& dos() = 0;
   // The few bytes the host keeps for the program between its runs (a reader's place).
   virtual HostState& host_state() = 0;
+  // The few bytes the host keeps for the user between runs, whatever the book (what the
+  // reader looked for).
+  virtual HostState& user_state() = 0;
 
  protected:
   ~Pc() = default;

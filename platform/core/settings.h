@@ -93,6 +93,8 @@ struct MachineSettings {
   // belongs to (the book); an empty state file keeps nothing.
   std::string state_file;
   std::string state_subject;
+  // Where the host keeps the user's state, tied to no book; empty keeps nothing.
+  std::string user_state_file;
   // A program polling a clock-driven status port reads it once per change: the reads that
   // could see no change are charged but not made (machine.h, In). Off, every read is made;
   // emulated time and results are the same either way.

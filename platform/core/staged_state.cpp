@@ -24,10 +24,13 @@ struct StagedWrite {
   char target[PATH_MAX];
 };
 
-// The two buffers and which of them holds the staged write (-1: none). A handler reads
-// `g_staged` once; a Save fills the buffer that is not staged and only then names it.
-StagedWrite g_writes[2];
-std::atomic<int> g_staged{-1};
+// Each slot's two buffers and which of them holds its staged write (-1: none). A handler
+// reads `staged` once; a Save fills the buffer that is not staged and only then names it.
+struct StagedSlot {
+  StagedWrite writes[2];
+  std::atomic<int> staged{-1};
+};
+StagedSlot g_slots[kStagedStateSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers read it");
 
 // The gathered writes of one file, for a handler; `owner` 0 while nothing is staged or while
@@ -78,32 +81,36 @@ bool WriteStateFile(std::span<const std::uint8_t> bytes, const char* temporary,
   return ok;
 }
 
-bool StageStateWrite(std::uint64_t owner, std::span<const std::uint8_t> bytes,
+bool StageStateWrite(std::size_t slot, std::uint64_t owner, std::span<const std::uint8_t> bytes,
                      const char* temporary, const char* target) {
-  const int staged = g_staged.load();
-  StagedWrite& next = g_writes[staged == 0 ? 1 : 0];
+  StagedSlot& into = g_slots[slot];
+  const int staged = into.staged.load();
+  StagedWrite& next = into.writes[staged == 0 ? 1 : 0];
   if (bytes.size() > kMaxBytes || !CopyPath(next.temporary, temporary) ||
       !CopyPath(next.target, target)) {
-    UnstageStateWrite(owner);
+    UnstageStateWrite(slot, owner);
     return false;
   }
   next.owner = owner;
   next.length = bytes.size();
   std::memcpy(next.bytes, bytes.data(), bytes.size());
-  g_staged.store(staged == 0 ? 1 : 0);
+  into.staged.store(staged == 0 ? 1 : 0);
   return true;
 }
 
-void UnstageStateWrite(std::uint64_t owner) {
-  const int staged = g_staged.load();
-  if (staged >= 0 && g_writes[staged].owner == owner) g_staged.store(-1);
+void UnstageStateWrite(std::size_t slot, std::uint64_t owner) {
+  StagedSlot& from = g_slots[slot];
+  const int staged = from.staged.load();
+  if (staged >= 0 && from.writes[staged].owner == owner) from.staged.store(-1);
 }
 
 void WriteStagedState() {
-  const int staged = g_staged.exchange(-1);
-  if (staged < 0) return;
-  const StagedWrite& write = g_writes[staged];
-  WriteStateFile(std::span(write.bytes, write.length), write.temporary, write.target);
+  for (StagedSlot& slot : g_slots) {
+    const int staged = slot.staged.exchange(-1);
+    if (staged < 0) continue;
+    const StagedWrite& write = slot.writes[staged];
+    WriteStateFile(std::span(write.bytes, write.length), write.temporary, write.target);
+  }
 }
 
 void StageFileOutput(std::uint64_t owner, int fd, std::int64_t offset, const std::uint8_t* bytes,

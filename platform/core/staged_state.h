@@ -6,17 +6,22 @@
 //
 // This is process-wide state (the reading place's write, and below, a file's gathered writes),
 // as the terminal's restore (terminal/terminal_restore.h) and the child groups
-// (host/child_groups.h) are: a signal handler can reach nothing else. It holds
-// one write, that of the HostState that staged last (a process runs one program's state; a
-// test that builds several machines only ever gets the last one's on a signal). Two buffers
-// take turns, so that a signal that comes while a Save lays out the next write still finds the
-// one before it whole.
+// (host/child_groups.h) are: a signal handler can reach nothing else. It holds one write
+// in each slot, that of the HostState that staged last there: slot 0 for the state kept with
+// the book, slot 1 for the one kept for the user (a process runs one program's states; a test
+// that builds several machines only ever gets the last one's on a signal). Two buffers take
+// turns in each slot, so that a signal that comes while a Save lays out the next write still
+// finds the one before it whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace platform {
+
+// The writes that can be staged at once: the book's state and the user's.
+inline constexpr std::size_t kStagedStateSlots = 2;
 
 // Writes `bytes` as the file `target`: to a new file `temporary` (its owner's alone, 0600;
 // one left under that name by an earlier process of the same id goes first), renamed over
@@ -24,14 +29,15 @@ namespace platform {
 // no temporary left, when it could not. Async-signal-safe.
 bool WriteStateFile(std::span<const std::uint8_t> bytes, const char* temporary, const char* target);
 
-// Stages `bytes` for `temporary` and `target` on behalf of `owner` (any number that names the
-// caller), replacing what was staged. False when they do not fit the buffers: nothing is then
-// staged, and the caller's own write is all there is.
-bool StageStateWrite(std::uint64_t owner, std::span<const std::uint8_t> bytes,
+// Stages `bytes` for `temporary` and `target` in `slot` (below kStagedStateSlots) on behalf of
+// `owner` (any number that names the caller), replacing what was staged there. False when they do
+// not fit the buffers: nothing is then staged, and the caller's own write is all there is.
+bool StageStateWrite(std::size_t slot, std::uint64_t owner, std::span<const std::uint8_t> bytes,
                      const char* temporary, const char* target);
-// Forgets the staged write if `owner` staged it (its own write has made it, or it is gone).
-void UnstageStateWrite(std::uint64_t owner);
-// Writes the staged write, if any, and forgets it. Async-signal-safe.
+// Forgets the write staged in `slot` if `owner` staged it (its own write has made it, or it
+// is gone).
+void UnstageStateWrite(std::size_t slot, std::uint64_t owner);
+// Writes the staged writes, if any, and forgets them. Async-signal-safe.
 void WriteStagedState();
 
 // A program's writes to a host file that DOS has gathered and not sent yet (dos/write_behind.h)

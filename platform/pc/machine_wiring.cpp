@@ -20,6 +20,7 @@ namespace platform {
 Machine::Machine(MachineSettings settings)
     : settings_(std::move(settings)),
       host_state_(settings_.state_file, settings_.state_subject),
+      user_state_(settings_.user_state_file),
       pacing_(settings_.pacing) {
   Wire();
 }
@@ -75,6 +76,7 @@ void Machine::Reset() {
   ports_.Clear();
   vectors_ = VectorTable();
   host_state_ = HostState(settings_.state_file, settings_.state_subject);
+  user_state_ = HostState(settings_.user_state_file);
   call_.interrupt_flag = true;
   pacing_ = settings_.pacing;
   empty_polls_ = 0;

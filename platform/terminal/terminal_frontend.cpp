@@ -331,7 +331,7 @@ void TerminalFrontend::EndCatchUp() {
     // by the frame and often on this processor, takes it in first; a key within that sleep
     // comes first too, and the work waits for the next quiet moment. A frame held back goes
     // out first, at a later pass.
-    if (!frame_held_ && machine.host_state().work_due()) {
+    if (!frame_held_ && machine.HostStateWorkDue()) {
       if (slept_at > last_frame_) {
         machine.WritePendingHostState();
       } else {

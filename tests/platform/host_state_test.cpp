@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace platform {
@@ -218,6 +219,28 @@ TEST_F(HostStateTest, TheStateAndTheFoldersItMakesAreTheOwnersAlone) {
     EXPECT_EQ(ModeOf(file.parent_path()), "0755") << "the owner's own choice";
     EXPECT_EQ(HostState(file, subject_).Load(), Bytes("ailleurs"));
   }
+}
+
+// The user's state belongs to no book: its file holds the program's bytes alone, whatever
+// they are, private as the reading places are, and written at the quiet moment too.
+TEST_F(HostStateTest, TheUsersStateIsTheProgramsBytesAloneAndPrivate) {
+  const Umask umask(0022);
+  const fs::path file = dir_ / "etat" / "marqelot" / "user.state";
+  {
+    HostState user(file);
+    ASSERT_TRUE(user.enabled());
+    EXPECT_EQ(user.Load(), std::nullopt);
+    user.Save(Bytes("premier"));
+    user.Save(Bytes("textes\x82\n"));
+    EXPECT_FALSE(fs::exists(file)) << "written at the quiet moment, not at the save";
+    user.WritePending();
+  }
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "textes\x82\n");
+  EXPECT_EQ(ModeOf(file), "0600");
+  EXPECT_EQ(ModeOf(file.parent_path()), "0700");
+  EXPECT_EQ(HostState(file).Load(), Bytes("textes\x82\n"));
+  EXPECT_FALSE(HostState(fs::path()).enabled()) << "no file: nothing kept";
 }
 
 // The temporary file is made new (so that nobody else's file, nor one they can read, is ever

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format/container.h"
@@ -286,6 +287,35 @@ TEST_F(BookLaunchTest, EverySpellingOfABookKeepsItsStateInOneFile) {
     const BookLaunch launch = ReadCommandLine(Path("viewer"), arguments).launch;
     EXPECT_EQ(launch.book, book) << c.what << ": the state's subject";
     EXPECT_EQ(StateFileFor(launch.book, environment), expected) << c.what;
+  }
+}
+
+TEST(UserStateFile, LiesBesideTheReadingPlacesOrNowhere) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> variables;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"the state home",
+       {{"XDG_STATE_HOME", "/x/etat"}, {"HOME", "/h"}},
+       "/x/etat/marqelot/user.state"},
+      {"the home by default", {{"HOME", "/h"}}, "/h/.local/state/marqelot/user.state"},
+      {"a relative state home",
+       {{"XDG_STATE_HOME", "etat"}, {"HOME", "/h"}},
+       "/h/.local/state/marqelot/user.state"},
+      {"kept off", {{"MARQELOT_STATE", "off"}, {"XDG_STATE_HOME", "/x/etat"}}, ""},
+      {"no home known", {}, ""},
+  };
+  for (const Case& c : cases) {
+    const auto environment = [&c](const char* name) -> const char* {
+      for (const auto& [key, value] : c.variables)
+        if (key == name) return value.c_str();
+      return nullptr;
+    };
+    EXPECT_EQ(UserStateFile(environment).string(), c.expected) << c.what;
+    const fs::path book_file = StateFileFor("/livres/livre", environment);
+    EXPECT_EQ(book_file.parent_path(), fs::path(c.expected).parent_path()) << c.what;
   }
 }
 

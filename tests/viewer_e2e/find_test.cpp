@@ -260,6 +260,84 @@ TEST_F(FindTest, TheBoxRecallsTheLastTextAndItsHistory) {
   EXPECT_EQ(run_.AttributeAt(kWindowTop, 26), kMatch);
 }
 
+// The texts looked for are kept for the user between runs, in one private file beside the
+// reading places.
+class FindHistoryBetweenRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("marqelot-find-history-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path File() const { return dir_ / "marqelot" / "user.state"; }
+  platform::MachineSettings Settings() const {
+    platform::MachineSettings settings;
+    settings.user_state_file = File().string();
+    return settings;
+  }
+  std::string FileText() const {
+    std::ifstream in(File(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static std::string ModeOf(const std::filesystem::path& path) {
+    return std::to_string(static_cast<unsigned>(std::filesystem::status(path).permissions() &
+                                                std::filesystem::perms::mask));
+  }
+  // A run that opens Long and looks for "rose", then for "gris".
+  void LookForRoseThenGris() {
+    ViewerRun run(std::string_view(source_), Settings());
+    run.Press(keys::kEnter);
+    Ask(run, kCtrlF, "rose");
+    Ask(run, kCtrlF, "gris");
+    ASSERT_NE(run.Row(kWindowTop).find("Ligne 50 :"), std::string::npos) << run.Screen();
+  }
+
+  const std::string source_ = FindBook();
+  std::filesystem::path dir_;
+};
+
+TEST_F(FindHistoryBetweenRuns, ANewRunRecallsTheTextsOfTheLast) {
+  LookForRoseThenGris();
+  EXPECT_EQ(FileText(), "marqelot find history 1\nrose\ngris\n");
+  EXPECT_EQ(ModeOf(File()), std::to_string(0600));
+  EXPECT_EQ(ModeOf(File().parent_path()), std::to_string(0700));
+
+  ViewerRun run(std::string_view(source_), Settings());
+  run.Press(keys::kEnter);
+  for (int row = kWindowTop; row <= 22; ++row)
+    for (int column = 1; column <= 80; ++column)
+      ASSERT_NE(run.AttributeAt(row, column), kMatch) << "nothing marked before the reader asks";
+  // The box starts on the last run's text; Up brings back the one before, found on Enter.
+  run.Press(kCtrlF);
+  EXPECT_TRUE(Shows(run, "gris")) << run.Screen();
+  run.Press(keys::kUp);
+  EXPECT_TRUE(Shows(run, "rose")) << run.Screen();
+  EXPECT_FALSE(Shows(run, "gris")) << run.Screen();
+  run.Press(keys::kEnter);
+  EXPECT_NE(run.Row(kWindowTop).find("Ligne 30 :"), std::string::npos) << run.Screen();
+  EXPECT_EQ(FileText(), "marqelot find history 1\ngris\nrose\n");
+}
+
+TEST_F(FindHistoryBetweenRuns, ADamagedFileIsAnEmptyHistoryAndIsReplaced) {
+  std::filesystem::create_directories(File().parent_path());
+  std::ofstream(File(), std::ios::binary) << std::string(
+      "\x7f"
+      "ELF\0\0rose\n",
+      10);
+  ViewerRun run(std::string_view(source_), Settings());
+  run.Press(keys::kEnter);
+  run.Press(kCtrlF);
+  EXPECT_FALSE(Shows(run, "rose")) << run.Screen();
+  run.Press(keys::kUp);
+  EXPECT_FALSE(Shows(run, "rose")) << run.Screen();
+  TypeText(run, "gris");
+  run.Press(keys::kEnter);
+  EXPECT_NE(run.Row(kWindowTop).find("Ligne 50 :"), std::string::npos) << run.Screen();
+  EXPECT_EQ(FileText(), "marqelot find history 1\ngris\n");
+}
+
 TEST_F(FindTest, CtrlGAfterScrollingLooksFromTheTopOfTheWindow) {
   OpenLong();
   Ask(run_, kCtrlF, "elephant");

@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/viewer_pty/viewer_on_pty.h"
@@ -108,6 +109,41 @@ TEST_F(StateWrite, TheFrameGoesOutBeforeTheStateAndAKillKeepsThePage) {
   ASSERT_EQ(write(master, kF12.data(), kF12.size()), static_cast<ssize_t>(kF12.size()));
   EXPECT_TRUE(ReadUntil(master, kSecondPage, output)) << "F12 did not come back to the page";
   close(master);
+}
+
+// The texts looked for, kept for the user in the state folder as the viewer is quiet; with
+// MARQELOT_STATE=off, nothing at all is written there.
+TEST_F(StateWrite, TheFindHistoryIsWrittenUnlessTheStateIsOff) {
+  const fs::path source = dir_ / "livre.book";
+  std::ofstream(source) << BookSource();
+  const fs::path book = Build(source);
+  const fs::path folder = dir_ / "state" / "marqelot";
+  for (const bool off : {false, true}) {
+    SCOPED_TRACE(off ? "MARQELOT_STATE=off" : "kept");
+    fs::remove_all(folder);
+    extra_environment_.clear();
+    if (off) extra_environment_.push_back("MARQELOT_STATE=off");
+    const int master = Start(book);
+    ASSERT_GE(master, 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(master, kFirstScreen, output)) << output;
+    ReadUntilQuiet(master, milliseconds(700), output);
+    const std::string keys = "\x06ZQZQ\r";
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ReadUntilQuiet(master, milliseconds(700), output);
+    const fs::path file = folder / "user.state";
+    if (off) {
+      EXPECT_FALSE(fs::exists(dir_ / "state" / "marqelot")) << "nothing written";
+    } else {
+      std::ifstream in(file, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                "marqelot find history 1\nZQZQ\n");
+    }
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+    child_ = -1;
+    close(master);
+  }
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ class ViewerOnPty : public testing::Test {
     environment.push_back("TERM=xterm-256color");
     environment.push_back("LANG=C.UTF-8");
     environment.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
+    environment.insert(environment.end(), extra_environment_.begin(), extra_environment_.end());
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -133,6 +134,8 @@ class ViewerOnPty : public testing::Test {
 
   fs::path dir_;
   pid_t child_ = -1;
+  // Variables ("NAME=value") the next Start gives the viewer besides its own.
+  std::vector<std::string> extra_environment_;
 };
 
 }  // namespace viewer_pty

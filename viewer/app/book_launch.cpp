@@ -190,27 +190,40 @@ LaunchRequest ReadCommandLine(const std::filesystem::path& self,
   return reading;
 }
 
-std::filesystem::path StateFileFor(const std::filesystem::path& book,
-                                   const std::function<const char*(const char*)>& environment) {
+namespace {
+
+// The folder of the states kept between runs: $XDG_STATE_HOME/marqelot, by default
+// ~/.local/state/marqelot; nothing when MARQELOT_STATE=off or no home is known.
+std::filesystem::path StateFolder(const std::function<const char*(const char*)>& environment) {
   const char* setting = environment("MARQELOT_STATE");
   if (setting != nullptr && std::string_view(setting) == "off") return {};
-  std::filesystem::path base;
   const char* xdg = environment("XDG_STATE_HOME");
   const char* home = environment("HOME");
   // A relative XDG_STATE_HOME is invalid and ignored, as the base directory rules say.
-  if (xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else if (home != nullptr && home[0] == '/') {
-    base = std::filesystem::path(home) / ".local" / "state";
-  } else {
-    return {};
-  }
+  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / "marqelot";
+  if (home != nullptr && home[0] == '/')
+    return std::filesystem::path(home) / ".local" / "state" / "marqelot";
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path StateFileFor(const std::filesystem::path& book,
+                                   const std::function<const char*(const char*)>& environment) {
+  const std::filesystem::path folder = StateFolder(environment);
+  if (folder.empty()) return {};
   // FNV-1a of the path: a fixed-length name that tells books apart.
   std::uint64_t hash = 0xCBF29CE484222325u;
   for (const char c : book.string()) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3u;
   char name[24];
   std::snprintf(name, sizeof name, "%016llx.state", static_cast<unsigned long long>(hash));
-  return base / "marqelot" / name;
+  return folder / name;
+}
+
+std::filesystem::path UserStateFile(const std::function<const char*(const char*)>& environment) {
+  const std::filesystem::path folder = StateFolder(environment);
+  if (folder.empty()) return {};
+  return folder / "user.state";
 }
 
 }  // namespace viewer

@@ -76,6 +76,9 @@ bool CarriesDocument(const std::filesystem::path& file);
 // `environment` reads a variable (null when unset).
 std::filesystem::path StateFileFor(const std::filesystem::path& book,
                                    const std::function<const char*(const char*)>& environment);
+// Where the host keeps the user's state whatever the book (the texts looked for): user.state
+// beside the reading places; empty when they are not kept.
+std::filesystem::path UserStateFile(const std::function<const char*(const char*)>& environment);
 
 // The environment of the emulated DOS, made from the host's ("NAME=value" strings):
 // COMSPEC names DOS's own command interpreter, PATH holds the host's PATH directories as DOS

@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
                           return std::getenv(name);
                         }).string();
   settings.state_subject = launch.book.string();
+  settings.user_state_file =
+      viewer::UserStateFile([](const char* name) { return std::getenv(name); }).string();
   settings.current_directory = std::filesystem::current_path(error).string();
   // A book read by the bare viewer is data: its scripts may draw, wait and load chapters,
   // and start the PC's own programs, but not programs of this machine, and they print only

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "format/container.h"
+#include "platform/core/host_state.h"
 #include "viewer/document/line_markup.h"
 #include "viewer/screen/key.h"
 
@@ -52,7 +53,11 @@ MemvFind::MemvFind(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialog
       dialogs_(dialogs),
       ticker_(ticker),
       lists_(lists),
-      document_(document) {}
+      document_(document) {
+  // The texts looked for in earlier runs, read once. They are not this run's text: nothing is
+  // marked and nothing found again until the reader asks.
+  if (const auto bytes = machine_.user_state().Load()) history_ = FindHistory::Decode(*bytes);
+}
 
 void MemvFind::SaveScreen() {
   dialogs_.memvMore.PushCursor();
@@ -70,8 +75,10 @@ void MemvFind::SetText(std::string_view text) {
 }
 
 bool MemvFind::AskText() {
-  // The box starts on the last text, selected, and Up and Down walk the earlier ones.
+  // The box starts on the last text, selected (the last run's, before this run's first), and
+  // Up and Down walk the earlier ones.
   FindText edited = text_;
+  if (edited.Empty() && !history_.Entries().empty()) edited.Assign(history_.Entries().back());
   const FieldRecall recall{history_.Entries(), true};
   SaveScreen();
   const Key ending =
@@ -80,6 +87,7 @@ bool MemvFind::AskText() {
   if (ending != Key::kEnter || edited.Empty()) return false;
   SetText(edited.View());
   history_.Add(text_.View());
+  machine_.user_state().Save(history_.Encode());
   return true;
 }
 
