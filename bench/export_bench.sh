@@ -16,14 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$root/bench/same_text.sh"
 
-# Runs the command after it under /usr/bin/time -v; prints "PEAK_KB SECONDS".
-measured() {
-  /usr/bin/time -v "$@" >/dev/null 2>"$work/time" || { cat "$work/time" >&2; exit 1; }
-  awk -F': ' '/Maximum resident set size/ { peak = $2 }
-              /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0
-                                         for (i = 1; i <= n; i++) s = s * 60 + t[i] }
-              END { printf "%d %.2f\n", peak, s }' "$work/time"
-}
+. "$root/bench/measured.sh"
 row() {
   awk -v what="$1" -v peak="$2" -v t="$3" -v size="$4" 'BEGIN {
     printf "%-28s %7.2f s %8.1f MB %10.1f MB\n", what, t, peak * 1024 / 1e6, size / 1e6 }'

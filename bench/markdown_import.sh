@@ -6,6 +6,7 @@
 # and a list of three items; every hundredth also has a table and a footnote.
 #   bench/markdown_import.sh BUILD_DIR [HEADINGS]   (a Release build)
 set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 headings=${2:-10000}
 writer=$build/tools/book/marqelot-book
@@ -27,14 +28,8 @@ awk -v n="$headings" 'BEGIN {
   }
 }' > "$work/grand.md"
 
-# Runs the command after it under /usr/bin/time -v; prints "PEAK_KB SECONDS".
-measured() {
-  /usr/bin/time -v "$@" >/dev/null 2>"$work/time" || { cat "$work/time" >&2; exit 1; }
-  awk -F': ' '/Maximum resident set size/ { peak = $2 }
-              /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0
-                                         for (i = 1; i <= n; i++) s = s * 60 + t[i] }
-              END { printf "%d %.3f\n", peak, s }' "$work/time"
-}
+measured_decimals=3
+. "$root/bench/measured.sh"
 mb() { awk -v b="$1" 'BEGIN { printf "%.2f MB", b / 1e6 }'; }
 
 set -- $(measured "$writer" import "$work/grand.md" -o "$work/grand.book")

@@ -15,14 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$root/bench/same_text.sh"
 
-# Runs the command after it under /usr/bin/time -v; prints "PEAK_KB SECONDS".
-measured() {
-  /usr/bin/time -v "$@" >/dev/null 2>"$work/time" || { cat "$work/time" >&2; exit 1; }
-  awk -F': ' '/Maximum resident set size/ { peak = $2 }
-              /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0
-                                         for (i = 1; i <= n; i++) s = s * 60 + t[i] }
-              END { printf "%d %.2f\n", peak, s }' "$work/time"
-}
+. "$root/bench/measured.sh"
 
 printf '%-9s %13s %13s %10s %8s  %s\n' chapters source book peak time 'peak/(source+book)'
 for n in 1000 10000 100000; do

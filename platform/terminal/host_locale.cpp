@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cctype>
+#include <cstdlib>
 
 #include "codepage/cp437.h"
 
@@ -31,6 +32,32 @@ std::string_view AsciiFor(char32_t c) {
   return "?";
 }
 
+constexpr const char* kAsciiCodeset = "ANSI_X3.4-1968";
+
+// The codeset of the locale `name` ("" the environment's), or "" when it cannot be loaded.
+// newlocale and nl_langinfo_l ask what setlocale and nl_langinfo would answer, and leave the
+// process's locale (and with it every formatting call) as it is.
+std::string CodesetOf(const char* name) {
+  const locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return "";
+  const char* codeset = nl_langinfo_l(CODESET, locale);
+  std::string result = codeset != nullptr ? codeset : "";
+  freelocale(locale);
+  return result;
+}
+
+// A statically linked build loads no locale data, whatever is installed: every locale then
+// answers the C locale's codeset, even the built-in C.UTF-8. Such a build reads the codeset
+// from the locale's name, the first of LC_ALL, LC_CTYPE and LANG that is set.
+std::string CodesetFromLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name == nullptr || name[0] == '\0') continue;
+    return LocaleNameIsUtf8(name) ? "UTF-8" : kAsciiCodeset;
+  }
+  return kAsciiCodeset;
+}
+
 }  // namespace
 
 bool LocaleNameIsUtf8(std::string_view name) {
@@ -49,14 +76,11 @@ bool LocaleNameIsUtf8(std::string_view name) {
 }
 
 std::string HostLocaleCodeset() {
-  // newlocale and nl_langinfo_l ask what setlocale and nl_langinfo would answer, and leave
-  // the process's locale (and with it every formatting call) as it is.
-  const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return "ANSI_X3.4-1968";
-  const char* codeset = nl_langinfo_l(CODESET, locale);
-  std::string name = codeset != nullptr ? codeset : "ANSI_X3.4-1968";
-  freelocale(locale);
-  return name;
+  if (!LocaleNameIsUtf8(CodesetOf("C.UTF-8"))) return CodesetFromLocaleName();
+  // A locale that is named but not installed cannot be loaded: the C library's own functions
+  // fall back to "C", and so does this.
+  const std::string codeset = CodesetOf("");
+  return codeset.empty() ? kAsciiCodeset : codeset;
 }
 
 bool HostLocaleIsUtf8() {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/book/tool_run.h"
 #include "tools/book/source_reference.h"
 
 extern char** environ;
@@ -26,29 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using book_test::Read;
+using book_test::ToolRun;
+using book_test::Write;
 
 // What a shell command line writes (standard output and error), and its exit status.
 ToolRun Capture(const std::string& command_line) {
-  ToolRun run;
-  FILE* pipe = popen((command_line + " 2>&1").c_str(), "r");
-  std::array<char, 4096> chunk{};
-  while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-    run.out.append(chunk.data(), n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  return book_test::RunShell(command_line + " 2>&1");
 }
 
 class Authoring : public ::testing::Test {

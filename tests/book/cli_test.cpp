@@ -14,6 +14,7 @@
 #include <string>
 
 #include "format/container.h"
+#include "tests/book/tool_run.h"
 #include "tools/book/book.h"
 
 namespace {
@@ -21,22 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace container = viewer::container;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
-
-// What a shell command line writes to its standard output, and its exit status.
-ToolRun Capture(const std::string& command_line) {
-  ToolRun run;
-  FILE* pipe = popen(command_line.c_str(), "r");
-  std::array<char, 4096> chunk{};
-  while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-    run.out.append(chunk.data(), n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
+using book_test::Read;
+using book_test::ToolRun;
+using book_test::Write;
+constexpr auto Capture = book_test::RunShell;
 
 ToolRun Tool(const std::string& arguments) {
   return Capture(std::string(MARQELOT_BOOK_TOOL) + " " + arguments + " 2>&1");
@@ -46,14 +35,6 @@ ToolRun Tool(const std::string& arguments) {
 ToolRun Bash(const fs::path& script, const std::string& command) {
   std::ofstream(script, std::ios::trunc) << command << "\n";
   return Capture("bash " + script.string() + " 2>&1");
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 class BookTool : public ::testing::Test {

@@ -9,11 +9,19 @@ book=$1
 session_name=screen-test
 . "$(dirname "$0")/tmux_session.sh"
 command -v screen >/dev/null || fail "GNU screen is not installed (scripts/install-deps test)"
+# screen detaches its session when its terminal goes, and would keep the viewer running: the
+# session has a name of its own and is ended with the test, whatever way it ends.
+screen_name="marqelot-screen-test-$$"
+end_screen() {
+  command screen -S "$screen_name" -X quit >/dev/null 2>&1 || true
+  cleanup
+}
+trap end_screen EXIT
 wait_for() { wait_for_text "$@"; }
 
 t -f /dev/null new-session -d -x 80 -y 25 -s v sh
 t set -sg escape-time 10
-t send-keys -t v "clear; screen -q sh -c 'LC_ALL=C.UTF-8 $book; c=\$?; clear; echo EXIT=\$c; sleep 30'" Enter
+t send-keys -t v "clear; screen -q -S $screen_name sh -c 'LC_ALL=C.UTF-8 $book; c=\$?; clear; echo EXIT=\$c; sleep 30'" Enter
 wait_for_settled "Bienvenue dans le livre d'exemple" 60
 [ "$(t display-message -p -t v '#{mouse_any_flag}')" = 0 ] ||
   fail "mouse tracking is on under screen, which then holds Esc back"

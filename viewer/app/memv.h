@@ -107,6 +107,12 @@ class MEMV {
   bool DispatchFindKey(Key key);
   void FindNext();
   void FindPrevious();
+  // With no text to find yet, asks for one and finds it from the page's top line: true when
+  // it asked.
+  bool FindFirstAsked();
+  // Whether the page still has the last match on its top line, so that the next find goes on
+  // from that match rather than from the page.
+  bool AtLastMatch() const;
   // The first match from (line, column) on, wrapping to the chapter's start; the message and
   // the book question when there is none.
   void FindFrom(std::uint32_t line, int column);

@@ -50,33 +50,34 @@ bool MEMV::DispatchFindKey(Key key) {
   }
 }
 
+bool MEMV::FindFirstAsked() {
+  if (finder_.HasText()) return false;
+  if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
+  return true;
+}
+
+bool MEMV::AtLastMatch() const {
+  return match_.found && match_.chapter == vars_.CurrentChapter.name &&
+         match_.line == vars_.TextView.topLineNumber;
+}
+
 void MEMV::FindNext() {
-  if (!finder_.HasText()) {
-    if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
-    return;
-  }
-  const TextViewRecord& view = vars_.TextView;
+  if (FindFirstAsked()) return;
   // Still at the last match: the one after it; the page moved since: from its top line.
-  if (match_.found && match_.chapter == vars_.CurrentChapter.name &&
-      match_.line == view.topLineNumber) {
+  if (AtLastMatch()) {
     FindFrom(match_.line, match_.column + 1);
   } else {
-    FindFrom(view.topLineNumber, 1);
+    FindFrom(vars_.TextView.topLineNumber, 1);
   }
 }
 
 void MEMV::FindPrevious() {
-  if (!finder_.HasText()) {
-    if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
-    return;
-  }
-  const TextViewRecord& view = vars_.TextView;
+  if (FindFirstAsked()) return;
   // Still at the last match: the one before it; the page moved since: above its top line.
-  if (match_.found && match_.chapter == vars_.CurrentChapter.name &&
-      match_.line == view.topLineNumber) {
+  if (AtLastMatch()) {
     FindBefore(match_.line, match_.column);
   } else {
-    FindBefore(view.topLineNumber, 1);
+    FindBefore(vars_.TextView.topLineNumber, 1);
   }
 }
 
