@@ -26,9 +26,11 @@ using std::chrono::steady_clock;
 // (a command that reads as fast as it can) never makes the machine wait for the next tick.
 constexpr std::chrono::milliseconds kStalled{40};
 
-// A reader waited for starts with short slices, so that one about to read (a command that is
-// still starting) costs the job little; they double up to the usual slice.
+// A reader is waited for in short slices at first, so that one about to read (a command that
+// is still starting) costs the job little; after kQuickReaderWait they double up to the usual
+// slice, so that a slow one does not wake the process a thousand times a second.
 constexpr std::chrono::milliseconds kFirstReaderSlice{1};
+constexpr std::chrono::milliseconds kQuickReaderWait{10};
 
 // write(2) on a FIFO, with SIGPIPE kept from the process: a reader that has gone makes the
 // write fail with EPIPE, and the signal that the kernel raises for it is taken here, unless
@@ -162,9 +164,10 @@ PortWait::Sent PortWait::AwaitReader(int fd, std::size_t at_most) {
   Restart();
   const auto start = steady_clock::now();
   Sent outcome = Sent::kAll;
-  for (std::chrono::milliseconds slice = kFirstReaderSlice;; slice = std::min(2 * slice, kSlice)) {
+  for (std::chrono::milliseconds slice = kFirstReaderSlice;;) {
     // A reader that goes wakes the slice at once.
     Slice passed = Pass(fd, 0, slice);
+    if (steady_clock::now() - start >= kQuickReaderWait) slice = std::min(2 * slice, kSlice);
     if (ReaderGone(fd)) {
       outcome = Sent::kFailed;
       break;
