@@ -425,7 +425,7 @@ PortWait::Sent DeviceJob::AwaitEnd(int& status) {
   // Readable once the command has ended; without one the slices only pass time.
   const int ended = PidDescriptor(child_);
   wait_.Restart();
-  std::size_t unread = unread_watch >= 0 ? PortWait::UnreadIn(unread_watch) : 0;
+  std::size_t unread = PortWait::UnreadIn(unread_watch);
   Sent outcome = Sent::kFailed;
   for (;;) {
     const pid_t got = ::waitpid(child_, &status, WNOHANG);
@@ -435,11 +435,9 @@ PortWait::Sent DeviceJob::AwaitEnd(int& status) {
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) break;  // not this process's to wait for any more
-    if (unread_watch >= 0) {
-      if (const std::size_t left = PortWait::UnreadIn(unread_watch); left < unread) {
-        unread = left;
-        wait_.Restart();
-      }
+    if (const std::size_t left = PortWait::UnreadIn(unread_watch); left < unread) {
+      unread = left;
+      wait_.Restart();
     }
     const PortWait::Slice slice = wait_.Pass(ended, POLLIN);
     if (slice == PortWait::Slice::kGoOn) continue;

@@ -64,7 +64,7 @@ class PortWait {
   // What the channel of an open descriptor is.
   static Channel ChannelOf(int fd);
   // What the pipe or FIFO `fd` (either end) holds that its reader has not read; 0 for any
-  // other descriptor.
+  // other descriptor, or -1.
   static std::size_t UnreadIn(int fd);
 
  private:
