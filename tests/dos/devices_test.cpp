@@ -500,6 +500,42 @@ TEST_F(StalledPort, AJobOfShortLinesReachesItsReaderInPageSizedWritesAndWhole) {
   }
 }
 
+// A device that refuses a page (a FIFO whose reader has gone) keeps it: the program's write
+// is refused, and the retry, once a reader is back, sends the page with the line written again,
+// and nothing twice.
+TEST_F(StalledPort, ARefusedPageGoesWithTheRetryAndNoLineTwice) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Machine m(PortSettings(DeviceConnection::DeviceFile(fifo)));
+  int back = -1;  // the reader that comes back
+  m.vectors().Set(0x24, Vector("test.int24", [&](Regs& regs) {
+                    ++critical_errors;
+                    if (back < 0) back = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+                    regs.set_al(1);  // retry
+                  }));
+  // A reader for the job's open, gone before the first page is sent.
+  const int first = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(first, 0);
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  std::string job;
+  for (int i = 1; i <= 300; ++i) {
+    const std::string line = "Ligne " + std::to_string(i) + " du travail\r\n";
+    EXPECT_EQ(m.dos().Write(h, Bytes(line)).value, line.size());
+    job += line;
+    if (i == 1) ::close(first);
+  }
+  EXPECT_EQ(m.dos().Close(h), DosError::kNone);
+  EXPECT_EQ(critical_errors, 1) << "the refused page, once";
+  ASSERT_GE(back, 0);
+  std::string received;
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(back, buffer, sizeof buffer)) > 0;) {
+    received.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(back);
+  EXPECT_EQ(received, job);
+}
+
 // A host program that a program starts with a port job open finds the job's lines written so
 // far on the device: a page not yet filled is sent before it runs.
 TEST_F(StalledPort, AHostProgramFindsTheLinesOfAJobStillOpenSent) {
