@@ -10,12 +10,12 @@
 // (Flush), or from the terminal's handlers at a signal that ends the process (staged_state.h):
 // a device that stalls or refuses is therefore seen at the write that fills a page, or at the
 // close. A command reads from a pipe of the job's own, where what it has not read yet can be
-// told byte by byte (port_wait.h): the job keeps at most kBacklog bytes ahead of it, so that a
-// command that reads on, however slowly, is waited for, and one that reads nothing is not ready
-// after the device timeout. A command that has held the job up for a while (a printer behind
-// it) is slow: the job then gathers and keeps ahead of it far less (kSlowSend, kSlowBacklog),
-// so that what the program shows of its progress, and what a key stops, stays near what the
-// command has really taken.
+// told byte by byte (port_wait.h): a send waits until the pipe would hold at most kBacklog
+// bytes unread with it, so that a command that reads on, however slowly, is waited for, and
+// one that reads nothing is not ready after the device timeout. A command that has held the
+// job up for a while in all (a printer behind it) is slow: the job then gathers and leaves
+// unread far less (kSlowSend, kSlowBacklog), so that what the program shows of its progress,
+// and what a key stops, stays near what the command has really taken.
 //
 // Nothing of a job blocks the machine: every descriptor is non-blocking and every wait goes in
 // slices passed on the machine (port_wait.h), so that the screen stays alive and a key gives
@@ -46,7 +46,7 @@ class DeviceJob final : public PortJob {
  public:
   // What is gathered before a host write is made.
   static constexpr std::size_t kPageBytes = 4096;
-  // What a command may have sent to it and not read yet when the job sends more.
+  // What a command's pipe may hold unread, a send included.
   static constexpr std::size_t kBacklog = kPageBytes + kPageBytes / 2;
   // For a slow command: what is gathered before a send, and what it may have unread.
   static constexpr std::size_t kSlowSend = 512;
