@@ -112,6 +112,18 @@ Time Vga::ReadStableUntil(std::uint16_t port, Time now) {
   return port == Base() + 0x0A ? StatusAt(now).until : now;
 }
 
+Time Vga::FirstReadGiving(std::uint16_t port, Time from, Time limit, std::uint8_t mask,
+                          std::uint8_t state) {
+  if (port != Base() + 0x0A) return from;
+  const std::uint8_t undriven = adapter_ == VideoAdapter::kMda ? 0xF0 : 0x00;
+  for (Time t = from; t < limit;) {
+    const StatusSpan& span = StatusAt(t);
+    if (((span.value | undriven) & mask) == state) return t;
+    t = span.until;
+  }
+  return limit;
+}
+
 const StatusSpan& Vga::StatusAt(Time t) {
   if (t < status_.from || t >= status_.until) status_ = InputStatusSpanAt(raster_, t);
   return status_;

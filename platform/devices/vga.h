@@ -96,6 +96,9 @@ class Vga : public PortDevice {
   void WritePort(std::uint16_t port, std::uint8_t value) override;
   // Input status #1 follows the raster alone; every other port is left unforeseen.
   Time ReadStableUntil(std::uint16_t port, Time now) override;
+  // Input status #1 from its spans; every other port is left unforeseen.
+  Time FirstReadGiving(std::uint16_t port, Time from, Time limit, std::uint8_t mask,
+                       std::uint8_t state) override;
 
   // The BIOS video service calls this when it sets mode 7 (true) or a colour mode (false):
   // the CRTC and input status move to 3B4h/3B5h/3BAh or 3D4h/3D5h/3DAh. The monochrome
