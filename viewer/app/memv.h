@@ -110,8 +110,8 @@ class MEMV {
   // With no text to find yet, asks for one and finds it from the page's top line: true when
   // it asked.
   bool FindFirstAsked();
-  // Whether the page still has the last match on its top line, so that the next find goes on
-  // from that match rather than from the page.
+  // Whether the last match is still in the window (the page scrolled or not), so that the
+  // next find goes on from that match rather than from the window's top line.
   bool AtLastMatch() const;
   // The first match from (line, column) on, wrapping to the chapter's start; the message and
   // the book question when there is none.
@@ -120,15 +120,28 @@ class MEMV {
   // book question when there is none.
   void FindBefore(std::uint32_t line, int column);
   void FindInBook();
-  // A chapter opened from the book-wide list: its first match at the top of the window.
-  void FindOnOpenedPage();
+  // A chapter opened from the book-wide list: the first match of `line` (the first matching
+  // line the list showed) at the top of the window.
+  void FindOnOpenedPage(std::uint32_t line);
   // The page placed with the match's line at the top, the match in its own colour and every
   // other match in the window in another; `wrap` the notice to show, empty for none.
   void ShowMatch(const ChapterMatch& m, std::string_view wrap);
+  // The matches on the window's rows marked, the last match shown in its own colour.
+  void MarkMatchesInWindow();
+  // The keys after which the find stays shown: the page's scrolling keys (the wheel and the
+  // edge rows' clicks come as them) and the next and previous match.
+  static bool KeepsFindShown(Key key);
+  // What the page's command loop does with the find around the key it acts on: before it,
+  // the marks go (the find stays shown only for KeepsFindShown's keys); after it, the
+  // window's matches are marked again while the find is shown.
+  void LeaveFindUnless(Key key);
+  void MarkFindAfterKey();
   // The wrap notice over the page, while the page waits for its next key.
   void ShowFindNotice();
   // What ShowMatch and ShowFindNotice put over the page goes at the next key.
   void ClearFindMarks();
+  // Every marked cell given its own attribute back.
+  void UnmarkMatches();
 
   // The document's services, in one place.
   bool FindChapter(std::string_view name, bool showError, std::uint32_t& position);
@@ -186,7 +199,10 @@ class MEMV {
   std::string_view noticePending_;
   bool noticeShown_ = false;
   ScreenImage noticeScreen_{};
-  bool findOnOpen_ = false;
+  // Whether the matches are shown: from a find placed the page until a key that leaves it.
+  bool findShown_ = false;
+  // The line a chapter opened from the book-wide list is to show its match on; 0: none.
+  std::uint32_t findOnOpenLine_ = 0;
 };
 
 }  // namespace viewer

@@ -54,7 +54,7 @@ Key MEMV::ReadPageKey() {
     const Key key = page_.WaitInputEvent(MemvPage::InputArea::kPage);
     if (key == Key::kAltF1) {
       // The page is drawn again in the other colours: a match's colour goes first.
-      ClearFindMarks();
+      LeaveFindUnless(key);
       page_.ToggleMonochrome();
     }
     screen_.qvideo.HideCursor();
@@ -176,10 +176,11 @@ std::uint16_t MEMV::RunPage() {
     if (purpose == LoadPurpose::kPrint) PrintChapterOnScreen();
     return page_action::kBack;
   }
-  // A chapter chosen from the book-wide find's list opens on its first match.
-  const bool findOnOpen = std::exchange(findOnOpen_, false);
-  if (findOnOpen && (c.type == ChapterType::kText || c.type == ChapterType::kNote))
-    FindOnOpenedPage();
+  // A chapter chosen from the book-wide find's list opens on the line the list showed.
+  findShown_ = false;
+  const std::uint32_t findOnOpenLine = std::exchange(findOnOpenLine_, 0);
+  if (findOnOpenLine != 0 && (c.type == ChapterType::kText || c.type == ChapterType::kNote))
+    FindOnOpenedPage(findOnOpenLine);
   switch (c.type) {
     case ChapterType::kText:
       for (;;) {
@@ -190,13 +191,14 @@ std::uint16_t MEMV::RunPage() {
         ShowFindNotice();
         RememberReadingPlace();
         Key key = ReadPageKey();
-        ClearFindMarks();
         if (page_.ShiftHeld()) {
           if (key == Key::kUp) key = Key::kPreviousChapter;
           if (key == Key::kDown) key = Key::kNextChapter;
         }
+        LeaveFindUnless(key);
         if (!DispatchFindKey(key)) DispatchTextPageKey(key);
         if (pageResult_ != page_action::kNone) return pageResult_;
+        MarkFindAfterKey();
         screen_.qvideo.HideCursor();
       }
     case ChapterType::kNote:
@@ -208,8 +210,9 @@ std::uint16_t MEMV::RunPage() {
         dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         const Key key = ReadPageKey();
-        ClearFindMarks();
+        LeaveFindUnless(key);
         if (!DispatchFindKey(key)) HandleMoveKey(key);
+        MarkFindAfterKey();
       } while (pageResult_ == page_action::kNone);
       return pageResult_;
     case ChapterType::kScript:

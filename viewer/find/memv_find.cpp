@@ -214,7 +214,8 @@ BookMatches MemvFind::FindInBook() {
   SaveScreen();
   const std::uint16_t start = ticker_.TickCount;
   bool progressShown = false;
-  std::vector<bool> found(names.size(), false);
+  // For each entry of the index, its body when that shows the text.
+  std::vector<const BodyToScan*> found(names.size(), nullptr);
   const BodyQuery query = MakeBodyQuery(folded_);
   std::uint32_t blockStart = 0;
   std::size_t blockLength = 0;
@@ -258,7 +259,7 @@ BookMatches MemvFind::FindInBook() {
           query, lines);
       matches.bytesScanned += scan.used;
       if (scan.complete) {
-        found[body.entry] = scan.found;
+        if (scan.found) found[body.entry] = &body;
         break;
       }
       // The body goes on past this block; a short block was the file's end.
@@ -272,22 +273,27 @@ BookMatches MemvFind::FindInBook() {
   RestoreScreen();
   if (matches.stopped) return matches;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (found[i]) {
-      matches.names.emplace_back(
-          std::string_view(reinterpret_cast<const char*>(names[i].data()), names[i].size()));
+    if (const BodyToScan* body = found[i]) {
+      const std::string_view name(reinterpret_cast<const char*>(names[i].data()), names[i].size());
+      matches.chapters.push_back(FoundChapter{ChapterName(name), body->position, body->style});
     }
   }
   return matches;
 }
 
-bool MemvFind::ChooseFound(const BookMatches& matches, std::uint32_t& chosen) {
-  if (matches.names.empty()) {
+std::optional<FoundChoice> MemvFind::ChooseFound(const BookMatches& matches) {
+  const OpenBook& book = document_.Book();
+  if (matches.chapters.empty() || !book.file) {
     SaveScreen();
     dialogs_.memvMore.MessageBox('E', MessageText(kNotInBook).View());
     RestoreScreen();
-    return false;
+    return std::nullopt;
   }
-  return lists_.FoundList(matches.names, chosen);
+  const BodyQuery query = MakeBodyQuery(folded_);
+  BookResults rows(machine_.dos(), *book.file, matches.chapters, query);
+  std::uint32_t chosen = 0;
+  if (!lists_.FoundList(rows, chosen)) return std::nullopt;
+  return FoundChoice{matches.chapters[chosen - 1].name, rows.Tally(chosen).firstLine};
 }
 
 }  // namespace viewer

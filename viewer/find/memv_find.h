@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/pc.h"
 #include "viewer/dialog/dialogs.h"
 #include "viewer/document/memv_document.h"
+#include "viewer/find/book_results.h"
 #include "viewer/find/find_history.h"
 #include "viewer/find/text_search.h"
 #include "viewer/input/ticker.h"
@@ -35,8 +37,14 @@ struct ChapterMatch {
 // reader stopped it.
 struct BookMatches {
   bool stopped = false;
-  std::vector<ChapterName> names;
+  std::vector<FoundChapter> chapters;
   std::uint64_t bytesScanned = 0;
+};
+
+// The chapter chosen in the found list, and the number of its first matching line.
+struct FoundChoice {
+  ChapterName name;
+  std::uint32_t line = 0;
 };
 
 class MemvFind {
@@ -71,9 +79,10 @@ class MemvFind {
   // Every text and note chapter of the index that shows the text. The progress window comes
   // up once the find has taken a moment; Esc stops it.
   BookMatches FindInBook();
-  // The found chapters' pick list; Enter gives the 1-based entry. Without any chapter it
-  // tells that the book does not hold the text and gives FALSE.
-  bool ChooseFound(const BookMatches& matches, std::uint32_t& chosen);
+  // The found chapters' pick list, each with its number of matches and its first matching
+  // line; Enter gives the chapter under the marker. Without any chapter it tells that the
+  // book does not hold the text and gives none; Esc gives none.
+  std::optional<FoundChoice> ChooseFound(const BookMatches& matches);
 
  private:
   // The text with the message behind it, cut to what a message box can show.
