@@ -205,7 +205,7 @@ void TerminalFrontend::BeginCatchUp(HostClock::time_point rested_at, HostClock::
 }
 
 void TerminalFrontend::EndCatchUp() {
-  catching_up_ = true;
+  catching_up_ = false;
   real_origin_ += host_->Now() - catch_up_started_;
 }
 

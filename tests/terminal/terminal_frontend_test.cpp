@@ -288,6 +288,32 @@ TEST(TerminalFrontend, PollsLookAtTheTerminalAgainOnceTheProgramRanOnFromAQuietW
   machine.SetFrontend(nullptr);
 }
 
+// A rest that a key ends after its deadline runs the ticks it slept through first, then gives
+// the key; from then on the program's pacing points read the terminal again, as they did
+// before the rest (a print job's waits look at the keyboard that way, between two reads of a
+// slow printer).
+TEST(TerminalFrontend, AfterARestAndItsCatchUpPacingPointsReadTheTerminalAgain) {
+  Pty pty;
+  Machine machine;
+  // The viewer's pacing, whose pacing points do not wait out a lead.
+  machine.SetPacing(Pacing::kResponsive);
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  std::thread typist([&pty] {
+    std::this_thread::sleep_for(milliseconds(30));
+    pty.Type("k");
+  });
+  const Time deadline = machine.Now() + Milliseconds(5);
+  EXPECT_EQ(frontend.Wait(machine, deadline, WaitReason::kRest), deadline);
+  typist.join();
+  EXPECT_EQ(ReadKey(machine), 0x256B);
+  pty.Type("x");
+  std::this_thread::sleep_for(milliseconds(20));
+  frontend.Pace(machine);
+  EXPECT_TRUE(machine.keyboard().HasStroke()) << "the pacing point did not read the key";
+  machine.SetFrontend(nullptr);
+}
+
 std::size_t Count(const std::string& text, std::string_view what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -602,6 +602,20 @@ TEST(Print, APrinterCommandThatNeverReadsEndsInTheWriteErrorBox) {
   ExpectCommandGone(marqelot_test::PidFromFile(scratch / "pid"));
 }
 
+// A command that stops reading, at once or after some of the job, breaks its pipe: the job's
+// next send fails, and the job ends in the write error's box.
+TEST(Print, APrinterCommandThatStopsReadingEndsInTheWriteErrorBox) {
+  for (const char* command : {"exit 0", "head -c 10000 > /dev/null"}) {
+    ViewerRun run(std::string_view(PrintBook(NumberedLines(2000))), PrinterCommand(command));
+    const std::string page = run.Screen();
+    PrintToPrinter(run);
+    FinishJob(run);
+    ASSERT_TRUE(Shows(run, "Probl\u00e8me en impression - abandon.")) << command << run.Screen();
+    run.Press(keys::kEnter);
+    EXPECT_EQ(run.Screen(), page) << command;
+  }
+}
+
 TEST(Print, AKeyStopsAJobToASlowPrinterCommandAtOnce) {
   const ScratchDir scratch;
   // A printer that takes a line every 10 ms: the 2,000 lines would take half a minute.
