@@ -188,6 +188,17 @@ void Machine::PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_
   memory_.Write16(segment, offset, value);
 }
 
+[[gnu::hot]] std::optional<char32_t> Machine::TakeUntypableCharacter() {
+  frontend_->PollInput(*this);
+  Spend(cost::kBiosKeyboardService);
+  const std::optional<char32_t> taken = untypable_;
+  untypable_.reset();
+  // Only a find counts as a poll: the keyboard poll that comes with each ask counts the
+  // empty ones, and the wait it leads to is the one that the character ends.
+  if (taken) InputPolled(true);
+  return taken;
+}
+
 [[gnu::hot]] void Machine::InputPolled(bool found) {
   if (found) {
     empty_polls_ = 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/core/processor.h"
@@ -61,6 +62,15 @@ class Pc {
   // when it wakes, so that every emulated figure is what waking at each one would have given.
   // It costs no emulated time: it is no instruction, only a word to the host about the wait.
   virtual void RestUntilInput() = 0;
+  // The character typed on the host that the PC cannot take (UntypableCharacter), as a code
+  // point, taken once; none when there is none. The keyboard's buffer holds no trace of it, as
+  // on a PC; it waits here in its place among the keys: it comes once the keys typed before
+  // it have been read, and goes, untaken, when a key is read from the buffer, a mouse button
+  // is pressed or released, DOS empties the keyboard, or a newer one comes after a keyboard
+  // poll that did not take it. So a key reader that asks after each keyboard poll, before it
+  // reads the key the poll found, meets every one in its place. Its coming ends a wait for
+  // input as a key's does; finding it ends a rest. It costs a BIOS keyboard service.
+  virtual std::optional<char32_t> TakeUntypableCharacter() = 0;
   // Memory at fixed PC addresses (text memory, BIOS data, vector table).
   virtual std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) = 0;
   virtual void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) = 0;

@@ -393,6 +393,10 @@ bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& 
       refused |= !host_keys_.Add(*key);
       continue;
     }
+    if (const auto* character = std::get_if<UntypableCharacter>(&event)) {
+      refused |= !host_keys_.Add(*character);
+      continue;
+    }
     // Keys typed before a click reach the program before it.
     delivered |= host_keys_.Feed(machine);
     const MouseEvent& mouse = std::get<MouseEvent>(event);

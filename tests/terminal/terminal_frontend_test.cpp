@@ -270,6 +270,26 @@ TEST(TerminalFrontend, InputEndsAWaitEarly) {
   machine.SetFrontend(nullptr);
 }
 
+// A character the PC cannot take, typed on the terminal, ends a rest as a key does; the program
+// that asks for it gets it before the key typed after it.
+TEST(TerminalFrontend, ACharacterThePcCannotTakeEndsARestAndComesBeforeTheNextKey) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  machine.RestUntilInput();
+  pty.Type("\u2193x");
+  const auto start = steady_clock::now();
+  const Time deadline = machine.Now() + Seconds(20);
+  EXPECT_LT(frontend.Wait(machine, deadline, WaitReason::kRest), deadline);
+  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(2)) << "the rest went on";
+  EXPECT_EQ(machine.TakeUntypableCharacter(), U'\u2193');
+  EXPECT_FALSE(machine.resting());
+  EXPECT_EQ(ReadKey(machine), 0x2D78);
+  EXPECT_EQ(machine.TakeUntypableCharacter(), std::nullopt);
+  machine.SetFrontend(nullptr);
+}
+
 TEST(TerminalFrontend, PollsLookAtTheTerminalAgainOnceTheProgramRanOnFromAQuietWait) {
   Pty pty;
   Machine machine;

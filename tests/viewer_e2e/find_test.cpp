@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host_typing.h"
 #include "tests/support/book_file.h"
 #include "tests/support/param_names.h"
 #include "tools/book/book.h"
@@ -93,6 +94,30 @@ TEST_F(FindTest, CtrlFPlacesTheLineAtTheTopAndColoursTheMatchUntilTheNextKey) {
   run_.Press(keys::kTab);
   for (int c = 2; c <= 79; ++c) EXPECT_NE(run_.AttributeAt(kWindowTop, c), kMatch) << c;
   EXPECT_NE(TopRow().find("Ligne 30 : un \u00c9l\u00e9phant rose."), std::string::npos);
+}
+
+// A character the PC cannot take, typed in the find box, is said under the box until the next
+// key; the text typed stays, and goes on being edited. Glyphs of the control range (the arrow
+// that as a code is Esc, the note that is Enter) neither end nor cancel the field. The page
+// itself passes over such a character.
+TEST_F(FindTest, ACharacterThePcCannotTakeIsSaidAndTheTextStays) {
+  OpenLong();
+  const std::string page = run_.Screen();
+  TypeOnHost(run_, "\u2193");
+  EXPECT_EQ(run_.Screen(), page);
+  run_.Press(kCtrlF);
+  TypeOnHost(run_, "ro");
+  const std::string underMessage = run_.RowsWithAttributes(15, 18);
+  TypeOnHost(run_, "\u2193");
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(9, 18), "find_untypable_character"));
+  TypeOnHost(run_, "\u2190\u266a");
+  EXPECT_NE(run_.Row(13).find("ro "), std::string::npos) << run_.Screen();
+  TypeOnHost(run_, "se");
+  EXPECT_EQ(run_.RowsWithAttributes(15, 18), underMessage);
+  EXPECT_NE(run_.Row(13).find("rose "), std::string::npos) << run_.Screen();
+  run_.Press(keys::kEnter);
+  EXPECT_NE(TopRow().find("Ligne 30 : un \u00c9l\u00e9phant rose."), std::string::npos)
+      << run_.Screen();
 }
 
 TEST_F(FindTest, AltF1RightAfterAMatchDrawsThePageWithoutIt) {

@@ -99,8 +99,10 @@ void MemvPrint::PrintChapter() {
     std::optional<std::uint16_t> handle;
     if (!MayPrintToDestination()) {
       // Refused before anything is opened: no file is created, no device or spooler used.
+      // The reader is told why, in the box of a refused script line, and how to let the
+      // book print where it chose.
       aborted_ = true;
-      dialogs_.memvMore.MessageBox('E', kWriteFailed);
+      dialogs_.memvMore.ReportHostRefusal(HostRefusal::kPrint);
     } else if (!(handle = OpenDestination())) {
       aborted_ = true;
       dialogs_.memvMore.MessageBox('E', kCannotOpen);

@@ -39,8 +39,9 @@ class MemvPrint {
   void ChooseOutputDevice();
   // Prints the chapter on screen to the destination, asking for it first when it is empty.
   // PrintAborted tells afterwards whether the job failed or was stopped. A destination that
-  // the book named is refused, with the write error box, when the program may not act on the
-  // host of its own accord (the bare viewer reading a book it was given).
+  // the book named is refused, with the report box of a refused script line, when the
+  // program may not act on the host of its own accord (the bare viewer reading a book it was
+  // given).
   void PrintChapter();
 
  private:

@@ -186,11 +186,15 @@ Key Qvideo::BiosKeyReader() {
   platform::Regs regs;
   // A wait for a key alone: the ticks bring nothing until it comes.
   machine_.RestUntilInput();
-  do {
+  for (;;) {
     regs = {};
     regs.set_ah(kPeekKey);
     machine_.Int(kKeyboardInterrupt, regs);
-  } while (regs.zero);
+    // Asked after each poll, before the key it found is read: the character came before
+    // that key (a key read after it would make it go).
+    if (machine_.TakeUntypableCharacter()) return Key::kUntypable;
+    if (!regs.zero) break;
+  }
   regs = {};
   regs.set_ah(kReadKey);
   machine_.Int(kKeyboardInterrupt, regs);

@@ -89,9 +89,6 @@ class Language {
   void SetForceDisplay();
   // The "Erreur Dos" report for a program that DOS could not start.
   void ReportDosError(std::uint16_t status);
-  // A program line the machine refused because the book is only read, not run: why, and how
-  // to run it, in the report box.
-  void ReportRefusedProgram();
   // numberText_ := value in decimal, right-aligned in `width` characters.
   void FormatNumber(std::uint32_t value, std::size_t width);
 
