@@ -70,6 +70,10 @@ class Machine final : public Pc, public InstructionBoundary {
   // read by read. Pacing still runs every kCallsPerPace calls, skipped reads counted. (A loop
   // that counted its passes would count fewer; it is the one thing that can tell.)
   std::uint8_t In(std::uint16_t port) override;
+  // The reads that the port's device foresees cannot give the state are charged and not made,
+  // as long as they run no event, reach no pacing point and meet no waiting interrupt; the
+  // others are made as In makes them.
+  PortPoll InUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t state) override;
   void Out(std::uint16_t port, std::uint8_t value) override;
   void Int(std::uint8_t number, Regs& regs) override;
   void Cli() override;
@@ -201,6 +205,8 @@ class Machine final : public Pc, public InstructionBoundary {
   // The reads of `port` that the polling loop in progress may skip; 0 when none is running.
   std::int64_t UnchangedPolls(std::uint16_t port) const;
   void NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last_read);
+  // One read of `port` as In makes it (charged, interrupts let in, the run of reads noted).
+  std::uint8_t MakeRead(std::uint16_t port);
 
   // The run of identical reads that ended with the last In.
   struct PollRun {

@@ -26,10 +26,23 @@ struct ProgramExit {
   std::uint8_t kind = 0;  // 0 normal, 1 Ctrl-C, 2 critical-error abort, 3 stay resident
 };
 
+// How a loop that read a port until it saw a state ended: the value of its last read, and how
+// many reads it made.
+struct PortPoll {
+  std::uint8_t value = 0;
+  std::int64_t reads = 0;
+  friend bool operator==(const PortPoll&, const PortPoll&) = default;
+};
+
 class Pc {
  public:
   // IN: the byte that the device decoding `port` answers (FFh when none does).
   virtual std::uint8_t In(std::uint16_t port) = 0;
+  // The loop `do value = In(port); while ((value & mask) != state);` as one call, the same read
+  // for read: each read charged as an IN, interrupts let in and pacing run after the reads
+  // where the loop's would, the clock left where the loop leaves it. A program's wait for a
+  // status bit (a retrace) says it this way so that the machine need not make every read.
+  virtual PortPoll InUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t state) = 0;
   // OUT: `value` to the device decoding `port` (lost when none does).
   virtual void Out(std::uint16_t port, std::uint8_t value) = 0;
   // INT n: calls the handler that vector n holds, with IF cleared as the INT instruction does

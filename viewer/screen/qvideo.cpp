@@ -136,11 +136,9 @@ void Qvideo::WaitForRetraceAndMove(std::uint16_t statusPort, std::uint16_t segme
                                    bool toScreen) {
   // Let the current retrace end, then catch the start of the next one with interrupts off:
   // a CGA shows snow when text memory is touched while it draws.
-  while (machine_.In(statusPort) & kNotDrawing) {
-  }
+  machine_.InUntil(statusPort, kNotDrawing, 0);
   machine_.Cli();
-  while (!(machine_.In(statusPort) & kNotDrawing)) {
-  }
+  machine_.InUntil(statusPort, kNotDrawing, kNotDrawing);
   if (toScreen) {
     machine_.PokeWord(segment, offset, static_cast<std::uint16_t>(cell[0] | cell[1] << 8));
   } else {
