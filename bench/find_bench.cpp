@@ -172,12 +172,13 @@ void BM_FindInChapter4000(benchmark::State& state) {
   const std::string path = WriteBook(b, "chapter");
   marqelot_test::DocumentStack v(4 * 1024 * 1024);
   v.document.OpenDocument(path);
-  std::uint32_t position = 0;
-  if (!v.document.FindChapter("Long", false, position)) {
+  const std::optional<viewer::LookedUpChapter> chapter =
+      v.document.FindChapter("Long", false, v.page.Current().chapter);
+  if (!chapter) {
     state.SkipWithError("no chapter Long");
     return;
   }
-  v.document.LoadChapter(position);
+  v.document.LoadChapter(v.page.Current(), *chapter);
   v.finder.SetText("Ligne 4000 ");
   std::uint32_t line = 0;
   for (auto _ : state) {

@@ -26,7 +26,7 @@
 #include "viewer/screen/screen.h"
 #include "viewer/script/language.h"
 #include "viewer/state/history.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
@@ -42,14 +42,6 @@ inline constexpr std::uint16_t kOpenAndReturn = 4;
 inline constexpr std::uint16_t kBack = 10;
 inline constexpr std::uint16_t kQuit = 20;
 }  // namespace page_action
-
-// The page a note was opened over, kept whole while the note is on screen: its lines and
-// reading place, its window and its chapter.
-struct PageBelowNote {
-  TextViewRecord view;
-  PageWindowRecord window;
-  ChapterDescriptor chapter;
-};
 
 class MEMV {
  public:
@@ -70,7 +62,8 @@ class MEMV {
   // look-up's message when the book has no "Sommaire".
   void RunViewer();
   void MainLoop();
-  // Opens PendingChapter for `purpose`; anything but kShow keeps the screen as it is.
+  // Opens the chapter looked up last for `purpose`; anything but kShow keeps the screen as
+  // it is.
   void OpenPendingChapter(LoadPurpose purpose);
   void GoBack();
   // The quit question; TRUE when the reader answers "O".
@@ -79,7 +72,7 @@ class MEMV {
   // ---- Page commands ----
   // Shows the line number, waits for a key or click, translates it to a page key.
   Key ReadPageKey();
-  // The page's command loop for CurrentChapter; the action code for the main loop.
+  // The page's command loop for the chapter on screen; the action code for the main loop.
   std::uint16_t RunPage();
 
  private:
@@ -144,16 +137,16 @@ class MEMV {
   void UnmarkMatches();
 
   // The document's services, in one place.
-  bool FindChapter(std::string_view name, bool showError, std::uint32_t& position);
-  void ShowChapter(std::uint32_t position);
-  void FreeText();
-  void ResetText();
+  std::optional<LookedUpChapter> FindChapter(std::string_view name, bool showError);
+  void ShowChapter(const LookedUpChapter& chapter);
+  // The contents looked up again, silently: the aliases of the chapter being left apply. One
+  // that sends the name to no chapter gives the contents found at the start.
+  LookedUpChapter FindContents();
   bool FileExists(std::string_view name);
   // The running program's full path (any length on the host), or empty.
   std::string ProgramPath();
 
   platform::Pc& machine_;
-  MemvVars& vars_;
   Screen& screen_;
   Dialogs& dialogs_;
   Error& error_;
@@ -166,13 +159,11 @@ class MEMV {
   MemvPrint& print_;
   Language& language_;
   MemvFind& finder_;
-  // The page below the note on screen, while there is one.
-  std::optional<PageBelowNote> belowNote_;
-  // The chapters left, where going back leads, and the body positions of the contents and
-  // of the introduction, found at the start.
+  // The chapters left, where going back leads, and the contents as found at the start.
   History history_;
-  std::uint32_t contentsPosition_ = 0;
-  std::uint32_t introPosition_ = 0;
+  LookedUpChapter contents_;
+  // The chapter looked up last by the page or its script, which the main loop opens.
+  LookedUpChapter pending_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
   // The place the last run left (loaded once, before this run first saves), and the encoding
   // of the place last saved or, before any move, of the place the run started at.

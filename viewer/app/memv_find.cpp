@@ -32,10 +32,10 @@ constexpr std::uint8_t kMonochromeOther = 0x0F;
 }  // namespace
 
 bool MEMV::DispatchFindKey(Key key) {
-  const bool textPage = vars_.CurrentChapter.type == ChapterType::kText;
+  const bool textPage = page_.Current().chapter.type == ChapterType::kText;
   switch (key) {
     case Key::kCtrlF:  // in the chapter
-      if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
+      if (finder_.AskText()) FindFrom(page_.Current().view.topLineNumber, 1);
       return true;
     case Key::kCtrlG:  // the next match
       FindNext();
@@ -54,14 +54,14 @@ bool MEMV::DispatchFindKey(Key key) {
 
 bool MEMV::FindFirstAsked() {
   if (finder_.HasText()) return false;
-  if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
+  if (finder_.AskText()) FindFrom(page_.Current().view.topLineNumber, 1);
   return true;
 }
 
 bool MEMV::AtLastMatch() const {
-  if (!match_.found || match_.chapter != vars_.CurrentChapter.name) return false;
-  const std::uint32_t top = vars_.TextView.topLineNumber;
-  return match_.line >= top && match_.line - top < vars_.PageWindow.height;
+  if (!match_.found || match_.chapter != page_.Current().chapter.name) return false;
+  const std::uint32_t top = page_.Current().view.topLineNumber;
+  return match_.line >= top && match_.line - top < page_.Current().window.height;
 }
 
 bool MEMV::KeepsFindShown(Key key) {
@@ -90,7 +90,7 @@ void MEMV::FindNext() {
   if (AtLastMatch()) {
     FindFrom(match_.line, match_.column + static_cast<int>(finder_.Text().View().size()));
   } else {
-    FindFrom(vars_.TextView.topLineNumber, 1);
+    FindFrom(page_.Current().view.topLineNumber, 1);
   }
 }
 
@@ -100,7 +100,7 @@ void MEMV::FindPrevious() {
   if (AtLastMatch()) {
     FindBefore(match_.line, match_.column);
   } else {
-    FindBefore(vars_.TextView.topLineNumber, 1);
+    FindBefore(page_.Current().view.topLineNumber, 1);
   }
 }
 
@@ -117,7 +117,7 @@ void MEMV::FindFrom(std::uint32_t line, int column) {
   }
   match_.found = false;
   findShown_ = false;
-  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == ChapterType::kText)) FindInBook();
+  if (finder_.ReportNotInChapter(page_.Current().chapter.type == ChapterType::kText)) FindInBook();
 }
 
 void MEMV::FindBefore(std::uint32_t line, int column) {
@@ -134,7 +134,7 @@ void MEMV::FindBefore(std::uint32_t line, int column) {
   }
   match_.found = false;
   findShown_ = false;
-  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == ChapterType::kText)) FindInBook();
+  if (finder_.ReportNotInChapter(page_.Current().chapter.type == ChapterType::kText)) FindInBook();
 }
 
 void MEMV::FindInBook() {
@@ -154,9 +154,9 @@ void MEMV::FindOnOpenedPage(std::uint32_t line) {
 }
 
 void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
-  TextViewRecord& view = vars_.TextView;
-  const PageWindowRecord& window = vars_.PageWindow;
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  TextViewRecord& view = page_.Current().view;
+  const PageWindowRecord& window = page_.Current().window;
+  const ChapterDescriptor& c = page_.Current().chapter;
   screen_.qvideo.HideCursor();
   page_.ClearSelection();
   view.topNode = view.currentNode = m.node;
@@ -187,13 +187,13 @@ void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
   match_.column = m.column;
   findShown_ = true;
   MarkMatchesInWindow();
-  virtual_.ShowVirtualScreen();
+  virtual_.ShowVirtualScreen(page_.Current());
 }
 
 void MEMV::MarkMatchesInWindow() {
-  const TextViewRecord& view = vars_.TextView;
-  const PageWindowRecord& window = vars_.PageWindow;
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const TextViewRecord& view = page_.Current().view;
+  const PageWindowRecord& window = page_.Current().window;
+  const ChapterDescriptor& c = page_.Current().chapter;
   const std::uint8_t plain =
       virtual_.Monochrome() ? 0x07 : static_cast<std::uint8_t>(c.textAttribute);
   std::uint8_t current = kMonochromeCurrent;

@@ -16,7 +16,7 @@ constexpr std::string_view kFunctionKeyNames[] = {"F2", "F3", "F4", "F5", "F6",
 }  // namespace
 
 void MEMV::FollowSelectedLink() {
-  TextViewRecord& view = vars_.TextView;
+  TextViewRecord& view = page_.Current().view;
   if (view.linkRow == 0) return;
   const LineNode* node = view.topNode;
   for (std::uint16_t i = 1; i < view.linkRow && node != nullptr && node->next != nullptr; ++i) {
@@ -24,7 +24,7 @@ void MEMV::FollowSelectedLink() {
   }
   if (node == nullptr) return;
   const std::span<const std::uint8_t> line = LineBytes(*node);
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = page_.Current().chapter;
   const LinkTarget target =
       FindLinkTarget(line, view.linkColumn, static_cast<std::uint8_t>(c.linkOpen),
                      static_cast<std::uint8_t>(c.linkClose));
@@ -39,7 +39,8 @@ void MEMV::FollowSelectedLink() {
 
 void MEMV::GoToChapterName(std::string_view name, bool message) {
   if (name.empty()) return;
-  if (FindChapter(name, message, vars_.TextView.targetPosition)) {
+  if (std::optional<LookedUpChapter> found = FindChapter(name, message)) {
+    pending_ = std::move(*found);
     pageResult_ = page_action::kOpen;
   } else {
     pageResult_ = page_action::kNone;
@@ -48,7 +49,7 @@ void MEMV::GoToChapterName(std::string_view name, bool message) {
 }
 
 Key MEMV::ReadPageKey() {
-  page_.ShowLineNumber(vars_.TextView.currentLineNumber);
+  page_.ShowLineNumber(page_.Current().view.currentLineNumber);
   screen_.qvideo.HideCursor();
   for (;;) {
     const Key key = page_.WaitInputEvent(MemvPage::InputArea::kPage);
@@ -68,10 +69,10 @@ void MEMV::HandleMoveKey(Key key) {
       pageResult_ = page_action::kBack;
       break;
     case Key::kAltP:
-      if (vars_.CurrentChapter.printAllowed) {
+      if (page_.Current().chapter.printAllowed) {
         print_.SetDestination("", PrintChooser::kReader);
         PrintChapterOnScreen();
-        virtual_.ShowVirtualScreen();
+        virtual_.ShowVirtualScreen(page_.Current());
       }
       break;
     case Key::kHome:
@@ -104,7 +105,7 @@ void MEMV::HandleMoveKey(Key key) {
 }
 
 void MEMV::DispatchTextPageKey(Key key) {
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = page_.Current().chapter;
   // The keys that stand for a run of chapter names: F2-F10 and the printable characters.
   if (const int n = FunctionKeyNumber(key); n >= 2 && n <= 10) {
     GoToChapterName(kFunctionKeyNames[n - 2], false);
@@ -143,7 +144,7 @@ void MEMV::DispatchTextPageKey(Key key) {
       break;
     }
     case Key::kCtrlHome:
-      GoToChapterName(MemvVars::ContentsChapterName, true);
+      GoToChapterName(container::kContentsChapterName, true);
       if (pageResult_ == page_action::kOpen) pageResult_ = page_action::kOpenContents;
       break;
     case Key::kCtrlPgDn:
@@ -165,12 +166,12 @@ void MEMV::DispatchTextPageKey(Key key) {
 }
 
 std::uint16_t MEMV::RunPage() {
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = page_.Current().chapter;
   // A chapter opened for a script: printed, or only loaded; either way straight back.
   if (const LoadPurpose purpose = page_.Purpose(); purpose != LoadPurpose::kShow) {
     if (c.type != ChapterType::kScript && page_.ForceDisplay()) {
       dialogs_.memvMore.PushCursor();
-      virtual_.ShowVirtualScreen();
+      virtual_.ShowVirtualScreen(page_.Current());
       dialogs_.memvMore.PopCursor();
     }
     if (purpose == LoadPurpose::kPrint) PrintChapterOnScreen();
@@ -186,7 +187,7 @@ std::uint16_t MEMV::RunPage() {
       for (;;) {
         pageResult_ = page_action::kNone;
         dialogs_.memvMore.PushCursor();
-        virtual_.ShowVirtualScreen();
+        virtual_.ShowVirtualScreen(page_.Current());
         dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         RememberReadingPlace();
@@ -206,7 +207,7 @@ std::uint16_t MEMV::RunPage() {
       do {
         pageResult_ = page_action::kNone;
         dialogs_.memvMore.PushCursor();
-        virtual_.ShowVirtualScreen();
+        virtual_.ShowVirtualScreen(page_.Current());
         dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         const Key key = ReadPageKey();

@@ -13,7 +13,7 @@
 #include "platform/core/pc.h"
 #include "viewer/find/text_search.h"
 #include "viewer/lists/found_rows.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 

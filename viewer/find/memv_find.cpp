@@ -45,10 +45,10 @@ struct BodyToScan {
 
 }  // namespace
 
-MemvFind::MemvFind(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+MemvFind::MemvFind(platform::Pc& machine, const MemvPage& page, Screen& screen, Dialogs& dialogs,
                    Ticker& ticker, MemvLists& lists, MemvDocument& document)
     : machine_(machine),
-      vars_(vars),
+      page_(page),
       screen_(screen),
       dialogs_(dialogs),
       ticker_(ticker),
@@ -92,7 +92,7 @@ bool MemvFind::AskText() {
 }
 
 SearchStyle MemvFind::ChapterStyle() const {
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = page_.Current().chapter;
   return SearchStyle{static_cast<std::uint8_t>(c.linkOpen), static_cast<std::uint8_t>(c.linkClose),
                      c.showLinkMarkers != 0};
 }
@@ -110,7 +110,7 @@ std::vector<int> MemvFind::MatchColumns(const LineNode& node) const {
 }
 
 ChapterMatch MemvFind::FindBeforeInChapter(std::uint32_t line, int column) const {
-  const TextViewRecord& view = vars_.TextView;
+  const TextViewRecord& view = page_.Current().view;
   ChapterMatch last;
   if (folded_.empty()) return last;
   std::uint32_t number = 1;
@@ -126,7 +126,7 @@ ChapterMatch MemvFind::FindBeforeInChapter(std::uint32_t line, int column) const
 }
 
 ChapterMatch MemvFind::FindInChapter(std::uint32_t line, int column) const {
-  const TextViewRecord& view = vars_.TextView;
+  const TextViewRecord& view = page_.Current().view;
   const SearchStyle style = ChapterStyle();
   if (folded_.empty()) return {};
   std::uint32_t number = 1;

@@ -17,8 +17,9 @@
 #include "viewer/find/text_search.h"
 #include "viewer/input/ticker.h"
 #include "viewer/lists/memv_lists.h"
+#include "viewer/page/memv_page.h"
 #include "viewer/screen/screen.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
@@ -49,8 +50,8 @@ struct FoundChoice {
 
 class MemvFind {
  public:
-  MemvFind(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs, Ticker& ticker,
-           MemvLists& lists, MemvDocument& document);
+  MemvFind(platform::Pc& machine, const MemvPage& page, Screen& screen, Dialogs& dialogs,
+           Ticker& ticker, MemvLists& lists, MemvDocument& document);
   MemvFind(const MemvFind&) = delete;
   MemvFind& operator=(const MemvFind&) = delete;
 
@@ -93,7 +94,7 @@ class MemvFind {
   void RestoreScreen();
 
   platform::Pc& machine_;
-  MemvVars& vars_;
+  const MemvPage& page_;
   Screen& screen_;
   Dialogs& dialogs_;
   Ticker& ticker_;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 

@@ -25,14 +25,9 @@ constexpr std::string_view kBarText = "[Esc] \x1E \x18 \x19 \x1F [<\xC4\xD9]";
 
 }  // namespace
 
-MemvLists::MemvLists(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+MemvLists::MemvLists(platform::Pc& machine, Screen& screen, Dialogs& dialogs,
                      MemvDocument& document, MemvPage& page)
-    : machine_(machine),
-      vars_(vars),
-      screen_(screen),
-      dialogs_(dialogs),
-      document_(document),
-      page_(page) {}
+    : machine_(machine), screen_(screen), dialogs_(dialogs), document_(document), page_(page) {}
 
 void MemvLists::SaveScreen() {
   dialogs_.memvMore.PushCursor();

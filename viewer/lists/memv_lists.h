@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -17,27 +18,33 @@
 #include "viewer/page/memv_page.h"
 #include "viewer/screen/screen.h"
 #include "viewer/state/history.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
+// What the keyword index gave: whether a name was chosen (Enter) or not (Esc), and the chosen
+// name's chapter when the look-up found it.
+struct KeywordChoice {
+  bool chosen = false;
+  std::optional<LookedUpChapter> found;
+};
+
 class MemvLists {
  public:
-  MemvLists(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
-            MemvDocument& document, MemvPage& page);
+  MemvLists(platform::Pc& machine, Screen& screen, Dialogs& dialogs, MemvDocument& document,
+            MemvPage& page);
   MemvLists(const MemvLists&) = delete;
   MemvLists& operator=(const MemvLists&) = delete;
 
-  // The keyword index. Enter looks the marked name up silently: PendingChapter and `target`
-  // hold what FindChapter found, LastLookupFound whether it found it, and the result is TRUE
-  // whatever it found. Esc: `target` := 0, FALSE.
-  bool KeywordList(std::uint32_t& target);
+  // The keyword index. Enter looks the marked name up silently (the aliases of the chapter on
+  // screen apply): chosen, with what the look-up found. Esc: nothing chosen.
+  KeywordChoice KeywordList();
   // The history list, for a history of at least one entry. Enter on entry k: the history is
   // cut back to k entries, TRUE (going back then returns to that entry). Esc: FALSE, the
   // history unchanged.
   bool HistoryList(History& history);
-  // The information box of CurrentChapter. TRUE when the chapter names a note chapter and
-  // the reader answered "O"; the answer is also left in LastLookupFound.
+  // The information box of the chapter on screen. TRUE when the chapter names a note chapter and
+  // the reader answered "O".
   bool ChapterInfo();
   // The chapters a book-wide find found, in index order, under the title "Recherche": each
   // row the chapter's name, its number of matches and its first matching line, asked of
@@ -87,7 +94,6 @@ class MemvLists {
   void RestoreScreen();
 
   platform::Pc& machine_;
-  MemvVars& vars_;
   Screen& screen_;
   Dialogs& dialogs_;
   MemvDocument& document_;

@@ -27,9 +27,9 @@ constexpr std::uint8_t kWriteOnly = 1;
 constexpr std::uint8_t kFromEnd = 2;
 }  // namespace
 
-MemvPrint::MemvPrint(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+MemvPrint::MemvPrint(platform::Pc& machine, const MemvPage& page, Screen& screen, Dialogs& dialogs,
                      Error& error)
-    : machine_(machine), vars_(vars), screen_(screen), dialogs_(dialogs), error_(error) {}
+    : machine_(machine), page_(page), screen_(screen), dialogs_(dialogs), error_(error) {}
 
 void MemvPrint::SetDestination(std::string_view name, PrintChooser chooser) {
   destination_.Assign(name);
@@ -120,8 +120,8 @@ void MemvPrint::PrintChapter() {
 }
 
 void MemvPrint::SendJob(std::uint16_t handle) {
-  const ChapterDescriptor& chapter = vars_.CurrentChapter;
-  const TextViewRecord& view = vars_.TextView;
+  const ChapterDescriptor& chapter = page_.Current().chapter;
+  const TextViewRecord& view = page_.Current().view;
   const std::uint16_t linesPerPage = PrintLinesPerPage(chapter.pageLength);
   dialogs_.memvMore.OpenProgressWindow(kProgressTitle);
   dialogs_.fonction.FlushKeyboard();

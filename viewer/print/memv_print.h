@@ -11,8 +11,8 @@
 #include "platform/core/pc.h"
 #include "viewer/dialog/dialogs.h"
 #include "viewer/input/error.h"
+#include "viewer/page/memv_page.h"
 #include "viewer/screen/screen.h"
-#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
@@ -22,7 +22,8 @@ enum class PrintChooser : std::uint8_t { kBook, kReader };
 
 class MemvPrint {
  public:
-  MemvPrint(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs, Error& error);
+  MemvPrint(platform::Pc& machine, const MemvPage& page, Screen& screen, Dialogs& dialogs,
+            Error& error);
   MemvPrint(const MemvPrint&) = delete;
   MemvPrint& operator=(const MemvPrint&) = delete;
 
@@ -57,7 +58,7 @@ class MemvPrint {
   void SendJob(std::uint16_t handle);
 
   platform::Pc& machine_;
-  MemvVars& vars_;
+  const MemvPage& page_;
   Screen& screen_;
   Dialogs& dialogs_;
   Error& error_;
