@@ -36,6 +36,42 @@ void BM_RetracePollingSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_RetracePollingSecond);
 
+// A whole-screen copy that moves each of the 2,000 words inside a horizontal retrace, as the
+// viewer saves and restores the screen around its boxes: per cell, wait for the end of the
+// current retrace, then with interrupts off for the start of the next one.
+void BM_RetraceScreenCopyReadByRead(benchmark::State& state) {
+  Machine m(Settings());
+  for (auto _ : state) {
+    for (std::uint16_t cell = 0; cell < 2000; ++cell) {
+      while (m.In(0x3DA) & 0x01) {
+      }
+      m.Cli();
+      while (!(m.In(0x3DA) & 0x01)) {
+      }
+      m.PokeWord(0xB800, static_cast<std::uint16_t>(cell * 2), 0x0741);
+      m.Sti();
+    }
+  }
+  state.SetLabel("per copy");
+}
+BENCHMARK(BM_RetraceScreenCopyReadByRead)->Unit(benchmark::kMicrosecond);
+
+// The same copy with each wait said as one call (Pc::InUntil), as the viewer's copies are.
+void BM_RetraceScreenCopyInUntil(benchmark::State& state) {
+  Machine m(Settings());
+  for (auto _ : state) {
+    for (std::uint16_t cell = 0; cell < 2000; ++cell) {
+      m.InUntil(0x3DA, 0x01, 0x00);
+      m.Cli();
+      m.InUntil(0x3DA, 0x01, 0x01);
+      m.PokeWord(0xB800, static_cast<std::uint16_t>(cell * 2), 0x0741);
+      m.Sti();
+    }
+  }
+  state.SetLabel("per copy");
+}
+BENCHMARK(BM_RetraceScreenCopyInUntil)->Unit(benchmark::kMicrosecond);
+
 // One latched read of counter 0, as a timing library takes a time stamp.
 void BM_LatchAndReadCounter0(benchmark::State& state) {
   Machine m(Settings());

@@ -44,8 +44,8 @@ void BM_FindChapter10000(benchmark::State& state) {
   std::uint64_t lookups = 0;
   const std::uint64_t before = v.document.EntriesRead();
   for (auto _ : state) {
-    std::uint32_t position = 0;
-    benchmark::DoNotOptimize(v.document.FindChapter(Name(pick(random)), false, position));
+    benchmark::DoNotOptimize(
+        v.document.FindChapter(Name(pick(random)), false, v.page.Current().chapter));
     ++lookups;
   }
   state.counters["entries_per_lookup"] =
@@ -66,19 +66,19 @@ void BM_LoadChapter100000Lines(benchmark::State& state) {
   const std::string path = WriteBook(b, "long");
   Viewer v(64u * 1024 * 1024);
   v.document.OpenDocument(path);
-  std::uint32_t position = 0;
-  v.document.FindChapter("Long", false, position);
+  const viewer::LookedUpChapter chapter =
+      v.document.FindChapter("Long", false, v.page.Current().chapter)
+          .value_or(viewer::LookedUpChapter{});
   double heapPerLine = 0, hostPerLine = 0;
   for (auto _ : state) {
-    v.lectmr3.FreeText();
-    v.lectmr3.ResetText();
+    v.page.Current().ClearText();
     const std::size_t heapBefore = v.machine.dos().heap().Used();
-    v.document.LoadChapter(position);
+    v.document.LoadChapter(v.page.Current(), chapter);
     heapPerLine = static_cast<double>(v.machine.dos().heap().Used() - heapBefore) /
-                  static_cast<double>(v.vars.TextView.lineCount);
-    hostPerLine = static_cast<double>(v.lectmr3.TextHostBytes()) /
-                  static_cast<double>(v.vars.TextView.lineCount);
-    if (v.vars.TextView.lineCount != 100000) state.SkipWithError("lines missing");
+                  static_cast<double>(v.page.Current().view.lineCount);
+    hostPerLine = static_cast<double>(v.page.Current().view.lines.HostBytes()) /
+                  static_cast<double>(v.page.Current().view.lineCount);
+    if (v.page.Current().view.lineCount != 100000) state.SkipWithError("lines missing");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bodyBytes));
   state.counters["heap_bytes_per_line"] = heapPerLine;

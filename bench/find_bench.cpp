@@ -6,10 +6,12 @@
 // a colour change tell that the line cannot show the text), and as a link with a hidden
 // target (the worst case: every line is rendered and compared). Host time, document bytes
 // looked through per second, and the emulated time. The chapter find over a chapter of 4,000
-// lines, for a text on its last line.
+// lines, for a text on its last line. The rows of the list of what the book-wide find found:
+// the first window's, and every one of them.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -87,7 +89,7 @@ void FindInBook(benchmark::State& state, std::string_view text, Start start = St
   for (auto _ : state) {
     const viewer::BookMatches matches = v.finder.FindInBook();
     bytes += matches.bytesScanned;
-    found = matches.names.size();
+    found = matches.chapters.size();
     benchmark::DoNotOptimize(found);
   }
   const double n = static_cast<double>(state.iterations());
@@ -124,18 +126,59 @@ void BM_FindInBookNowhereEveryLineRendered10000(benchmark::State& state) {
 }
 BENCHMARK(BM_FindInBookNowhereEveryLineRendered10000)->Unit(benchmark::kMillisecond);
 
+// The "Recherche" list's rows: the matches and first matching line of each chapter it shows,
+// for the text every chapter holds (each body read and looked through to its end). The first
+// window's 15 rows, and every found chapter (what counting within the find would cost).
+void TallyFoundRows(benchmark::State& state, std::size_t rows) {
+  book::Book b;
+  for (int i = 1; i <= 10000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Chapitre%05d", i);
+    b.chapters.push_back(TextChapter(name, 40));
+  }
+  const std::string path = WriteBook(b, "rows");
+  marqelot_test::DocumentStack v(400 * 1024);
+  v.document.OpenDocument(path);
+  v.finder.SetText("CHAPITRE");
+  const viewer::BookMatches matches = v.finder.FindInBook();
+  const viewer::BodyQuery query = viewer::MakeBodyQuery(viewer::FoldText("CHAPITRE"));
+  const std::uint32_t count =
+      static_cast<std::uint32_t>(std::min<std::size_t>(rows, matches.chapters.size()));
+  std::uint64_t total = 0;
+  for (auto _ : state) {
+    viewer::BookResults results(v.machine.dos(), *v.document.Book().file, matches.chapters, query);
+    for (std::uint32_t i = 1; i <= count; ++i) total += results.Row(i, 45).matches;
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["rows"] = count;
+  state.counters["matches_per_row"] =
+      static_cast<double>(total) / static_cast<double>(state.iterations()) / count;
+  std::filesystem::remove(path);
+}
+
+void BM_FoundListFirstWindow10000(benchmark::State& state) {
+  TallyFoundRows(state, 15);
+}
+BENCHMARK(BM_FoundListFirstWindow10000)->Unit(benchmark::kMicrosecond);
+
+void BM_FoundListEveryRow10000(benchmark::State& state) {
+  TallyFoundRows(state, 10000);
+}
+BENCHMARK(BM_FoundListEveryRow10000)->Unit(benchmark::kMillisecond);
+
 void BM_FindInChapter4000(benchmark::State& state) {
   book::Book b;
   b.chapters.push_back(TextChapter("Long", 4000));
   const std::string path = WriteBook(b, "chapter");
   marqelot_test::DocumentStack v(4 * 1024 * 1024);
   v.document.OpenDocument(path);
-  std::uint32_t position = 0;
-  if (!v.document.FindChapter("Long", false, position)) {
+  const std::optional<viewer::LookedUpChapter> chapter =
+      v.document.FindChapter("Long", false, v.page.Current().chapter);
+  if (!chapter) {
     state.SkipWithError("no chapter Long");
     return;
   }
-  v.document.LoadChapter(position);
+  v.document.LoadChapter(v.page.Current(), *chapter);
   v.finder.SetText("Ligne 4000 ");
   std::uint32_t line = 0;
   for (auto _ : state) {

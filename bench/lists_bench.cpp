@@ -51,8 +51,7 @@ void RunKeywordList(benchmark::State& state, std::vector<std::uint8_t> scans) {
   for (auto _ : state) {
     for (std::uint8_t scan : scans) v.frontend.KeyAt(v.machine.Now(), {0x00, scan, 0});
     v.frontend.KeyAt(v.machine.Now(), {0x1B, 0x01, 0});
-    std::uint32_t target = 0;
-    benchmark::DoNotOptimize(v.lists.KeywordList(target));
+    benchmark::DoNotOptimize(v.lists.KeywordList());
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["document_bytes"] =

@@ -7,7 +7,8 @@
 # Then the first PgDn of a run, the PgDns after it and the first Ctrl+F, on a book of about
 # 32 MB whose first chapter has 400 lines, against `less` and `info` on the same text; with
 # BEFORE_BUILD_DIR (another build, an earlier version), its book too, in the same runs.
-# Last, a chapter of 4,000 lines printed to a file against `cat` of the same bytes to a file.
+# Last, a chapter of 4,000 lines printed to a file, to LPT1 plugged into a FIFO and to LPT1
+# plugged into `|cat > file`, each against `cat` of the same bytes to a file.
 #   bench/peers_bench.sh BUILD_DIR [RUNS [BEFORE_BUILD_DIR]]   (builds with -DMARQELOT_BENCH=ON)
 # Installs `less` and `info`/`texinfo` when missing (as root; otherwise says what to install).
 set -eu
@@ -73,11 +74,13 @@ echo "paging: book of $(wc -c < "$work/apres") bytes"
 "$build/bench/pty_peers" paging "$runs" "$work/grand.txt" "$work/grand.info" "$@"
 rm -f "$work"/apres "$work"/avant "$work"/grand.*
 
-# Printing: a chapter of 4,000 lines to a file.
+# Printing: a chapter of 4,000 lines to a file, to a device (a FIFO) and through a command.
 awk 'BEGIN {
   print "@chapter Sommaire\n|x\n@chapter Introduction\n\xe2\x89\xa1TIT Un long chapitre"
   for (i = 1; i <= 4000; i++) printf "|Ligne %05d\n", i
 }' > "$work/long.book"
 "$build/tools/book/marqelot-book" build "$work/long.book" -o "$work/long" \
   --viewer "$build/viewer/marqelot" >/dev/null
-"$build/bench/pty_peers" print "$runs" "$work/long" "$work"
+for to in file fifo command; do
+  "$build/bench/pty_peers" print "$runs" "$work/long" "$work" "$to"
+done

@@ -62,10 +62,11 @@ void PrintJobs(benchmark::State& state, int lines, Destination to) {
   settings.devices["LPT1"] = platform::DeviceConnection::Pipe("cat > '" + output.string() + "'");
   marqelot_test::DocumentStack v(16u * 1024 * 1024, settings);
   v.document.OpenDocument(bookPath);
-  std::uint32_t position = 0;
-  v.document.FindChapter("Long", false, position);
-  v.document.LoadChapter(position);
-  if (v.vars.TextView.lineCount != static_cast<std::uint32_t>(lines)) {
+  const viewer::LookedUpChapter chapter =
+      v.document.FindChapter("Long", false, v.page.Current().chapter)
+          .value_or(viewer::LookedUpChapter{});
+  v.document.LoadChapter(v.page.Current(), chapter);
+  if (v.page.Current().view.lineCount != static_cast<std::uint32_t>(lines)) {
     state.SkipWithError("lines missing");
   }
   const std::string destination = to == Destination::kFile ? platform::DosPathFor(output) : "LPT1";

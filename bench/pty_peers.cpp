@@ -13,18 +13,23 @@
 //     each until the last byte of its answer, for one or more builds of the same book;
 //   - print: a chapter printed to a file from the Enter on the file's name until the job has
 //     closed the file (inotify), against `cat` of the same bytes to a file from its fork to
-//     its exit.
+//     its exit; or printed to LPT1 from the "i" of "[I]mprimante", LPT1 plugged into a FIFO
+//     that `cat` copies to a file, or into `|cat > file`, until that `cat` has closed the
+//     file. With each, the write system calls the viewer made during the job (/proc/PID/io:
+//     the job's and the terminal's).
 // Figures are medians. bench/peers_bench.sh makes the texts and runs this.
 //   pty_peers compare RUNS BOOK TEXT INFO
 //   pty_peers growth RUNS BOOK...
 //   pty_peers idle SECONDS BOOK TEXT
 //   pty_peers paging RUNS TEXT INFO BOOK...
-//   pty_peers print RUNS BOOK FOLDER        (the book opens on a chapter whose first line
+//   pty_peers print RUNS BOOK FOLDER [file|fifo|command]
+//                                           (the book opens on a chapter whose first line
 //                                            starts "Ligne 00001"; the files go to FOLDER)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -399,28 +404,63 @@ int Idle(int seconds, const std::string& book, const std::string& text) {
   return 0;
 }
 
-// The time from the Enter on the file's name to the job's close of the file.
-double PrintJobMs(const std::string& book, const std::string& folder) {
+enum class PrintRoute { kFile, kFifo, kCommand };
+
+// The write system calls `pid` has made so far, -1 when they cannot be read.
+long long WriteCalls(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string key; io >> key;) {
+    long long value = 0;
+    io >> value;
+    if (key == "syscw:") return value;
+  }
+  return -1;
+}
+
+struct PrintRun {
+  double ms = 0;
+  long long writes = 0;
+};
+
+// The time from the key that starts the job (Enter on the file's name, or the "i" of the
+// printer) to the close of SORTIE.TXT, by the job or by the `cat` behind the port.
+PrintRun PrintJob(const std::string& book, const std::string& folder, PrintRoute route) {
   const std::string file = folder + "/SORTIE.TXT";
   std::remove(file.c_str());
   PtyProgram p({book});
   p.WaitFor("Ligne 00001", 0);
-  p.Drain(1000);    // the pause after a chapter's opening empties the keyboard
+  p.Drain(1000);  // the pause after a chapter's opening empties the keyboard
+  pid_t reader = -1;
+  if (route == PrintRoute::kFifo) {
+    // The FIFO's reader, started well before the job, waits in its open for the job's.
+    reader = fork();
+    if (reader == 0) {
+      const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || dup2(out, 1) < 0) _exit(127);
+      const std::string fifo = folder + "/lpt1.fifo";
+      execlp("cat", "cat", fifo.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
   p.Send("\x1bp");  // Alt+P
   p.WaitFor("[D]isque", 0);
   p.Drain(kQuietMs);
-  p.Send("d");
-  p.Drain(kQuietMs);
-  p.Send("SORTIE.TXT");
-  p.Drain(kQuietMs);
+  if (route == PrintRoute::kFile) {
+    p.Send("d");
+    p.Drain(kQuietMs);
+    p.Send("SORTIE.TXT");
+    p.Drain(kQuietMs);
+  }
   const int watch = inotify_init1(IN_CLOEXEC);
   if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE) < 0) {
     std::perror("inotify");
     std::exit(1);
   }
+  const long long writes_before = WriteCalls(p.pid());
   const auto sent = Clock::now();
-  p.Send("\r");
-  for (;;) {
+  p.Send(route == PrintRoute::kFile ? "\r" : "i");
+  PrintRun run;
+  for (bool closed = false; !closed;) {
     pollfd fd{watch, POLLIN, 0};
     if (poll(&fd, 1, 20000) <= 0) {
       std::fprintf(stderr, "the print job did not end\n");
@@ -428,16 +468,19 @@ double PrintJobMs(const std::string& book, const std::string& folder) {
     }
     alignas(inotify_event) char buffer[4096];
     const ssize_t n = read(watch, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < n;) {
+    for (ssize_t at = 0; at < n && !closed;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       if (event->len > 0 && std::string_view(event->name) == "SORTIE.TXT") {
-        const double ms = Ms(Clock::now() - sent);
-        close(watch);
-        return ms;
+        run.ms = Ms(Clock::now() - sent);
+        closed = true;
       }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
+  run.writes = WriteCalls(p.pid()) - writes_before;
+  close(watch);
+  if (reader > 0) waitpid(reader, nullptr, 0);
+  return run;
 }
 
 // `cat` of the job's bytes to another file, from its fork to its exit.
@@ -461,24 +504,47 @@ double CatMs(const std::string& folder) {
   return ms;
 }
 
-int Print(int runs, const std::string& book, const std::string& folder) {
+int Print(int runs, const std::string& book, const std::string& folder, std::string_view to) {
   // The viewer names the file as DOS does, from its current directory.
   if (chdir(folder.c_str()) != 0) {
     std::perror(folder.c_str());
     return 1;
   }
-  std::vector<double> job, cat;
+  PrintRoute route = PrintRoute::kFile;
+  std::string where = "a file";
+  if (to == "fifo") {
+    route = PrintRoute::kFifo;
+    const std::string fifo = folder + "/lpt1.fifo";
+    std::remove(fifo.c_str());
+    if (mkfifo(fifo.c_str(), 0600) != 0) {
+      std::perror(fifo.c_str());
+      return 1;
+    }
+    setenv("MARQELOT_LPT1", fifo.c_str(), 1);
+    where = "LPT1, a FIFO that cat copies to a file";
+  } else if (to == "command") {
+    route = PrintRoute::kCommand;
+    setenv("MARQELOT_LPT1", ("|cat > '" + folder + "/SORTIE.TXT'").c_str(), 1);
+    where = "LPT1, |cat > file";
+  } else if (to != "file") {
+    std::fprintf(stderr, "print to file, fifo or command\n");
+    return 2;
+  }
+  std::vector<double> job, cat, writes;
   for (int i = 0; i < runs; ++i) {
-    job.push_back(PrintJobMs(book, folder));
+    const PrintRun run = PrintJob(book, folder, route);
+    job.push_back(run.ms);
+    writes.push_back(static_cast<double>(run.writes));
     cat.push_back(CatMs(folder));
   }
   std::ifstream printed(folder + "/SORTIE.TXT", std::ios::binary | std::ios::ate);
   const double vj = Median(job), vc = Median(cat);
-  std::printf("print to a file (%lld bytes), medians of %d interleaved runs:\n",
+  std::printf("print to %s (%lld bytes), medians of %d interleaved runs:\n", where.c_str(),
               static_cast<long long>(printed.tellg()), runs);
-  std::printf(
-      "  marqelot, Enter to the file closed %7.3f ms   cat to a file %7.3f ms   ratio %.2f\n", vj,
-      vc, vj / vc);
+  std::printf("  marqelot, key to the file closed %7.3f ms   cat to a file %7.3f ms   ratio %.2f\n",
+              vj, vc, vj / vc);
+  std::printf("  write calls of the viewer during the job (the port's and the terminal's): %.0f\n",
+              Median(writes));
   return 0;
 }
 
@@ -495,13 +561,13 @@ int main(int argc, char** argv) {
     return Idle(std::atoi(args[1].c_str()), args[2], args[3]);
   if (args.size() >= 5 && args[0] == "paging")
     return Pages(std::atoi(args[1].c_str()), args[2], args[3], {args.begin() + 4, args.end()});
-  if (args.size() == 4 && args[0] == "print")
-    return Print(std::atoi(args[1].c_str()), args[2], args[3]);
+  if ((args.size() == 4 || args.size() == 5) && args[0] == "print")
+    return Print(std::atoi(args[1].c_str()), args[2], args[3], args.size() == 5 ? args[4] : "file");
   std::fprintf(stderr,
                "usage: pty_peers compare RUNS BOOK TEXT INFO\n"
                "       pty_peers growth RUNS BOOK...\n"
                "       pty_peers idle SECONDS BOOK TEXT\n"
                "       pty_peers paging RUNS TEXT INFO BOOK...\n"
-               "       pty_peers print RUNS BOOK FOLDER\n");
+               "       pty_peers print RUNS BOOK FOLDER [file|fifo|command]\n");
   return 2;
 }

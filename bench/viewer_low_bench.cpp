@@ -51,8 +51,8 @@ void BM_UnknownNameBox(benchmark::State& state) {
     const platform::Time start = stack.machine.Now();
     // The box drops keys typed before it stands: Enter comes after the first copy.
     stack.frontend.KeyAt(start + platform::Milliseconds(150), platform::keys::kEnter);
-    std::uint32_t position = 0;
-    benchmark::DoNotOptimize(stack.document.FindChapter("absent", true, position));
+    benchmark::DoNotOptimize(
+        stack.document.FindChapter("absent", true, stack.page.Current().chapter));
     emulated += stack.machine.Now() - start;
   }
   state.counters["emulated_ms"] =

@@ -193,7 +193,7 @@ constexpr ChapterType ChapterTypeOf(std::uint8_t stored) {
 // Every field of a ChapterEntry, in the order of its 66 bytes, one row each:
 //   FIELD(member, offset, size, descriptor type, lowest, highest, source default)
 // - offset and size: where the field lies in the entry, little-endian;
-// - descriptor type: how the viewer's ChapterDescriptor keeps it (viewer/state/memv_vars.h);
+// - descriptor type: how the viewer's ChapterDescriptor keeps it (viewer/state/page_view.h);
 // - lowest and highest: the values a book source may give it (marqelot-book checks them);
 // - source default: what a chapter gets when neither its source nor @book sets it.
 // KEPT_APART rows are not part of the descriptor: the look-up hands the body position over on

@@ -134,23 +134,22 @@ void DocumentRunner::RunViewer(std::span<const std::string_view> names) {
     // only loaded, which is where the bytes are read.
     bool shown = false;
     for (const std::string_view name : names) {
-      std::uint32_t position = 0;
-      if (!v.document.FindChapter(name, false, position)) continue;
+      const std::optional<viewer::LookedUpChapter> found =
+          v.document.FindChapter(name, false, v.page.Current().chapter);
+      if (!found) continue;
       // A note keeps the page's chain for its caller, who saved it; this caller keeps none.
-      v.lectmr3.FreeText();
-      v.lectmr3.ResetText();
+      v.page.Current().ClearText();
       if (!shown) {
-        v.document.ShowChapter(position);
+        v.document.ShowChapter(v.page.Current(), *found);
         shown = true;
       } else {
-        v.document.LoadChapter(position);
+        v.document.LoadChapter(v.page.Current(), *found);
       }
     }
-    std::uint32_t position = 0;
     v.document.FindChapter(
         "\x01"
         "absent",
-        box_ == AbsentNameBox::kShow, position);
+        box_ == AbsentNameBox::kShow, v.page.Current().chapter);
   } catch (const platform::ProgramExit&) {
     // A fatal screen ends the program: a normal end for a damaged book.
   } catch (const platform::HeadlessStall&) {

@@ -46,7 +46,9 @@ class Bios {
 
   // The segment of text memory for the current mode: B000h in mode 7, B800h otherwise.
   std::uint16_t TextSegment() const;
-  // How many more keys the type-ahead buffer can hold (15 when it is empty).
+  // The keys the type-ahead buffer holds when full (one of its 16 slots stays free).
+  static constexpr int kTypeAheadKeys = 15;
+  // How many more keys the type-ahead buffer can hold (kTypeAheadKeys when it is empty).
   int TypeAheadRoom();
 
  private:

@@ -76,7 +76,7 @@ std::uint16_t Bios::BufferTail() {
 int Bios::TypeAheadRoom() {
   const int head = Slot(BufferHead()), tail = Slot(BufferTail());
   const int held = (tail - head + 16) % 16;
-  return 15 - held;
+  return kTypeAheadKeys - held;
 }
 
 bool Bios::StoreKey(std::uint16_t word, std::uint8_t flags) {
@@ -124,6 +124,7 @@ void Bios::HandleCtrlBreak() {
 [[gnu::hot]] std::optional<Bios::BufferedKey> Bios::PollKey(bool enhanced) {
   machine_.frontend().PollInput(machine_);
   machine_.Spend(cost::kBiosKeyboardService);  // lets IRQ 1 store what just arrived
+  machine_.UntypablePolled();
   for (;;) {
     const std::uint16_t head = BufferHead();
     if (head == BufferTail()) return std::nullopt;
@@ -149,6 +150,7 @@ void Bios::HandleCtrlBreak() {
         machine_.InputPolled(key.has_value());
         if (key) {
           RemoveHeadKey();
+          machine_.ForgetUntypable();  // the program has read on past it
           regs.ax = key->word;
           SetBda8(bda::kShiftFlags, key->flags);
           return;

@@ -142,9 +142,11 @@ void MouseDriver::HandleEvent(const MouseEvent& event) {
     case MouseEvent::Kind::kPress:
       held_ |= button;
       latched_ |= button;
+      machine_.ForgetUntypable();  // the reader has moved on to the mouse
       break;
     case MouseEvent::Kind::kRelease:
       held_ = 0;
+      machine_.ForgetUntypable();
       break;
   }
   event_arrived_ = true;

@@ -1,6 +1,6 @@
 // Input as the frontends deliver it to the machine: keys already decoded to the BIOS's
-// (character, scan code) pair with the shift flags that go with them, and mouse events in
-// text cells.
+// (character, scan code) pair with the shift flags that go with them, mouse events in text
+// cells, and the characters typed on the host that no PC key types.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,16 @@ struct KeyStroke {
 // it into int 1Bh and an empty key instead of buffering it.
 inline constexpr std::uint8_t kBreakScan = 0x46;
 inline constexpr KeyStroke kCtrlBreak{0x00, kBreakScan, shift::kCtrl};
+
+// A character typed on the host that the PC cannot take: code page 437 lacks it, or holds it
+// only as a glyph of its control range, whose codes a program reads as control keys (the
+// glyph of 19h is an arrow, the key of 19h is Ctrl+Y). No key of a PC types it, so it has no
+// place in the keyboard's buffer; the machine keeps it apart for a program that asks
+// (Pc::TakeUntypableCharacter).
+struct UntypableCharacter {
+  char32_t code_point = 0;
+  friend bool operator==(const UntypableCharacter&, const UntypableCharacter&) = default;
+};
 
 // Mouse button bits, as the driver reports them.
 namespace button {

@@ -46,6 +46,44 @@ std::uint8_t Machine::In(std::uint16_t port) {
   return value;
 }
 
+[[gnu::hot]] std::uint8_t Machine::MakeRead(std::uint16_t port) {
+  const bool follows_last_read =
+      poll_.port == port && poll_.at == call_.clock.Now() && poll_.calls == call_.calls;
+  Spend(cost::kPortAccess);
+  const std::uint8_t value = ports_.Read(port);
+  NoteRead(port, value, follows_last_read);
+  return value;
+}
+
+[[gnu::hot]] PortPoll Machine::InUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t state) {
+  empty_polls_ = 0;
+  const bool skip = settings_.skip_unchanged_polls;
+  PortPoll poll;
+  for (;;) {
+    if (skip) {
+      // The next read is at now + cost; the search goes no further than the next event or
+      // the pacing point, where the reads are made again.
+      const Time now = call_.clock.Now();
+      const Time limit = std::min(call_.clock.NextEventTime(kNever),
+                                  now + (kCallsPerPace - call_.since_pace) * cost::kPortAccess);
+      const Time first = ports_.FirstReadGiving(port, now + cost::kPortAccess, limit, mask, state);
+      const std::int64_t skipped = QuietCalls(cost::kPortAccess, first);
+      PassQuietCalls(skipped, cost::kPortAccess);
+      poll.reads += skipped;
+    }
+    poll.value = MakeRead(port);
+    ++poll.reads;
+    if ((poll.value & mask) == state) return poll;
+    if (skip) {
+      // A port that cannot say when it gives the state may say how long its value holds.
+      const std::int64_t unchanged =
+          QuietCalls(cost::kPortAccess, ports_.ReadStableUntil(port, call_.clock.Now()));
+      PassQuietCalls(unchanged, cost::kPortAccess);
+      poll.reads += unchanged;
+    }
+  }
+}
+
 std::int64_t Machine::UnchangedPolls(std::uint16_t port) const {
   if (poll_.reads < kReadsBeforeSkip) return 0;
   // A poll sees the value of the last read if it ends before the port's next change (and
@@ -148,6 +186,17 @@ std::uint16_t Machine::PeekWord(std::uint16_t segment, std::uint16_t offset) {
 void Machine::PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
   Spend(cost::kMemoryAccess);
   memory_.Write16(segment, offset, value);
+}
+
+[[gnu::hot]] std::optional<char32_t> Machine::TakeUntypableCharacter() {
+  frontend_->PollInput(*this);
+  Spend(cost::kBiosKeyboardService);
+  const std::optional<char32_t> taken = untypable_;
+  untypable_.reset();
+  // Only a find counts as a poll: the keyboard poll that comes with each ask counts the
+  // empty ones, and the wait it leads to is the one that the character ends.
+  if (taken) InputPolled(true);
+  return taken;
 }
 
 [[gnu::hot]] void Machine::InputPolled(bool found) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ class Machine final : public Pc, public InstructionBoundary {
   // read by read. Pacing still runs every kCallsPerPace calls, skipped reads counted. (A loop
   // that counted its passes would count fewer; it is the one thing that can tell.)
   std::uint8_t In(std::uint16_t port) override;
+  // The reads that the port's device foresees cannot give the state are charged and not made,
+  // as long as they run no event, reach no pacing point and meet no waiting interrupt; the
+  // others are made as In makes them.
+  PortPoll InUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t state) override;
   void Out(std::uint16_t port, std::uint8_t value) override;
   void Int(std::uint8_t number, Regs& regs) override;
   void Cli() override;
@@ -80,6 +85,7 @@ class Machine final : public Pc, public InstructionBoundary {
   // pacing changes or the machine is reset.
   void RestUntilInput() override { resting_ = true; }
   bool resting() const { return resting_; }
+  std::optional<char32_t> TakeUntypableCharacter() override;
   std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) override;
   void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override;
   std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset) override;
@@ -155,6 +161,19 @@ class Machine final : public Pc, public InstructionBoundary {
   // its destination) makes exactly this many.
   static constexpr int kEmptyPollsBeforeWait = 32;
 
+  // A character typed that the PC cannot take, handed over by the frontend's key queue once
+  // the keys before it are read. ForgetUntypable drops it (a key typed after it was read, a
+  // mouse button, the keyboard emptied). A newer one waits while the one held has not met a
+  // keyboard poll (UntypablePolled, from the BIOS), so that a program that asks after each
+  // poll gets every one; it takes the place of one the program polled past without taking.
+  void HoldUntypable(char32_t code_point) {
+    untypable_ = code_point;
+    untypable_polled_ = false;
+  }
+  void ForgetUntypable() { untypable_.reset(); }
+  void UntypablePolled() { untypable_polled_ = untypable_.has_value(); }
+  bool UntypableAwaitsAPoll() const { return untypable_ && !untypable_polled_; }
+
   // The pacing of the program that runs now (DOS's exec changes it for a child's run).
   platform::Pacing pacing() const { return pacing_; }
   void SetPacing(platform::Pacing pacing) {
@@ -188,6 +207,8 @@ class Machine final : public Pc, public InstructionBoundary {
   // The reads of `port` that the polling loop in progress may skip; 0 when none is running.
   std::int64_t UnchangedPolls(std::uint16_t port) const;
   void NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last_read);
+  // One read of `port` as In makes it (charged, interrupts let in, the run of reads noted).
+  std::uint8_t MakeRead(std::uint16_t port);
 
   // The run of identical reads that ended with the last In.
   struct PollRun {
@@ -222,7 +243,9 @@ class Machine final : public Pc, public InstructionBoundary {
   platform::Pacing pacing_;
   int empty_polls_ = 0;
   Time last_empty_poll_ = 0;
-  bool resting_ = false;  // RestUntilInput, until a poll finds input
+  bool resting_ = false;               // RestUntilInput, until a poll finds input
+  std::optional<char32_t> untypable_;  // HoldUntypable, until taken or forgotten
+  bool untypable_polled_ = false;      // a keyboard poll has come since it was held
   PollRun poll_;
   NullFrontend null_frontend_;
   platform::Frontend* frontend_ = &null_frontend_;

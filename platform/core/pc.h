@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/core/processor.h"
@@ -25,10 +26,23 @@ struct ProgramExit {
   std::uint8_t kind = 0;  // 0 normal, 1 Ctrl-C, 2 critical-error abort, 3 stay resident
 };
 
+// How a loop that read a port until it saw a state ended: the value of its last read, and how
+// many reads it made.
+struct PortPoll {
+  std::uint8_t value = 0;
+  std::int64_t reads = 0;
+  friend bool operator==(const PortPoll&, const PortPoll&) = default;
+};
+
 class Pc {
  public:
   // IN: the byte that the device decoding `port` answers (FFh when none does).
   virtual std::uint8_t In(std::uint16_t port) = 0;
+  // The loop `do value = In(port); while ((value & mask) != state);` as one call, the same read
+  // for read: each read charged as an IN, interrupts let in and pacing run after the reads
+  // where the loop's would, the clock left where the loop leaves it. A program's wait for a
+  // status bit (a retrace) says it this way so that the machine need not make every read.
+  virtual PortPoll InUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t state) = 0;
   // OUT: `value` to the device decoding `port` (lost when none does).
   virtual void Out(std::uint16_t port, std::uint8_t value) = 0;
   // INT n: calls the handler that vector n holds, with IF cleared as the INT instruction does
@@ -48,6 +62,15 @@ class Pc {
   // when it wakes, so that every emulated figure is what waking at each one would have given.
   // It costs no emulated time: it is no instruction, only a word to the host about the wait.
   virtual void RestUntilInput() = 0;
+  // The character typed on the host that the PC cannot take (UntypableCharacter), as a code
+  // point, taken once; none when there is none. The keyboard's buffer holds no trace of it, as
+  // on a PC; it waits here in its place among the keys: it comes once the keys typed before
+  // it have been read, and goes, untaken, when a key is read from the buffer, a mouse button
+  // is pressed or released, DOS empties the keyboard, or a newer one comes after a keyboard
+  // poll that did not take it. So a key reader that asks after each keyboard poll, before it
+  // reads the key the poll found, meets every one in its place. Its coming ends a wait for
+  // input as a key's does; finding it ends a rest. It costs a BIOS keyboard service.
+  virtual std::optional<char32_t> TakeUntypableCharacter() = 0;
   // Memory at fixed PC addresses (text memory, BIOS data, vector table).
   virtual std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) = 0;
   virtual void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) = 0;

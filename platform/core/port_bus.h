@@ -23,6 +23,14 @@ class PortDevice {
   // changes it). A port whose reads have effects, or that the device cannot foresee, answers
   // `now`. The machine uses it to let a polling loop skip the reads that would see no change.
   virtual Time ReadStableUntil(std::uint16_t /*port*/, Time now) { return now; }
+  // For such a port: the first time in [from, limit) at which a read may give `state` under
+  // `mask`, if no port is written and no event runs in between; `limit` when none may. A
+  // device that cannot foresee the port answers `from`. The machine uses it to let a loop that
+  // waits for a state (Pc::InUntil) skip the reads that could not see it.
+  virtual Time FirstReadGiving(std::uint16_t /*port*/, Time from, Time /*limit*/,
+                               std::uint8_t /*mask*/, std::uint8_t /*state*/) {
+    return from;
+  }
 };
 
 class PortBus {
@@ -46,6 +54,12 @@ class PortBus {
   Time ReadStableUntil(std::uint16_t port, Time now) const {
     PortDevice* device = DeviceAt(port);
     return device ? device->ReadStableUntil(port, now) : kNever;  // the floating bus holds FFh
+  }
+  Time FirstReadGiving(std::uint16_t port, Time from, Time limit, std::uint8_t mask,
+                       std::uint8_t state) const {
+    if (PortDevice* device = DeviceAt(port))
+      return device->FirstReadGiving(port, from, limit, mask, state);
+    return (0xFF & mask) == state ? from : limit;
   }
   void Write(std::uint16_t port, std::uint8_t value) const {
     if (PortDevice* device = DeviceAt(port)) device->WritePort(port, value);

@@ -1,7 +1,10 @@
 #include "platform/core/staged_state.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,8 +36,9 @@ struct StagedSlot {
 StagedSlot g_slots[kStagedStateSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers read it");
 
-// The gathered writes of one file, for a handler; `owner` 0 while nothing is staged or while
-// the other fields change.
+// The gathered writes of one file or port job, for a handler; `owner` 0 while nothing is
+// staged or while the other fields change. `offset` is -1 for a port, whose bytes go at the
+// descriptor's own place.
 struct StagedOutput {
   std::atomic<std::uint64_t> owner{0};
   int fd = -1;
@@ -42,9 +46,79 @@ struct StagedOutput {
   const std::uint8_t* bytes = nullptr;
   std::atomic<std::size_t> length{0};
 };
-StagedOutput g_output;
+StagedOutput g_file_output;
+StagedOutput g_port_output;
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "signal handlers read it");
 static_assert(std::atomic<std::size_t>::is_always_lock_free, "signal handlers read it");
+
+void Stage(StagedOutput& into, std::uint64_t owner, int fd, std::int64_t offset,
+           const std::uint8_t* bytes, std::size_t length) {
+  if (into.owner.load() == owner && into.fd == fd && into.offset == offset && into.bytes == bytes) {
+    into.length.store(length);
+    return;
+  }
+  into.owner.store(0);
+  into.fd = fd;
+  into.offset = offset;
+  into.bytes = bytes;
+  into.length.store(length);
+  into.owner.store(owner);
+}
+
+void Unstage(StagedOutput& from, std::uint64_t owner) {
+  std::uint64_t staged = owner;
+  from.owner.compare_exchange_strong(staged, 0);
+}
+
+void WriteFileRun(const StagedOutput& run) {
+  const std::uint8_t* bytes = run.bytes;
+  std::size_t left = run.length.load();
+  ::off_t at = static_cast<::off_t>(run.offset);
+  while (left > 0) {
+    const ::ssize_t n = ::pwrite(run.fd, bytes, left, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes += n;
+    left -= static_cast<std::size_t>(n);
+    at += n;
+  }
+}
+
+int MillisecondsSince(const timespec& start) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 +
+                          (now.tv_nsec - start.tv_nsec) / 1'000'000);
+}
+
+void WritePortRun(const StagedOutput& run) {
+  // A reader that has gone would raise SIGPIPE and end the process by it instead of the signal
+  // being handled: ignored meanwhile, which also discards the one raised.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction previous {};
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  const std::uint8_t* bytes = run.bytes;
+  std::size_t left = run.length.load();
+  while (left > 0) {
+    const ::ssize_t n = ::write(run.fd, bytes, left);
+    if (n > 0) {
+      bytes += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+    const int wait_ms = kStagedPortWaitMs - MillisecondsSince(start);
+    if (wait_ms <= 0) break;
+    pollfd ready{run.fd, POLLOUT, 0};
+    ::poll(&ready, 1, wait_ms);
+  }
+  ::sigaction(SIGPIPE, &previous, nullptr);
+}
 
 int CreatePrivateFile(const char* file) {
   return ::open(file, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
@@ -115,38 +189,25 @@ void WriteStagedState() {
 
 void StageFileOutput(std::uint64_t owner, int fd, std::int64_t offset, const std::uint8_t* bytes,
                      std::size_t length) {
-  if (g_output.owner.load() == owner && g_output.fd == fd && g_output.offset == offset &&
-      g_output.bytes == bytes) {
-    g_output.length.store(length);
-    return;
-  }
-  g_output.owner.store(0);
-  g_output.fd = fd;
-  g_output.offset = offset;
-  g_output.bytes = bytes;
-  g_output.length.store(length);
-  g_output.owner.store(owner);
+  Stage(g_file_output, owner, fd, offset, bytes, length);
 }
 
 void UnstageFileOutput(std::uint64_t owner) {
-  std::uint64_t staged = owner;
-  g_output.owner.compare_exchange_strong(staged, 0);
+  Unstage(g_file_output, owner);
+}
+
+void StagePortOutput(std::uint64_t owner, int fd, const std::uint8_t* bytes, std::size_t length) {
+  Stage(g_port_output, owner, fd, -1, bytes, length);
+}
+
+void UnstagePortOutput(std::uint64_t owner) {
+  Unstage(g_port_output, owner);
 }
 
 void WriteStagedOutput() {
-  if (g_output.owner.exchange(0) == 0) return;
   const int saved_errno = errno;
-  const std::uint8_t* bytes = g_output.bytes;
-  std::size_t left = g_output.length.load();
-  ::off_t at = static_cast<::off_t>(g_output.offset);
-  while (left > 0) {
-    const ::ssize_t n = ::pwrite(g_output.fd, bytes, left, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes += n;
-    left -= static_cast<std::size_t>(n);
-    at += n;
-  }
+  if (g_file_output.owner.exchange(0) != 0) WriteFileRun(g_file_output);
+  if (g_port_output.owner.exchange(0) != 0) WritePortRun(g_port_output);
   errno = saved_errno;
 }
 

@@ -4,9 +4,9 @@
 // (the temporary and the state file) out here, in fixed buffers, and the terminal frontend's
 // handlers write them as the process ends: open, write, close and rename, nothing else.
 //
-// This is process-wide state (the reading place's write, and below, a file's gathered writes),
-// as the terminal's restore (terminal/terminal_restore.h) and the child groups
-// (host/child_groups.h) are: a signal handler can reach nothing else. It holds one write
+// This is process-wide state (the reading place's write, and below, a file's and a port's
+// gathered writes), as the terminal's restore (terminal/terminal_restore.h) and the child
+// groups (host/child_groups.h) are: a signal handler can reach nothing else. It holds one write
 // in each slot, that of the HostState that staged last there: slot 0 for the state kept with
 // the book, slot 1 for the one kept for the user (a process runs one program's states; a test
 // that builds several machines only ever gets the last one's on a signal). Two buffers take
@@ -49,7 +49,18 @@ void StageFileOutput(std::uint64_t owner, int fd, std::int64_t offset, const std
                      std::size_t length);
 // Forgets the staged run if `owner` staged it (sent, or going).
 void UnstageFileOutput(std::uint64_t owner);
-// Writes the staged run, if any, and forgets it. Async-signal-safe.
+// A job's bytes for a printer or serial port that it has gathered and not sent yet
+// (host/device_job.h) are staged beside them: `length` bytes at `bytes`, for `fd` (a device
+// or the pipe to a print command), written at the descriptor's own place, on the same terms as
+// StageFileOutput. One run, that of the job that staged last.
+void StagePortOutput(std::uint64_t owner, int fd, const std::uint8_t* bytes, std::size_t length);
+// Forgets the staged port run if `owner` staged it.
+void UnstagePortOutput(std::uint64_t owner);
+
+// Writes the staged runs, the file's and the port's, if any, and forgets them. The port's
+// descriptor is non-blocking: what it does not take within kStagedPortWaitMs is lost, and so
+// is what a reader that has gone cannot take (it raises no SIGPIPE). Async-signal-safe.
 void WriteStagedOutput();
+inline constexpr int kStagedPortWaitMs = 100;
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/devices/vga.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -23,102 +25,27 @@ Rgb6 EgaColour(int i) {
   return Rgb6{level(2, 5), level(1, 4), level(0, 3)};
 }
 
-// The dot the raster is at, at time t, and the first picosecond of dot d: exact inverses.
-// Whole periods hold whole dots, so each splits into its whole part and a remainder whose
-// product stays within 64 bits (a status read is the hottest port of a polling loop).
-[[gnu::always_inline]] inline std::int64_t DotAt(const Raster& r, Time t) {
-  return t / r.period * r.dots_per_period + t % r.period * r.dots_per_period / r.period;
-}
-[[gnu::always_inline]] inline Time DotTime(const Raster& r, std::int64_t d) {
-  return d / r.dots_per_period * r.period +
-         (d % r.dots_per_period * r.period + r.dots_per_period - 1) / r.dots_per_period;
-}
-
 }  // namespace
-
-const Raster& RasterOf(VideoAdapter adapter) {
-  switch (adapter) {
-    case VideoAdapter::kEga:
-      return kEgaRaster;
-    case VideoAdapter::kCga:
-      return kCgaRaster;
-    case VideoAdapter::kMda:
-      return kMdaRaster;
-    case VideoAdapter::kVga:
-      break;
-  }
-  return kVgaRaster;
-}
-
-namespace {
-
-// The span at t on the raster `r`. Inlined where `r` is an adapter's own raster, every divisor
-// is a constant and each division a multiplication: a polling loop makes this the hottest
-// arithmetic of a screen copy that waits for a retrace at every cell.
-[[gnu::always_inline]] inline StatusSpan SpanOn(const Raster& r, Time t) {
-  const std::int64_t dots = DotAt(r, t);
-  const std::int64_t in_frame = dots % r.DotsPerFrame();
-  const std::int64_t line = in_frame / r.DotsPerLine();
-  const std::int64_t character = (in_frame - line * r.DotsPerLine()) / r.dots_per_character;
-  const bool text = line < r.lines_shown && character < r.characters_shown;
-  const bool retrace =
-      line >= r.retrace_first_line && line < r.retrace_first_line + r.retrace_lines;
-  const std::uint8_t status =
-      static_cast<std::uint8_t>((text ? 0x00 : 0x01) | (retrace ? 0x08 : 0x00));
-  // The status changes where a shown line's text ends, where the next shown line begins, and
-  // where the vertical retrace begins and ends; the blank lines around it show one value.
-  std::int64_t next = 0;  // the dot of the change, from the frame's start
-  if (text) {
-    next = line * r.DotsPerLine() + r.characters_shown * r.dots_per_character;
-  } else if (line + 1 < r.lines_shown) {
-    next = (line + 1) * r.DotsPerLine();
-  } else if (r.retrace_lines > 0 && line < r.retrace_first_line) {
-    next = r.retrace_first_line * r.DotsPerLine();
-  } else if (r.retrace_lines > 0 && line < r.retrace_first_line + r.retrace_lines) {
-    next = (r.retrace_first_line + r.retrace_lines) * r.DotsPerLine();
-  } else {
-    next = r.DotsPerFrame();  // the next frame's first line
-  }
-  return StatusSpan{t, DotTime(r, dots - in_frame + next), status};
-}
-
-}  // namespace
-
-StatusSpan InputStatusSpanAt(const Raster& r, Time t) {
-  if (&r == &kVgaRaster) return SpanOn(kVgaRaster, t);
-  if (&r == &kEgaRaster) return SpanOn(kEgaRaster, t);
-  if (&r == &kCgaRaster) return SpanOn(kCgaRaster, t);
-  if (&r == &kMdaRaster) return SpanOn(kMdaRaster, t);
-  return SpanOn(r, t);
-}
-
-std::uint8_t InputStatusAt(const Raster& r, Time t) {
-  return InputStatusSpanAt(r, t).value;
-}
-
-Time InputStatusChangeAfter(const Raster& r, Time t) {
-  return InputStatusSpanAt(r, t).until;
-}
-
-std::uint8_t VgaInputStatusAt(Time t) {
-  return InputStatusAt(kVgaRaster, t);
-}
-
-Time VgaInputStatusChangeAfter(Time t) {
-  return InputStatusChangeAfter(kVgaRaster, t);
-}
 
 Time Vga::ReadStableUntil(std::uint16_t port, Time now) {
   return port == Base() + 0x0A ? StatusAt(now).until : now;
 }
 
-const StatusSpan& Vga::StatusAt(Time t) {
-  if (t < status_.from || t >= status_.until) status_ = InputStatusSpanAt(raster_, t);
-  return status_;
+Time Vga::FirstReadGiving(std::uint16_t port, Time from, Time limit, std::uint8_t mask,
+                          std::uint8_t state) {
+  if (port != Base() + 0x0A) return from;
+  const std::uint8_t undriven = adapter_ == VideoAdapter::kMda ? 0xF0 : 0x00;
+  if (from >= limit) return limit;
+  const StatusSpan* span = &status_.At(from);
+  while (((span->value | undriven) & mask) != state) {
+    if (span->until >= limit) return limit;
+    span = &status_.Next();
+  }
+  return std::max(from, span->from);
 }
 
 Vga::Vga(const Clock& clock, PortBus& ports, VideoAdapter adapter, bool monochrome)
-    : clock_(clock), adapter_(adapter), raster_(RasterOf(adapter)) {
+    : clock_(clock), adapter_(adapter), status_(RasterOf(adapter)) {
   ports.Map(0x3B0, 0x3DF, this);
   crtc_ = kMode3Crtc;
   for (int i = 0; i < 16; ++i) attribute_[i] = kTextPalette[i];

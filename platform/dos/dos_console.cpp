@@ -167,6 +167,7 @@ DosResult<std::uint16_t> Dos::State::ReadConsoleLine(std::span<std::uint8_t> buf
 std::uint8_t Dos::FlushKeyboard(std::uint8_t function, std::span<std::uint8_t> line_buffer) {
   machine_.Spend(cost::kDosService);
   state_->EmptyTypeAhead();
+  machine_.ForgetUntypable();  // typed before the flush, as the keys it empties
   switch (function) {
     case 0x01:
       return ReadKeyWithEcho();

@@ -60,6 +60,14 @@ void Dos::State::SendGathered() {
   if (file->unreported == WriteBehind::Outcome::kWritten) file->unreported = sent;
 }
 
+void Dos::State::FlushPortJobs() {
+  for (const std::weak_ptr<OpenFile>& system_file : system_files) {
+    if (const std::shared_ptr<OpenFile> file = system_file.lock(); file && file->job) {
+      file->job->Flush();
+    }
+  }
+}
+
 namespace {
 
 // What a write reports for a send the host refused: a full disk as no bytes written, as DOS

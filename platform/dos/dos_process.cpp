@@ -270,9 +270,10 @@ class AtScopeEnd {
 DosError Dos::Exec(std::string_view path, std::string_view tail) {
   machine_.Spend(cost::kDosService);
   // The child may run long or take the terminal: the reading place is written before it goes,
-  // and so are a file's writes gathered (the child may read the file).
+  // and so are a file's writes gathered (the child may read the file) and a port job's.
   machine_.WritePendingHostState();
   state_->SendGathered();
+  state_->FlushPortJobs();
   State& state = *state_;
   if (IsInvalidDosName(path)) return kInvalidNameError;
   const std::filesystem::path host = HostPathFor(path, state.CurrentDirectory());

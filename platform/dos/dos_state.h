@@ -90,6 +90,8 @@ struct Dos::State {
   // follows them sends them first (SendGathered).
   std::weak_ptr<OpenFile> gathering;
   void SendGathered();
+  // Has every port job send what it holds back (a host program is about to run).
+  void FlushPortJobs();
   std::map<CharDevice, std::string> captured_output;
   // Files served from memory, by MemoryFileKey of their DOS path.
   std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> memory_files;

@@ -36,6 +36,9 @@ class PortJob {
   virtual bool Finish() = 0;
   // Gives the job up after a Finish that failed: nothing is handed over any more.
   virtual void Drop() = 0;
+  // Sends what the job holds back for the host (a host program is about to run); what the
+  // destination makes of it shows at the job's next write or at its end.
+  virtual void Flush() = 0;
 };
 
 class HostServices {

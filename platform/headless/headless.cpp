@@ -15,12 +15,18 @@ struct SessionAbandoned {};
 }  // namespace
 
 void HeadlessFrontend::KeyAt(Time when, KeyStroke key) {
-  auto at = std::upper_bound(script_.begin(), script_.end(), when,
-                             [](Time t, const Scripted& s) { return t < s.when; });
-  script_.insert(at, Scripted{when, key});
+  ScriptAt(when, key);
 }
 
 void HeadlessFrontend::MouseAt(Time when, MouseEvent event) {
+  ScriptAt(when, event);
+}
+
+void HeadlessFrontend::UntypableAt(Time when, UntypableCharacter character) {
+  ScriptAt(when, character);
+}
+
+void HeadlessFrontend::ScriptAt(Time when, Scripted::Event event) {
   auto at = std::upper_bound(script_.begin(), script_.end(), when,
                              [](Time t, const Scripted& s) { return t < s.when; });
   script_.insert(at, Scripted{when, event});
@@ -33,6 +39,8 @@ void HeadlessFrontend::PollInput(Machine& machine) {
     script_.pop_front();
     if (const auto* key = std::get_if<KeyStroke>(&next.event)) {
       if (!keys_.Add(*key)) ++refused_keys_;
+    } else if (const auto* character = std::get_if<UntypableCharacter>(&next.event)) {
+      if (!keys_.Add(*character)) ++refused_keys_;
     } else {
       keys_.Feed(machine);  // the keys before a click come before it
       machine.mouse().HandleEvent(std::get<MouseEvent>(next.event));

@@ -34,6 +34,8 @@ class HeadlessFrontend : public Frontend {
   // Input due at `when` (or at once, when `when` has passed).
   void KeyAt(Time when, KeyStroke key);
   void MouseAt(Time when, MouseEvent event);
+  // A character typed that the PC cannot take, in its place among the keys.
+  void UntypableAt(Time when, UntypableCharacter character);
   bool HasPendingInput() const { return !script_.empty() || !keys_.empty(); }
   // Keys refused because the queue of keys the program has not read was full.
   std::size_t RefusedKeys() const { return refused_keys_; }
@@ -47,9 +49,12 @@ class HeadlessFrontend : public Frontend {
  private:
   friend class HeadlessSession;
   struct Scripted {
+    using Event = std::variant<KeyStroke, MouseEvent, UntypableCharacter>;
     Time when;
-    std::variant<KeyStroke, MouseEvent> event;
+    Event event;
   };
+  // Inserts `event` after everything scripted up to `when`.
+  void ScriptAt(Time when, Scripted::Event event);
   std::deque<Scripted> script_;  // ordered by time, then by the order given
   HostKeyQueue keys_;            // keys due that the type-ahead buffer had no room for
   std::size_t refused_keys_ = 0;

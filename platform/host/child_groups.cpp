@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/core/staged_state.h"
+
 namespace platform {
 
 namespace {
@@ -28,6 +30,13 @@ long long MonotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// At a normal exit: a port job's bytes that were gathered and not sent go to its print command
+// first, as the signal handlers send them before they end the groups (staged_state.h).
+void EndAllChildGroupsAtExit() {
+  WriteStagedOutput();
+  EndAllChildGroups();
 }
 
 void Nap() {
@@ -82,7 +91,7 @@ void SendToAll(int signal_number) {
 
 void PrepareChildGroups() {
   if (g_prepared.exchange(true)) return;
-  std::atexit(EndAllChildGroups);
+  std::atexit(EndAllChildGroupsAtExit);
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 

@@ -2,9 +2,10 @@
 // each lead a process group of their own, so that whatever they start in turn can be ended
 // with them. This table keeps those groups, so that none outlives the job that started it,
 // nor the process, however it ends: a normal end (an atexit handler, registered with the
-// first group), a signal that ends the process (the terminal frontend's handlers call
-// EndAllChildGroups before the process goes), or a stop and continue (the groups stop and
-// go on with it, so that a stopped viewer leaves no print command running).
+// first group, which first sends what is staged for the process's end, staged_state.h), a signal
+// that ends the process (the terminal frontend's handlers call EndAllChildGroups before the process
+// goes), or a stop and continue (the groups stop and go on with it, so that a stopped viewer leaves
+// no print command running).
 //
 // This is process-wide state, as the terminal's restore is: a signal handler can reach
 // nothing else. It is a fixed table of plain integers, and everything that walks it is

@@ -1,22 +1,22 @@
 #include "platform/host/device_job.h"
 
 #include <fcntl.h>
-#include <linux/sockios.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -24,6 +24,7 @@
 
 #include "codepage/cp437.h"
 #include "platform/core/machine.h"
+#include "platform/core/staged_state.h"
 #include "platform/host/child_groups.h"
 
 extern char** environ;
@@ -35,18 +36,18 @@ namespace {
 using Sent = PortWait::Sent;
 
 // Starts `path` with `argv` as the leader of a process group of its own, kept in the
-// process's table of child groups. Its standard input is one end of a socket pair whose
+// process's table of child groups. Its standard input is the reading end of a pipe whose
 // other, non-blocking, end comes back in `input`; its standard output and error go to
-// /dev/null. A socket rather than a pipe, so that writing to a program that has gone answers
-// an error instead of a signal.
+// /dev/null. A pipe, so that what the program has not read yet can be told byte by byte; a
+// write to it once the program has gone fails with EPIPE, its SIGPIPE kept from the process
+// (port_wait.h).
 pid_t SpawnReadingFrom(const std::string& path, std::vector<std::string> args, int& input) {
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
-  ::shutdown(pair[0], SHUT_WR);  // the child's end only reads
-  ::fcntl(pair[1], F_SETFL, ::fcntl(pair[1], F_GETFL) | O_NONBLOCK);
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return -1;
+  ::fcntl(pipe_ends[1], F_SETFL, ::fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pair[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   posix_spawnattr_t attributes;
@@ -73,12 +74,12 @@ pid_t SpawnReadingFrom(const std::string& path, std::vector<std::string> args, i
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(pair[0]);
+  ::close(pipe_ends[0]);
   if (failed != 0) {
-    ::close(pair[1]);
+    ::close(pipe_ends[1]);
     return -1;
   }
-  input = pair[1];
+  input = pipe_ends[1];
   return pid;
 }
 
@@ -88,11 +89,15 @@ int PidDescriptor(pid_t pid) {
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
-// What the command has not read yet of what was sent on `socket`, in the kernel's own
-// accounting (which counts its bookkeeping too): it only goes down while the command reads.
-int UnreadBytes(int socket) {
-  int unread = 0;
-  return ::ioctl(socket, SIOCOUTQ, &unread) == 0 ? unread : 0;
+// A command that has held its job up for this long in all is a slow one (a printer behind
+// it), not one that was only late to start or to read.
+constexpr std::chrono::milliseconds kSlowReader{100};
+
+// A second, reading, descriptor of the pipe whose writing end is `fd` (through /proc; -1 where
+// there is none), never read from: what it tells of the bytes unread outlives our end.
+int ReaderOfPipe(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  return ::open(link.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
 bool IsFifo(const std::string& path) {
@@ -147,6 +152,7 @@ DeviceJob::~DeviceJob() {
   // The machine may be going: no emulated time, no key, and as long as a group gets to end.
   wait_ = PortWait(nullptr, std::chrono::milliseconds(kChildGroupGraceMs));
   Finish();
+  gathered_length_ = 0;
   EndProcesses();
 }
 
@@ -179,8 +185,10 @@ bool DeviceJob::Finish() {
   using Kind = DeviceConnection::Kind;
   switch (connection_.kind) {
     case Kind::kDeviceFile:
+      if (bool outcome = true; !SendRestAtClose(outcome)) return outcome;
       return FinishDevice();
     case Kind::kPipe:
+      if (bool outcome = true; !SendRestAtClose(outcome)) return outcome;
       return FinishCommand();
     case Kind::kSpooler:
       return RunSpooler();
@@ -192,7 +200,12 @@ bool DeviceJob::Finish() {
 
 void DeviceJob::Drop() {
   spooled_.clear();
+  gathered_length_ = 0;
   EndProcesses();
+}
+
+void DeviceJob::Flush() {
+  if (state_ == State::kGoingOn) SendGathered();
 }
 
 bool DeviceJob::Written(Sent sent) {
@@ -208,6 +221,12 @@ bool DeviceJob::Written(Sent sent) {
       EndProcesses();
       return false;
     case Sent::kFailed:
+      // A command that has stopped reading takes nothing more; a device that refuses a write
+      // (a full one, a printer out of paper) may take the next.
+      if (connection_.kind == DeviceConnection::Kind::kPipe) {
+        state_ = State::kBroken;
+        EndProcesses();
+      }
       break;
   }
   return false;
@@ -242,24 +261,104 @@ bool DeviceJob::WriteToDevice(std::span<const std::uint8_t> data) {
     // A device that cannot be opened is not ready; the next write tries again.
     if (opened != Sent::kAll) return Written(opened);
   }
-  // A device that refuses a write (a full one, a printer out of paper) may take the next.
-  return Written(wait_.Send(fd_, data, channel_));
+  return Gather(data);
 }
 
 bool DeviceJob::WriteToCommand(std::span<const std::uint8_t> data) {
   if (child_ < 0) {
     child_ = SpawnReadingFrom("/bin/sh", {"sh", "-c", connection_.command}, fd_);
     if (child_ < 0) return false;
-    channel_ = PortWait::Channel::kSocket;
+    channel_ = PortWait::Channel::kFifo;
   }
-  const Sent sent = wait_.Send(fd_, data, channel_);
-  if (sent == Sent::kFailed) {
-    // The command has stopped reading: the rest of the job is not sent.
-    state_ = State::kBroken;
-    EndProcesses();
+  return Gather(data);
+}
+
+bool DeviceJob::Gather(std::span<const std::uint8_t> data) {
+  if (gathered_length_ + data.size() > kGatherCapacity) {
+    // No room: what is gathered goes first.
+    if (!SendGathered()) return false;
+    if (state_ != State::kGoingOn) return true;  // given up by a key: these bytes go with it
+  }
+  if (data.size() > kGatherCapacity) {
+    std::size_t done = 0;
+    return Written(SendBytes(data, done));
+  }
+  if (!gathered_) gathered_ = std::make_unique<std::uint8_t[]>(kGatherCapacity);
+  std::memcpy(gathered_.get() + gathered_length_, data.data(), data.size());
+  gathered_length_ += data.size();
+  if (gathered_length_ < send_at_) {
+    Stage();
+    return true;
+  }
+  if (SendGathered()) return true;
+  // Refused by a device: what the device did not take of `data` is not kept.
+  gathered_length_ -= std::min(gathered_length_, data.size());
+  Stage();
+  return false;
+}
+
+bool DeviceJob::SendGathered() {
+  if (gathered_length_ == 0) return true;
+  // A handler must not write these bytes while they go, nor once they are gone.
+  Unstage();
+  std::size_t done = 0;
+  const Sent sent = SendBytes(std::span(gathered_.get(), gathered_length_), done);
+  if (sent == Sent::kFailed && connection_.kind == DeviceConnection::Kind::kDeviceFile) {
+    // Kept for the device's next write: it may take them then.
+    std::memmove(gathered_.get(), gathered_.get() + done, gathered_length_ - done);
+    gathered_length_ -= done;
+    Stage();
     return false;
   }
+  // Sent, or dropped with a job given up or broken.
+  gathered_length_ = 0;
   return Written(sent);
+}
+
+PortWait::Sent DeviceJob::SendBytes(std::span<const std::uint8_t> data, std::size_t& done) {
+  done = 0;
+  Sent sent = Sent::kAll;
+  if (connection_.kind == DeviceConnection::Kind::kPipe) {
+    // The command gets more once what it would then hold unread is within its backlog (or,
+    // for more than that at once, once it has read everything).
+    const std::size_t room = backlog_ > data.size() ? backlog_ - data.size() : 0;
+    sent = wait_.AwaitReader(fd_, room);
+  }
+  if (sent == Sent::kAll) sent = wait_.Send(fd_, data, channel_, &done);
+  if (connection_.kind == DeviceConnection::Kind::kPipe && wait_.held_up() >= kSlowReader) {
+    send_at_ = kSlowSend;
+    backlog_ = kSlowBacklog;
+  }
+  return sent;
+}
+
+bool DeviceJob::SendRestAtClose(bool& outcome) {
+  if (gathered_length_ == 0) return true;
+  const bool sent = SendGathered();
+  if (state_ == State::kGoingOn) {
+    if (sent) return true;
+    // Refused by the device: kept, so that the close tried again sends it; a job dropped
+    // drops it.
+    outcome = false;
+    return false;
+  }
+  // Given up by a key (TRUE, as a key during the close's wait) or broken (FALSE), and reported
+  // here: the job's end is done.
+  failure_reported_ = true;
+  outcome = state_ == State::kGivenUp;
+  return false;
+}
+
+void DeviceJob::Stage() {
+  if (gathered_length_ == 0 || fd_ < 0) {
+    Unstage();
+    return;
+  }
+  StagePortOutput(reinterpret_cast<std::uintptr_t>(this), fd_, gathered_.get(), gathered_length_);
+}
+
+void DeviceJob::Unstage() {
+  UnstagePortOutput(reinterpret_cast<std::uintptr_t>(this));
 }
 
 bool DeviceJob::FinishDevice() {
@@ -301,7 +400,7 @@ bool DeviceJob::RunSpooler() {
   child_ = SpawnReadingFrom(program, {connection_.command, "-s", "-t", "MARQELOT"}, fd_);
   if (child_ < 0) return false;
   const std::string text = SpoolerText(spooled_);
-  Sent outcome = wait_.Send(fd_, BytesOf(text), PortWait::Channel::kSocket);
+  Sent outcome = wait_.Send(fd_, BytesOf(text), PortWait::Channel::kFifo);
   int status = 0;
   if (outcome == Sent::kAll) outcome = AwaitEnd(status);
   bool ok = false;
@@ -317,14 +416,16 @@ bool DeviceJob::RunSpooler() {
 }
 
 PortWait::Sent DeviceJob::AwaitEnd(int& status) {
-  // The end of the command's input, behind what it has still to read. Our end stays open
-  // until the command has ended, so that what it has not read yet can be told: a slow reader
-  // that reads on is progress, and the time-out counts from its last read.
-  ::shutdown(fd_, SHUT_WR);
+  // The end of the command's input, behind what it has still to read: our end is closed, but
+  // the pipe is held open for reading first, so that what the command has not read yet can
+  // still be told: a slow reader that reads on is progress, and the time-out counts from its
+  // last read (from the close, where /proc is missing).
+  const int unread_watch = ReaderOfPipe(fd_);
+  CloseDescriptor();
   // Readable once the command has ended; without one the slices only pass time.
   const int ended = PidDescriptor(child_);
   wait_.Restart();
-  int unread = UnreadBytes(fd_);
+  std::size_t unread = PortWait::UnreadIn(unread_watch);
   Sent outcome = Sent::kFailed;
   for (;;) {
     const pid_t got = ::waitpid(child_, &status, WNOHANG);
@@ -334,7 +435,7 @@ PortWait::Sent DeviceJob::AwaitEnd(int& status) {
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) break;  // not this process's to wait for any more
-    if (const int left = UnreadBytes(fd_); left < unread) {
+    if (const std::size_t left = PortWait::UnreadIn(unread_watch); left < unread) {
       unread = left;
       wait_.Restart();
     }
@@ -344,7 +445,7 @@ PortWait::Sent DeviceJob::AwaitEnd(int& status) {
     break;
   }
   if (ended >= 0) ::close(ended);
-  CloseDescriptor();
+  if (unread_watch >= 0) ::close(unread_watch);
   return outcome;
 }
 
@@ -362,6 +463,7 @@ void DeviceJob::EndProcesses() {
 
 void DeviceJob::CloseDescriptor() {
   if (fd_ < 0) return;
+  Unstage();
   // What a terminal line still holds is dropped, or a port whose flow is stopped would keep
   // close() waiting for it.
   if (::isatty(fd_) == 1) ::tcflush(fd_, TCOFLUSH);

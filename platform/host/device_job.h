@@ -5,6 +5,18 @@
 // spooler's text filter expects it. Output of the programs started goes nowhere, so that it
 // never lands on the screen of the emulated PC.
 //
+// The bytes of a device file or a command are gathered in the job and go to the host a page
+// (kPageBytes) or more at a time, and the rest at the close, before a host program starts
+// (Flush), or from the terminal's handlers at a signal that ends the process (staged_state.h):
+// a device that stalls or refuses is therefore seen at the write that fills a page, or at the
+// close. A command reads from a pipe of the job's own, where what it has not read yet can be
+// told byte by byte (port_wait.h): a send waits until the pipe would hold at most kBacklog
+// bytes unread with it, so that a command that reads on, however slowly, is waited for, and
+// one that reads nothing is not ready after the device timeout. A command that has held the
+// job up for a while in all (a printer behind it) is slow: the job then gathers and leaves
+// unread far less (kSlowSend, kSlowBacklog), so that what the program shows of its progress,
+// and what a key stops, stays near what the command has really taken.
+//
 // Nothing of a job blocks the machine: every descriptor is non-blocking and every wait goes in
 // slices passed on the machine (port_wait.h), so that the screen stays alive and a key gives
 // the job up. A destination that takes nothing for the machine's device timeout is not ready,
@@ -15,7 +27,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,6 +44,14 @@ class Machine;
 
 class DeviceJob final : public PortJob {
  public:
+  // What is gathered before a host write is made.
+  static constexpr std::size_t kPageBytes = 4096;
+  // What a command's pipe may hold unread, a send included.
+  static constexpr std::size_t kBacklog = kPageBytes + kPageBytes / 2;
+  // For a slow command: what is gathered before a send, and what it may have unread.
+  static constexpr std::size_t kSlowSend = 512;
+  static constexpr std::size_t kSlowBacklog = 2 * kSlowSend;
+
   DeviceJob(DeviceConnection connection, Machine& machine);
   // A job nobody closed (its program ended with the port open, the machine is going) is
   // finished quietly: as Finish does, but unattended and within a short bound, after which
@@ -51,6 +73,9 @@ class DeviceJob final : public PortJob {
   bool Finish() override;
   // Gives the job up after a Finish that failed: nothing is handed over any more.
   void Drop() override;
+  // Sends what is gathered; a destination that refuses it or takes nothing is reported by the
+  // job's next write or its end.
+  void Flush() override;
 
  private:
   enum class State : std::uint8_t {
@@ -61,6 +86,22 @@ class DeviceJob final : public PortJob {
 
   bool WriteToDevice(std::span<const std::uint8_t> data);
   bool WriteToCommand(std::span<const std::uint8_t> data);
+  // Adds `data` to what is gathered, and sends it all once it reaches a page; what the
+  // program's write reports. Refused by a device, `data` is not kept (the write is tried again
+  // or ignored), and what came before it is sent with the next write.
+  bool Gather(std::span<const std::uint8_t> data);
+  // Sends what is gathered to the device or the command; what the send makes of the job
+  // (Written). A refusal keeps what the device did not take.
+  bool SendGathered();
+  // Sends `data` to the device or the command, after waiting for a command to have read
+  // enough of what it was sent before; `done` gets how many bytes went.
+  PortWait::Sent SendBytes(std::span<const std::uint8_t> data, std::size_t& done);
+  // At the close: sends what is gathered. FALSE when the job cannot finish normally; then
+  // `outcome` is what Finish reports.
+  bool SendRestAtClose(bool& outcome);
+  // Lays what is gathered out for the signal handlers, or takes it back.
+  void Stage();
+  void Unstage();
   // Opens the device file; a FIFO with no reader yet is opened again at every slice.
   PortWait::Sent OpenDevice();
   bool FinishDevice();
@@ -86,6 +127,13 @@ class DeviceJob final : public PortJob {
   PortWait::Channel channel_ = PortWait::Channel::kOther;
   pid_t child_ = -1;  // the command (or the spooler) while it runs: its process group too
   std::vector<std::uint8_t> spooled_;
+  // For the device or the command, not sent yet: kGatherCapacity bytes from the first write,
+  // in a buffer that never moves, so that a signal handler may write them.
+  static constexpr std::size_t kGatherCapacity = 2 * kPageBytes;
+  std::unique_ptr<std::uint8_t[]> gathered_;
+  std::size_t gathered_length_ = 0;
+  std::size_t send_at_ = kPageBytes;  // gathered bytes that make a send
+  std::size_t backlog_ = kBacklog;    // what a command may hold unread
 };
 
 // The full path of `program` on the host's PATH, or "" when it is not there (a name with a

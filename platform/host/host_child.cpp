@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "codepage/cp437.h"
 #include "platform/core/machine.h"
@@ -486,12 +488,21 @@ class ChildRun {
 
   // Polls in a row, as a program waiting for a key makes them: a run that finds nothing lets
   // the machine wait for input (the frontend sleeps, or a test takes its turn). The first key
-  // found goes to the child.
+  // found goes to the child; so does a character typed that no PC key types, which a host
+  // program takes as the terminal sent it.
   void PassKeys() {
     for (int poll_count = 0; poll_count < kPollsPerTurn; ++poll_count) {
       Regs check;
       check.set_ah(0x01);
       machine_.Int(0x16, check);
+      if (const std::optional<char32_t> character = machine_.TakeUntypableCharacter()) {
+        std::string bytes;
+        cp437::AppendUtf8(bytes, *character);
+        if (write(master_, bytes.data(), bytes.size()) < 0) {
+          // The child has gone: its end is seen on the next turn.
+        }
+        return;
+      }
       if (check.zero) continue;
       Regs key;
       key.set_ah(0x00);

@@ -3,10 +3,11 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/core/machine.h"
@@ -20,22 +21,16 @@ using std::chrono::duration_cast;
 using std::chrono::microseconds;
 using std::chrono::steady_clock;
 
-constexpr int kSliceMs = 10;
 // Taken nothing for this long, the destination is waited for as a program waits for a key.
 // Below it the slices are left to the destination alone: one that drains its input steadily
 // (a command that reads as fast as it can) never makes the machine wait for the next tick.
 constexpr std::chrono::milliseconds kStalled{40};
 
-// A reader that has held a job up for this long in all is a slow one (a printer behind a
-// command), not one that was only late to run.
-constexpr std::chrono::milliseconds kSlowReader{100};
-// What the kernel may then hold of the job on its way to that reader, in its own accounting
-// (it doubles the figure, and counts some 700 bytes for each piece sent): a few dozen lines
-// sent one by one, so that the progress the program shows is never far ahead of the reader.
-// A reader that keeps up keeps the kernel's default, a few hundred such lines: with a buffer
-// this small a fast reader (cat) took about 5 % longer, since a Unix socket polls writable
-// only once three quarters of its buffer are free, and writer and reader take turns more.
-constexpr int kSlowReaderBuffer = 16 * 1024;
+// A reader is waited for in short slices at first, so that one about to read (a command that
+// is still starting) costs the job little; after kQuickReaderWait they double up to the usual
+// slice, so that a slow one does not wake the process a thousand times a second.
+constexpr std::chrono::milliseconds kFirstReaderSlice{1};
+constexpr std::chrono::milliseconds kQuickReaderWait{10};
 
 // write(2) on a FIFO, with SIGPIPE kept from the process: a reader that has gone makes the
 // write fail with EPIPE, and the signal that the kernel raises for it is taken here, unless
@@ -62,15 +57,14 @@ ssize_t WriteWithoutSigpipe(int fd, const std::uint8_t* data, std::size_t size) 
 }
 
 ssize_t Put(int fd, const std::uint8_t* data, std::size_t size, PortWait::Channel channel) {
-  switch (channel) {
-    case PortWait::Channel::kSocket:
-      return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    case PortWait::Channel::kFifo:
-      return WriteWithoutSigpipe(fd, data, size);
-    case PortWait::Channel::kOther:
-      break;
-  }
+  if (channel == PortWait::Channel::kFifo) return WriteWithoutSigpipe(fd, data, size);
   return ::write(fd, data, size);
+}
+
+// Whether the pipe `fd` (our end) has no reader any more.
+bool ReaderGone(int fd) {
+  pollfd state{fd, 0, 0};
+  return ::poll(&state, 1, 0) == 1 && (state.revents & POLLERR) != 0;
 }
 
 }  // namespace
@@ -89,18 +83,23 @@ void PortWait::Restart() {
 PortWait::Channel PortWait::ChannelOf(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return Channel::kOther;
-  if (S_ISSOCK(info.st_mode)) return Channel::kSocket;
   if (S_ISFIFO(info.st_mode)) return Channel::kFifo;
   return Channel::kOther;
 }
 
-PortWait::Slice PortWait::Pass(int fd, short events) {
+std::size_t PortWait::UnreadIn(int fd) {
+  int unread = 0;
+  return ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0 ? static_cast<std::size_t>(unread) : 0;
+}
+
+PortWait::Slice PortWait::Pass(int fd, short events, std::chrono::milliseconds slice) {
   const auto start = steady_clock::now();
+  const int slice_ms = static_cast<int>(slice.count());
   if (fd >= 0) {
     pollfd ready{fd, events, 0};
-    ::poll(&ready, 1, kSliceMs);  // an interrupted poll is a shorter slice
+    ::poll(&ready, 1, slice_ms);  // an interrupted poll is a shorter slice
   } else {
-    ::poll(nullptr, 0, kSliceMs);
+    ::poll(nullptr, 0, slice_ms);
   }
   const auto end = steady_clock::now();
   if (machine_ != nullptr) {
@@ -114,41 +113,78 @@ PortWait::Slice PortWait::Pass(int fd, short events) {
   return Slice::kGoOn;
 }
 
-PortWait::Sent PortWait::Send(int fd, std::span<const std::uint8_t> data, Channel channel) {
-  // The time-out counts from the call or from the last bytes taken; the clock is read only
-  // when a wait begins, so that a destination that keeps up costs no clock reads.
+PortWait::Sent PortWait::Send(int fd, std::span<const std::uint8_t> data, Channel channel,
+                              std::size_t* done) {
+  // The time-out counts from the call, from the last bytes taken or from the reader's last
+  // read; the clock is read only when a wait begins, so that a destination that keeps up costs
+  // no clock reads.
   bool moved = true;
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t put = Put(fd, data.data() + done, data.size() - done, channel);
+  std::size_t put_so_far = 0;
+  std::size_t unread = 0;
+  Sent outcome = Sent::kAll;
+  while (put_so_far < data.size()) {
+    const ssize_t put = Put(fd, data.data() + put_so_far, data.size() - put_so_far, channel);
     if (put > 0) {
-      done += static_cast<std::size_t>(put);
+      put_so_far += static_cast<std::size_t>(put);
       moved = true;
       continue;
     }
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (moved) Restart();
+      if (moved) {
+        Restart();
+        if (channel == Channel::kFifo) unread = UnreadIn(fd);
+      }
       moved = false;
       const auto start = steady_clock::now();
-      const Slice slice = Pass(fd, POLLOUT);
+      Slice slice = Pass(fd, POLLOUT);
       held_up_ += steady_clock::now() - start;
-      if (channel == Channel::kSocket && !buffer_cut_ && held_up_ >= kSlowReader) {
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSlowReaderBuffer, sizeof kSlowReaderBuffer);
-        buffer_cut_ = true;
+      if (channel == Channel::kFifo) {
+        // A full pipe whose reader reads on is not stalled, even before a page of it is free.
+        if (const std::size_t left = UnreadIn(fd); left < unread) {
+          unread = left;
+          Restart();
+          if (slice == Slice::kTimedOut) slice = Slice::kGoOn;
+        }
       }
-      switch (slice) {
-        case Slice::kGoOn:
-          continue;
-        case Slice::kKey:
-          return Sent::kGivenUp;
-        case Slice::kTimedOut:
-          return Sent::kTimedOut;
-      }
+      if (slice == Slice::kGoOn) continue;
+      outcome = slice == Slice::kKey ? Sent::kGivenUp : Sent::kTimedOut;
+      break;
     }
-    return Sent::kFailed;
+    outcome = Sent::kFailed;
+    break;
   }
-  return Sent::kAll;
+  if (done != nullptr) *done = put_so_far;
+  return outcome;
+}
+
+PortWait::Sent PortWait::AwaitReader(int fd, std::size_t at_most) {
+  std::size_t unread = UnreadIn(fd);
+  if (unread <= at_most) return Sent::kAll;
+  Restart();
+  const auto start = steady_clock::now();
+  Sent outcome = Sent::kAll;
+  for (std::chrono::milliseconds slice = kFirstReaderSlice;;) {
+    // A reader that goes wakes the slice at once.
+    Slice passed = Pass(fd, 0, slice);
+    if (steady_clock::now() - start >= kQuickReaderWait) slice = std::min(2 * slice, kSlice);
+    if (ReaderGone(fd)) {
+      outcome = Sent::kFailed;
+      break;
+    }
+    const std::size_t left = UnreadIn(fd);
+    if (left <= at_most) break;
+    if (left < unread) {
+      unread = left;
+      Restart();
+      if (passed == Slice::kTimedOut) passed = Slice::kGoOn;
+    }
+    if (passed == Slice::kGoOn) continue;
+    outcome = passed == Slice::kKey ? Sent::kGivenUp : Sent::kTimedOut;
+    break;
+  }
+  held_up_ += steady_clock::now() - start;
+  return outcome;
 }
 
 bool PortWait::KeyWaiting(bool stalled) {

@@ -7,11 +7,16 @@
 // leaves the key there. A key gives the wait up, so that the program's own key test sees it; a
 // destination that takes nothing for the machine's device timeout is not ready.
 //
+// Whether a reader at the other end of a pipe or FIFO moves is told by what the pipe holds
+// unread (FIONREAD), which goes down with each byte read: a reader that takes its input a
+// byte at a time (a shell's `read`) is seen reading on even while the pipe stays full.
+//
 // Unattended (no machine: a job finished as its machine goes), the slices only pass host time,
 // and the time-out bounds the whole wait.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -32,9 +37,9 @@ class PortWait {
     kTimedOut,  // the destination took nothing for the whole time-out
     kFailed,    // the destination refused the bytes (an error other than "would block")
   };
-  // How the bytes go out: a socket is sent to without SIGPIPE; a write to a FIFO whose reader
-  // has gone raises SIGPIPE, which is kept from the process (the write fails with EPIPE).
-  enum class Channel : std::uint8_t { kSocket, kFifo, kOther };
+  // How the bytes go out: a write to a pipe or FIFO whose reader has gone raises SIGPIPE,
+  // which is kept from the process (the write fails with EPIPE).
+  enum class Channel : std::uint8_t { kFifo, kOther };
 
   // A wait on `machine`; nullptr for an unattended one. `timeout` is counted in host time.
   PortWait(Machine* machine, std::chrono::milliseconds timeout);
@@ -42,15 +47,25 @@ class PortWait {
   // Something moved (a wait starts, the destination took bytes): the time-out counts from now.
   // Unattended, only the first call counts: the whole of what follows has the time-out.
   void Restart();
-  // One slice: until `fd` is ready for `events` or the slice has passed (fd -1: the slice).
+  // One slice: until `fd` is ready for `events` or `slice` has passed (fd -1: the slice).
   // The time-out counts from the last Restart.
-  Slice Pass(int fd, short events);
-  // Sends all of `data` to the non-blocking `fd`, waiting in slices whenever it takes nothing.
-  // A socket whose reader turns out slow gets a small send buffer from then on.
-  Sent Send(int fd, std::span<const std::uint8_t> data, Channel channel);
+  Slice Pass(int fd, short events, std::chrono::milliseconds slice = kSlice);
+  // Sends all of `data` to the non-blocking `fd`, waiting in slices whenever it takes nothing;
+  // `done`, when given, gets how many bytes went, whatever the outcome.
+  Sent Send(int fd, std::span<const std::uint8_t> data, Channel channel,
+            std::size_t* done = nullptr);
+  // Waits until the pipe `fd` (our end) holds at most `at_most` bytes that its reader has not
+  // read. The time-out counts from the call or from the reader's last read; kFailed when the
+  // reader has gone with bytes unread.
+  Sent AwaitReader(int fd, std::size_t at_most);
+  // How long Send and AwaitReader have waited for the destination, in all.
+  std::chrono::steady_clock::duration held_up() const { return held_up_; }
 
   // What the channel of an open descriptor is.
   static Channel ChannelOf(int fd);
+  // What the pipe or FIFO `fd` (either end) holds that its reader has not read; 0 for any
+  // other descriptor, or -1.
+  static std::size_t UnreadIn(int fd);
 
  private:
   // Looks at the keyboard buffer without taking the key. A destination that has taken nothing
@@ -58,11 +73,12 @@ class PortWait {
   // sleeps until its next event or a key, a test takes its turn).
   bool KeyWaiting(bool stalled);
 
+  static constexpr std::chrono::milliseconds kSlice{10};
+
   Machine* machine_;
   std::chrono::milliseconds timeout_;
   std::chrono::steady_clock::time_point moved_{};
-  std::chrono::steady_clock::duration held_up_{};  // waited in Send, in all
-  bool buffer_cut_ = false;
+  std::chrono::steady_clock::duration held_up_{};  // waited in Send and AwaitReader, in all
   bool bound_started_ = false;
 };
 

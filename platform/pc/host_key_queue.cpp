@@ -8,7 +8,13 @@ namespace platform {
 
 bool HostKeyQueue::Add(const KeyStroke& key) {
   if (keys_.size() >= kCapacity) return false;
-  keys_.push_back(key);
+  keys_.emplace_back(key);
+  return true;
+}
+
+bool HostKeyQueue::Add(const UntypableCharacter& character) {
+  if (keys_.size() >= kCapacity) return false;
+  keys_.emplace_back(character);
   return true;
 }
 
@@ -18,10 +24,18 @@ bool HostKeyQueue::Add(const KeyStroke& key) {
   const auto held = static_cast<int>(keyboard.StrokesHeld());
   int room = machine.bios().TypeAheadRoom() - held;
   bool fed = false;
-  while (room > 0 && !keys_.empty()) {
-    keyboard.Type(keys_.front());
+  while (!keys_.empty()) {
+    if (const auto* character = std::get_if<UntypableCharacter>(&keys_.front())) {
+      // The keys typed before it are read first: it waits for an empty buffer, and for the
+      // character before it to have been offered to a poll.
+      if (room < Bios::kTypeAheadKeys || machine.UntypableAwaitsAPoll()) break;
+      machine.HoldUntypable(character->code_point);
+    } else {
+      if (room <= 0) break;
+      keyboard.Type(std::get<KeyStroke>(keys_.front()));
+      --room;
+    }
     keys_.pop_front();
-    --room;
     fed = true;
   }
   return fed;

@@ -82,6 +82,8 @@ void Machine::Reset() {
   pacing_ = settings_.pacing;
   empty_polls_ = 0;
   resting_ = false;
+  untypable_.reset();
+  untypable_polled_ = false;
   call_.since_pace = 0;
   Wire();
 }

@@ -22,12 +22,13 @@ struct SgrMouse {
   bool release = false;
 };
 
-// What a recogniser found at the front of the bytes: a key, a mouse report, or a complete
-// sequence that means nothing to a PC (skipped).
+// What a recogniser found at the front of the bytes: a key, a mouse report, a character the
+// PC cannot take, or a complete sequence that means nothing to a PC (skipped).
+using Recognition = std::variant<std::monostate, Key, SgrMouse, UntypableCharacter>;
 struct Recognised {
   Match match = Match::kNotMine;
   std::size_t length = 0;
-  std::variant<std::monostate, Key, SgrMouse> what;
+  Recognition what;
 };
 
 Recognised Partial() {
@@ -36,7 +37,7 @@ Recognised Partial() {
 Recognised NotMine() {
   return Recognised{Match::kNotMine, 0, {}};
 }
-Recognised Complete(std::size_t length, std::variant<std::monostate, Key, SgrMouse> what) {
+Recognised Complete(std::size_t length, Recognition what) {
   return Recognised{Match::kComplete, length, what};
 }
 
@@ -178,8 +179,16 @@ std::optional<Key> TildeKey(int code, Modifiers modifiers, TerminalKind kind) {
   return Key{FunctionKey(first + static_cast<int>(it - kShiftedCodes.begin())), 0, modifiers};
 }
 
+// A character typed from 80h up: the CP437 character's key, or an untypable character when
+// CP437 has no glyph for it or only one of its control range.
+Recognition NonAsciiCharacter(char32_t code_point, Modifiers modifiers = {}) {
+  const auto byte = cp437::FromUnicode(code_point);
+  if (!byte || *byte < 0x20) return UntypableCharacter{code_point};
+  return Key{KeyName::kCharacter, *byte, modifiers};
+}
+
 // A key given by its Unicode code point and modifiers (CSI u and xterm's modifyOtherKeys).
-std::optional<Key> CodePointKey(int code_point, Modifiers modifiers) {
+Recognition CodePointKey(int code_point, Modifiers modifiers) {
   if (code_point < 0x80) {
     Key key = KeyForAsciiByte(static_cast<std::uint8_t>(code_point));
     key.modifiers.shift = key.modifiers.shift || modifiers.shift;
@@ -191,9 +200,9 @@ std::optional<Key> CodePointKey(int code_point, Modifiers modifiers) {
     }
     return key;
   }
-  const auto byte = cp437::FromUnicode(static_cast<char32_t>(code_point));
-  if (!byte) return std::nullopt;
-  return Key{KeyName::kCharacter, *byte, modifiers};
+  // No character: beyond Unicode, or one half of a UTF-16 pair.
+  if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) return {};
+  return NonAsciiCharacter(static_cast<char32_t>(code_point), modifiers);
 }
 
 // Linux console F1-F5: ESC [ [ A-E.
@@ -220,8 +229,7 @@ Recognised RecogniseCsi(std::string_view s, TerminalKind kind) {
   switch (seq.final) {
     case '~':
       if (seq.Param(0, 0) == 27 && seq.param_count >= 3) {
-        if (auto key = CodePointKey(seq.params[2], mods)) return Complete(n, *key);
-        return Complete(n, {});
+        return Complete(n, CodePointKey(seq.params[2], mods));
       }
       if (auto key = TildeKey(seq.Param(0, 0), mods, kind)) return Complete(n, *key);
       return Complete(n, {});
@@ -235,8 +243,7 @@ Recognised RecogniseCsi(std::string_view s, TerminalKind kind) {
       return Complete(n, {});
     }
     case 'u':
-      if (auto key = CodePointKey(seq.Param(0, 0), mods)) return Complete(n, *key);
-      return Complete(n, {});
+      return Complete(n, CodePointKey(seq.Param(0, 0), mods));
     case 'Z':
       return Complete(n,
                       Key{KeyName::kTab, 0, {.shift = true, .alt = mods.alt, .ctrl = mods.ctrl}});
@@ -306,8 +313,9 @@ Key EighthBitAlt(char32_t eighth_bit) {
   return WithAlt(KeyForAsciiByte(static_cast<std::uint8_t>(eighth_bit & 0x7F)));
 }
 
-// One character typed: an ASCII byte, or a UTF-8 sequence that CP437 can show; or a byte or
-// code point that the locale cannot type, read as eighth-bit Alt (see input_decoder.h).
+// One character typed: an ASCII byte, a character of the locale that CP437 can show, or one
+// it cannot (untypable); or a byte or code point that the locale cannot type, read as
+// eighth-bit Alt (see input_decoder.h).
 Recognised RecogniseCharacter(std::string_view s, LocaleCharacters locale) {
   const auto byte = static_cast<std::uint8_t>(s[0]);
   // LF is the keypad's Enter (alacritty, a terminal in line-feed mode); Ctrl+J, which also
@@ -316,9 +324,7 @@ Recognised RecogniseCharacter(std::string_view s, LocaleCharacters locale) {
   if (byte < 0x80) return Complete(1, KeyForAsciiByte(byte));
   if (locale == LocaleCharacters::kEightBit) {
     if (byte < 0xA0) return Complete(1, EighthBitAlt(byte));
-    const auto cp = cp437::FromUnicode(static_cast<char32_t>(byte));
-    if (!cp) return Complete(1, {});  // CP437 cannot show it
-    return Complete(1, Key{KeyName::kCharacter, *cp, {}});
+    return Complete(1, NonAsciiCharacter(static_cast<char32_t>(byte)));
   }
   const cp437::Utf8Decoded decoded = cp437::DecodeUtf8(s);
   if (!decoded.valid) {
@@ -328,9 +334,7 @@ Recognised RecogniseCharacter(std::string_view s, LocaleCharacters locale) {
   const auto length = static_cast<std::size_t>(decoded.length);
   const char32_t highest_alt = locale == LocaleCharacters::kUtf8 ? 0x9F : 0xFF;
   if (decoded.code_point <= highest_alt) return Complete(length, EighthBitAlt(decoded.code_point));
-  const auto cp = cp437::FromUnicode(decoded.code_point);
-  if (!cp) return Complete(length, {});  // CP437 cannot show it
-  return Complete(length, Key{KeyName::kCharacter, *cp, {}});
+  return Complete(length, NonAsciiCharacter(decoded.code_point));
 }
 
 // ESC followed by something: a sequence, Alt with a key, or the Esc key itself.
@@ -356,7 +360,8 @@ Recognised RecogniseEscape(std::string_view s, TerminalKind kind, LocaleCharacte
   if (std::holds_alternative<Key>(inner.what)) {
     return Complete(inner.length + 1, WithAlt(std::get<Key>(inner.what)));
   }
-  return Complete(inner.length + 1, {});
+  // Alt with a character the PC cannot take is that character still.
+  return Complete(inner.length + 1, inner.what);
 }
 
 // What pending bytes that never completed mean once the timeout has passed.
@@ -419,6 +424,8 @@ std::vector<InputEvent> InputDecoder::Decode(bool timed_out, const Modifiers& he
       events.emplace_back(ToKeyStroke(*key));
     } else if (const SgrMouse* report = std::get_if<SgrMouse>(&r.what)) {
       HandleMouseReport(report->code, report->x, report->y, report->release, events);
+    } else if (const auto* character = std::get_if<UntypableCharacter>(&r.what)) {
+      events.emplace_back(*character);
     }
   }
   pending_.erase(0, at);

@@ -34,7 +34,10 @@
 
 namespace platform::terminal {
 
-using InputEvent = std::variant<KeyStroke, MouseEvent>;
+// A character typed that code page 437 lacks, or holds only as a glyph of its control range
+// (01h-1Fh, whose codes are control keys: the arrow "↓" is 19h, Ctrl+Y), is no key: it comes
+// as an UntypableCharacter with its code point, whatever modifiers came with it.
+using InputEvent = std::variant<KeyStroke, MouseEvent, UntypableCharacter>;
 
 // Terminal families whose key sequences disagree. Only the rxvt family reads the shifted
 // function keys differently; the others share every sequence we know.

@@ -205,7 +205,7 @@ void TerminalFrontend::BeginCatchUp(HostClock::time_point rested_at, HostClock::
 }
 
 void TerminalFrontend::EndCatchUp() {
-  catching_up_ = true;
+  catching_up_ = false;
   real_origin_ += host_->Now() - catch_up_started_;
 }
 
@@ -391,6 +391,10 @@ bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& 
         continue;
       }
       refused |= !host_keys_.Add(*key);
+      continue;
+    }
+    if (const auto* character = std::get_if<UntypableCharacter>(&event)) {
+      refused |= !host_keys_.Add(*character);
       continue;
     }
     // Keys typed before a click reach the program before it.

@@ -74,8 +74,10 @@ int SignalIndex(int sig) {
 }
 
 // What the process leaves as it ends by a signal or a hang-up: the terminal given back, the
-// reading place saved and not yet written and a file's writes gathered and not yet sent
-// (staged_state.h) written, and the print commands and programs the run started ended with it.
+// reading place saved and not yet written and a file's or a port job's writes gathered and not
+// yet sent (staged_state.h) written, and the print commands and programs the run started ended
+// with it (after their input: a command has its job's bytes as it would have had them sent
+// line by line, and what it does with them as its group is ended is its own).
 void LeaveAsTheProcessEnds() {
   RestoreOnce();
   WriteStagedOutput();

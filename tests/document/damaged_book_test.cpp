@@ -63,8 +63,7 @@ TEST(DamagedBook, AnIndexEndBeforeItsStartSearchesNothingAndEndsWell) {
   TempFile file(bytes);
   DocumentModules m;
   ASSERT_EQ(m.Open(file.path()), -1);
-  std::uint32_t position = 5;
-  EXPECT_FALSE(m.document.FindChapter("Sommaire", false, position));
+  EXPECT_FALSE(m.document.FindChapter("Sommaire", false, m.page.Current().chapter));
   EXPECT_LE(m.document.EntriesRead(), 33u);
 }
 

@@ -27,14 +27,17 @@ class RecordingDisplay : public PageDisplay {
   void ClearVirtualScreen(std::uint8_t attribute) override {
     calls.push_back("clear " + std::to_string(attribute));
   }
-  void DrawPageFrame() override { calls.push_back("frame"); }
-  void RedrawPage() override { calls.push_back("redraw " + firstLine()); }
-  void DrawButtonBar() override { calls.push_back("buttons"); }
-  void ShowLineNumber(std::uint32_t lineCount) override {
+  void DrawPageFrame(const PageView&) override { calls.push_back("frame"); }
+  // With the first line of the page drawn.
+  void RedrawPage(PageView& page) override {
+    const LineNode* first = page.view.lines.head();
+    calls.push_back("redraw " + (first ? std::string(first->Text()) : std::string()));
+  }
+  void DrawButtonBar(const PageView&) override { calls.push_back("buttons"); }
+  void ShowLineNumber(const ChapterDescriptor&, std::uint32_t lineCount) override {
     calls.push_back("count " + std::to_string(lineCount));
   }
   bool DisplayAllowed() const override { return true; }
-  std::function<std::string()> firstLine = [] { return std::string(); };
   std::vector<std::string> calls;
 };
 
@@ -95,17 +98,12 @@ struct RecordingDisplayHolder {
 
 struct DocumentModules : RecordingDisplayHolder, LowModules {
   explicit DocumentModules(platform::MachineSettings settings = {})
-      : LowModules(std::move(settings), &display) {
-    display.firstLine = [this] {
-      return vars.TextView.lines.head() ? std::string(vars.TextView.lines.head()->Text())
-                                        : std::string();
-    };
-  }
+      : LowModules(std::move(settings), &display) {}
 
   // The text lines of the chain, end line excluded.
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
-    for (LineNode* n = vars.TextView.lines.head(); n != nullptr; n = n->next)
+    for (LineNode* n = page.Current().view.lines.head(); n != nullptr; n = n->next)
       if (n->Bytes()[0] != 0xFE) lines.emplace_back(n->Text());
     return lines;
   }
@@ -120,11 +118,11 @@ struct DocumentModules : RecordingDisplayHolder, LowModules {
   }
   // Looks the chapter up and loads it as ShowChapter does, without the page drawing.
   bool Load(const std::string& name) {
-    std::uint32_t position = 0;
-    if (!document.FindChapter(name, false, position)) return false;
-    lectmr3.FreeText();
-    lectmr3.ResetText();
-    document.LoadChapter(position);
+    const std::optional<LookedUpChapter> found =
+        document.FindChapter(name, false, page.Current().chapter);
+    if (!found) return false;
+    page.Current().ClearText();
+    document.LoadChapter(page.Current(), *found);
     return true;
   }
 };

@@ -34,7 +34,7 @@ struct TagCase {
 class HeaderTags : public ::testing::TestWithParam<TagCase> {};
 
 std::string FieldOf(DocumentModules& m, const std::string& field) {
-  const ChapterDescriptor& c = m.vars.CurrentChapter;
+  const ChapterDescriptor& c = m.page.Current().chapter;
   if (field == "previous") return std::string(c.previous.View());
   if (field == "next") return std::string(c.next.View());
   if (field == "title") return std::string(c.title.View());
@@ -42,7 +42,7 @@ std::string FieldOf(DocumentModules& m, const std::string& field) {
   if (field == "date") return std::string(c.date.View());
   if (field == "note") return std::string(c.note.View());
   if (field == "pageLength") return std::to_string(c.pageLength);
-  if (field == "buttons") return m.vars.PageWindow.buttons ? "yes" : "no";
+  if (field == "buttons") return m.page.Current().window.buttons ? "yes" : "no";
   if (field.rfind("alias", 0) == 0) {
     const std::size_t slot = std::stoul(field.substr(5));
     return std::string(c.aliasName[slot].View()) + "->" + std::string(c.aliasTarget[slot].View());
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeaderTags, ALineOfThreeBytesIsText) {
   Loaded l({MakeChapter("P", {kTag + "BR", "text"})}, "P");
   EXPECT_EQ(l.m.Lines(), (std::vector<std::string>{kTag + "BR", "text"}));
-  EXPECT_FALSE(l.m.vars.PageWindow.buttons);
+  EXPECT_FALSE(l.m.page.Current().window.buttons);
 }
 
 TEST(ReadChapterText, AnAttributeByteZeroDoesNotEndTheLine) {
@@ -98,8 +98,8 @@ TEST(ReadChapterText, AnAttributeByteZeroDoesNotEndTheLine) {
       "b",
       4);
   Loaded l({MakeChapter("P", {line})}, "P");
-  ASSERT_EQ(l.m.vars.TextView.lineCount, 1u);
-  const LineNode* node = l.m.vars.TextView.lines.head();
+  ASSERT_EQ(l.m.page.Current().view.lineCount, 1u);
+  const LineNode* node = l.m.page.Current().view.lines.head();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(node->Bytes()), 5),
             line + std::string(1, '\0'));
 }
@@ -120,12 +120,12 @@ TEST(ReadChapterText, TwoHundredTwentyBytesWithoutTerminatorAreOneLine) {
   ASSERT_EQ(m.Open(file.path()), -1);
   ASSERT_TRUE(m.Load("P"));
   EXPECT_EQ(m.Lines(), (std::vector<std::string>{std::string(220, 'x'), std::string(5, 'x')}));
-  EXPECT_EQ(m.vars.TextView.lines.head()->size, LineNodeSize(220));
+  EXPECT_EQ(m.page.Current().view.lines.head()->size, LineNodeSize(220));
 }
 
 TEST(ReadChapterText, ATagOnlyChapterReadsOnIntoTheNextBody) {
   Loaded l({MakeChapter("A", {kTag + "TIT Seul"}), MakeChapter("B", {"de B"})}, "A");
-  EXPECT_EQ(l.m.vars.CurrentChapter.title.View(), "Seul");
+  EXPECT_EQ(l.m.page.Current().chapter.title.View(), "Seul");
   EXPECT_EQ(l.m.Lines(), std::vector<std::string>{"de B"});
 }
 
@@ -134,7 +134,7 @@ TEST(ReadChapterText, LinesThatCrossABlockAreReadWhole) {
   for (int i = 0; i < 400; ++i) lines.push_back(std::to_string(i) + std::string(150, 'a' + i % 26));
   Loaded l({MakeChapter("P", lines)}, "P");
   EXPECT_EQ(l.m.Lines(), lines);
-  EXPECT_EQ(l.m.vars.TextView.lineCount, 400u);
+  EXPECT_EQ(l.m.page.Current().view.lineCount, 400u);
   // The progress count every 100 lines.
   std::vector<std::string> counts;
   for (const auto& call : l.m.display.calls)
@@ -144,12 +144,12 @@ TEST(ReadChapterText, LinesThatCrossABlockAreReadWhole) {
 
 TEST(ReadChapterText, TheEndLineIsTheChainsLastNodeSizedForTheTextWidth) {
   Loaded l({MakeChapter("P", {"a", "b"})}, "P");
-  const LineNode* tail = l.m.vars.TextView.lines.tail();
+  const LineNode* tail = l.m.page.Current().view.lines.tail();
   ASSERT_NE(tail, nullptr);
   EXPECT_EQ(tail->Bytes()[0], 0xFE);
   EXPECT_EQ(tail->size, LineNodeSize(78));  // frame columns 1 and 80
   EXPECT_EQ(tail->previous->Text(), "b");
-  EXPECT_EQ(l.m.vars.TextView.lineCount, 2u);
+  EXPECT_EQ(l.m.page.Current().view.lineCount, 2u);
 }
 
 TEST(ReadChapterText, NodesAreWholeParagraphsTakenFromTheHeap) {
@@ -161,8 +161,7 @@ TEST(ReadChapterText, NodesAreWholeParagraphsTakenFromTheHeap) {
   ASSERT_TRUE(l.m.Load("P"));
   EXPECT_EQ(l.m.machine.dos().heap().Used() - before,
             std::size_t{LineNodeSize(1)} + LineNodeSize(12) + LineNodeSize(101) + LineNodeSize(78));
-  l.m.lectmr3.FreeText();
-  l.m.lectmr3.ResetText();
+  l.m.page.Current().ClearText();
   EXPECT_EQ(l.m.machine.dos().heap().Used(), before);
 }
 
@@ -170,14 +169,14 @@ TEST(ReadChapterText, TopLineNumberPicksTheTopNode) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 80; ++i) lines.push_back("line " + std::to_string(i));
   Loaded l({MakeChapter("P", lines)});
-  l.m.vars.TextView.topLineNumber = 57;
+  l.m.page.Current().view.topLineNumber = 57;
   ASSERT_TRUE(l.m.Load("P"));
-  EXPECT_EQ(l.m.vars.TextView.topNode->Text(), "line 57");
-  EXPECT_EQ(l.m.vars.TextView.currentNode->Text(), "line 57");
-  EXPECT_EQ(l.m.vars.TextView.currentLineNumber, 57u);
-  l.m.vars.TextView.topLineNumber = 500;
+  EXPECT_EQ(l.m.page.Current().view.topNode->Text(), "line 57");
+  EXPECT_EQ(l.m.page.Current().view.currentNode->Text(), "line 57");
+  EXPECT_EQ(l.m.page.Current().view.currentLineNumber, 57u);
+  l.m.page.Current().view.topLineNumber = 500;
   ASSERT_TRUE(l.m.Load("P"));
-  EXPECT_EQ(l.m.vars.TextView.topNode->Text(), "line 1");
+  EXPECT_EQ(l.m.page.Current().view.topNode->Text(), "line 1");
 }
 
 TEST(ReadChapterText, AFullHeapGivesTheMessageAndAnEmptyChain) {
@@ -195,10 +194,10 @@ TEST(ReadChapterText, AFullHeapGivesTheMessageAndAnEmptyChain) {
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
   EXPECT_EQ(message, "shown");
-  EXPECT_EQ(l.m.vars.TextView.lines.head(), nullptr);
-  EXPECT_EQ(l.m.vars.TextView.lines.tail(), nullptr);
-  EXPECT_EQ(l.m.vars.TextView.topNode, nullptr);
-  EXPECT_EQ(l.m.vars.TextView.lineCount, 0u);
+  EXPECT_EQ(l.m.page.Current().view.lines.head(), nullptr);
+  EXPECT_EQ(l.m.page.Current().view.lines.tail(), nullptr);
+  EXPECT_EQ(l.m.page.Current().view.topNode, nullptr);
+  EXPECT_EQ(l.m.page.Current().view.lineCount, 0u);
 }
 
 TEST(ReadChapterText, AFullHeapTakesBackEveryByteOfTheChainAtTheLineThatDoesNotFit) {
@@ -217,14 +216,14 @@ TEST(ReadChapterText, AFullHeapTakesBackEveryByteOfTheChainAtTheLineThatDoesNotF
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
   EXPECT_EQ(heap.Used(), before);
-  EXPECT_EQ(l.m.lectmr3.TextHostBytes(), 0u) << "no store is left behind";
+  EXPECT_EQ(l.m.page.Current().view.lines.HostBytes(), 0u) << "no store is left behind";
   // Exactly enough room: every line and the end line.
   std::vector<std::string> fitting(50, std::string(100, 'z'));
   Loaded fit({MakeChapter("P", fitting)});
   platform::Heap& exact = fit.m.machine.dos().heap();
   exact.SetLimit(exact.Used() + 50 * 128 + LineNodeSize(78));
   ASSERT_TRUE(fit.m.Load("P"));
-  EXPECT_EQ(fit.m.vars.TextView.lineCount, 50u);
+  EXPECT_EQ(fit.m.page.Current().view.lineCount, 50u);
   EXPECT_EQ(exact.Available(), 0u);
 }
 
@@ -238,10 +237,10 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
   Loaded l({MakeChapter("P", lines)});
   platform::Heap& heap = l.m.machine.dos().heap();
   const std::size_t before = heap.Used();
-  l.m.vars.TextView.topLineNumber = 150;
+  l.m.page.Current().view.topLineNumber = 150;
   ASSERT_TRUE(l.m.Load("P"));
   EXPECT_EQ(l.m.Lines(), lines);
-  EXPECT_EQ(l.m.vars.TextView.lineCount, lines.size());
+  EXPECT_EQ(l.m.page.Current().view.lineCount, lines.size());
   EXPECT_EQ(heap.Used() - before, std::size_t{LineNodeSize(6)} + LineNodeSize(7) +
                                       253 * LineNodeSize(1) + LineNodeSize(5) + LineNodeSize(78));
   std::vector<std::string> counts;
@@ -252,7 +251,7 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
   std::uint32_t number = 0;
   const LineNode* previous = nullptr;
   const LineNode* topNode = nullptr;
-  for (const LineNode* n = l.m.vars.TextView.lines.head(); n != nullptr; n = n->next) {
+  for (const LineNode* n = l.m.page.Current().view.lines.head(); n != nullptr; n = n->next) {
     ASSERT_EQ(n->previous, previous);
     if (++number == 150) topNode = n;
     if (n->Bytes()[0] != 0xFE) {
@@ -261,18 +260,17 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
     }
     previous = n;
   }
-  EXPECT_EQ(previous, l.m.vars.TextView.lines.tail());
-  EXPECT_EQ(l.m.vars.TextView.topNode, topNode);
-  EXPECT_EQ(l.m.vars.TextView.currentNode, topNode);
-  EXPECT_EQ(l.m.vars.TextView.currentLineNumber, 150u);
+  EXPECT_EQ(previous, l.m.page.Current().view.lines.tail());
+  EXPECT_EQ(l.m.page.Current().view.topNode, topNode);
+  EXPECT_EQ(l.m.page.Current().view.currentNode, topNode);
+  EXPECT_EQ(l.m.page.Current().view.currentLineNumber, 150u);
 
   // Again, on the host blocks that the first chain gave back.
   ASSERT_TRUE(l.m.Load("P"));
   EXPECT_EQ(l.m.Lines(), lines);
 
   // Room for the first line and 129 empty ones: the 130th empty line does not fit.
-  l.m.lectmr3.FreeText();
-  l.m.lectmr3.ResetText();
+  l.m.page.Current().ClearText();
   heap.SetLimit(before + LineNodeSize(6) + 129 * LineNodeSize(1) + LineNodeSize(1) - 1);
   platform::HeadlessSession session(l.m.machine, l.m.frontend,
                                     [&](platform::Machine&) { l.m.Load("P"); });
@@ -283,8 +281,8 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
   EXPECT_EQ(heap.Used(), before);
-  EXPECT_EQ(l.m.vars.TextView.lines.head(), nullptr);
-  EXPECT_EQ(l.m.vars.TextView.lineCount, 0u);
+  EXPECT_EQ(l.m.page.Current().view.lines.head(), nullptr);
+  EXPECT_EQ(l.m.page.Current().view.lineCount, 0u);
 }
 
 // A damaged book whose body stops in a run of empty lines, its end line gone: the chain ends
@@ -299,9 +297,9 @@ TEST(ReadChapterText, ABodyCutInARunOfEmptyLinesEndsTheChainThere) {
   ASSERT_EQ(m.Open(file.path()), -1);
   ASSERT_TRUE(m.Load("P"));
   EXPECT_EQ(m.Lines(), (std::vector<std::string>{"a", "", "", ""}));
-  ASSERT_NE(m.vars.TextView.lines.tail(), nullptr);
-  EXPECT_EQ(m.vars.TextView.lines.tail()->next, nullptr);
-  EXPECT_EQ(m.vars.TextView.lineCount, 4u);
+  ASSERT_NE(m.page.Current().view.lines.tail(), nullptr);
+  EXPECT_EQ(m.page.Current().view.lines.tail()->next, nullptr);
+  EXPECT_EQ(m.page.Current().view.lineCount, 4u);
 }
 
 TEST(ReadChapterText, AStoredLineKeepsItsBytesAndATerminatorAndLittleElse) {
@@ -314,11 +312,12 @@ TEST(ReadChapterText, AStoredLineKeepsItsBytesAndATerminatorAndLittleElse) {
   for (const auto& line : lines) text += line.size() + 1;
   ASSERT_TRUE(l.m.Load("P"));
   EXPECT_EQ(l.m.Lines(), lines);
-  for (const LineNode* n = l.m.vars.TextView.lines.head(); n->next != nullptr; n = n->next)
+  for (const LineNode* n = l.m.page.Current().view.lines.head(); n->next != nullptr; n = n->next)
     ASSERT_EQ(n->Bytes()[n->length - 1], 0);
   // The host keeps the text and a node header of a few words a line, in blocks of which only
   // the last has room left.
-  EXPECT_LE(l.m.lectmr3.TextHostBytes(), text + 32 * lines.size() + LineStore::kLargestBlock);
+  EXPECT_LE(l.m.page.Current().view.lines.HostBytes(),
+            text + 32 * lines.size() + LineStore::kLargestBlock);
 }
 
 TEST(LoadChapter, TakesTheWindowFromTheFrameAndEmptiesTheOldTags) {
@@ -330,7 +329,7 @@ TEST(LoadChapter, TakesTheWindowFromTheFrameAndEmptiesTheOldTags) {
   b.entry.frameRight = 70;
   Loaded l({a, b}, "A");
   ASSERT_TRUE(l.m.Load("B"));
-  const PageWindowRecord& w = l.m.vars.PageWindow;
+  const PageWindowRecord& w = l.m.page.Current().window;
   EXPECT_EQ(w.top, 6);
   EXPECT_EQ(w.bottom, 19);
   EXPECT_EQ(w.left, 11);
@@ -338,10 +337,10 @@ TEST(LoadChapter, TakesTheWindowFromTheFrameAndEmptiesTheOldTags) {
   EXPECT_EQ(w.width, 59);
   EXPECT_EQ(w.height, 14);
   EXPECT_EQ(l.m.document.TextWidth(), 59);
-  EXPECT_TRUE(l.m.vars.CurrentChapter.title.Empty());
-  EXPECT_TRUE(l.m.vars.CurrentChapter.aliasName[1].Empty());
-  EXPECT_EQ(l.m.vars.TextView.cursorColumn, 11);
-  EXPECT_EQ(l.m.vars.TextView.cursorRow, 6);
+  EXPECT_TRUE(l.m.page.Current().chapter.title.Empty());
+  EXPECT_TRUE(l.m.page.Current().chapter.aliasName[1].Empty());
+  EXPECT_EQ(l.m.page.Current().view.cursorColumn, 11);
+  EXPECT_EQ(l.m.page.Current().view.cursorRow, 6);
 }
 
 TEST(LoadChapter, ErasesThePreviousTitleInItsBackgroundColour) {
@@ -359,42 +358,86 @@ TEST(ShowChapter, ShowsTheBackgroundChapterFirst) {
   book::Chapter page = MakeChapter("Page", {"la page"});
   page.entry.background = 1;
   Loaded l({page, MakeChapter("Fond001", {"le fond"})});
-  l.m.vars.TextView.topLineNumber = 9;
-  std::uint32_t position = 0;
-  ASSERT_TRUE(l.m.document.FindChapter("Page", false, position));
+  l.m.page.Current().view.topLineNumber = 9;
+  const std::optional<LookedUpChapter> found =
+      l.m.document.FindChapter("Page", false, l.m.page.Current().chapter);
+  ASSERT_TRUE(found);
   const platform::Time start = l.m.machine.Now();
-  l.m.document.ShowChapter(position);
+  l.m.document.ShowChapter(l.m.page.Current(), *found);
   EXPECT_EQ(l.m.display.calls, (std::vector<std::string>{"clear 0", "clear 30", "redraw le fond",
                                                          "clear 30", "frame", "redraw la page"}));
-  EXPECT_EQ(l.m.vars.CurrentChapter.name.View(), "Page" + std::string(16, ' '));
-  EXPECT_EQ(l.m.vars.TextView.topLineNumber, 9u);
+  EXPECT_EQ(l.m.page.Current().chapter.name.View(), "Page" + std::string(16, ' '));
+  EXPECT_EQ(l.m.page.Current().view.topLineNumber, 9u);
   // Four ticks of background, five after the page: about half a second.
   EXPECT_GE(l.m.machine.Now() - start, platform::Milliseconds(8 * 54));
+}
+
+// The background is shown as a page of its own, and the page's load then finds what it left:
+// the title it erases is the background's, and a top line past the page's end keeps the
+// current line of what was shown last (the background's first line, else the page left).
+TEST(ShowChapter, ThePageLoadsAfterTheBackgroundAsAfterAnyChapterShown) {
+  struct Case {
+    const char* what;
+    std::uint8_t background;
+    std::uint32_t currentLine;
+    std::uint8_t titleCell;  // the attribute of cell (1, 3) once the page is shown
+  };
+  const Case cases[] = {
+      {"with its background", 1, 1, 0x22},
+      {"without", 0, 42, 0x11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    book::Chapter left = MakeChapter("Avant", {kTag + "TIT Avant", "avant"});
+    left.entry.titleRow = 1;
+    left.entry.titleColumn = 3;
+    left.entry.titleAttribute = 0x1F;
+    book::Chapter background = MakeChapter("Fond001", {kTag + "TIT Fond", "le fond"});
+    background.entry.titleRow = 1;
+    background.entry.titleColumn = 3;
+    background.entry.titleAttribute = 0x2F;
+    book::Chapter page = MakeChapter("Page", {"un", "deux"});
+    page.entry.background = c.background;
+    Loaded l({left, background, page}, "Avant");
+    PageView& shown = l.m.page.Current();
+    shown.view.currentLineNumber = 42;
+    shown.view.topLineNumber = 9;
+    const std::optional<LookedUpChapter> found =
+        l.m.document.FindChapter("Page", false, shown.chapter);
+    ASSERT_TRUE(found);
+    l.m.document.ShowChapter(shown, *found);
+    EXPECT_EQ(shown.chapter.name.View(), "Page" + std::string(16, ' '));
+    EXPECT_EQ(shown.view.topLineNumber, 9u);
+    EXPECT_EQ(shown.view.currentLineNumber, c.currentLine);
+    EXPECT_EQ(l.m.Attr(1, 3), c.titleCell);
+  }
 }
 
 TEST(ShowChapter, AMissingBackgroundIsSkippedAndAScriptIsNotDrawn) {
   book::Chapter page = MakeChapter("Page", {"CLS 1"}, 'E');
   page.entry.background = 2;
   Loaded l({page});
-  std::uint32_t position = 0;
-  ASSERT_TRUE(l.m.document.FindChapter("Page", false, position));
-  l.m.document.ShowChapter(position);
+  const std::optional<LookedUpChapter> found =
+      l.m.document.FindChapter("Page", false, l.m.page.Current().chapter);
+  ASSERT_TRUE(found);
+  l.m.document.ShowChapter(l.m.page.Current(), *found);
   EXPECT_EQ(l.m.display.calls, (std::vector<std::string>{"clear 0", "clear 30"}));
   EXPECT_EQ(l.m.Lines(), std::vector<std::string>{"CLS 1"});
 }
 
 TEST(ShowChapter, ANoteKeepsThePageChainBelow) {
   Loaded l({MakeChapter("Page", {"page"}), MakeChapter("Note", {"note"}, 'N')}, "Page");
-  LineNode* pageHead = l.m.vars.TextView.lines.head();
+  LineNode* pageHead = l.m.page.Current().view.lines.head();
   // The caller moves the page aside, as the main loop does before it opens a note.
-  TextViewRecord saved = std::move(l.m.vars.TextView);
-  std::uint32_t position = 0;
-  ASSERT_TRUE(l.m.document.FindChapter("Note", false, position));
-  l.m.document.ShowChapter(position);
+  TextViewRecord saved = std::move(l.m.page.Current().view);
+  const std::optional<LookedUpChapter> found =
+      l.m.document.FindChapter("Note", false, l.m.page.Current().chapter);
+  ASSERT_TRUE(found);
+  l.m.document.ShowChapter(l.m.page.Current(), *found);
   EXPECT_EQ(l.m.Lines(), std::vector<std::string>{"note"});
   EXPECT_EQ(pageHead->Text(), "page");  // still allocated: the caller saved it
-  l.m.lectmr3.FreeText();
-  l.m.vars.TextView = std::move(saved);
+  l.m.page.Current().view.lines.Release();
+  l.m.page.Current().view = std::move(saved);
 }
 
 }  // namespace

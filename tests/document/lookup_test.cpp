@@ -120,20 +120,20 @@ TEST_P(IndexSizes, EveryNameIsFoundAndNoAbsentOne) {
   ASSERT_EQ(m.Open(file.path()), -1);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::string name = "C" + std::to_string(1000 + 2 * i);
-    std::uint32_t position = 0;
     const std::uint64_t before = m.document.EntriesRead();
-    ASSERT_TRUE(m.document.FindChapter(name, false, position)) << name;
+    const std::optional<LookedUpChapter> found =
+        m.document.FindChapter(name, false, m.page.Current().chapter);
+    ASSERT_TRUE(found) << name;
     EXPECT_LE(m.document.EntriesRead() - before, 9u);
-    EXPECT_EQ(m.vars.PendingChapter.name.View(),
+    EXPECT_EQ(found->entry.name.View(),
               std::string(container::TrimmedName(container::PadName(name))) +
                   std::string(20 - name.size(), ' '));
     ASSERT_TRUE(m.Load(name));
     EXPECT_EQ(m.Lines(), std::vector<std::string>{"line " + std::to_string(i)});
   }
   for (std::uint32_t i = 0; i <= count; ++i) {
-    std::uint32_t position = 7;
-    EXPECT_FALSE(m.document.FindChapter("C" + std::to_string(999 + 2 * i), false, position));
-    EXPECT_EQ(position, 0u);
+    EXPECT_FALSE(
+        m.document.FindChapter("C" + std::to_string(999 + 2 * i), false, m.page.Current().chapter));
     EXPECT_TRUE(m.document.WorkText().Empty());
   }
   if (count == 0) {
@@ -155,11 +155,11 @@ TEST(FindChapter, NamesAreCutToTwentyAndBlankPadded) {
   TempFile file(BookBytes(b));
   DocumentModules m;
   ASSERT_EQ(m.Open(file.path()), -1);
-  std::uint32_t p = 0;
-  EXPECT_TRUE(m.document.FindChapter("abcdefghijklmnopqrstuvwxyz", false, p));
-  EXPECT_TRUE(m.document.FindChapter("abc   ", false, p));
-  EXPECT_FALSE(m.document.FindChapter(" abc", false, p));
-  EXPECT_FALSE(m.document.FindChapter("ABC", false, p));
+  EXPECT_TRUE(
+      m.document.FindChapter("abcdefghijklmnopqrstuvwxyz", false, m.page.Current().chapter));
+  EXPECT_TRUE(m.document.FindChapter("abc   ", false, m.page.Current().chapter));
+  EXPECT_FALSE(m.document.FindChapter(" abc", false, m.page.Current().chapter));
+  EXPECT_FALSE(m.document.FindChapter("ABC", false, m.page.Current().chapter));
 }
 
 TEST(FindChapter, AppliesTheAliasesOfTheChapterOnScreenOnly) {
@@ -199,11 +199,10 @@ TEST(FindChapter, AnUnknownNameIsReportedAndTheScreenComesBack) {
   ASSERT_EQ(m.Open(file.path()), -1);
   m.screen.grafik.WriteAt("page", 5, 5, 0x1E);
   const platform::ScreenSnapshot before = m.Snapshot();
-  std::uint32_t position = 1;
   bool found = true;
   std::string message;
   platform::HeadlessSession session(m.machine, m.frontend, [&](platform::Machine&) {
-    found = m.document.FindChapter("X", true, position);
+    found = m.document.FindChapter("X", true, m.page.Current().chapter).has_value();
   });
   session.RunUntilWaiting();
   ASSERT_FALSE(session.Finished());
@@ -212,7 +211,6 @@ TEST(FindChapter, AnUnknownNameIsReportedAndTheScreenComesBack) {
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
   EXPECT_FALSE(found);
-  EXPECT_EQ(position, 0u);
   EXPECT_EQ(message, "X" + std::string(19, ' ') +
                          " n'est pas un chapitre d\x82"
                          "fini");

@@ -19,6 +19,7 @@
 
 #include "platform/dos/dos_names.h"
 #include "platform/headless/headless.h"
+#include "platform/host/device_job.h"
 #include "tests/dos/dos_test_support.h"
 #include "tests/support/param_names.h"
 #include "tests/support/watchdog.h"
@@ -446,6 +447,116 @@ TEST_F(StalledPort, AFifoWithAReaderGetsEveryByteEvenWhenTheReaderComesLate) {
   }
 }
 
+// A job of short lines, written a line at a time with a pause after each, so that a reader
+// that waits on a FIFO sees each host write on its own: through a device FIFO, read here, and
+// through a command that copies its input to a FIFO as it reads it (each read of the command
+// one write to the FIFO). One host write per line would give reads of some 25 bytes.
+TEST_F(StalledPort, AJobOfShortLinesReachesItsReaderInPageSizedWritesAndWhole) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string job;
+  for (int i = 1; i <= 400; ++i) job += "Ligne " + std::to_string(i) + " du travail\r\n";
+  job += "\f";
+  struct Case {
+    const char* name;
+    DeviceConnection connection;
+  };
+  const Case cases[] = {
+      {"a device FIFO", DeviceConnection::DeviceFile(fifo)},
+      {"a command", DeviceConnection::Pipe("exec cat > '" + fifo + "'")},
+  };
+  for (const Case& c : cases) {
+    critical_errors = 0;
+    Machine m(PortSettings(c.connection, std::chrono::seconds(5)));
+    CountCriticalErrors(m);
+    std::string received;
+    std::vector<std::size_t> reads;
+    std::thread reader([&] {
+      const int fd = ::open(fifo.c_str(), O_RDONLY);
+      char buffer[65536];
+      for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, static_cast<std::size_t>(got));
+        reads.push_back(static_cast<std::size_t>(got));
+      }
+      if (fd >= 0) ::close(fd);
+    });
+    const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+    for (std::size_t at = 0; at < job.size();) {
+      const std::size_t line_end = job.find('\n', at);
+      const std::size_t end = line_end == std::string::npos ? job.size() : line_end + 1;
+      m.dos().Write(h, Bytes(std::string_view(job).substr(at, end - at)));
+      at = end;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    m.dos().Close(h);
+    reader.join();
+    EXPECT_EQ(critical_errors, 0) << c.name;
+    EXPECT_EQ(received, job) << c.name << ": the job ends whole, its last part sent at the close";
+    ASSERT_FALSE(reads.empty()) << c.name;
+    for (std::size_t i = 0; i + 1 < reads.size(); ++i) {
+      EXPECT_GE(reads[i], DeviceJob::kPageBytes)
+          << c.name << ": read " << i << " of " << reads.size();
+    }
+  }
+}
+
+// A device that refuses a page (a FIFO whose reader has gone) keeps it: the program's write
+// is refused, and the retry, once a reader is back, sends the page with the line written again,
+// and nothing twice.
+TEST_F(StalledPort, ARefusedPageGoesWithTheRetryAndNoLineTwice) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Machine m(PortSettings(DeviceConnection::DeviceFile(fifo)));
+  int back = -1;  // the reader that comes back
+  m.vectors().Set(0x24, Vector("test.int24", [&](Regs& regs) {
+                    ++critical_errors;
+                    if (back < 0) back = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+                    regs.set_al(1);  // retry
+                  }));
+  // A reader for the job's open, gone before the first page is sent.
+  const int first = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(first, 0);
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  std::string job;
+  for (int i = 1; i <= 300; ++i) {
+    const std::string line = "Ligne " + std::to_string(i) + " du travail\r\n";
+    EXPECT_EQ(m.dos().Write(h, Bytes(line)).value, line.size());
+    job += line;
+    if (i == 1) ::close(first);
+  }
+  EXPECT_EQ(m.dos().Close(h), DosError::kNone);
+  EXPECT_EQ(critical_errors, 1) << "the refused page, once";
+  ASSERT_GE(back, 0);
+  std::string received;
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(back, buffer, sizeof buffer)) > 0;) {
+    received.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(back);
+  EXPECT_EQ(received, job);
+}
+
+// A host program that a program starts with a port job open finds the job's lines written so
+// far on the device: a page not yet filled is sent before it runs.
+TEST_F(StalledPort, AHostProgramFindsTheLinesOfAJobStillOpenSent) {
+  WriteHostFile("lpt1.out", "");
+  WriteHostFile("PROG.SH", "#!/bin/sh\ncat '" + (dir_ / "lpt1.out").string() + "' > '" +
+                               (dir_ / "vu").string() + "'\n");
+  ASSERT_EQ(::chmod((dir_ / "PROG.SH").c_str(), 0755), 0);
+  Machine m(PortSettings(DeviceConnection::DeviceFile((dir_ / "lpt1.out").string())));
+  CountCriticalErrors(m);
+  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  m.dos().Write(h, Bytes("Ligne 1\r\n"));
+  m.dos().Write(h, Bytes("Ligne 2\r\n"));
+  EXPECT_EQ(ReadHostFile("lpt1.out"), "") << "less than a page is still gathered";
+  ASSERT_EQ(m.dos().Exec("PROG.SH", ""), DosError::kNone);
+  EXPECT_EQ(ReadHostFile("vu"), "Ligne 1\r\nLigne 2\r\n");
+  m.dos().Write(h, Bytes("\f"));
+  m.dos().Close(h);
+  EXPECT_EQ(ReadHostFile("lpt1.out"), "Ligne 1\r\nLigne 2\r\n\f");
+  EXPECT_EQ(critical_errors, 0);
+}
+
 TEST_F(StalledPort, AFifoWhoseReaderLeavesIsNotReadyAndSendsTheProcessNoSignal) {
   const std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -461,8 +572,9 @@ TEST_F(StalledPort, AFifoWhoseReaderLeavesIsNotReadyAndSendsTheProcessNoSignal) 
   });
   const std::uint16_t h = m.dos().Open("LPT1", 1).value;
   m.dos().Write(h, Bytes("Bonjour\r\n"));
-  reader.join();
+  // The reader gets the first bytes with the first page, then goes.
   EXPECT_GT(WriteUntil(m, h), 0) << "no write was found not ready";
+  reader.join();
   m.dos().Close(h);
   EXPECT_GE(critical_errors, 1);
 }

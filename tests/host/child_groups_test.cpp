@@ -33,6 +33,17 @@ void LetItStart() {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+// waitpid(pid, options) that gives up after ten seconds (returning 0) instead of hanging the
+// test run when the change it waits for never comes.
+pid_t WaitAtMostTenSeconds(pid_t pid, int* status, int options) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const pid_t got = waitpid(pid, status, options | WNOHANG);
+    if (got != 0 || std::chrono::steady_clock::now() > limit) return got;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 TEST(ChildGroupsTest, EndingAGroupEndsEveryProcessInItAndReapsTheLeader) {
   struct Case {
     const char* name;
@@ -101,12 +112,15 @@ TEST(ChildGroupsTest, EndAllEndsEveryGroupKeptAndOnlyThose) {
 TEST(ChildGroupsTest, StopAndContinueReachTheGroupsKept) {
   const pid_t group = StartGroup("sleep 300");
   ASSERT_TRUE(KeepChildGroup(group));
+  // Stopped once it runs its command, as the viewer's stop finds a running program; the waits
+  // are bounded, so a stop or continue that is never reported fails the test, not the run.
+  LetItStart();
   StopAllChildGroups();
   int status = 0;
-  ASSERT_EQ(waitpid(group, &status, WUNTRACED), group);
+  ASSERT_EQ(WaitAtMostTenSeconds(group, &status, WUNTRACED), group);
   EXPECT_TRUE(WIFSTOPPED(status));
   ContinueAllChildGroups();
-  ASSERT_EQ(waitpid(group, &status, WCONTINUED), group);
+  ASSERT_EQ(WaitAtMostTenSeconds(group, &status, WCONTINUED), group);
   EXPECT_TRUE(WIFCONTINUED(status));
   EndChildGroup(group, false);
   EXPECT_FALSE(ChildGroupAlive(group));

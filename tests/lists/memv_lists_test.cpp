@@ -62,9 +62,9 @@ TEST(KeywordListReads, TenThousandChaptersReadOnlyWhatIsShown) {
     for (std::uint8_t scan : c.scans) m.Extended(scan);
     m.Esc();
     const std::uint64_t before = m.lists.DocumentBytesRead();
-    std::uint32_t target = 1234;
-    EXPECT_FALSE(m.lists.KeywordList(target));
-    EXPECT_EQ(target, 0u);
+    const KeywordChoice choice = m.lists.KeywordList();
+    EXPECT_FALSE(choice.chosen);
+    EXPECT_FALSE(choice.found);
     EXPECT_EQ(m.lists.DocumentBytesRead() - before, c.records * kRecord);
   }
 }
@@ -73,17 +73,17 @@ TEST(KeywordList, EnterLooksTheNameUpAndStoresWhatItFound) {
   TempFile file(BookBytes(Chapters(40)));
   Lists m;
   ASSERT_EQ(m.Open(file.path()), -1);
-  std::uint32_t expected = 0;
-  ASSERT_TRUE(m.document.FindChapter(Numbered(17), false, expected));
+  const std::optional<LookedUpChapter> expected =
+      m.document.FindChapter(Numbered(17), false, m.page.Current().chapter);
+  ASSERT_TRUE(expected);
 
   for (int i = 0; i < 16; ++i) m.Extended(0x50);
   m.Enter();
-  std::uint32_t target = 0;
-  m.vars.LastLookupFound = false;
-  EXPECT_TRUE(m.lists.KeywordList(target));
-  EXPECT_EQ(target, expected);
-  EXPECT_TRUE(m.vars.LastLookupFound);
-  EXPECT_EQ(m.vars.PendingChapter.name.View(), std::string("C00017") + std::string(14, ' '));
+  const KeywordChoice choice = m.lists.KeywordList();
+  EXPECT_TRUE(choice.chosen);
+  ASSERT_TRUE(choice.found);
+  EXPECT_EQ(choice.found->position, expected->position);
+  EXPECT_EQ(choice.found->entry.name.View(), std::string("C00017") + std::string(14, ' '));
 }
 
 TEST(KeywordList, EnterOnANameTheLookUpCannotFindStillAnswersTrue) {
@@ -91,15 +91,13 @@ TEST(KeywordList, EnterOnANameTheLookUpCannotFindStillAnswersTrue) {
   Lists m;
   ASSERT_EQ(m.Open(file.path()), -1);
   // The chapter on screen sends the name C00002 elsewhere.
-  m.vars.CurrentChapter.aliasName[1].Assign(std::string("C00002") + std::string(14, ' '));
-  m.vars.CurrentChapter.aliasTarget[1].Assign(std::string("Absent") + std::string(14, ' '));
+  m.page.Current().chapter.aliasName[1].Assign(std::string("C00002") + std::string(14, ' '));
+  m.page.Current().chapter.aliasTarget[1].Assign(std::string("Absent") + std::string(14, ' '));
   m.Extended(0x50);
   m.Enter();
-  std::uint32_t target = 99;
-  m.vars.LastLookupFound = true;
-  EXPECT_TRUE(m.lists.KeywordList(target));
-  EXPECT_EQ(target, 0u);
-  EXPECT_FALSE(m.vars.LastLookupFound);
+  const KeywordChoice choice = m.lists.KeywordList();
+  EXPECT_TRUE(choice.chosen);
+  EXPECT_FALSE(choice.found);
 }
 
 // A history of `count` entries named H1 (the oldest) to H<count>.
@@ -140,7 +138,7 @@ TEST(HistoryList, AFullHistoryOfFiftyScrolls) {
   EXPECT_EQ(history.Depth(), 49) << "PgDn to 30, PgDn to 50, Up";
 }
 
-TEST(ChapterInfo, AnswerIsLeftInTheLookUpFlag) {
+TEST(ChapterInfo, AnswersWhetherToShowTheNote) {
   struct Case {
     const char* what;
     const char* note;
@@ -155,12 +153,10 @@ TEST(ChapterInfo, AnswerIsLeftInTheLookUpFlag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Lists m;
-    m.vars.CurrentChapter.note.Assign(c.note);
-    m.vars.LastLookupFound = !c.result;
+    m.page.Current().chapter.note.Assign(c.note);
     // Later than the box's own emptying of the keyboard buffer.
     m.TypeAt(m.machine.Now() + platform::Milliseconds(100), c.character, c.scan);
     EXPECT_EQ(m.lists.ChapterInfo(), c.result);
-    EXPECT_EQ(m.vars.LastLookupFound, c.result);
   }
 }
 

@@ -223,5 +223,142 @@ TEST(PollingLoopSkip, OtherCallsBetweenReadsMakeEveryReadCount) {
   EXPECT_EQ(status.reads(), 501);
 }
 
+// ---- A wait said as one call (Pc::InUntil) against the loop it stands for ----
+
+// What a wait saw when it ended: the time, the value and the reads the loop made.
+struct WaitEnd {
+  Time at;
+  PortPoll poll;
+  friend bool operator==(const WaitEnd&, const WaitEnd&) = default;
+};
+
+void PrintTo(const WaitEnd& e, std::ostream* os) {
+  *os << "{" << e.at << " ps, " << int{e.poll.value} << ", " << e.poll.reads << " reads}";
+}
+
+// The loop itself, read by read, counting its passes.
+PortPoll ReadUntil(Machine& m, std::uint16_t port, std::uint8_t mask, std::uint8_t state) {
+  PortPoll poll;
+  do {
+    poll.value = m.In(port);
+    ++poll.reads;
+  } while ((poll.value & mask) != state);
+  return poll;
+}
+
+// A frontend that notes the emulated time of every pacing call.
+class PaceLog final : public Frontend {
+ public:
+  void PollInput(Machine&) override {}
+  Time Wait(Machine&, Time deadline, WaitReason) override { return deadline; }
+  void Pace(Machine& m) override { at.push_back(m.Now()); }
+  std::vector<Time> at;
+};
+
+struct AdapterCase {
+  const char* what;
+  VideoAdapter adapter;
+  std::uint16_t status_port;
+  // The (mask, state) pairs a program waits for on this adapter's status port.
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> states;
+};
+
+class StatusWait : public ::testing::TestWithParam<AdapterCase> {};
+
+// Trial after trial, each from its own clock phase: a screen copy's two waits for a cell
+// (the first with interrupts on, the second off), and now and then each of the other states
+// the port shows. Timer ticks fall inside the waits.
+std::vector<WaitEnd> RunTrials(const AdapterCase& c, bool skip, bool as_one_call, PaceLog& paces,
+                               std::uint32_t& ticks) {
+  MachineSettings settings = Fixed(skip);
+  settings.video_adapter = c.adapter;
+  Machine m(settings);
+  m.SetFrontend(&paces);
+  const auto wait = [&](std::uint8_t mask, std::uint8_t state) {
+    const PortPoll poll = as_one_call ? m.InUntil(c.status_port, mask, state)
+                                      : ReadUntil(m, c.status_port, mask, state);
+    return WaitEnd{m.Now(), poll};
+  };
+  std::vector<WaitEnd> ends;
+  for (int trial = 0; trial < 700; ++trial) {
+    // Phases a few microseconds and some picoseconds apart, all over the line and the frame.
+    m.Work(Time{trial % 37} * 7'919'311 + trial % 11);
+    ends.push_back(wait(0x01, 0x00));
+    m.Cli();
+    ends.push_back(wait(0x01, 0x01));
+    m.PokeWord(0xB800, static_cast<std::uint16_t>(trial * 2), 0x0741);
+    m.Sti();
+    if (trial % 60 == 0)
+      for (const auto& [mask, state] : c.states) ends.push_back(wait(mask, state));
+  }
+  ticks = m.memory().Read32(0x46C);
+  m.SetFrontend(nullptr);
+  return ends;
+}
+
+TEST_P(StatusWait, EndsAsTheLoopReadByRead) {
+  const AdapterCase& c = GetParam();
+  PaceLog reference_paces;
+  std::uint32_t reference_ticks = 0;
+  const std::vector<WaitEnd> reference =
+      RunTrials(c, /*skip=*/false, /*as_one_call=*/false, reference_paces, reference_ticks);
+  ASSERT_GT(reference_ticks, 2u);  // the trials ran across timer ticks
+  for (const bool skip : {true, false}) {
+    PaceLog paces;
+    std::uint32_t ticks = 0;
+    const std::vector<WaitEnd> ends = RunTrials(c, skip, /*as_one_call=*/true, paces, ticks);
+    ASSERT_EQ(ends.size(), reference.size());
+    for (std::size_t i = 0; i < ends.size(); ++i)
+      ASSERT_EQ(ends[i], reference[i]) << "wait " << i << (skip ? ", skipping" : "");
+    EXPECT_EQ(ticks, reference_ticks);
+    // Pacing ran at the same reads, the skipped ones counted.
+    EXPECT_EQ(paces.at, reference_paces.at);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, StatusWait,
+    ::testing::Values(
+        AdapterCase{"vga", VideoAdapter::kVga, 0x3DA, {{0x08, 0x08}, {0x08, 0x00}, {0x09, 0x01}}},
+        AdapterCase{"ega", VideoAdapter::kEga, 0x3DA, {{0x08, 0x08}, {0x08, 0x00}, {0x09, 0x01}}},
+        AdapterCase{"cga", VideoAdapter::kCga, 0x3DA, {{0x08, 0x08}, {0x08, 0x00}, {0x09, 0x09}}},
+        // No vertical retrace bit; bits 7-4 read 1.
+        AdapterCase{"mda", VideoAdapter::kMda, 0x3BA, {{0xF1, 0xF1}, {0xF9, 0xF0}}}),
+    marqelot_test::RowNamedBy<&AdapterCase::what>());
+
+TEST(StatusWaitOtherPorts, AWaitOnAPortTheDeviceCannotForeseeReadsAsTheLoop) {
+  for (const bool foresee : {false, true}) {
+    WaitEnd ends[2];
+    int reads[2] = {};
+    for (const bool as_one_call : {false, true}) {
+      // The loop makes every read, so that its passes count them all.
+      Machine m(Fixed(/*skip=*/as_one_call));
+      SteppedStatus status(m, foresee);
+      m.Cli();
+      const Time start = m.Now();
+      status.StepAt(start + Microseconds(700) + 1, 0x02);  // a change the wait does not want
+      status.StepAt(start + Microseconds(1300) - 1, 0x03);
+      const PortPoll poll = as_one_call ? m.InUntil(SteppedStatus::kPort, 0x01, 0x01)
+                                        : ReadUntil(m, SteppedStatus::kPort, 0x01, 0x01);
+      ends[as_one_call] = WaitEnd{m.Now() - start, poll};
+      reads[as_one_call] = status.reads();
+    }
+    EXPECT_EQ(ends[1], ends[0]) << foresee;
+    EXPECT_EQ(ends[1], (WaitEnd{1300 * cost::kPortAccess, PortPoll{0x03, 1300}})) << foresee;
+    // A port that says how long its value holds is read once a change (and a pacing point).
+    if (foresee)
+      EXPECT_LT(reads[1], 20) << reads[1];
+    else
+      EXPECT_EQ(reads[1], 1300);
+  }
+}
+
+TEST(StatusWaitOtherPorts, TheFloatingBusEndsAWaitForItsFFhAtTheFirstRead) {
+  Machine m(Fixed(true));
+  const Time start = m.Now();
+  EXPECT_EQ(m.InUntil(0x2F0, 0x80, 0x80), (PortPoll{0xFF, 1}));
+  EXPECT_EQ(m.Now(), start + cost::kPortAccess);
+}
+
 }  // namespace
 }  // namespace platform

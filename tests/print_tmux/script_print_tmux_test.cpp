@@ -117,7 +117,7 @@ TEST_F(ScriptPrintToPrn, TheBookRunAsItselfHandsTheJobToTheSpooler) {
 
 TEST_F(ScriptPrintToPrn, TheBareViewerRefusesItAndStartsNoSpooler) {
   Start(std::string(MARQELOT_VIEWER) + " LIVRE");
-  EXPECT_TRUE(server_->WaitForText("Probl\u00e8me en impression - abandon."))
+  EXPECT_TRUE(server_->WaitForText("ne d\u00e9cide pas o\u00f9 imprimer sur cette machine"))
       << server_->Tmux("capture-pane -p");
   Settle();
   server_->Tmux("send-keys Enter");

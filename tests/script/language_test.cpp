@@ -28,13 +28,13 @@ TEST(Language, WhilePrintAbortedIsSetAScriptRunsNothing) {
 
 TEST(Language, ImprimeFindsTheChapterClearsPrintAbortedAndRecordsItsLine) {
   ScriptStack stack({"ECRIT 1 1 7 X", "", "  imprime   Annexe"});
-  stack.vars().TextView.topLineNumber = 1;
+  stack.pageView().view.topLineNumber = 1;
   EXPECT_EQ(stack.Run(), kPrint);
-  const viewer::TextViewRecord& view = stack.vars().TextView;
+  const viewer::TextViewRecord& view = stack.pageView().view;
   EXPECT_EQ(view.linkText.View(), "Annexe");
   EXPECT_EQ(view.topLineNumber, 3u);
   EXPECT_EQ(view.scriptResumeLine, 3u);
-  EXPECT_NE(view.targetPosition, 0u);
+  EXPECT_NE(stack.modules().language.CalledChapter().position, 0u);
   EXPECT_FALSE(stack.modules().print.PrintAborted());
 }
 
@@ -53,8 +53,8 @@ TEST(Language, TheRunStartsAfterTheLineThatEndedTheLastOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.topLine << " " << c.resumeLine);
     ScriptStack stack({"CLS 7", "ECRIT 1 1 7 deux", "ECRIT 1 6 7 trois"});
-    stack.vars().TextView.topLineNumber = c.topLine;
-    stack.vars().TextView.scriptResumeLine = c.resumeLine;
+    stack.pageView().view.topLineNumber = c.topLine;
+    stack.pageView().view.scriptResumeLine = c.resumeLine;
     stack.Run();
     EXPECT_EQ(stack.Row(1).substr(0, 10), c.row1);
   }
@@ -62,7 +62,7 @@ TEST(Language, TheRunStartsAfterTheLineThatEndedTheLastOne) {
 
 TEST(Language, ALineNumberPastTheEndRunsNothing) {
   ScriptStack stack({"ECRIT 1 1 7 un"});
-  stack.vars().TextView.scriptResumeLine = 5;
+  stack.pageView().view.scriptResumeLine = 5;
   const std::string before = stack.Screen();
   EXPECT_EQ(stack.Run(), kNone);
   EXPECT_EQ(stack.Screen(), before);

@@ -49,11 +49,10 @@ class ScriptStack {
     machine_->SetFrontend(&frontend_);
     modules_ = std::make_unique<viewer::ViewerModules>(*machine_);
     modules_->document.OpenDocument(book.string());
-    std::uint32_t position = 0;
-    if (!modules_->document.FindChapter("Script", false, position)) {
-      throw std::runtime_error("the test book has no scripted chapter");
-    }
-    modules_->document.ShowChapter(position);
+    const std::optional<viewer::LookedUpChapter> script =
+        modules_->document.FindChapter("Script", false, modules_->page.Current().chapter);
+    if (!script) throw std::runtime_error("the test book has no scripted chapter");
+    modules_->document.ShowChapter(modules_->page.Current(), *script);
   }
   ~ScriptStack() {
     modules_.reset();
@@ -66,7 +65,7 @@ class ScriptStack {
 
   platform::Machine& machine() { return *machine_; }
   viewer::ViewerModules& modules() { return *modules_; }
-  viewer::MemvVars& vars() { return modules_->vars; }
+  viewer::PageView& pageView() { return modules_->page.Current(); }
   const std::filesystem::path& directory() const { return directory_; }
 
   // A key for a wait to come (a report's, a pause's), typed `milliseconds` from now: waits

@@ -17,10 +17,10 @@ namespace marqelot_test {
 class NoPageDisplay : public viewer::PageDisplay {
  public:
   void ClearVirtualScreen(std::uint8_t) override {}
-  void DrawPageFrame() override {}
-  void RedrawPage() override {}
-  void DrawButtonBar() override {}
-  void ShowLineNumber(std::uint32_t) override {}
+  void DrawPageFrame(const viewer::PageView&) override {}
+  void RedrawPage(viewer::PageView&) override {}
+  void DrawButtonBar(const viewer::PageView&) override {}
+  void ShowLineNumber(const viewer::ChapterDescriptor&, std::uint32_t) override {}
   bool DisplayAllowed() const override { return true; }
 };
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include "codepage/cp437.h"
 
 namespace platform::terminal {
 namespace {
@@ -235,14 +238,95 @@ TEST(InputDecoder, Utf8SplitAcrossFeeds) {
   EXPECT_EQ(std::get<KeyStroke>(events[1]), Pair(0x2C7A));
 }
 
-TEST(InputDecoder, CharactersCp437LacksAreDropped) {
-  InputDecoder decoder;
-  const auto events = decoder.Feed(
-      "\xe2\x82\xac"
-      "b");  // euro sign, b
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(std::get<KeyStroke>(events[0]), Pair(0x3062));
+struct UntypableCase {
+  const char* name;
+  std::string bytes;
+  char32_t code_point;
+  LocaleCharacters locale = LocaleCharacters::kUtf8;
+};
+
+void PrintTo(const UntypableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UntypableTable : public testing::TestWithParam<UntypableCase> {};
+
+// A character the PC cannot take comes as itself, followed by the key typed after it: neither
+// dropped nor turned into a control key.
+TEST_P(UntypableTable, ComesWithItsCodePoint) {
+  const UntypableCase& c = GetParam();
+  InputDecoder decoder(TerminalKind::kXterm, WheelTurns::kIgnored, c.locale);
+  const std::vector<InputEvent> events = DecodeAll(decoder, c.bytes + "b");
+  ASSERT_EQ(events.size(), 2u);
+  const auto* character = std::get_if<UntypableCharacter>(&events[0]);
+  ASSERT_NE(character, nullptr);
+  EXPECT_EQ(character->code_point, c.code_point);
+  EXPECT_EQ(std::get<KeyStroke>(events[1]), Pair(0x3062));
   EXPECT_FALSE(decoder.HasPending());
+}
+
+constexpr auto kEightBit = LocaleCharacters::kEightBit;
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, UntypableTable,
+    testing::Values(
+        // Code page 437 has no glyph for these.
+        UntypableCase{"Utf8Euro", "\xe2\x82\xac", 0x20AC},
+        UntypableCase{"Utf8OELigature", "\xc5\x93", 0x0153},
+        UntypableCase{"Utf8Emoji", "\xf0\x9f\x99\x82", 0x1F642},
+        UntypableCase{"Utf8CopyrightSign", "\xc2\xa9", 0x00A9},
+        UntypableCase{"EightBitCopyrightSign", "\xa9", 0x00A9, kEightBit},
+        UntypableCase{"EightBitCapitalAGrave", "\xc0", 0x00C0, kEightBit},
+        UntypableCase{"EightBitThreeQuarters", "\xbe", 0x00BE, kEightBit},
+        // Glyphs of the control range: as keys they would be Ctrl+Y, Esc, Enter, Backspace.
+        UntypableCase{"Utf8DownArrow", "\xe2\x86\x93", 0x2193},
+        UntypableCase{"Utf8LeftArrow", "\xe2\x86\x90", 0x2190},
+        UntypableCase{"Utf8EighthNote", "\xe2\x99\xaa", 0x266A},
+        UntypableCase{"Utf8InverseBullet", "\xe2\x97\x98", 0x25D8},
+        UntypableCase{"Utf8Pilcrow", "\xc2\xb6", 0x00B6},
+        UntypableCase{"EightBitPilcrow", "\xb6", 0x00B6, kEightBit},
+        UntypableCase{"EightBitSection", "\xa7", 0x00A7, kEightBit},
+        // The same with Alt, as ESC before it or as a CSI u report with modifiers.
+        UntypableCase{"AltDownArrow", "\x1b\xe2\x86\x93", 0x2193},
+        UntypableCase{"CsiUEuro", "\x1b[8364u", 0x20AC},
+        UntypableCase{"CsiUCtrlDownArrow", "\x1b[8595;5u", 0x2193},
+        UntypableCase{"ModifyOtherKeysEuro", "\x1b[27;1;8364~", 0x20AC}),
+    [](const testing::TestParamInfo<UntypableCase>& info) { return std::string(info.param.name); });
+
+// Every glyph of code page 437 typed in UTF-8: from 20h up the key of its own code (a printable
+// character), in the control range an untypable character. The 8-bit locale's characters
+// that the code page has are typed as themselves.
+TEST(InputDecoder, EveryCp437GlyphTypedIsItsCharacterOrUntypable) {
+  for (int byte = 0x01; byte <= 0xFF; ++byte) {
+    SCOPED_TRACE(byte);
+    const char32_t glyph = cp437::ToUnicode(static_cast<std::uint8_t>(byte));
+    if (glyph < 0x80) continue;  // ASCII bytes are keys of their own (KeyTable)
+    std::string utf8;
+    cp437::AppendUtf8(utf8, glyph);
+    InputDecoder decoder;
+    const std::vector<InputEvent> events = DecodeAll(decoder, utf8);
+    ASSERT_EQ(events.size(), 1u);
+    if (byte < 0x20) {
+      EXPECT_EQ(std::get<UntypableCharacter>(events[0]), UntypableCharacter{glyph});
+    } else {
+      EXPECT_EQ(std::get<KeyStroke>(events[0]).character, byte);
+      EXPECT_EQ(std::get<KeyStroke>(events[0]).scan, 0);
+    }
+  }
+  for (int latin1 = 0xA0; latin1 <= 0xFF; ++latin1) {
+    SCOPED_TRACE(latin1);
+    const std::optional<std::uint8_t> byte = cp437::FromUnicode(static_cast<char32_t>(latin1));
+    InputDecoder decoder(TerminalKind::kXterm, WheelTurns::kIgnored, kEightBit);
+    const std::vector<InputEvent> events =
+        DecodeAll(decoder, std::string(1, static_cast<char>(latin1)));
+    ASSERT_EQ(events.size(), 1u);
+    if (byte && *byte >= 0x20) {
+      EXPECT_EQ(std::get<KeyStroke>(events[0]).character, *byte);
+    } else {
+      EXPECT_EQ(std::get<UntypableCharacter>(events[0]),
+                UntypableCharacter{static_cast<char32_t>(latin1)});
+    }
+  }
 }
 
 TEST(InputDecoder, ALeadByteAloneIsAltOnlyOnceTheTimeoutPassed) {

@@ -270,6 +270,26 @@ TEST(TerminalFrontend, InputEndsAWaitEarly) {
   machine.SetFrontend(nullptr);
 }
 
+// A character the PC cannot take, typed on the terminal, ends a rest as a key does; the program
+// that asks for it gets it before the key typed after it.
+TEST(TerminalFrontend, ACharacterThePcCannotTakeEndsARestAndComesBeforeTheNextKey) {
+  Pty pty;
+  Machine machine;
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  machine.RestUntilInput();
+  pty.Type("\u2193x");
+  const auto start = steady_clock::now();
+  const Time deadline = machine.Now() + Seconds(20);
+  EXPECT_LT(frontend.Wait(machine, deadline, WaitReason::kRest), deadline);
+  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(2)) << "the rest went on";
+  EXPECT_EQ(machine.TakeUntypableCharacter(), U'\u2193');
+  EXPECT_FALSE(machine.resting());
+  EXPECT_EQ(ReadKey(machine), 0x2D78);
+  EXPECT_EQ(machine.TakeUntypableCharacter(), std::nullopt);
+  machine.SetFrontend(nullptr);
+}
+
 TEST(TerminalFrontend, PollsLookAtTheTerminalAgainOnceTheProgramRanOnFromAQuietWait) {
   Pty pty;
   Machine machine;
@@ -285,6 +305,32 @@ TEST(TerminalFrontend, PollsLookAtTheTerminalAgainOnceTheProgramRanOnFromAQuietW
   frontend.PollInput(machine);
   EXPECT_TRUE(machine.keyboard().HasStroke());
   EXPECT_EQ(ReadKey(machine), 0x256B);
+  machine.SetFrontend(nullptr);
+}
+
+// A rest that a key ends after its deadline runs the ticks it slept through first, then gives
+// the key; from then on the program's pacing points read the terminal again, as they did
+// before the rest (a print job's waits look at the keyboard that way, between two reads of a
+// slow printer).
+TEST(TerminalFrontend, AfterARestAndItsCatchUpPacingPointsReadTheTerminalAgain) {
+  Pty pty;
+  Machine machine;
+  // The viewer's pacing, whose pacing points do not wait out a lead.
+  machine.SetPacing(Pacing::kResponsive);
+  TerminalFrontend frontend(OptionsFor(pty));
+  machine.SetFrontend(&frontend);
+  std::thread typist([&pty] {
+    std::this_thread::sleep_for(milliseconds(30));
+    pty.Type("k");
+  });
+  const Time deadline = machine.Now() + Milliseconds(5);
+  EXPECT_EQ(frontend.Wait(machine, deadline, WaitReason::kRest), deadline);
+  typist.join();
+  EXPECT_EQ(ReadKey(machine), 0x256B);
+  pty.Type("x");
+  std::this_thread::sleep_for(milliseconds(20));
+  frontend.Pace(machine);
+  EXPECT_TRUE(machine.keyboard().HasStroke()) << "the pacing point did not read the key";
   machine.SetFrontend(nullptr);
 }
 

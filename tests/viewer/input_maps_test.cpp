@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{Key::kCtrlC, false}, KeyCase{Key::kCtrlF, true},
                       KeyCase{Key::kCtrlG, true}, KeyCase{Key::kCtrlR, true},
                       KeyCase{Key::kCtrlB, true}, KeyCase{CharacterKey(0x01), false},
-                      KeyCase{ExtendedKey(0), false}, KeyCase{CharacterKey(0), false}),
+                      KeyCase{ExtendedKey(0), false}, KeyCase{CharacterKey(0), false},
+                      KeyCase{Key::kUntypable, false}),
     [](const auto& info) {
       const auto& c = info.param;
       return marqelot_test::RowName(info.index, (IsExtended(c.key) ? "scan " : "character ") +

@@ -311,6 +311,17 @@ void ExpectScanAgreesWithShownLines(const RandomLines& lines) {
     EXPECT_EQ(ScanScrambledBody(body, style, MakeBodyQuery(folded)).found, shown)
         << "round " << round << ", text " << ::testing::PrintToString(text) << " line "
         << ::testing::PrintToString(line);
+    // The count is the page's: the columns the find marks, each looked for after the last.
+    std::uint32_t marked = 0;
+    for (int at = FindInLine(Bytes(stored), style, folded, 1); at != 0;
+         at = FindInLine(Bytes(stored), style, folded, at + static_cast<int>(folded.size())))
+      ++marked;
+    BodyTally tally;
+    TallyScrambledBody(body, style, MakeBodyQuery(folded), tally);
+    EXPECT_EQ(tally.matches, marked)
+        << "round " << round << ", text " << ::testing::PrintToString(text) << " line "
+        << ::testing::PrintToString(line);
+    EXPECT_EQ(tally.firstLine, marked > 0 ? 3u : 0u);
   }
 }
 
@@ -374,6 +385,108 @@ TEST(ScanScrambledBody, LinesEndAsTheChapterReaderEndsThem) {
   EXPECT_EQ(whole.lines, 2u);
   EXPECT_TRUE(ScanScrambledBody(cut, style, MakeBodyQuery(FoldText("..zeb"))).found);
   EXPECT_TRUE(ScanScrambledBody(cut, style, MakeBodyQuery(FoldText("re"))).found);
+}
+
+struct TallyCase {
+  std::string name;
+  std::vector<std::string> lines;  // the body's stored lines, before its end line
+  std::string text;
+  std::uint32_t matches;
+  std::uint32_t firstLine;
+  int firstColumn;
+};
+
+class TallyTest : public ::testing::TestWithParam<TallyCase> {};
+
+TEST_P(TallyTest, CountsTheMatchesThePageMarks) {
+  const TallyCase& c = GetParam();
+  std::vector<std::string> lines = c.lines;
+  lines.push_back("\xFE");
+  lines.push_back("after the end line: chat chat chat");
+  const auto body = Body(lines);
+  const SearchStyle style{0x11, 0x10, false};
+  BodyTally tally;
+  const BodyScan scan = TallyScrambledBody(body, style, MakeBodyQuery(FoldText(c.text)), tally);
+  EXPECT_TRUE(scan.complete);
+  EXPECT_EQ(scan.found, c.matches > 0);
+  EXPECT_EQ(tally.matches, c.matches);
+  EXPECT_EQ(tally.firstLine, c.firstLine);
+  EXPECT_EQ(tally.firstColumn, c.firstColumn);
+}
+
+std::vector<std::string> Filler(int lines) {
+  return std::vector<std::string>(static_cast<std::size_t>(lines), "Rien ici.");
+}
+
+std::vector<std::string> With(std::vector<std::string> lines, std::string last) {
+  lines.push_back(std::move(last));
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, TallyTest,
+    ::testing::Values(
+        TallyCase{"several on a line and on later lines",
+                  {"Un chat, deux CHATS.", "rien", "le ch\x83t"},
+                  "chat",
+                  3,
+                  1,
+                  4},
+        TallyCase{"split by a colour change, counted once",
+                  {"Un ch\x0D\x1E"
+                   "at."},
+                  "chat",
+                  1,
+                  1,
+                  4},
+        TallyCase{"split by a tab, as blanks", {"a\tb a    b"}, "a    b", 2, 1, 1},
+        TallyCase{
+            "overlapping: the next looked for after the last", {"aaaaa", "chachat"}, "aa", 2, 1, 1},
+        TallyCase{"a run of the letter",
+                  {"\xFF\x06"
+                   "a"},
+                  "aa",
+                  3,
+                  1,
+                  1},
+        TallyCase{"a hidden link target is not seen",
+                  {"\x11voir\xF0"
+                   "chat\x10 chat"},
+                  "chat",
+                  1,
+                  1,
+                  8},
+        TallyCase{"the only match past the first screen", With(Filler(29), "un chat"), "chat", 1,
+                  30, 4},
+        TallyCase{"header tag lines are not counted", {"\xF0TIT chat", "un chat"}, "chat", 1, 1, 4},
+        // 220 bytes without an end are a line of their own; of a line, the page shows 132
+        // columns, so the match across column 132 is none, and the one behind the cut stands
+        // on the second line.
+        TallyCase{"a very long line",
+                  {std::string(130, '.') + "chat" + std::string(90, '.') + "chat"},
+                  "chat",
+                  1,
+                  2,
+                  5},
+        TallyCase{"none", Filler(5), "chat", 0, 0, 0}),
+    marqelot_test::RowNamedBy<&TallyCase::name>{});
+
+TEST(TallyScrambledBody, GoesOnAcrossTheBlocksABodyIsReadIn) {
+  // The body cut after its first line: the second part goes on counting and numbering.
+  const SearchStyle style{0x11, 0x10, true};
+  const auto body = Body({"rien", "un chat", "chat chat", "\xFE"});
+  const BodyQuery query = MakeBodyQuery(FoldText("chat"));
+  BodyTally tally;
+  const BodyScan part = TallyScrambledBody(std::span(body).first(7), style, query, tally);
+  EXPECT_FALSE(part.complete);
+  EXPECT_EQ(part.used, 5u);
+  const BodyScan rest =
+      TallyScrambledBody(std::span(body).subspan(part.used), style, query, tally, part.lines);
+  EXPECT_TRUE(rest.complete);
+  EXPECT_EQ(tally.matches, 3u);
+  EXPECT_EQ(tally.firstLine, 2u);
+  const std::string shown(tally.firstCells.begin(), tally.firstCells.begin() + 8);
+  EXPECT_EQ(shown, "un chat ");
 }
 
 }  // namespace

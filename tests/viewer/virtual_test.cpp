@@ -18,8 +18,8 @@ class VirtualTest : public ::testing::Test {
     settings.mouse_present = false;
     machine = std::make_unique<platform::Machine>(settings);
     textScreen = std::make_unique<Screen>(*machine);
-    vars = std::make_unique<MemvVars>();
-    screen = std::make_unique<Virtual>(*machine, *vars, *textScreen);
+    page = std::make_unique<PageView>();
+    screen = std::make_unique<Virtual>(*machine, *textScreen);
     // A recognisable cell in window row 1, column 1 of the virtual screen.
     screen->SetCharacter(1, 1, 'Q');
     screen->SetAttribute(1, 1, 0x4F);
@@ -30,27 +30,27 @@ class VirtualTest : public ::testing::Test {
   }
   platform::Time CopyTime() {
     const platform::Time before = machine->Now();
-    screen->ShowVirtualScreen();
+    screen->ShowVirtualScreen(*page);
     return machine->Now() - before;
   }
 
   std::unique_ptr<platform::Machine> machine;
   std::unique_ptr<Screen> textScreen;
-  std::unique_ptr<MemvVars> vars;
+  std::unique_ptr<PageView> page;
   std::unique_ptr<Virtual> screen;
 };
 
 TEST_F(VirtualTest, ColourModesCopyToB800) {
   for (int mode : {2, 3}) {
     Build(mode);
-    screen->ShowVirtualScreen();
+    screen->ShowVirtualScreen(*page);
     EXPECT_EQ(WindowCell(0xB800), 0x4F00 | 'Q') << mode;
   }
 }
 
 TEST_F(VirtualTest, MonochromeModeCopiesToB000) {
   Build(7);
-  screen->ShowVirtualScreen();
+  screen->ShowVirtualScreen(*page);
   EXPECT_EQ(WindowCell(0xB000), 0x4F00 | 'Q');
 }
 
@@ -73,8 +73,8 @@ TEST_F(VirtualTest, CgaOptionWaitsForARetracePerCellOnColourOnly) {
 TEST_F(VirtualTest, ShowsFromTheSidewaysOffset) {
   Build(3);
   screen->SetCharacter(1, 9, 'Z');
-  vars->TextView.horizontalOffset = 8;
-  screen->ShowVirtualScreen();
+  page->view.horizontalOffset = 8;
+  screen->ShowVirtualScreen(*page);
   EXPECT_EQ(WindowCell(0xB800) & 0xFF, 'Z');
 }
 

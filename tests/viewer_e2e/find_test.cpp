@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host_typing.h"
 #include "tests/support/book_file.h"
 #include "tests/support/param_names.h"
 #include "tools/book/book.h"
@@ -88,10 +89,35 @@ TEST_F(FindTest, CtrlFPlacesTheLineAtTheTopAndColoursTheMatchUntilTheNextKey) {
   TypeText(run_, "\x82l\x82phant");
   run_.Press(keys::kEnter);
   EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(1, 25), "find_match_line_30"));
-  // The next key takes the colour away; Left at the first column changes nothing else.
-  run_.Press(keys::kLeft);
+  // A key that leaves the find takes the colour away; Tab on a page without links changes
+  // nothing else.
+  run_.Press(keys::kTab);
   for (int c = 2; c <= 79; ++c) EXPECT_NE(run_.AttributeAt(kWindowTop, c), kMatch) << c;
   EXPECT_NE(TopRow().find("Ligne 30 : un \u00c9l\u00e9phant rose."), std::string::npos);
+}
+
+// A character the PC cannot take, typed in the find box, is said under the box until the next
+// key; the text typed stays, and goes on being edited. Glyphs of the control range (the arrow
+// that as a code is Esc, the note that is Enter) neither end nor cancel the field. The page
+// itself passes over such a character.
+TEST_F(FindTest, ACharacterThePcCannotTakeIsSaidAndTheTextStays) {
+  OpenLong();
+  const std::string page = run_.Screen();
+  TypeOnHost(run_, "\u2193");
+  EXPECT_EQ(run_.Screen(), page);
+  run_.Press(kCtrlF);
+  TypeOnHost(run_, "ro");
+  const std::string underMessage = run_.RowsWithAttributes(15, 18);
+  TypeOnHost(run_, "\u2193");
+  EXPECT_TRUE(MatchesGolden(run_.RowsWithAttributes(9, 18), "find_untypable_character"));
+  TypeOnHost(run_, "\u2190\u266a");
+  EXPECT_NE(run_.Row(13).find("ro "), std::string::npos) << run_.Screen();
+  TypeOnHost(run_, "se");
+  EXPECT_EQ(run_.RowsWithAttributes(15, 18), underMessage);
+  EXPECT_NE(run_.Row(13).find("rose "), std::string::npos) << run_.Screen();
+  run_.Press(keys::kEnter);
+  EXPECT_NE(TopRow().find("Ligne 30 : un \u00c9l\u00e9phant rose."), std::string::npos)
+      << run_.Screen();
 }
 
 TEST_F(FindTest, AltF1RightAfterAMatchDrawsThePageWithoutIt) {
@@ -193,9 +219,9 @@ std::string EveryMatchBook() {
 }
 
 // The columns of the window's first rows that show a match, as "row:first-last=attribute".
-std::string MarkedRuns(ViewerRun& run, std::uint8_t plain) {
+std::string MarkedRuns(ViewerRun& run, std::uint8_t plain, int rows = 3) {
   std::ostringstream out;
-  for (int row = kWindowTop; row < kWindowTop + 3; ++row) {
+  for (int row = kWindowTop; row < kWindowTop + rows; ++row) {
     int c = 2;
     while (c <= 79) {
       const std::uint8_t a = run.AttributeAt(row, c);
@@ -222,9 +248,22 @@ TEST(FindEveryMatch, EveryMatchInTheWindowIsShownTheCurrentOneInItsOwnColour) {
   // Ctrl+G stays on the row: the current match moves to the capitals.
   run.Press(kCtrlG);
   EXPECT_EQ(MarkedRuns(run, 0x1E), "1:2-5=30 1:10-13=4e 1:18-21=30 3:8-11=30 ");
-  // Any other key gives every cell its own colour back.
-  run.Press(keys::kLeft);
+  // A key that leaves the find gives every cell its own colour back.
+  run.Press(keys::kTab);
   EXPECT_EQ(MarkedRuns(run, 0x1E), "");
+}
+
+TEST(FindEveryMatch, CtrlGStepsFromMarkToMarkWhereMatchesOverlap) {
+  // "aaaaa" shows "aa" twice, at columns 1 and 3, as the marks and the list's count take it;
+  // Ctrl+G goes from one to the other, then round to the first.
+  ViewerRun run("@chapter Sommaire\n|aaaaa\n");
+  Ask(run, kCtrlF, "aa");
+  EXPECT_EQ(MarkedRuns(run, 0x1E), "1:2-3=4e 1:4-5=30 ");
+  run.Press(kCtrlG);
+  EXPECT_EQ(MarkedRuns(run, 0x1E), "1:2-3=30 1:4-5=4e ");
+  run.Press(kCtrlG);
+  EXPECT_EQ(MarkedRuns(run, 0x1E), "1:2-3=4e 1:4-5=30 ");
+  EXPECT_TRUE(Shows(run, "Retour au d\u00e9but du chapitre")) << run.Screen();
 }
 
 TEST(FindEveryMatch, InBlackAndWhiteTheCurrentMatchIsReversedAndTheOthersBright) {
@@ -234,6 +273,71 @@ TEST(FindEveryMatch, InBlackAndWhiteTheCurrentMatchIsReversedAndTheOthersBright)
   EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(kWindowTop, kWindowTop + 2),
                             "find_every_match_monochrome"));
   EXPECT_EQ(MarkedRuns(run, 0x07), "1:2-5=70 1:10-13=f 1:18-21=f 3:8-11=f ");
+}
+
+// Sommaire's lines 1-60, the word on lines 5, 20, 22 (twice) and 40; the window shows 21.
+std::string ScrollBook() {
+  std::string source = "@chapter Sommaire\n";
+  for (int i = 1; i <= 60; ++i) {
+    const std::string n = std::to_string(i);
+    if (i == 5 || i == 20 || i == 40) {
+      source += "|" + n + " un chat\n";
+    } else if (i == 22) {
+      source += "|" + n + " chat et chat\n";
+    } else {
+      source += "|" + n + " rien\n";
+    }
+  }
+  return source;
+}
+
+constexpr int kWindowRows = 21;
+
+TEST(FindWhileScrolling, TheMatchesOfTheRowsThatComeInAreShownTheCurrentOneWhileInView) {
+  ViewerRun run(ScrollBook());
+  Ask(run, kCtrlF, "chat");
+  const std::string atLine5 = "1:7-10=4e 16:8-11=30 18:5-8=30 18:13-16=30 ";
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), atLine5);
+  // A page down: line 26 at the top, line 40's match on row 15.
+  run.Press(keys::kPgDn);
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(kWindowTop + 13, kWindowTop + 15),
+                            "find_scroll_page_down"));
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "15:8-11=30 ");
+  // The mouse's page up (a right click on the window's first row) brings the current one
+  // back; the pointer is then moved off the window.
+  run.Click(kWindowTop, 40, platform::button::kRight);
+  run.MoveMouse(25, 1);
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), atLine5);
+  // A line up: the current match on the second row.
+  run.Press(keys::kUp);
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "2:7-10=4e 17:8-11=30 19:5-8=30 19:13-16=30 ");
+  // Ctrl+G goes on from the current match while it is in the window (the top line's first
+  // match would be that same one).
+  run.Press(kCtrlG);
+  EXPECT_NE(run.Row(kWindowTop).find("20 un chat"), std::string::npos) << run.Screen();
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "1:8-11=4e 3:5-8=30 3:13-16=30 21:8-11=30 ");
+  // End, Home and the sideways keys keep the find; another key ends it.
+  run.Press(keys::kEnd);
+  run.Press(keys::kHome);
+  run.Press(keys::kRight);
+  run.Press(keys::kLeft);
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "5:7-10=30 20:8-11=4e ");
+  run.Press(keys::kTab);
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "");
+  run.Press(keys::kPgDn);
+  EXPECT_EQ(MarkedRuns(run, 0x1E, kWindowRows), "") << "a find that was left stays left";
+}
+
+TEST(FindWhileScrolling, InBlackAndWhiteTheRowsThatComeInShowTheirMatchesBright) {
+  ViewerRun run(ScrollBook());
+  run.Press(kAltF1);
+  Ask(run, kCtrlF, "chat");
+  run.Press(keys::kPgDn);
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(kWindowTop + 13, kWindowTop + 15),
+                            "find_scroll_page_down_monochrome"));
+  EXPECT_EQ(MarkedRuns(run, 0x07, kWindowRows), "15:8-11=f ");
+  run.Press(keys::kPgUp);
+  EXPECT_EQ(MarkedRuns(run, 0x07, kWindowRows), "1:7-10=70 16:8-11=f 18:5-8=f 18:13-16=f ");
 }
 
 TEST_F(FindTest, TheBoxRecallsTheLastTextAndItsHistory) {
@@ -398,6 +502,112 @@ TEST_F(FindTest, TheBookWideListOpensTheChosenChapterOnItsFirstMatch) {
   // Opened like a link: Esc goes back to Sommaire.
   run_.Press(keys::kEsc);
   EXPECT_TRUE(Shows(run_, "Ceci est Sommaire.")) << run_.Screen();
+}
+
+// Chapters for the results list: three matches, two of them on the first line, one in a link
+// whose marks show; a single match far down its chapter; a line wider than the list's, its
+// match past the list's width, with a colour change inside the word.
+std::string ResultsBook() {
+  std::string source =
+      "@book\nlink-chars: 0x11 0x10\n@chapter Sommaire\n|Ceci est Sommaire.\n"
+      "@chapter Court\n|Un \\(chat\\), deux chats.\n|Un autre chat.\n"
+      "@chapter Large\n|\\a{1E}Une\\a{1F} ligne tr\xC3\xA8s longue qui \\(passe\\|Court\\) bien "
+      "au-del\xC3\xA0 de la fen\xC3\xAAtre de la liste, avant son ch\\a{1E}at.\n"
+      "@chapter Loin\n";
+  for (int i = 1; i <= 40; ++i) {
+    source +=
+        i == 35 ? "|Ligne 35 : enfin le chat.\n" : "|Ligne " + std::to_string(i) + " sans rien.\n";
+  }
+  return source + "@chapter Zebre\n|Rien.\n";
+}
+
+TEST(FindResults, TheListSaysHowManyMatchesAndShowsTheFirstMatchingLine) {
+  ViewerRun run(ResultsBook());
+  Ask(run, kCtrlB, "chat");
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(4, 23), "find_results_list"));
+  // The link's marks, control characters, show as blanks.
+  EXPECT_NE(run.Row(6).find("Court                     3 Un  chat , deux chats."),
+            std::string::npos)
+      << run.Screen();
+  // Wider than the row, the line is shown up to its end, where the match stands, its colour
+  // change applied.
+  EXPECT_NE(
+      run.Row(7).find(
+          "Large                     1 l\u00e0 de la fen\u00eatre de la liste, avant son chat."),
+      std::string::npos)
+      << run.Screen();
+  EXPECT_NE(run.Row(8).find("Loin                      1 Ligne 35 : enfin le chat."),
+            std::string::npos)
+      << run.Screen();
+}
+
+TEST(FindResults, EnterOpensTheChapterOnTheListedLineWithItsMatchMarked) {
+  ViewerRun run(ResultsBook());
+  Ask(run, kCtrlB, "chat");
+  run.Press(keys::kDown);
+  run.Press(keys::kDown);
+  run.Press(keys::kEnter);
+  EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(1, 25), "find_results_opened"));
+  EXPECT_NE(run.Row(kWindowTop).find("Ligne 35 : enfin le chat."), std::string::npos)
+      << run.Screen();
+  for (int c = 22; c < 22 + 4; ++c) EXPECT_EQ(run.AttributeAt(kWindowTop, c), kMatch) << c;
+  // The find goes on from there: Ctrl+R wraps to the chapter's end, which holds no other one.
+  run.Press(kCtrlR);
+  EXPECT_NE(run.Row(kWindowTop).find("Ligne 35 :"), std::string::npos) << run.Screen();
+  EXPECT_FALSE(Shows(run, "Retour")) << run.Screen();
+}
+
+TEST(FindResults, TheMouseWorksTheListAtTheUsualColumnsOfItsBar) {
+  ViewerRun run(ResultsBook());
+  Ask(run, kCtrlB, "chat");
+  run.Click(21, 44);  // ↓
+  run.Click(21, 44);
+  run.Click(21, 50);  // [<─┘]
+  EXPECT_NE(run.Row(kWindowTop).find("Ligne 35 : enfin le chat."), std::string::npos)
+      << run.Screen();
+  run.Press(keys::kEsc);
+  Ask(run, kCtrlB, "chat");
+  run.Click(12, 40, platform::button::kRight);  // a right click anywhere: Esc
+  EXPECT_FALSE(Shows(run, "Recherche")) << run.Screen();
+  EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
+}
+
+TEST(FindResults, ABodyLongerThanTheReadsItTakesIsCountedToItsEnd) {
+  // About 100 KB of body: the word on its first line, past its first 4 KB, and past 64 KB.
+  std::string source = "@chapter Sommaire\n|Ceci est Sommaire.\n@chapter Long\n";
+  for (int i = 1; i <= 3000; ++i) {
+    const bool word = i == 1 || i == 200 || i == 2900;
+    source +=
+        "|Ligne " + std::to_string(i) + (word ? " : un chat." : " : rien du tout ici.") + "\n";
+  }
+  ViewerRun run(source);
+  Ask(run, kCtrlB, "chat");
+  EXPECT_NE(run.Row(6).find("Long                      3 Ligne 1 : un chat."), std::string::npos)
+      << run.Screen();
+}
+
+TEST(FindResults, RowsScrolledIntoTheListShowTheirOwnChapter) {
+  // Chapter Cnn holds the word on nn lines, the last of them first in its text.
+  std::string source = "@chapter Sommaire\n|Ceci est Sommaire.\n";
+  for (int i = 1; i <= 20; ++i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    source += "@chapter C" + n + "\n|rien\n";
+    for (int k = 0; k < i; ++k) source += "|chat " + n + "\n";
+  }
+  ViewerRun run(source);
+  Ask(run, kCtrlB, "chat");
+  EXPECT_NE(run.Row(20).find("C15                      15 chat 15"), std::string::npos)
+      << run.Screen();
+  run.Press(keys::kEnd);
+  EXPECT_NE(run.Row(6).find("C20                      20 chat 20"), std::string::npos)
+      << run.Screen();
+  run.Press(keys::kUp);  // the window scrolls down: C19 comes in on the first row
+  EXPECT_NE(run.Row(6).find("C19                      19 chat 19"), std::string::npos)
+      << run.Screen();
+  run.Press(keys::kHome);
+  for (int i = 0; i < 15; ++i) run.Press(keys::kDown);  // up: C16 comes in on the last row
+  EXPECT_NE(run.Row(20).find("C16                      16 chat 16"), std::string::npos)
+      << run.Screen();
 }
 
 TEST_F(FindTest, CtrlBListsDirectlyAndANoteOpensOverThePage) {

@@ -232,6 +232,24 @@ TEST(ViewerHistory, EntryWhoseChapterIsGoneShowsItsMessageThenSommaire) {
   EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
 }
 
+// Going back with no history looks "Sommaire" up again, through the aliases of the chapter
+// being left; one that sends it to no chapter still leads to the contents found at the start,
+// shown as it is without the alias.
+TEST(ViewerHistory, AnAliasOfSommaireToNoChapterStillGoesBackToTheContents) {
+  const auto screenAfterEsc = [](const std::string& alias) {
+    ViewerRun run("@chapter Introduction\n" + alias +
+                  "|Ceci est Introduction.\n"
+                  "@chapter Sommaire\n"
+                  "|Ceci est Sommaire.\n");
+    EXPECT_TRUE(Shows(run, "Ceci est Introduction.")) << run.Screen();
+    run.Press(keys::kEsc);
+    return run.Screen();
+  };
+  const std::string plain = screenAfterEsc("");
+  EXPECT_NE(plain.find("Ceci est Sommaire."), std::string::npos) << plain;
+  EXPECT_EQ(screenAfterEsc("\u2261AL1 Sommaire==Absent\n"), plain);
+}
+
 std::string LongPage(int lines) {
   std::string source = "@book\nstatus: 24 60 0x1E\n@chapter Sommaire\n";
   for (int i = 1; i <= lines; ++i) {

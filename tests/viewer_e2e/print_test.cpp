@@ -457,8 +457,9 @@ std::string ScriptPrintBookTo(const std::string& destination) {
 }
 
 // A destination that a script names is refused in the bare viewer before anything is opened:
-// the write error box, then the script has ended as after any failed job; no file of the
-// test's folder changed or appeared, no device received a byte.
+// the report box of a refused script line says why and how to run the book itself, then the
+// script has ended as after any failed job; no file of the test's folder changed or appeared,
+// no device received a byte.
 TEST_F(BookChosenDestination, TheBareViewerRefusesIt) {
   for (const DestinationCase& c : kBookDestinations) {
     SCOPED_TRACE(c.name);
@@ -467,7 +468,8 @@ TEST_F(BookChosenDestination, TheBareViewerRefusesIt) {
     const std::map<fs::path, std::string> before = Files();
     ViewerRun run(std::string_view(ScriptPrintBookTo(destination)), Settings(false));
     FinishJob(run);
-    EXPECT_TRUE(Shows(run, "Probl\u00e8me en impression - abandon.")) << run.Screen();
+    EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(10, 14), "script_print_refused_on_host"));
+    EXPECT_FALSE(Shows(run, "Probl\u00e8me en impression - abandon.")) << run.Screen();
     run.Press(keys::kEnter);
     EXPECT_FALSE(Shows(run, "suite")) << run.Screen();
     EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
@@ -529,7 +531,7 @@ TEST_F(BookChosenDestination, TheReadersAnswerHoldsForTheScriptUntilADestprn) {
   run.Type("lu.txt");
   run.Press(keys::kEnter);
   FinishJob(run);
-  ASSERT_TRUE(Shows(run, "Probl\u00e8me en impression - abandon.")) << run.Screen();
+  ASSERT_TRUE(Shows(run, "ne d\u00e9cide pas o\u00f9 imprimer")) << run.Screen();
   run.Press(keys::kEnter);
   EXPECT_FALSE(Shows(run, "suite")) << run.Screen();
   EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
@@ -600,6 +602,20 @@ TEST(Print, APrinterCommandThatNeverReadsEndsInTheWriteErrorBox) {
   run.Press(keys::kEnter);
   EXPECT_EQ(run.Screen(), page);
   ExpectCommandGone(marqelot_test::PidFromFile(scratch / "pid"));
+}
+
+// A command that stops reading, at once or after some of the job, breaks its pipe: the job's
+// next send fails, and the job ends in the write error's box.
+TEST(Print, APrinterCommandThatStopsReadingEndsInTheWriteErrorBox) {
+  for (const char* command : {"exit 0", "head -c 10000 > /dev/null"}) {
+    ViewerRun run(std::string_view(PrintBook(NumberedLines(2000))), PrinterCommand(command));
+    const std::string page = run.Screen();
+    PrintToPrinter(run);
+    FinishJob(run);
+    ASSERT_TRUE(Shows(run, "Probl\u00e8me en impression - abandon.")) << command << run.Screen();
+    run.Press(keys::kEnter);
+    EXPECT_EQ(run.Screen(), page) << command;
+  }
 }
 
 TEST(Print, AKeyStopsAJobToASlowPrinterCommandAtOnce) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host_typing.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "timer/timer.h"
@@ -461,6 +462,16 @@ TEST_F(ViewerScriptHost, TheKeysTypedReachTheProgram) {
   EXPECT_TRUE(ScriptWentOn(run)) << run.Screen();
   EXPECT_EQ(run.Row(1).substr(0, 2), "x ") << run.Screen();  // the terminal's echo
   EXPECT_EQ(run.Row(2).substr(0, 5), "lu:x ") << run.Screen();
+}
+
+// What the PC cannot take as a key still reaches a host program as the terminal sent it: a
+// character code page 437 lacks, and one it has only among its control codes (Ctrl+Y's).
+TEST_F(ViewerScriptHost, CharactersNoPcKeyTypesReachTheProgramAsTyped) {
+  ViewerRun run(ScriptBook(Around("*read k; printf '%s' \"$k\" | od -An -tx1")), Settings(),
+                BookFiles);
+  TypeOnHost(run, "\u20ac\u2193\r");
+  EXPECT_TRUE(ScriptWentOn(run)) << run.Screen();
+  EXPECT_EQ(run.Row(2).substr(0, 19), " e2 82 ac e2 86 93 ") << run.Screen();
 }
 
 // A program that never ends is stopped with Ctrl+Break; it has run, so nothing is reported.

@@ -25,7 +25,7 @@
 #include "viewer/screen/grafik.h"
 #include "viewer/screen/qvideo.h"
 #include "viewer/screen/souris.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer::testing {
 

@@ -484,3 +484,72 @@ TEST_F(SaisieTest, UpAndDownOfAFormWithSeveralFieldsStillMoveBetweenThem) {
 
 }  // namespace
 }  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+// ---- A character the PC cannot take: said under the field until the next key, which acts as
+// usual; the text stays. A field of no known kind takes no character and says nothing.
+struct UntypableCase {
+  char mode;
+  bool said;
+};
+
+class SaisieUntypable : public SaisieTest, public ::testing::WithParamInterface<UntypableCase> {};
+
+TEST_P(SaisieUntypable, IsSaidUntilTheNextKeyAndTheTextStays) {
+  const UntypableCase& c = GetParam();
+  const std::string message = "Caract\x8Are absent de la page de code 437 : il n'est pas saisi.";
+  s.PutCell(kRow + 3, 1, '#', 0x07);  // a cell under the message, to be given back
+  // Alt+X ends a field of any kind, the unknown one too.
+  const std::vector<Key> keys = {Ch('1'), Key::kUntypable, Ch('0'), Key::kAltX};
+  std::vector<std::string> messageRows;  // the message's row at each key read
+  std::vector<int> cursorColumns;
+  std::size_t next = 0;
+  s.screen.qvideo.SetKeyReader([&] {
+    messageRows.push_back(s.RowText(kRow + 3));
+    cursorColumns.push_back(s.Snapshot().cursor_column + 1);
+    return keys.at(next++);
+  });
+  std::vector<char> result(16, '\0');
+  const Saisie::Ending ending =
+      s.dialogs.saisie.EditField(1, 1, 8, kRow, kColumn, kAttr, "", c.mode, result);
+  EXPECT_EQ(ending.exitKey, Key::kAltX);
+  // Every kind takes the digits except the yes/no letters' and the unknown one.
+  const bool digits = c.mode != 'O' && c.mode != 'X';
+  EXPECT_STREQ(result.data(), digits ? "10" : "");
+  ASSERT_EQ(messageRows.size(), 4u);
+  EXPECT_EQ(messageRows[1].find(message), std::string::npos) << "not before the character";
+  EXPECT_EQ(messageRows[2].find(message) != std::string::npos, c.said) << messageRows[2];
+  EXPECT_EQ(messageRows[3], messageRows[1]) << "the screen under it given back";
+  EXPECT_EQ(messageRows[3][0], '#');
+  // While it shows, the cursor stays in the field, after what was typed.
+  EXPECT_EQ(cursorColumns[2], kColumn + (digits ? 1 : 0));
+  EXPECT_EQ(FieldCells(3), digits ? "10 " : "   ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SaisieUntypable,
+                         ::testing::Values(UntypableCase{'A', true}, UntypableCase{'a', true},
+                                           UntypableCase{'H', true}, UntypableCase{'N', true},
+                                           UntypableCase{'O', true}, UntypableCase{'X', false}),
+                         [](const ::testing::TestParamInfo<UntypableCase>& info) {
+                           return std::string(1, info.param.mode) +
+                                  (info.param.mode >= 'a' ? "Lower" : "");
+                         });
+
+// A field on one of the screen's last rows has its message above it.
+TEST_F(SaisieTest, TheMessageOfAFieldNearTheScreensEndIsAboveIt) {
+  const std::vector<Key> keys = {Key::kUntypable, kEnter};
+  std::string above;
+  std::size_t next = 0;
+  s.screen.qvideo.SetKeyReader([&] {
+    if (next == 1) above = s.RowText(21);
+    return keys.at(next++);
+  });
+  std::vector<char> result(16, '\0');
+  s.dialogs.saisie.EditField(1, 1, 8, 24, kColumn, kAttr, "", 'a', result);
+  EXPECT_NE(above.find("absent de la page de code 437"), std::string::npos) << above;
+}
+
+}  // namespace
+}  // namespace viewer::testing

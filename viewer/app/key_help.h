@@ -40,7 +40,10 @@ inline constexpr KeyHelp kPageKeys[] = {
     {"Ctrl+PgUp", "l'historique des chapitres quittés"},
     {"Ctrl+F", "chercher un texte dans le chapitre (casse et accents ne comptent pas)"},
     {"Ctrl+G", "l'endroit suivant, repris au début du chapitre après la fin"},
-    {"Ctrl+B", "chercher dans tout le livre : la liste des chapitres qui ont le texte"},
+    {"Ctrl+R", "l'endroit précédent, repris à la fin du chapitre après le début"},
+    {"Ctrl+B",
+     "chercher dans tout le livre : les chapitres qui ont le texte, combien de fois, et leur "
+     "première ligne qui l'a"},
     {"F12", "revenir où l'on était à la dernière lecture du livre"},
     {"Alt+I", "le titre, l'auteur, la date et le nombre de lignes du chapitre"},
     {"Alt+P", "imprimer le chapitre, s'il est imprimable : sur l'imprimante ou dans un fichier"},

@@ -26,7 +26,7 @@
 #include "viewer/screen/screen.h"
 #include "viewer/script/language.h"
 #include "viewer/state/history.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
@@ -42,14 +42,6 @@ inline constexpr std::uint16_t kOpenAndReturn = 4;
 inline constexpr std::uint16_t kBack = 10;
 inline constexpr std::uint16_t kQuit = 20;
 }  // namespace page_action
-
-// The page a note was opened over, kept whole while the note is on screen: its lines and
-// reading place, its window and its chapter.
-struct PageBelowNote {
-  TextViewRecord view;
-  PageWindowRecord window;
-  ChapterDescriptor chapter;
-};
 
 class MEMV {
  public:
@@ -70,7 +62,8 @@ class MEMV {
   // look-up's message when the book has no "Sommaire".
   void RunViewer();
   void MainLoop();
-  // Opens PendingChapter for `purpose`; anything but kShow keeps the screen as it is.
+  // Opens the chapter looked up last for `purpose`; anything but kShow keeps the screen as
+  // it is.
   void OpenPendingChapter(LoadPurpose purpose);
   void GoBack();
   // The quit question; TRUE when the reader answers "O".
@@ -79,7 +72,7 @@ class MEMV {
   // ---- Page commands ----
   // Shows the line number, waits for a key or click, translates it to a page key.
   Key ReadPageKey();
-  // The page's command loop for CurrentChapter; the action code for the main loop.
+  // The page's command loop for the chapter on screen; the action code for the main loop.
   std::uint16_t RunPage();
 
  private:
@@ -110,8 +103,8 @@ class MEMV {
   // With no text to find yet, asks for one and finds it from the page's top line: true when
   // it asked.
   bool FindFirstAsked();
-  // Whether the page still has the last match on its top line, so that the next find goes on
-  // from that match rather than from the page.
+  // Whether the last match is still in the window (the page scrolled or not), so that the
+  // next find goes on from that match rather than from the window's top line.
   bool AtLastMatch() const;
   // The first match from (line, column) on, wrapping to the chapter's start; the message and
   // the book question when there is none.
@@ -120,27 +113,40 @@ class MEMV {
   // book question when there is none.
   void FindBefore(std::uint32_t line, int column);
   void FindInBook();
-  // A chapter opened from the book-wide list: its first match at the top of the window.
-  void FindOnOpenedPage();
+  // A chapter opened from the book-wide list: the first match of `line` (the first matching
+  // line the list showed) at the top of the window.
+  void FindOnOpenedPage(std::uint32_t line);
   // The page placed with the match's line at the top, the match in its own colour and every
   // other match in the window in another; `wrap` the notice to show, empty for none.
   void ShowMatch(const ChapterMatch& m, std::string_view wrap);
+  // The matches on the window's rows marked, the last match shown in its own colour.
+  void MarkMatchesInWindow();
+  // The keys after which the find stays shown: the page's scrolling keys (the wheel and the
+  // edge rows' clicks come as them) and the next and previous match.
+  static bool KeepsFindShown(Key key);
+  // What the page's command loop does with the find around the key it acts on: before it,
+  // the marks go (the find stays shown only for KeepsFindShown's keys); after it, the
+  // window's matches are marked again while the find is shown.
+  void LeaveFindUnless(Key key);
+  void MarkFindAfterKey();
   // The wrap notice over the page, while the page waits for its next key.
   void ShowFindNotice();
   // What ShowMatch and ShowFindNotice put over the page goes at the next key.
   void ClearFindMarks();
+  // Every marked cell given its own attribute back.
+  void UnmarkMatches();
 
   // The document's services, in one place.
-  bool FindChapter(std::string_view name, bool showError, std::uint32_t& position);
-  void ShowChapter(std::uint32_t position);
-  void FreeText();
-  void ResetText();
+  std::optional<LookedUpChapter> FindChapter(std::string_view name, bool showError);
+  void ShowChapter(const LookedUpChapter& chapter);
+  // The contents looked up again, silently: the aliases of the chapter being left apply. One
+  // that sends the name to no chapter gives the contents found at the start.
+  LookedUpChapter FindContents();
   bool FileExists(std::string_view name);
   // The running program's full path (any length on the host), or empty.
   std::string ProgramPath();
 
   platform::Pc& machine_;
-  MemvVars& vars_;
   Screen& screen_;
   Dialogs& dialogs_;
   Error& error_;
@@ -153,13 +159,11 @@ class MEMV {
   MemvPrint& print_;
   Language& language_;
   MemvFind& finder_;
-  // The page below the note on screen, while there is one.
-  std::optional<PageBelowNote> belowNote_;
-  // The chapters left, where going back leads, and the body positions of the contents and
-  // of the introduction, found at the start.
+  // The chapters left, where going back leads, and the contents as found at the start.
   History history_;
-  std::uint32_t contentsPosition_ = 0;
-  std::uint32_t introPosition_ = 0;
+  LookedUpChapter contents_;
+  // The chapter looked up last by the page or its script, which the main loop opens.
+  LookedUpChapter pending_;
   std::uint16_t pageResult_ = 0;  // RunPage's result while its command loop runs
   // The place the last run left (loaded once, before this run first saves), and the encoding
   // of the place last saved or, before any move, of the place the run started at.
@@ -186,7 +190,10 @@ class MEMV {
   std::string_view noticePending_;
   bool noticeShown_ = false;
   ScreenImage noticeScreen_{};
-  bool findOnOpen_ = false;
+  // Whether the matches are shown: from a find placed the page until a key that leaves it.
+  bool findShown_ = false;
+  // The line a chapter opened from the book-wide list is to show its match on; 0: none.
+  std::uint32_t findOnOpenLine_ = 0;
 };
 
 }  // namespace viewer

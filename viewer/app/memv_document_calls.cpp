@@ -7,7 +7,6 @@ namespace viewer {
 
 MEMV::MEMV(ViewerModules& modules)
     : machine_(modules.machine),
-      vars_(modules.vars),
       screen_(modules.screen),
       dialogs_(modules.dialogs),
       error_(modules.error),
@@ -21,17 +20,14 @@ MEMV::MEMV(ViewerModules& modules)
       language_(modules.language),
       finder_(modules.finder) {}
 
-bool MEMV::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
-  return document_.FindChapter(name, showError, position);
+std::optional<LookedUpChapter> MEMV::FindChapter(std::string_view name, bool showError) {
+  return document_.FindChapter(name, showError, page_.Current().chapter);
 }
-void MEMV::ShowChapter(std::uint32_t position) {
-  document_.ShowChapter(position);
+void MEMV::ShowChapter(const LookedUpChapter& chapter) {
+  document_.ShowChapter(page_.Current(), chapter);
 }
-void MEMV::FreeText() {
-  lectmr3_.FreeText();
-}
-void MEMV::ResetText() {
-  lectmr3_.ResetText();
+LookedUpChapter MEMV::FindContents() {
+  return FindChapter(container::kContentsChapterName, false).value_or(contents_);
 }
 bool MEMV::FileExists(std::string_view name) {
   return fndisque_.FileExists(name);

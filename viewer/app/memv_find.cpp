@@ -1,9 +1,11 @@
 // Finding text from the page: Ctrl+F asks for a text and places the page on its next line in
 // the chapter, Ctrl+G goes on to the match after it, Ctrl+R back to the one before it, and
 // Ctrl+B (or "O" when the chapter does not hold the text) lists the book's chapters that do.
-// Every match in the window shows in the find's colour, the current one in its own, and a
-// wrap to the chapter's start or end is told, until the next key.
+// Every match in the window shows in the find's colour, the current one in its own, while the
+// reader scrolls (the lines that come into the window show theirs) and until a key that does
+// something else; a wrap to the chapter's start or end is told until the next key.
 #include <algorithm>
+#include <optional>
 
 #include "viewer/app/memv.h"
 #include "viewer/screen/key.h"
@@ -30,10 +32,10 @@ constexpr std::uint8_t kMonochromeOther = 0x0F;
 }  // namespace
 
 bool MEMV::DispatchFindKey(Key key) {
-  const bool textPage = vars_.CurrentChapter.type == ChapterType::kText;
+  const bool textPage = page_.Current().chapter.type == ChapterType::kText;
   switch (key) {
     case Key::kCtrlF:  // in the chapter
-      if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
+      if (finder_.AskText()) FindFrom(page_.Current().view.topLineNumber, 1);
       return true;
     case Key::kCtrlG:  // the next match
       FindNext();
@@ -52,32 +54,53 @@ bool MEMV::DispatchFindKey(Key key) {
 
 bool MEMV::FindFirstAsked() {
   if (finder_.HasText()) return false;
-  if (finder_.AskText()) FindFrom(vars_.TextView.topLineNumber, 1);
+  if (finder_.AskText()) FindFrom(page_.Current().view.topLineNumber, 1);
   return true;
 }
 
 bool MEMV::AtLastMatch() const {
-  return match_.found && match_.chapter == vars_.CurrentChapter.name &&
-         match_.line == vars_.TextView.topLineNumber;
+  if (!match_.found || match_.chapter != page_.Current().chapter.name) return false;
+  const std::uint32_t top = page_.Current().view.topLineNumber;
+  return match_.line >= top && match_.line - top < page_.Current().window.height;
+}
+
+bool MEMV::KeepsFindShown(Key key) {
+  switch (key) {
+    case Key::kUp:
+    case Key::kDown:
+    case Key::kPgUp:
+    case Key::kPgDn:
+    case Key::kHome:
+    case Key::kEnd:
+    case Key::kLeft:
+    case Key::kRight:
+    case Key::kCtrlG:
+    case Key::kCtrlR:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void MEMV::FindNext() {
   if (FindFirstAsked()) return;
-  // Still at the last match: the one after it; the page moved since: from its top line.
+  // The last match still in the window: the one after it; out of it: from the top line.
+  // The match after it is looked for behind it, as the marks and the list's count take them:
+  // an overlapping one is not a match of its own.
   if (AtLastMatch()) {
-    FindFrom(match_.line, match_.column + 1);
+    FindFrom(match_.line, match_.column + static_cast<int>(finder_.Text().View().size()));
   } else {
-    FindFrom(vars_.TextView.topLineNumber, 1);
+    FindFrom(page_.Current().view.topLineNumber, 1);
   }
 }
 
 void MEMV::FindPrevious() {
   if (FindFirstAsked()) return;
-  // Still at the last match: the one before it; the page moved since: above its top line.
+  // The last match still in the window: the one before it; out of it: above the top line.
   if (AtLastMatch()) {
     FindBefore(match_.line, match_.column);
   } else {
-    FindBefore(vars_.TextView.topLineNumber, 1);
+    FindBefore(page_.Current().view.topLineNumber, 1);
   }
 }
 
@@ -93,7 +116,8 @@ void MEMV::FindFrom(std::uint32_t line, int column) {
     return;
   }
   match_.found = false;
-  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == ChapterType::kText)) FindInBook();
+  findShown_ = false;
+  if (finder_.ReportNotInChapter(page_.Current().chapter.type == ChapterType::kText)) FindInBook();
 }
 
 void MEMV::FindBefore(std::uint32_t line, int column) {
@@ -109,27 +133,30 @@ void MEMV::FindBefore(std::uint32_t line, int column) {
     return;
   }
   match_.found = false;
-  if (finder_.ReportNotInChapter(vars_.CurrentChapter.type == ChapterType::kText)) FindInBook();
+  findShown_ = false;
+  if (finder_.ReportNotInChapter(page_.Current().chapter.type == ChapterType::kText)) FindInBook();
 }
 
 void MEMV::FindInBook() {
   const BookMatches matches = finder_.FindInBook();
   if (matches.stopped) return;
-  std::uint32_t chosen = 0;
-  if (!finder_.ChooseFound(matches, chosen)) return;
-  GoToChapterName(matches.names[chosen - 1].View(), false);
-  if (pageResult_ == page_action::kOpen) findOnOpen_ = true;
+  const std::optional<FoundChoice> chosen = finder_.ChooseFound(matches);
+  if (!chosen) return;
+  GoToChapterName(chosen->name.View(), false);
+  if (pageResult_ == page_action::kOpen) findOnOpenLine_ = std::max<std::uint32_t>(chosen->line, 1);
 }
 
-void MEMV::FindOnOpenedPage() {
-  const ChapterMatch m = finder_.FindInChapter(1, 1);
+void MEMV::FindOnOpenedPage(std::uint32_t line) {
+  // The line the list showed; the chapter's first match should the line not hold one.
+  ChapterMatch m = finder_.FindInChapter(line, 1);
+  if (!m.found || m.lineNumber != line) m = finder_.FindInChapter(1, 1);
   if (m.found) ShowMatch(m, {});
 }
 
 void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
-  TextViewRecord& view = vars_.TextView;
-  const PageWindowRecord& window = vars_.PageWindow;
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  TextViewRecord& view = page_.Current().view;
+  const PageWindowRecord& window = page_.Current().window;
+  const ChapterDescriptor& c = page_.Current().chapter;
   screen_.qvideo.HideCursor();
   page_.ClearSelection();
   view.topNode = view.currentNode = m.node;
@@ -146,11 +173,27 @@ void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
     view.horizontalOffset =
         static_cast<std::uint16_t>(std::clamp(m.column - 1, 0, std::max(0, columns - width)));
   }
+  // The page is drawn afresh: no cell keeps an old mark.
+  marks_.clear();
   dialogs_.memvMore.PushCursor();
   virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(c.textAttribute));
   page_.RedrawPage();
   dialogs_.memvMore.PopCursor();
   page_.SelectLink(false);
+  noticePending_ = wrap;
+  match_.found = true;
+  match_.chapter = c.name;
+  match_.line = m.lineNumber;
+  match_.column = m.column;
+  findShown_ = true;
+  MarkMatchesInWindow();
+  virtual_.ShowVirtualScreen(page_.Current());
+}
+
+void MEMV::MarkMatchesInWindow() {
+  const TextViewRecord& view = page_.Current().view;
+  const PageWindowRecord& window = page_.Current().window;
+  const ChapterDescriptor& c = page_.Current().chapter;
   const std::uint8_t plain =
       virtual_.Monochrome() ? 0x07 : static_cast<std::uint8_t>(c.textAttribute);
   std::uint8_t current = kMonochromeCurrent;
@@ -160,13 +203,16 @@ void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
     other = plain == kOtherMatch ? kOtherMatchOtherwise : kOtherMatch;
   }
   // Every match on the window's rows, each cell's own attribute kept for ClearFindMarks.
+  const int columns = VirtualScreenRecord::kColumns;
   const int textLength = static_cast<int>(finder_.Text().View().size());
-  marks_.clear();
+  const bool currentHere = match_.found && match_.chapter == c.name;
+  UnmarkMatches();
+  std::uint32_t line = view.topLineNumber;
   const LineNode* node = view.topNode;
   for (int row = 1; row <= window.height && node != nullptr && node != view.lines.tail();
-       ++row, node = node->next) {
+       ++row, ++line, node = node->next) {
     for (const int at : finder_.MatchColumns(*node)) {
-      const bool isCurrent = row == 1 && at == m.column;
+      const bool isCurrent = currentHere && line == match_.line && at == match_.column;
       const int cells = std::min(textLength, columns + 1 - at);
       for (int k = 0; k < cells; ++k) {
         marks_.push_back(MarkedCell{row, at + k, virtual_.Cells().Attribute(row, at + k)});
@@ -174,12 +220,15 @@ void MEMV::ShowMatch(const ChapterMatch& m, std::string_view wrap) {
       }
     }
   }
-  noticePending_ = wrap;
-  virtual_.ShowVirtualScreen();
-  match_.found = true;
-  match_.chapter = c.name;
-  match_.line = m.lineNumber;
-  match_.column = m.column;
+}
+
+void MEMV::LeaveFindUnless(Key key) {
+  ClearFindMarks();
+  if (!KeepsFindShown(key)) findShown_ = false;
+}
+
+void MEMV::MarkFindAfterKey() {
+  if (findShown_ && pageResult_ == page_action::kNone) MarkMatchesInWindow();
 }
 
 void MEMV::ShowFindNotice() {
@@ -195,6 +244,10 @@ void MEMV::ClearFindMarks() {
     screen_.qvideo.CopyScreen(noticeScreen_, 1);
     noticeShown_ = false;
   }
+  UnmarkMatches();
+}
+
+void MEMV::UnmarkMatches() {
   // Restored last to first, so that a cell marked twice gets its own attribute back.
   for (auto it = marks_.rbegin(); it != marks_.rend(); ++it) {
     virtual_.SetAttribute(it->row, it->column, it->saved);

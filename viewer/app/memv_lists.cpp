@@ -8,7 +8,8 @@ namespace viewer {
 // may still fail (the current chapter's alias can send the name elsewhere, or a damaged
 // index may not find its own entry): then nothing is opened and the page stays.
 void MEMV::OpenKeywordList() {
-  if (lists_.KeywordList(vars_.TextView.targetPosition) && vars_.LastLookupFound) {
+  if (KeywordChoice choice = lists_.KeywordList(); choice.found) {
+    pending_ = std::move(*choice.found);
     pageResult_ = page_action::kOpen;
   }
   page_.RedrawPage();
@@ -23,7 +24,7 @@ void MEMV::OpenHistoryList() {
 // "O" at the box's question shows the chapter's note chapter, looked up silently.
 void MEMV::OpenChapterInfo() {
   if (lists_.ChapterInfo()) {
-    const FixedString<21> note = vars_.CurrentChapter.note;
+    const FixedString<21> note = page_.Current().chapter.note;
     GoToChapterName(note.View(), false);
   }
 }

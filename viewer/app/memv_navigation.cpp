@@ -19,19 +19,21 @@ void ResetReadingPlace(TextViewRecord& view) {
 }  // namespace
 
 void MEMV::RunViewer() {
-  vars_.PageWindow.buttons = false;
+  page_.Current().window.buttons = false;
   HistoryEntry contents;
-  contents.name.Assign(MemvVars::ContentsChapterName);
+  contents.name.Assign(container::kContentsChapterName);
   contents.topLineNumber = 1;
   history_.SetContents(contents);
-  if (FindChapter(MemvVars::ContentsChapterName, true, contentsPosition_)) {
-    TextViewRecord& view = vars_.TextView;
+  if (const std::optional<LookedUpChapter> contents =
+          FindChapter(container::kContentsChapterName, true)) {
+    contents_ = *contents;
+    TextViewRecord& view = page_.Current().view;
     ResetReadingPlace(view);
-    if (FindChapter(kIntroductionChapter, false, introPosition_)) {
-      ShowChapter(introPosition_);
+    if (const std::optional<LookedUpChapter> introduction =
+            FindChapter(kIntroductionChapter, false)) {
+      ShowChapter(*introduction);
     } else {
-      vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
-      ShowChapter(contentsPosition_);
+      ShowChapter(FindContents());
     }
     screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
     page_.SelectLink(false);
@@ -42,7 +44,7 @@ void MEMV::RunViewer() {
 
 void MEMV::MainLoop() {
   for (;;) {
-    page_.ShowPosition(vars_.TextView.currentLineNumber, vars_.TextView.lineCount);
+    page_.ShowPosition(page_.Current().view.currentLineNumber, page_.Current().view.lineCount);
     const std::uint16_t code = RunPage();
     switch (code) {
       case page_action::kOpen:
@@ -92,8 +94,7 @@ bool MEMV::AskQuit() {
     dialogs_.fonction.FlushKeyboard();
     screen_.grafik.WriteAt("     Un instant S.V.P.....     ", 13, 24, 0x7F);
     screen_.grafik.WriteAt(" Je fais le m\x82nage en m\x82moire. ", 14, 24, 0x7F);
-    FreeText();
-    ResetText();  // the chain is gone; nothing may point into it any more
+    page_.Current().ClearText();  // the chain is gone; nothing may point into it any more
     if (screen_.souris.MousePresent) SetMouseLimitsToScreen();
     return true;
   }
@@ -104,12 +105,12 @@ bool MEMV::AskQuit() {
 void MEMV::OpenPendingChapter(LoadPurpose purpose) {
   // The purpose holds for the trip: the load, the page's turn and the way back.
   page_.SetLoadPurpose(purpose);
-  TextViewRecord& view = vars_.TextView;
-  if (vars_.PendingChapter.type == ChapterType::kNote) {
+  TextViewRecord& view = page_.Current().view;
+  if (pending_.entry.type == ChapterType::kNote) {
     // A note is drawn over the page it was opened from; that page's whole state is kept.
-    belowNote_.emplace(PageBelowNote{std::move(view), vars_.PageWindow, vars_.CurrentChapter});
+    page_.PutPageBelowNote();
     ResetReadingPlace(view);
-    ShowChapter(view.targetPosition);
+    ShowChapter(pending_);
     return;
   }
   HistoryEntry left;
@@ -118,12 +119,12 @@ void MEMV::OpenPendingChapter(LoadPurpose purpose) {
   left.linkRow = view.linkRow;
   left.horizontalOffset = view.horizontalOffset;
   left.scriptResumeLine = view.scriptResumeLine;
-  left.name.Assign(vars_.CurrentChapter.name);
+  left.name.Assign(page_.Current().chapter.name);
   history_.Push(left);
   ResetReadingPlace(view);
-  ShowChapter(view.targetPosition);
-  if (vars_.CurrentChapter.type != ChapterType::kScript) {
-    screen_.qvideo.SetCursor(vars_.PageWindow.left, vars_.PageWindow.top);
+  ShowChapter(pending_);
+  if (page_.Current().chapter.type != ChapterType::kScript) {
+    screen_.qvideo.SetCursor(page_.Current().window.left, page_.Current().window.top);
     page_.ShowPosition(view.currentLineNumber, view.lineCount);
     page_.RedrawPage();
     page_.SelectLink(false);
@@ -131,23 +132,15 @@ void MEMV::OpenPendingChapter(LoadPurpose purpose) {
 }
 
 void MEMV::GoBack() {
-  TextViewRecord& view = vars_.TextView;
-  if (vars_.CurrentChapter.type == ChapterType::kNote) {
-    FreeText();
-    ResetText();
-    // A book that opens on a note has no page below it: the empty page comes back.
-    PageBelowNote below = belowNote_ ? std::move(*belowNote_) : PageBelowNote{};
-    belowNote_.reset();
-    view = std::move(below.view);
-    vars_.PageWindow = below.window;
-    vars_.CurrentChapter = below.chapter;
+  TextViewRecord& view = page_.Current().view;
+  if (page_.Current().chapter.type == ChapterType::kNote) {
+    page_.ReturnToPageBelowNote();
     // A scripted page's screen is what its script draws, not its lines: the script goes on
     // over the note.
-    if (vars_.CurrentChapter.type != ChapterType::kScript) page_.RedrawPage();
+    if (page_.Current().chapter.type != ChapterType::kScript) page_.RedrawPage();
   } else if (history_.Empty()) {
     ResetReadingPlace(view);
-    vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
-    ShowChapter(contentsPosition_);
+    ShowChapter(FindContents());
     page_.RedrawPage();
     page_.SelectLink(false);
   } else {
@@ -158,8 +151,8 @@ void MEMV::GoBack() {
     view.linkRow = e.linkRow;
     view.scriptResumeLine = e.scriptResumeLine;
     const FixedString<82> name = view.linkText;
-    if (FindChapter(name.View(), true, view.targetPosition)) {
-      ShowChapter(view.targetPosition);
+    if (const std::optional<LookedUpChapter> left = FindChapter(name.View(), true)) {
+      ShowChapter(*left);
       view.horizontalOffset = e.horizontalOffset;
       if (view.linkColumn > 0) {
         page_.SelectLink(false);
@@ -168,17 +161,16 @@ void MEMV::GoBack() {
     } else {
       // The chapter is gone from the book: the contents take its place.
       ResetReadingPlace(view);
-      view.cursorColumn = vars_.PageWindow.left;
-      view.cursorRow = vars_.PageWindow.top;
-      vars_.LastLookupFound = FindChapter(MemvVars::ContentsChapterName, false, contentsPosition_);
-      ShowChapter(contentsPosition_);
+      view.cursorColumn = page_.Current().window.left;
+      view.cursorRow = page_.Current().window.top;
+      ShowChapter(FindContents());
     }
     screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
     history_.CutTo(history_.Depth() - 1);
     page_.ShowPosition(view.currentLineNumber, view.lineCount);
     if (view.linkRow != 0) {
       page_.RecolourLink(CellOffset(view.linkRow, view.linkColumn),
-                         static_cast<std::uint8_t>(vars_.CurrentChapter.selectedLinkAttribute));
+                         static_cast<std::uint8_t>(page_.Current().chapter.selectedLinkAttribute));
     }
   }
   page_.SetLoadPurpose(LoadPurpose::kShow);

@@ -16,7 +16,7 @@ constexpr std::string_view kFunctionKeyNames[] = {"F2", "F3", "F4", "F5", "F6",
 }  // namespace
 
 void MEMV::FollowSelectedLink() {
-  TextViewRecord& view = vars_.TextView;
+  TextViewRecord& view = page_.Current().view;
   if (view.linkRow == 0) return;
   const LineNode* node = view.topNode;
   for (std::uint16_t i = 1; i < view.linkRow && node != nullptr && node->next != nullptr; ++i) {
@@ -24,7 +24,7 @@ void MEMV::FollowSelectedLink() {
   }
   if (node == nullptr) return;
   const std::span<const std::uint8_t> line = LineBytes(*node);
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = page_.Current().chapter;
   const LinkTarget target =
       FindLinkTarget(line, view.linkColumn, static_cast<std::uint8_t>(c.linkOpen),
                      static_cast<std::uint8_t>(c.linkClose));
@@ -39,7 +39,8 @@ void MEMV::FollowSelectedLink() {
 
 void MEMV::GoToChapterName(std::string_view name, bool message) {
   if (name.empty()) return;
-  if (FindChapter(name, message, vars_.TextView.targetPosition)) {
+  if (std::optional<LookedUpChapter> found = FindChapter(name, message)) {
+    pending_ = std::move(*found);
     pageResult_ = page_action::kOpen;
   } else {
     pageResult_ = page_action::kNone;
@@ -48,13 +49,13 @@ void MEMV::GoToChapterName(std::string_view name, bool message) {
 }
 
 Key MEMV::ReadPageKey() {
-  page_.ShowLineNumber(vars_.TextView.currentLineNumber);
+  page_.ShowLineNumber(page_.Current().view.currentLineNumber);
   screen_.qvideo.HideCursor();
   for (;;) {
     const Key key = page_.WaitInputEvent(MemvPage::InputArea::kPage);
     if (key == Key::kAltF1) {
       // The page is drawn again in the other colours: a match's colour goes first.
-      ClearFindMarks();
+      LeaveFindUnless(key);
       page_.ToggleMonochrome();
     }
     screen_.qvideo.HideCursor();
@@ -68,10 +69,10 @@ void MEMV::HandleMoveKey(Key key) {
       pageResult_ = page_action::kBack;
       break;
     case Key::kAltP:
-      if (vars_.CurrentChapter.printAllowed) {
+      if (page_.Current().chapter.printAllowed) {
         print_.SetDestination("", PrintChooser::kReader);
         PrintChapterOnScreen();
-        virtual_.ShowVirtualScreen();
+        virtual_.ShowVirtualScreen(page_.Current());
       }
       break;
     case Key::kHome:
@@ -104,7 +105,7 @@ void MEMV::HandleMoveKey(Key key) {
 }
 
 void MEMV::DispatchTextPageKey(Key key) {
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = page_.Current().chapter;
   // The keys that stand for a run of chapter names: F2-F10 and the printable characters.
   if (const int n = FunctionKeyNumber(key); n >= 2 && n <= 10) {
     GoToChapterName(kFunctionKeyNames[n - 2], false);
@@ -143,7 +144,7 @@ void MEMV::DispatchTextPageKey(Key key) {
       break;
     }
     case Key::kCtrlHome:
-      GoToChapterName(MemvVars::ContentsChapterName, true);
+      GoToChapterName(container::kContentsChapterName, true);
       if (pageResult_ == page_action::kOpen) pageResult_ = page_action::kOpenContents;
       break;
     case Key::kCtrlPgDn:
@@ -165,38 +166,40 @@ void MEMV::DispatchTextPageKey(Key key) {
 }
 
 std::uint16_t MEMV::RunPage() {
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = page_.Current().chapter;
   // A chapter opened for a script: printed, or only loaded; either way straight back.
   if (const LoadPurpose purpose = page_.Purpose(); purpose != LoadPurpose::kShow) {
     if (c.type != ChapterType::kScript && page_.ForceDisplay()) {
       dialogs_.memvMore.PushCursor();
-      virtual_.ShowVirtualScreen();
+      virtual_.ShowVirtualScreen(page_.Current());
       dialogs_.memvMore.PopCursor();
     }
     if (purpose == LoadPurpose::kPrint) PrintChapterOnScreen();
     return page_action::kBack;
   }
-  // A chapter chosen from the book-wide find's list opens on its first match.
-  const bool findOnOpen = std::exchange(findOnOpen_, false);
-  if (findOnOpen && (c.type == ChapterType::kText || c.type == ChapterType::kNote))
-    FindOnOpenedPage();
+  // A chapter chosen from the book-wide find's list opens on the line the list showed.
+  findShown_ = false;
+  const std::uint32_t findOnOpenLine = std::exchange(findOnOpenLine_, 0);
+  if (findOnOpenLine != 0 && (c.type == ChapterType::kText || c.type == ChapterType::kNote))
+    FindOnOpenedPage(findOnOpenLine);
   switch (c.type) {
     case ChapterType::kText:
       for (;;) {
         pageResult_ = page_action::kNone;
         dialogs_.memvMore.PushCursor();
-        virtual_.ShowVirtualScreen();
+        virtual_.ShowVirtualScreen(page_.Current());
         dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         RememberReadingPlace();
         Key key = ReadPageKey();
-        ClearFindMarks();
         if (page_.ShiftHeld()) {
           if (key == Key::kUp) key = Key::kPreviousChapter;
           if (key == Key::kDown) key = Key::kNextChapter;
         }
+        LeaveFindUnless(key);
         if (!DispatchFindKey(key)) DispatchTextPageKey(key);
         if (pageResult_ != page_action::kNone) return pageResult_;
+        MarkFindAfterKey();
         screen_.qvideo.HideCursor();
       }
     case ChapterType::kNote:
@@ -204,12 +207,13 @@ std::uint16_t MEMV::RunPage() {
       do {
         pageResult_ = page_action::kNone;
         dialogs_.memvMore.PushCursor();
-        virtual_.ShowVirtualScreen();
+        virtual_.ShowVirtualScreen(page_.Current());
         dialogs_.memvMore.PopCursor();
         ShowFindNotice();
         const Key key = ReadPageKey();
-        ClearFindMarks();
+        LeaveFindUnless(key);
         if (!DispatchFindKey(key)) HandleMoveKey(key);
+        MarkFindAfterKey();
       } while (pageResult_ == page_action::kNone);
       return pageResult_;
     case ChapterType::kScript:

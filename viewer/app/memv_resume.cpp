@@ -25,12 +25,12 @@ ReadingState MEMV::CurrentReadingState() const {
   ReadingState state;
   state.history.assign(history_.Left().begin(), history_.Left().end());
   // Over a note, the place is the page below it.
-  const bool note = vars_.CurrentChapter.type == ChapterType::kNote;
+  const bool note = page_.Current().chapter.type == ChapterType::kNote;
   // A book that opens on a note has no page below it: its place is an empty one.
-  static const PageBelowNote kNothingBelow;
-  const PageBelowNote& below = belowNote_ ? *belowNote_ : kNothingBelow;
-  const ChapterDescriptor& chapter = note ? below.chapter : vars_.CurrentChapter;
-  const TextViewRecord& view = note ? below.view : vars_.TextView;
+  static const PageView kNothingBelow;
+  const PageView& below = page_.BelowNote() ? *page_.BelowNote() : kNothingBelow;
+  const ChapterDescriptor& chapter = note ? below.chapter : page_.Current().chapter;
+  const TextViewRecord& view = note ? below.view : page_.Current().view;
   state.page.name.Assign(chapter.name);
   state.page.topLineNumber = view.topLineNumber;
   state.page.horizontalOffset = view.horizontalOffset;
@@ -61,8 +61,9 @@ void MEMV::RememberReadingPlace() {
 
 void MEMV::ReturnToLastReading() {
   LoadResumePoint();
-  std::uint32_t position = 0;
-  if (!resumePoint_ || !FindChapter(resumePoint_->page.name.View(), false, position)) {
+  std::optional<LookedUpChapter> found;
+  if (resumePoint_) found = FindChapter(resumePoint_->page.name.View(), false);
+  if (!found) {
     // Told over the page until a key; the page is then as it was.
     ScreenImage under{};
     dialogs_.memvMore.PushCursor();
@@ -73,14 +74,13 @@ void MEMV::ReturnToLastReading() {
     return;
   }
   const ReadingState& state = *resumePoint_;
-  TextViewRecord& view = vars_.TextView;
+  TextViewRecord& view = page_.Current().view;
   history_.Replace(state.history);
-  view.targetPosition = position;
   view.linkText.Assign(state.page.name);
   view.topLineNumber = state.page.topLineNumber;
   view.linkColumn = 0;
   view.linkRow = 0;
-  ShowChapter(position);
+  ShowChapter(*found);
   view.horizontalOffset = state.page.horizontalOffset;
   screen_.qvideo.SetCursor(view.cursorColumn, view.cursorRow);
   page_.ShowPosition(view.currentLineNumber, view.lineCount);

@@ -5,7 +5,9 @@
 namespace viewer {
 
 std::uint16_t MEMV::RunChapterScript() {
-  switch (language_.RunPageScript()) {
+  const std::uint32_t result = language_.RunPageScript();
+  if (result != script_result::kNone) pending_ = language_.CalledChapter();
+  switch (result) {
     case script_result::kOpen:
       return page_action::kOpen;
     case script_result::kPrint:

@@ -16,13 +16,14 @@ void MEMV::RunProgram() {
   dialogs_.fonction.FlushKeyboard();
   error_.InstallBreakHandlers();
   error_.BreakCheckOff();
-  vars_.SavedVideoMode = screen_.grafik.GetVideoMode();
-  if (vars_.SavedVideoMode != 7 && vars_.SavedVideoMode != 2) screen_.grafik.SetVideoMode(3);
+  screen_.grafik.SaveVideoMode();
+  if (const std::uint16_t found = screen_.grafik.SavedVideoMode(); found != 7 && found != 2)
+    screen_.grafik.SetVideoMode(3);
   const StartOptions options = ParseStartOptions(machine_.dos().CommandTail());
   virtual_.SetOptions(options.cga, options.monochrome);
   screen_.qvideo.ClearScreen(0x0F);
   StartViewer();
-  screen_.grafik.SetVideoMode(vars_.SavedVideoMode);
+  screen_.grafik.RestoreVideoMode();
   screen_.qvideo.ClearScreen(0x0F);
   error_.RestoreBreakHandlers();
   dialogs_.fonction.FlushKeyboard();
@@ -51,13 +52,13 @@ void MEMV::StartViewer() {
   }
   if (!FileExists(document_.ProgramFilePath())) document_.FatalError(101);
   screen_.qvideo.SetKeyReader(screen_.qvideo.BiosReader());
-  PageWindowRecord& window = vars_.PageWindow;
+  PageWindowRecord& window = page_.Current().window;
   window.top = 3;
   window.bottom = 23;
   window.right = 79;
   window.left = 2;
   window.height = static_cast<std::uint16_t>(window.bottom - window.top + 1);
-  ResetText();
+  page_.Current().ClearText();
   document_.OpenDocument(document_.ProgramFilePath());
   if (screen_.souris.MousePresent) {
     screen_.souris.SetPointerPosition(static_cast<std::uint16_t>((window.right + 1) * 8),
@@ -65,7 +66,7 @@ void MEMV::StartViewer() {
     screen_.souris.SetPointerVisible(true);
   }
   history_.CutTo(0);
-  screen_.qvideo.SetCursor(vars_.TextView.cursorColumn, vars_.TextView.cursorRow);
+  screen_.qvideo.SetCursor(page_.Current().view.cursorColumn, page_.Current().view.cursorRow);
   RunViewer();
   screen_.qvideo.SetCursorShape(6, 7);
   screen_.souris.SetPointerVisible(false);

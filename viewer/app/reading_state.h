@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "viewer/state/history.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 

@@ -10,15 +10,15 @@ ViewerModules::ViewerModules(platform::Pc& machine, PageDisplay* display)
       error(machine),
       convert(machine),
       dialogs(screen, fonction),
-      virtualScreen(machine, vars, screen),
-      lectmr3(machine, vars, anallexi, dialogs, lineBlocks),
+      virtualScreen(machine, screen),
+      lectmr3(machine, anallexi, dialogs, lineBlocks),
       fndisque(machine),
-      document(machine, vars, screen, dialogs, error, lectmr3),
-      page(machine, vars, screen, dialogs, virtualScreen),
-      lists(machine, vars, screen, dialogs, document, page),
-      finder(machine, vars, screen, dialogs, ticker, lists, document),
-      print(machine, vars, screen, dialogs, error),
-      language(machine, vars, anallexi, screen, dialogs, fndisque, document, page, print),
+      document(machine, screen, dialogs, error, lectmr3),
+      page(machine, screen, dialogs, virtualScreen),
+      lists(machine, screen, dialogs, document, page),
+      finder(machine, page, screen, dialogs, ticker, lists, document),
+      print(machine, page, screen, dialogs, error),
+      language(machine, anallexi, screen, dialogs, fndisque, document, page, print),
       memv(*this) {
   PageDisplay& shown = display != nullptr ? *display : page;
   lectmr3.BindPageDisplay(shown);

@@ -7,8 +7,8 @@
 // built yet or not. The one exception to the order's freedom: Dialogs builds its line editor
 // on the parts of the Screen, which therefore comes first. The one conversion, the page
 // window as the document layer's PageDisplay, is made in the constructor's body, once every
-// member exists. The records that hold chapters (the text view, the page below a note) go
-// before the spare blocks their stores give back.
+// member exists. The spare blocks that the chapters' stores give back come before the page
+// window, which holds the chapters (the one on screen, the page below a note).
 #pragma once
 
 #include "platform/core/pc.h"
@@ -30,7 +30,6 @@
 #include "viewer/print/memv_print.h"
 #include "viewer/screen/screen.h"
 #include "viewer/script/language.h"
-#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
@@ -45,7 +44,6 @@ struct ViewerModules {
   // The host blocks of released chapters, kept for the next ones: it outlives every chapter,
   // so it comes before the records that hold them.
   SpareLineBlocks lineBlocks;
-  MemvVars vars;
   // The text screen and the mouse.
   Screen screen;
   // Input.

@@ -20,26 +20,25 @@ ChapterName Padded(std::string_view text) {
 
 }  // namespace
 
-LECTMR3::LECTMR3(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Dialogs& dialogs,
+LECTMR3::LECTMR3(platform::Pc& machine, ANALLEXI& anallexi, Dialogs& dialogs,
                  SpareLineBlocks& spareBlocks)
-    : machine_(machine),
-      vars_(vars),
-      anallexi_(anallexi),
-      dialogs_(dialogs),
-      spareBlocks_(spareBlocks) {}
+    : machine_(machine), anallexi_(anallexi), dialogs_(dialogs), spareBlocks_(spareBlocks) {}
 
-void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer, std::size_t size,
-                              std::uint16_t textWidth) {
+ChapterText LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer,
+                                     std::size_t size, const ChapterDescriptor& chapter,
+                                     std::uint32_t topLineNumber, std::uint16_t textWidth) {
+  ChapterText text;
+  text.chapter = chapter;
   textWidth_ = textWidth;
+  topLineNumber_ = topLineNumber;
   platform::Dos& dos = machine_.dos();
   size = std::min(size, buffer.size());
   const auto here = dos.Seek(file, 0, 1);
   std::uint32_t bodyPosition = here.ok() ? here.value : 0;
-  // Nothing between two lines changes which chain is filled: its store is looked up once,
-  // when the first line is stored.
+  // The chain's store is made when the first line is stored.
   LineStore* store = nullptr;
   auto chainStore = [&]() -> LineStore& {
-    if (store == nullptr) store = &StoreOfTheChain();
+    if (store == nullptr) store = &text.lines.Store(dos.heap(), spareBlocks_);
     return *store;
   };
   bool more = true;
@@ -47,7 +46,7 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
     dos.Seek(file, static_cast<std::int32_t>(bodyPosition), 0);
     const auto got = dos.Read(file, buffer.first(size));
     const std::size_t n = got.ok() ? got.value : 0;
-    if (n == 0) return;
+    if (n == 0) return text;
     const std::uint8_t* const block = buffer.data();
     std::size_t i = 0;
     while (true) {
@@ -59,7 +58,7 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
       if (i < n && *at == container::Scramble(0)) {
         std::size_t run = 1;
         while (i + run < n && at[run] == container::Scramble(0)) ++run;
-        if (!StoreEmptyLines(chainStore(), run)) return;
+        if (!StoreEmptyLines(text, chainStore(), run)) return text;
         i += run;
         continue;
       }
@@ -69,7 +68,7 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
         // A line that crosses the block's end is read again from its start with the next
         // block; when this block was already short there is no next one.
         // A block too small for one whole line can never move on.
-        if (i == 0 && n == size) return;
+        if (i == 0 && n == size) return text;
         bodyPosition += static_cast<std::uint32_t>(i);
         if (n < size) more = false;
         break;
@@ -81,27 +80,24 @@ void LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t> buffer
         // Unscrambled straight into the line buffer, which ends the line at its first 00h as
         // an assignment would.
         LineBuffer tagLine;
-        std::uint8_t* const text = reinterpret_cast<std::uint8_t*>(tagLine.data());
-        container::Unscramble(std::span<const std::uint8_t>(at, length), text);
-        if (auto* nul = static_cast<std::uint8_t*>(std::memchr(text, 0, length)))
-          std::memset(nul, 0, static_cast<std::size_t>(text + length - nul));
-        ApplyTag(tagLine);
+        std::uint8_t* const bytes = reinterpret_cast<std::uint8_t*>(tagLine.data());
+        container::Unscramble(std::span<const std::uint8_t>(at, length), bytes);
+        if (auto* nul = static_cast<std::uint8_t*>(std::memchr(bytes, 0, length)))
+          std::memset(nul, 0, static_cast<std::size_t>(bytes + length - nul));
+        ApplyTag(text, tagLine);
         continue;
       }
       const bool endLine = first == container::kEndLineByte;
-      if (endLine && vars_.TextView.lineCount == 0) continue;
-      if (!StoreLine(chainStore(), at, length, endLine)) return;
-      if (endLine) return;
+      if (endLine && text.lineCount == 0) continue;
+      if (!StoreLine(text, chainStore(), at, length, endLine)) return text;
+      if (endLine) return text;
     }
   }
+  return text;
 }
 
-LineStore& LECTMR3::StoreOfTheChain() {
-  return vars_.TextView.lines.Store(machine_.dos().heap(), spareBlocks_);
-}
-
-bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t length,
-                        bool endLine) {
+bool LECTMR3::StoreLine(ChapterText& text, LineStore& store, const std::uint8_t* line,
+                        std::size_t length, bool endLine) {
   // The end line is charged at the width of the text area; its node only has to say FEh.
   // A frame narrower than its edges would give a width past any line: it is kept within the
   // line buffer.
@@ -112,59 +108,57 @@ bool LECTMR3::StoreLine(LineStore& store, const std::uint8_t* line, std::size_t 
   const std::size_t kept = endLine ? 2 : length + (cut ? 1 : 0);
   LineNode* node = store.Add(nodeSize, static_cast<std::uint16_t>(kept));
   if (node == nullptr) {
-    DropTextForFullHeap();
+    DropTextForFullHeap(text);
     return false;
   }
-  std::uint8_t* text = node->Bytes();
+  std::uint8_t* bytes = node->Bytes();
   if (endLine) {
-    text[0] = container::kEndLineByte;
-    text[1] = 0;
+    bytes[0] = container::kEndLineByte;
+    bytes[1] = 0;
   } else {
-    container::Unscramble(std::span<const std::uint8_t>(line, length), text);
-    if (cut) text[length] = 0;
+    container::Unscramble(std::span<const std::uint8_t>(line, length), bytes);
+    if (cut) bytes[length] = 0;
   }
-  AppendToChain(node, node);
-  if (!endLine) CountLines(node, 1);
+  AppendToChain(text, node, node);
+  if (!endLine) CountLines(text, node, 1);
   return true;
 }
 
-// The record's fields are read and written once each in the two below: every access through
+// The result's fields are read and written once each in the two below: every access through
 // it is a checked one in a sanitized build.
-void LECTMR3::AppendToChain(LineNode* first, LineNode* last) {
-  TextViewRecord& view = vars_.TextView;
-  if (view.lines.Empty()) view.topNode = view.currentNode = first;
-  view.lines.Append(first, last);
+void LECTMR3::AppendToChain(ChapterText& text, LineNode* first, LineNode* last) {
+  if (text.lines.Empty()) text.topNode = text.currentNode = first;
+  text.lines.Append(first, last);
 }
 
-void LECTMR3::CountLines(LineNode* last, std::uint32_t count) {
-  TextViewRecord& view = vars_.TextView;
-  const std::uint32_t reached = view.lineCount + count;
-  view.lineCount = reached;
-  if (reached % kLineNumberShownEvery == 0) display_->ShowLineNumber(reached);
-  if (reached == view.topLineNumber) {
-    view.topNode = last;
-    view.currentNode = last;
-    view.currentLineNumber = reached;
+void LECTMR3::CountLines(ChapterText& text, LineNode* last, std::uint32_t count) {
+  const std::uint32_t reached = text.lineCount + count;
+  text.lineCount = reached;
+  if (reached % kLineNumberShownEvery == 0) display_->ShowLineNumber(text.chapter, reached);
+  if (reached == topLineNumber_) {
+    text.topNode = last;
+    text.currentNode = last;
+    text.currentLineNumber = reached;
   }
 }
 
-bool LECTMR3::StoreEmptyLines(LineStore& store, std::size_t count) {
+bool LECTMR3::StoreEmptyLines(ChapterText& text, LineStore& store, std::size_t count) {
   constexpr std::uint16_t kNodeSize = LineNodeSize(1);
   while (count > 0) {
     // The lines up to the next one whose number is shown, or the top one, go in one batch:
     // before them nothing but the chain changes, so only the batch's last line can be either.
-    const std::uint32_t lines = vars_.TextView.lineCount;
-    const std::uint32_t top = vars_.TextView.topLineNumber;
+    const std::uint32_t lines = text.lineCount;
+    const std::uint32_t top = topLineNumber_;
     std::size_t batch =
         std::min<std::size_t>(count, kLineNumberShownEvery - lines % kLineNumberShownEvery);
     if (top > lines) batch = std::min<std::size_t>(batch, top - lines);
     const LineStore::Added added = store.AddEmptyLines(kNodeSize, batch);
     if (added.count > 0) {
-      AppendToChain(added.first, added.last);
-      CountLines(added.last, static_cast<std::uint32_t>(added.count));
+      AppendToChain(text, added.first, added.last);
+      CountLines(text, added.last, static_cast<std::uint32_t>(added.count));
     }
     if (added.count < batch) {
-      DropTextForFullHeap();
+      DropTextForFullHeap(text);
       return false;
     }
     count -= added.count;
@@ -172,15 +166,14 @@ bool LECTMR3::StoreEmptyLines(LineStore& store, std::size_t count) {
   return true;
 }
 
-void LECTMR3::DropTextForFullHeap() {
-  TextViewRecord& view = vars_.TextView;
+void LECTMR3::DropTextForFullHeap(ChapterText& text) {
   dialogs_.memvMore.MessageBox('E', "Pas assez de m\x82moire !");
-  FreeText();
-  view.topNode = view.currentNode = nullptr;
-  view.lineCount = 0;
+  text.lines.Release();
+  text.topNode = text.currentNode = nullptr;
+  text.lineCount = 0;
 }
 
-void LECTMR3::ApplyTag(LineBuffer& line) {
+void LECTMR3::ApplyTag(ChapterText& text, LineBuffer& line) {
   ANALLEXI::ExpandRuns(line);
   const std::string_view full = line.View();
   if (full.size() < 4) return;  // the expansion may have emptied it
@@ -191,32 +184,32 @@ void LECTMR3::ApplyTag(LineBuffer& line) {
   // first 00h and is no longer than a line buffer. Only the page length, whose numbers are
   // parsed in place, needs the copy itself.
   const std::string_view rest = parts.value;
-  ChapterDescriptor& chapter = vars_.CurrentChapter;
-  const std::string_view text = rest.substr(0, match->tag->kept);
+  ChapterDescriptor& chapter = text.chapter;
+  const std::string_view kept = rest.substr(0, match->tag->kept);
   switch (match->tag->kind) {
     case container::TagKind::kPrevious:
-      chapter.previous = Padded(text);
+      chapter.previous = Padded(kept);
       break;
     case container::TagKind::kNext:
-      chapter.next = Padded(text);
+      chapter.next = Padded(kept);
       break;
     case container::TagKind::kTitle:
-      chapter.title.Assign(text);
+      chapter.title.Assign(kept);
       break;
     case container::TagKind::kAuthor:
-      chapter.author.Assign(text);
+      chapter.author.Assign(kept);
       break;
     case container::TagKind::kDate:
-      chapter.date.Assign(text);
+      chapter.date.Assign(kept);
       break;
     case container::TagKind::kNote:
-      chapter.note.Assign(text);
+      chapter.note.Assign(kept);
       break;
     case container::TagKind::kButtons:
-      vars_.PageWindow.buttons = true;
+      text.buttons = true;
       break;
     case container::TagKind::kAlias:
-      ReadAlias(static_cast<std::uint8_t>(match->aliasSlot % 10), rest);
+      ReadAlias(chapter, static_cast<std::uint8_t>(match->aliasSlot % 10), rest);
       break;
     case container::TagKind::kPageLength: {
       LineBuffer numbers(rest);
@@ -226,35 +219,13 @@ void LECTMR3::ApplyTag(LineBuffer& line) {
   }
 }
 
-void LECTMR3::ReadAlias(std::uint8_t digit, std::string_view rest) {
+void LECTMR3::ReadAlias(ChapterDescriptor& chapter, std::uint8_t digit, std::string_view rest) {
   const std::size_t slot = digit == 0 ? 10 : digit;
   const std::size_t p = rest.find("==");
   if (p == std::string_view::npos || p >= rest.size()) return;
-  ChapterDescriptor& chapter = vars_.CurrentChapter;
   chapter.aliasName[slot] = Padded(rest.substr(0, std::min<std::size_t>(p, 20)));
   const std::string_view target = rest.substr(p + 2);
   chapter.aliasTarget[slot] = Padded(target.substr(0, std::min<std::size_t>(target.size(), 20)));
-}
-
-void LECTMR3::FreeText() {
-  // The chain's nodes all live in its store: they go, and their heap bytes with them, at once.
-  vars_.TextView.lines.Release();
-}
-
-std::size_t LECTMR3::TextHostBytes() const {
-  return vars_.TextView.lines.HostBytes();
-}
-
-void LECTMR3::ResetText() {
-  TextViewRecord& view = vars_.TextView;
-  view.lines.Release();
-  view.currentNode = view.topNode = nullptr;
-  view.lineCount = 0;
-  view.cursorColumn = vars_.PageWindow.left;
-  view.cursorRow = vars_.PageWindow.top;
-  view.horizontalOffset = 0;
-  view.targetPosition = 0;
-  view.linkText.Clear();
 }
 
 }  // namespace viewer

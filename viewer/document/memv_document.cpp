@@ -68,14 +68,9 @@ void FillEntryFields(ChapterDescriptor& d, const container::ChapterEntry& e) {
 
 }  // namespace
 
-MemvDocument::MemvDocument(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
-                           Error& error, LECTMR3& lectmr3)
-    : machine_(machine),
-      vars_(vars),
-      screen_(screen),
-      dialogs_(dialogs),
-      error_(error),
-      lectmr3_(lectmr3) {}
+MemvDocument::MemvDocument(platform::Pc& machine, Screen& screen, Dialogs& dialogs, Error& error,
+                           LECTMR3& lectmr3)
+    : machine_(machine), screen_(screen), dialogs_(dialogs), error_(error), lectmr3_(lectmr3) {}
 
 void MemvDocument::SetProgramFile(std::string path) {
   programFileName_.Assign(std::string_view(path).substr(0, 64));
@@ -111,29 +106,26 @@ MemvDocument::EntryRead MemvDocument::ReadChapterEntry() {
     const auto read = machine_.dos().Read(*book_.file, bytes);
     got = read.ok() ? read.value : 0;
   }
-  const container::ChapterEntry entry = container::DecodeEntry(bytes);
-  FillEntryFields(vars_.PendingChapter, entry);
+  EntryRead read{container::Name{}, container::DecodeEntry(bytes)};
   // A name that could not be read whole counts as empty: it sorts before every key.
-  if (got < container::kNameSize) {
-    vars_.PendingChapter.name.Clear();
-    return EntryRead{container::Name{}, entry.bodyPosition};
-  }
-  return EntryRead{entry.name, entry.bodyPosition};
+  if (got >= container::kNameSize) read.name = read.entry.name;
+  return read;
 }
 
-bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint32_t& position) {
+std::optional<LookedUpChapter> MemvDocument::FindChapter(std::string_view name, bool showError,
+                                                         const ChapterDescriptor& onScreen) {
   container::Name key = container::PadName(name);
-  const ChapterDescriptor& current = vars_.CurrentChapter;
   for (std::size_t i = 1; i <= 10; ++i) {
-    if (current.aliasName[i] == AsText(key)) {
-      key = KeyOf(current.aliasTarget[i]);
+    if (onScreen.aliasName[i] == AsText(key)) {
+      key = KeyOf(onScreen.aliasTarget[i]);
       break;
     }
   }
   const std::uint32_t size = book_.indexEnd - book_.indexStart;
   const std::uint32_t count = size / container::kEntrySize;
   platform::Dos& dos = machine_.dos();
-  std::uint32_t body = 0;
+  // The search ends on the entry it compared last: the one found, when it found one.
+  container::ChapterEntry last{};
   bool found = false;
   if (size >= container::kEntrySize && book_.file) {
     const std::uint16_t file = *book_.file;
@@ -145,19 +137,20 @@ bool MemvDocument::FindChapter(std::string_view name, bool showError, std::uint3
         return container::Name{};
       }
       const EntryRead read = ReadChapterEntry();
-      body = read.bodyPosition;
+      last = read.entry;
       return read.name;
     });
     found = result.found;
   }
   if (found) {
-    position = book_.origin + body;
-    return true;
+    LookedUpChapter chapter;
+    FillEntryFields(chapter.entry, last);
+    chapter.position = book_.origin + last.bodyPosition;
+    return chapter;
   }
-  position = 0;
   workText_.Clear();
   if (showError) ShowUnknownChapter(key);
-  return false;
+  return std::nullopt;
 }
 
 void MemvDocument::ShowUnknownChapter(const container::Name& key) {
@@ -173,55 +166,52 @@ void MemvDocument::ShowUnknownChapter(const container::Name& key) {
   dialogs_.memvMore.PopCursor();
 }
 
-void MemvDocument::ShowChapter(std::uint32_t position) {
-  TextViewRecord& view = vars_.TextView;
-  display_->ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
+void MemvDocument::ShowChapter(PageView& page, const LookedUpChapter& chapter) {
+  display_->ClearVirtualScreen(static_cast<std::uint8_t>(page.chapter.textAttribute));
   // The chapter on screen goes. A note opens over its page: the caller has moved the page's
   // chapter aside before.
-  lectmr3_.FreeText();
-  lectmr3_.ResetText();
-  const ChapterDescriptor chapter = vars_.PendingChapter;
-  if (chapter.background > 0) {
-    const std::uint32_t topLine = view.topLineNumber;
-    const std::uint16_t linkColumn = view.linkColumn, linkRow = view.linkRow;
-    const std::uint16_t offset = view.horizontalOffset;
-    view.topLineNumber = 1;
-    view.linkColumn = view.linkRow = view.horizontalOffset = 0;
-    const std::string name = container::BackgroundChapterName(chapter.background);
-    std::uint32_t backgroundPosition = 0;
-    if (FindChapter(name, false, backgroundPosition)) {
-      LoadChapter(backgroundPosition);
-      display_->RedrawPage();
-      if (vars_.PageWindow.buttons) display_->DrawButtonBar();
-      dialogs_.fonction.Delay(4);
-      lectmr3_.FreeText();
-      lectmr3_.ResetText();
+  page.ClearText();
+  if (chapter.entry.background > 0) {
+    const std::string name = container::BackgroundChapterName(chapter.entry.background);
+    if (const std::optional<LookedUpChapter> found = FindChapter(name, false, page.chapter)) {
+      ShowBackground(page, *found);
     }
-    view.topLineNumber = topLine;
-    view.linkColumn = linkColumn;
-    view.linkRow = linkRow;
-    view.horizontalOffset = offset;
   }
-  vars_.PendingChapter = chapter;
-  LoadChapter(position);
-  if (vars_.CurrentChapter.type != ChapterType::kScript) {
-    display_->DrawPageFrame();
-    display_->RedrawPage();
+  LoadChapter(page, chapter);
+  if (page.chapter.type != ChapterType::kScript) {
+    display_->DrawPageFrame(page);
+    display_->RedrawPage(page);
   }
   dialogs_.fonction.Delay(5);
 }
 
-void MemvDocument::LoadChapter(std::uint32_t position) {
+void MemvDocument::ShowBackground(PageView& page, const LookedUpChapter& background) {
+  // A page of its own for a moment, opened at its start; its lines go before the page's are
+  // read.
+  PageView shown{TextViewRecord{}, page.window, page.chapter};
+  shown.view.currentLineNumber = page.view.currentLineNumber;
+  shown.ClearText();
+  LoadChapter(shown, background);
+  display_->RedrawPage(shown);
+  if (shown.window.buttons) display_->DrawButtonBar(shown);
+  dialogs_.fonction.Delay(4);
+  // What the page's load finds of it: its title, which the load erases as the last one on
+  // screen, and its current line, which stands when the page's top line is past its end.
+  page.chapter = shown.chapter;
+  page.view.currentLineNumber = shown.view.currentLineNumber;
+}
+
+void MemvDocument::LoadChapter(PageView& page, const LookedUpChapter& chapter) {
   platform::Dos& dos = machine_.dos();
-  if (book_.file) dos.Seek(*book_.file, static_cast<std::int32_t>(position), 0);
-  ChapterDescriptor& current = vars_.CurrentChapter;
+  if (book_.file) dos.Seek(*book_.file, static_cast<std::int32_t>(chapter.position), 0);
+  ChapterDescriptor& current = page.chapter;
   if (display_->DisplayAllowed() && current.titleRow > 0) {
     // The old title in its own background colour on both halves: erased, whatever it was.
     std::uint8_t a = static_cast<std::uint8_t>(current.titleAttribute) & 0x7F;
     a = static_cast<std::uint8_t>((a / 16) * 17);
     screen_.grafik.WriteAt(current.title.View(), current.titleRow, current.titleColumn, a);
   }
-  current = vars_.PendingChapter;
+  current = chapter.entry;
   current.previous.Clear();
   current.next.Clear();
   current.title.Clear();
@@ -233,21 +223,32 @@ void MemvDocument::LoadChapter(std::uint32_t position) {
     current.aliasTarget[i].Clear();
   }
   current.pageLength = 0;
-  PageWindowRecord& window = vars_.PageWindow;
+  PageWindowRecord& window = page.window;
   window.buttons = false;
   textWidth_ = static_cast<std::uint16_t>(current.frameRight - current.frameLeft - 1);
-  if (book_.file) lectmr3_.ReadChapterText(*book_.file, readBuffer_, kChapterReadSize, textWidth_);
+  TextViewRecord& view = page.view;
+  if (book_.file) {
+    ChapterText text = lectmr3_.ReadChapterText(*book_.file, readBuffer_, kChapterReadSize, current,
+                                                view.topLineNumber, textWidth_);
+    current = text.chapter;
+    window.buttons = text.buttons;
+    view.lines = std::move(text.lines);
+    view.topNode = text.topNode;
+    view.currentNode = text.currentNode;
+    view.lineCount = text.lineCount;
+    if (text.currentLineNumber) view.currentLineNumber = *text.currentLineNumber;
+  }
   window.top = static_cast<std::uint16_t>(current.frameTop + 1);
   window.bottom = static_cast<std::uint16_t>(current.frameBottom - 1);
   window.right = static_cast<std::uint16_t>(current.frameRight - 1);
   window.left = static_cast<std::uint16_t>(current.frameLeft + 1);
   window.width = static_cast<std::uint16_t>(window.right - window.left + 1);
   window.height = static_cast<std::uint16_t>(window.bottom - window.top + 1);
-  vars_.TextView.cursorColumn = window.left;
-  vars_.TextView.cursorRow = window.top;
+  view.cursorColumn = window.left;
+  view.cursorRow = window.top;
   screen_.qvideo.SetCursor(window.left, window.top);
   display_->ClearVirtualScreen(static_cast<std::uint8_t>(current.textAttribute));
-  if (window.buttons) display_->DrawButtonBar();
+  if (window.buttons) display_->DrawButtonBar(page);
 }
 
 FixedString<129> MemvDocument::ProgramPathFromEnvironment() {
@@ -316,7 +317,7 @@ void MemvDocument::FatalError(std::uint16_t code) {
   }
   screen_.qvideo.SetCursorShape(6, 7);
   screen_.souris.SetPointerVisible(false);
-  screen_.grafik.SetVideoMode(vars_.SavedVideoMode);
+  screen_.grafik.RestoreVideoMode();
   screen_.qvideo.ClearScreen(0x00);
   error_.RestoreBreakHandlers();
   dialogs_.fonction.FlushKeyboard();

@@ -16,7 +16,7 @@
 #include "viewer/document/page_display.h"
 #include "viewer/input/error.h"
 #include "viewer/screen/screen.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
@@ -36,10 +36,17 @@ struct OpenBook {
   std::uint32_t EntryCount() const { return (indexEnd - indexStart) / container::kEntrySize; }
 };
 
+// A chapter the index holds: its entry (the tag fields empty until it is loaded), and where
+// its body starts in the program file.
+struct LookedUpChapter {
+  ChapterDescriptor entry;
+  std::uint32_t position = 0;
+};
+
 class MemvDocument {
  public:
-  MemvDocument(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
-               Error& error, LECTMR3& lectmr3);
+  MemvDocument(platform::Pc& machine, Screen& screen, Dialogs& dialogs, Error& error,
+               LECTMR3& lectmr3);
   MemvDocument(const MemvDocument&) = delete;
   MemvDocument& operator=(const MemvDocument&) = delete;
   // The page window that chapter display draws through; bound once the whole module graph
@@ -57,15 +64,16 @@ class MemvDocument {
   // and checks the signature;
   // FatalError(102) when it does not match.
   void OpenDocument(std::string_view name);
-  // Applies CurrentChapter's aliases and searches the index on disk. Found: PendingChapter
-  // holds the entry and position its body position. Not found: position 0, and with
-  // showError the reader is told.
-  bool FindChapter(std::string_view name, bool showError, std::uint32_t& position);
-  // Shows the chapter in PendingChapter whose body starts at `position`, after its
-  // background chapter when it has one.
-  void ShowChapter(std::uint32_t position);
-  // Makes PendingChapter current and reads its body.
-  void LoadChapter(std::uint32_t position);
+  // Applies the aliases of the chapter on screen and searches the index on disk: the entry
+  // found and its body's position, or nothing (the work text emptied and, with showError,
+  // the reader told).
+  std::optional<LookedUpChapter> FindChapter(std::string_view name, bool showError,
+                                             const ChapterDescriptor& onScreen);
+  // Shows `chapter` as `page`, after its background chapter when it has one, at the top line
+  // and the link place that `page` holds.
+  void ShowChapter(PageView& page, const LookedUpChapter& chapter);
+  // Makes `chapter` the chapter of `page` and reads its body; its window comes from its frame.
+  void LoadChapter(PageView& page, const LookedUpChapter& chapter);
   // The fatal screen of a failed start (100, 101, 102); ends the program with that code.
   [[noreturn]] void FatalError(std::uint16_t code);
   // The program's full path from behind the environment strings, or empty; cut to `path`.
@@ -87,18 +95,19 @@ class MemvDocument {
   std::uint64_t EntriesRead() const { return entriesRead_; }
 
  private:
-  // Reads the 66-byte entry at the file's current position into PendingChapter; its name (empty
-  // when it could not be read whole) and its body position.
+  // The 66-byte entry at the file's current position, and its name (empty when it could not
+  // be read whole).
   struct EntryRead {
     container::Name name;
-    std::uint32_t bodyPosition = 0;
+    container::ChapterEntry entry;
   };
   EntryRead ReadChapterEntry();
   void ShowUnknownChapter(const container::Name& key);
+  // Shows `background` as a page of its own in `page`'s place, before `page` is loaded.
+  void ShowBackground(PageView& page, const LookedUpChapter& background);
   FixedString<129> ProgramPathFromEnvironment();
 
   platform::Pc& machine_;
-  MemvVars& vars_;
   Screen& screen_;
   Dialogs& dialogs_;
   Error& error_;

@@ -1,10 +1,13 @@
 // What chapter loading asks of the page window: the virtual screen, the frame, the page and
 // the button bar, the progress count while long chapters load, and whether the screen may
 // be drawn at all. The page window module provides it; chapter loading only decides when
-// each is drawn.
+// each is drawn, and of which chapter: the page being loaded, or a background chapter shown
+// before it.
 #pragma once
 
 #include <cstdint>
+
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
@@ -17,10 +20,10 @@ class PageDisplay {
  public:
   virtual ~PageDisplay() = default;
   virtual void ClearVirtualScreen(std::uint8_t attribute) = 0;
-  virtual void DrawPageFrame() = 0;
-  virtual void RedrawPage() = 0;
-  virtual void DrawButtonBar() = 0;
-  virtual void ShowLineNumber(std::uint32_t lineCount) = 0;
+  virtual void DrawPageFrame(const PageView& page) = 0;
+  virtual void RedrawPage(PageView& page) = 0;
+  virtual void DrawButtonBar(const PageView& page) = 0;
+  virtual void ShowLineNumber(const ChapterDescriptor& chapter, std::uint32_t lineCount) = 0;
   // Whether what a load shows may reach the screen.
   virtual bool DisplayAllowed() const = 0;
 };

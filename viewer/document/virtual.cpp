@@ -20,8 +20,7 @@ constexpr std::uint16_t kBiosVideoMode = 0x49;
 
 }  // namespace
 
-Virtual::Virtual(platform::Pc& machine, MemvVars& vars, Screen& screen)
-    : machine_(machine), vars_(vars), screen_(screen) {}
+Virtual::Virtual(platform::Pc& machine, Screen& screen) : machine_(machine), screen_(screen) {}
 
 void Virtual::ClearVirtualScreen(std::uint8_t attribute) {
   if (monochrome_) attribute = 0x07;
@@ -50,8 +49,8 @@ void Virtual::ScrollVirtualScreen(std::uint16_t n, std::uint8_t attribute, bool 
   }
 }
 
-void Virtual::RenderLine(std::uint16_t row, bool blank) {
-  const ChapterDescriptor& chapter = vars_.CurrentChapter;
+void Virtual::RenderLine(const ChapterDescriptor& chapter, const LineNode* line,
+                         std::uint16_t row) {
   MarkupStyle style;
   style.monochrome = monochrome_;
   style.plain = style.monochrome ? 0x07 : static_cast<std::uint8_t>(chapter.textAttribute);
@@ -60,21 +59,20 @@ void Virtual::RenderLine(std::uint16_t row, bool blank) {
   style.linkClose = static_cast<std::uint8_t>(chapter.linkClose);
   style.showLinkMarkers = chapter.showLinkMarkers != 0;
   std::span<const std::uint8_t> source;
-  const LineNode* node = vars_.TextView.currentNode;
-  if (!blank && node != nullptr) source = LineBytes(*node);
+  if (line != nullptr) source = LineBytes(*line);
   auto& cells = cells_.cells;
   std::span<std::uint8_t, VirtualScreenRecord::kRowBytes> target(
       &cells[VirtualScreenRecord::Index(row, 1)], VirtualScreenRecord::kRowBytes);
   RenderMarkup(source, style, target);
 }
 
-void Virtual::ShowVirtualScreen() {
-  const PageWindowRecord& window = vars_.PageWindow;
+void Virtual::ShowVirtualScreen(const PageView& page) {
+  const PageWindowRecord& window = page.window;
   // Only the 25 page rows exist; a height that wrapped round (a frame whose bottom is not
   // below its top) would otherwise never end the loop.
   const int rows = std::min<int>(window.height, VirtualScreenRecord::kRows - 2);
   for (int r = 1; r <= rows; ++r) {
-    const std::size_t source = VirtualScreenRecord::Index(r, vars_.TextView.horizontalOffset + 1);
+    const std::size_t source = VirtualScreenRecord::Index(r, page.view.horizontalOffset + 1);
     const auto offset =
         static_cast<std::uint16_t>((window.top + r - 2) * 160 + (window.left - 1) * 2);
     CopyCells(source, offset, window.width);

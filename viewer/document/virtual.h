@@ -8,13 +8,13 @@
 #include "platform/core/pc.h"
 #include "viewer/document/virtual_screen.h"
 #include "viewer/screen/screen.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
 class Virtual {
  public:
-  Virtual(platform::Pc& machine, MemvVars& vars, Screen& screen);
+  Virtual(platform::Pc& machine, Screen& screen);
   Virtual(const Virtual&) = delete;
   Virtual& operator=(const Virtual&) = delete;
 
@@ -42,17 +42,16 @@ class Virtual {
   // Moves rows by n (up: rows n+1..25 to 1..25-n; down: the reverse); the rows left behind
   // keep their cells. n = 0 or n > 50 clears instead.
   void ScrollVirtualScreen(std::uint16_t n, std::uint8_t attribute, bool up);
-  // Renders TextView.currentNode (or, with blank, nothing) into row 1..25.
-  void RenderLine(std::uint16_t row, bool blank);
-  // Copies rows 1..height into the page window from column horizontalOffset + 1.
-  void ShowVirtualScreen();
+  // Renders `line` (or, when null, nothing) into row 1..25 in the colours of `chapter`.
+  void RenderLine(const ChapterDescriptor& chapter, const LineNode* line, std::uint16_t row);
+  // Copies rows 1..height into the page's window from column horizontalOffset + 1.
+  void ShowVirtualScreen(const PageView& page);
   // Copies `count` cells from the virtual cell at byte index `source` to the display at
   // byte offset `offset`.
   void CopyCells(std::size_t source, std::uint16_t offset, std::uint16_t count);
 
  private:
   platform::Pc& machine_;
-  MemvVars& vars_;
   Screen& screen_;
   VirtualScreenRecord cells_;
   bool cga_ = false;

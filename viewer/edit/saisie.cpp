@@ -13,6 +13,14 @@ namespace {
 constexpr std::array<std::size_t, kEditKeyCount> kNamePositions = {
     0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 23, 26, 30, 33, 37, 41, 45, 48, 54, 59, 62};
 
+// Said for a character typed that the PC cannot take: the field keeps what it holds.
+constexpr std::string_view kUntypableMessage =
+    "Caract\x8Are absent de la page de code 437 : il n'est pas saisi.";
+constexpr std::uint8_t kMessageFrameAttr = 0x7F;
+constexpr std::uint8_t kMessageFillAttr = 0x70;
+constexpr std::uint8_t kMessageTextAttr = 0x7C;
+constexpr std::uint16_t kScreenRows = 25;
+
 // The cursor's lines: an underline while inserting, a block while overwriting.
 constexpr std::uint16_t kInsertStart = 6;
 constexpr std::uint16_t kOverwriteStart = 1;
@@ -69,6 +77,7 @@ struct Saisie::Field {
   const FieldRecall* recall = nullptr;
   std::size_t recallAt = 0;  // the entry shown; entries.size() for the text being typed
   bool selected = false;
+  bool messageShown = false;  // the untypable character's message is on the screen
 
   std::uint16_t Length() const { return static_cast<std::uint16_t>(std::strlen(buffer.data())); }
   std::string_view Text() const { return {buffer.data(), Length()}; }
@@ -159,6 +168,26 @@ bool Saisie::Recall(Field& f, Key key) {
   return true;
 }
 
+void Saisie::ShowUntypableMessage(Field& f) {
+  qvideo_.CopyScreen(underMessage_, 0);
+  f.messageShown = true;
+  const auto width = static_cast<std::uint16_t>(kUntypableMessage.size() + 4);
+  const auto left = static_cast<std::uint16_t>(40 - width / 2);
+  // Its three rows and its shadow start two rows under the field, clear of the row below it
+  // (an input box's lower frame); a field too near the screen's end has them above it.
+  const auto top = static_cast<std::uint16_t>(f.row + 5 <= kScreenRows ? f.row + 2 : f.row - 4);
+  grafik_.DrawBox(top, left, 3, width, kMessageFrameAttr, kMessageFillAttr, kMessageFillAttr, 1, 1);
+  grafik_.WriteAt(kUntypableMessage, static_cast<std::uint16_t>(top + 1),
+                  static_cast<std::uint16_t>(left + 2), kMessageTextAttr);
+  PlaceCursor(f);
+}
+
+void Saisie::HideMessage(Field& f) {
+  qvideo_.CopyScreen(underMessage_, 1);
+  f.messageShown = false;
+  PlaceCursor(f);
+}
+
 void Saisie::WriteBlank(const Field& f, std::uint16_t position) {
   grafik_.WriteAt(" ", f.row, static_cast<std::uint16_t>(f.column + position - 1), f.attribute);
 }
@@ -196,6 +225,12 @@ Saisie::Ending Saisie::EditField(std::uint16_t numFields, std::uint16_t firstFie
 
   while (f.pos <= f.maxLen) {
     const Key key = qvideo_.ReadKeyCode();
+    if (f.messageShown) HideMessage(f);
+    if (key == Key::kUntypable) {
+      // A field that takes no character at all has nothing to say about one.
+      if (IsKnownKind(f.mode)) ShowUntypableMessage(f);
+      continue;
+    }
     const bool moved =
         IsExtended(key) ? HandleExtendedKey(f, key) : HandleCharacter(f, CodeOf(key));
     if (moved && f.pos <= f.maxLen) PlaceCursor(f);

@@ -2,7 +2,9 @@
 // screen, of one of four kinds (any text, hexadecimal, numeric, yes/no letters), typed in
 // insert or overwrite mode, and ended by Enter, Esc, an Alt key or one of the optional keys
 // that the caller switches on by name before the call. A form moves from field to field by
-// the field number that each ending hands back.
+// the field number that each ending hands back. A character typed that the PC cannot take
+// (Key::kUntypable) is said in a message under the field until the next key, which then acts
+// as usual: the text typed so far stays as it was.
 #pragma once
 
 #include <array>
@@ -102,6 +104,10 @@ class Saisie {
   void Type(Field& f, std::uint8_t ch);
   void Backspace(Field& f);
   void Delete(Field& f);
+  // The message for a character the field cannot take, in a box under the field (over it on
+  // the screen's last rows), the screen below saved; and the screen given back.
+  void ShowUntypableMessage(Field& f);
+  void HideMessage(Field& f);
   void PlaceCursor(const Field& f);
   void WriteBuffer(const Field& f);
   void WriteBlank(const Field& f, std::uint16_t position);
@@ -110,6 +116,7 @@ class Saisie {
   Grafik& grafik_;
   std::array<bool, kEditKeyCount> keys_{};
   std::array<bool, kEditKeyCount> savedKeys_{};
+  ScreenImage underMessage_{};  // the screen under the untypable character's message
 };
 
 }  // namespace viewer

@@ -45,10 +45,10 @@ struct BodyToScan {
 
 }  // namespace
 
-MemvFind::MemvFind(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+MemvFind::MemvFind(platform::Pc& machine, const MemvPage& page, Screen& screen, Dialogs& dialogs,
                    Ticker& ticker, MemvLists& lists, MemvDocument& document)
     : machine_(machine),
-      vars_(vars),
+      page_(page),
       screen_(screen),
       dialogs_(dialogs),
       ticker_(ticker),
@@ -92,7 +92,7 @@ bool MemvFind::AskText() {
 }
 
 SearchStyle MemvFind::ChapterStyle() const {
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = page_.Current().chapter;
   return SearchStyle{static_cast<std::uint8_t>(c.linkOpen), static_cast<std::uint8_t>(c.linkClose),
                      c.showLinkMarkers != 0};
 }
@@ -110,7 +110,7 @@ std::vector<int> MemvFind::MatchColumns(const LineNode& node) const {
 }
 
 ChapterMatch MemvFind::FindBeforeInChapter(std::uint32_t line, int column) const {
-  const TextViewRecord& view = vars_.TextView;
+  const TextViewRecord& view = page_.Current().view;
   ChapterMatch last;
   if (folded_.empty()) return last;
   std::uint32_t number = 1;
@@ -126,7 +126,7 @@ ChapterMatch MemvFind::FindBeforeInChapter(std::uint32_t line, int column) const
 }
 
 ChapterMatch MemvFind::FindInChapter(std::uint32_t line, int column) const {
-  const TextViewRecord& view = vars_.TextView;
+  const TextViewRecord& view = page_.Current().view;
   const SearchStyle style = ChapterStyle();
   if (folded_.empty()) return {};
   std::uint32_t number = 1;
@@ -214,7 +214,8 @@ BookMatches MemvFind::FindInBook() {
   SaveScreen();
   const std::uint16_t start = ticker_.TickCount;
   bool progressShown = false;
-  std::vector<bool> found(names.size(), false);
+  // For each entry of the index, its body when that shows the text.
+  std::vector<const BodyToScan*> found(names.size(), nullptr);
   const BodyQuery query = MakeBodyQuery(folded_);
   std::uint32_t blockStart = 0;
   std::size_t blockLength = 0;
@@ -258,7 +259,7 @@ BookMatches MemvFind::FindInBook() {
           query, lines);
       matches.bytesScanned += scan.used;
       if (scan.complete) {
-        found[body.entry] = scan.found;
+        if (scan.found) found[body.entry] = &body;
         break;
       }
       // The body goes on past this block; a short block was the file's end.
@@ -272,22 +273,27 @@ BookMatches MemvFind::FindInBook() {
   RestoreScreen();
   if (matches.stopped) return matches;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (found[i]) {
-      matches.names.emplace_back(
-          std::string_view(reinterpret_cast<const char*>(names[i].data()), names[i].size()));
+    if (const BodyToScan* body = found[i]) {
+      const std::string_view name(reinterpret_cast<const char*>(names[i].data()), names[i].size());
+      matches.chapters.push_back(FoundChapter{ChapterName(name), body->position, body->style});
     }
   }
   return matches;
 }
 
-bool MemvFind::ChooseFound(const BookMatches& matches, std::uint32_t& chosen) {
-  if (matches.names.empty()) {
+std::optional<FoundChoice> MemvFind::ChooseFound(const BookMatches& matches) {
+  const OpenBook& book = document_.Book();
+  if (matches.chapters.empty() || !book.file) {
     SaveScreen();
     dialogs_.memvMore.MessageBox('E', MessageText(kNotInBook).View());
     RestoreScreen();
-    return false;
+    return std::nullopt;
   }
-  return lists_.FoundList(matches.names, chosen);
+  const BodyQuery query = MakeBodyQuery(folded_);
+  BookResults rows(machine_.dos(), *book.file, matches.chapters, query);
+  std::uint32_t chosen = 0;
+  if (!lists_.FoundList(rows, chosen)) return std::nullopt;
+  return FoundChoice{matches.chapters[chosen - 1].name, rows.Tally(chosen).firstLine};
 }
 
 }  // namespace viewer

@@ -5,18 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/pc.h"
 #include "viewer/dialog/dialogs.h"
 #include "viewer/document/memv_document.h"
+#include "viewer/find/book_results.h"
 #include "viewer/find/find_history.h"
 #include "viewer/find/text_search.h"
 #include "viewer/input/ticker.h"
 #include "viewer/lists/memv_lists.h"
+#include "viewer/page/memv_page.h"
 #include "viewer/screen/screen.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
@@ -35,14 +38,20 @@ struct ChapterMatch {
 // reader stopped it.
 struct BookMatches {
   bool stopped = false;
-  std::vector<ChapterName> names;
+  std::vector<FoundChapter> chapters;
   std::uint64_t bytesScanned = 0;
+};
+
+// The chapter chosen in the found list, and the number of its first matching line.
+struct FoundChoice {
+  ChapterName name;
+  std::uint32_t line = 0;
 };
 
 class MemvFind {
  public:
-  MemvFind(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs, Ticker& ticker,
-           MemvLists& lists, MemvDocument& document);
+  MemvFind(platform::Pc& machine, const MemvPage& page, Screen& screen, Dialogs& dialogs,
+           Ticker& ticker, MemvLists& lists, MemvDocument& document);
   MemvFind(const MemvFind&) = delete;
   MemvFind& operator=(const MemvFind&) = delete;
 
@@ -71,9 +80,10 @@ class MemvFind {
   // Every text and note chapter of the index that shows the text. The progress window comes
   // up once the find has taken a moment; Esc stops it.
   BookMatches FindInBook();
-  // The found chapters' pick list; Enter gives the 1-based entry. Without any chapter it
-  // tells that the book does not hold the text and gives FALSE.
-  bool ChooseFound(const BookMatches& matches, std::uint32_t& chosen);
+  // The found chapters' pick list, each with its number of matches and its first matching
+  // line; Enter gives the chapter under the marker. Without any chapter it tells that the
+  // book does not hold the text and gives none; Esc gives none.
+  std::optional<FoundChoice> ChooseFound(const BookMatches& matches);
 
  private:
   // The text with the message behind it, cut to what a message box can show.
@@ -84,7 +94,7 @@ class MemvFind {
   void RestoreScreen();
 
   platform::Pc& machine_;
-  MemvVars& vars_;
+  const MemvPage& page_;
   Screen& screen_;
   Dialogs& dialogs_;
   Ticker& ticker_;

@@ -42,6 +42,7 @@ constexpr std::array<std::uint8_t, 256> MakeScrambledFoldTable() {
 constexpr std::array<std::uint8_t, 256> kScrambledFold = MakeScrambledFoldTable();
 
 constexpr std::size_t kColumns = static_cast<std::size_t>(kRenderColumns);
+static_assert(kColumns == kRowColumns);
 
 // The bytes that make a line's cells differ from its bytes.
 bool IsMarkup(std::uint8_t b) {
@@ -56,8 +57,8 @@ std::span<const std::uint8_t> TextOfLine(std::span<const std::uint8_t> line) {
   return line;
 }
 
-int FindFolded(std::span<const std::uint8_t> folded, std::size_t length, std::string_view query,
-               int from) {
+[[gnu::always_inline]] inline int FindFolded(std::span<const std::uint8_t> folded,
+                                             std::size_t length, std::string_view query, int from) {
   while (length > 0 && folded[length - 1] == ' ') --length;
   const std::string_view text(reinterpret_cast<const char*>(folded.data()), length);
   if (from < 1) from = 1;
@@ -520,7 +521,9 @@ class BodyScanner {
         scrambledOpen_(container::Scramble(style.linkOpen)),
         scrambledClose_(container::Scramble(style.linkClose)) {}
 
-  BodyScan Scan(std::uint32_t linesBefore);
+  // The lines up to the end line; with `tally`, every line that shows the text is counted
+  // into it and the scan goes on, without, it stops at the first.
+  BodyScan Scan(std::uint32_t linesBefore, BodyTally* tally = nullptr);
 
  private:
   class LineWalk;
@@ -560,6 +563,9 @@ class BodyScanner {
   bool LineShows(std::size_t start, std::size_t length);
   // The line rendered and its cells compared.
   bool RenderedShows(std::size_t start, std::size_t length);
+  // The matches of the line (text line number `line`) counted into `tally`, from its
+  // rendered cells.
+  void TallyLine(std::size_t start, std::size_t length, std::uint32_t line, BodyTally& tally);
   // For a line without markup, shown cell for cell as stored: whether the text stands where
   // one of its rarest letter's bytes stands at its place in the text.
   bool PlainShows(std::size_t start, std::size_t length);
@@ -610,7 +616,7 @@ class BodyScanner {
   std::optional<Rendering> rendering_;
 };
 
-BodyScan BodyScanner::Scan(std::uint32_t linesBefore) {
+BodyScan BodyScanner::Scan(std::uint32_t linesBefore, BodyTally* tally) {
   BodyScan scan;
   scan.lines = linesBefore;
   std::size_t at = 0;
@@ -631,14 +637,42 @@ BodyScan BodyScanner::Scan(std::uint32_t linesBefore) {
     ++scan.lines;
     const std::size_t length =
         taken.length == container::kLineCut ? taken.length : taken.length - 1;
-    if (LineShows(lineStart, length)) {
+    if (!LineShows(lineStart, length)) continue;
+    if (tally == nullptr) {
       scan.found = true;
       scan.complete = true;
       break;
     }
+    TallyLine(lineStart, length, scan.lines, *tally);
   }
+  if (tally != nullptr) scan.found = tally->matches > 0;
   scan.used = at;
   return scan;
+}
+
+void BodyScanner::TallyLine(std::size_t start, std::size_t length, std::uint32_t line,
+                            BodyTally& tally) {
+  Rendering& rendering = Rendered();
+  ScrambledCellRenderer::Cells& cells = rendering.cells;
+  rendering.renderer.Render(masks_, bytes_ + start, start, length, body_.size() - start, cells);
+  std::array<std::uint8_t, kColumns> folded;
+  for (std::size_t k = 0; k < cells.count; ++k) folded[k] = kScrambledFold[cells.cell[k]];
+  const int step = static_cast<int>(qn_);
+  int first = 0;
+  std::uint32_t count = 0;
+  for (int at = FindFolded(folded, cells.count, query_.folded, 1); at != 0;
+       at = FindFolded(folded, cells.count, query_.folded, at + step)) {
+    if (first == 0) first = at;
+    ++count;
+  }
+  if (count == 0) return;
+  tally.matches += count;
+  if (tally.firstLine != 0) return;
+  tally.firstLine = line;
+  tally.firstColumn = first;
+  tally.firstCells.fill(' ');
+  for (std::size_t k = 0; k < cells.count; ++k)
+    tally.firstCells[k] = container::Scramble(cells.cell[k]);
 }
 
 bool BodyScanner::LineShows(std::size_t start, std::size_t length) {
@@ -1016,6 +1050,11 @@ bool BodyScanner::WalkedShows(std::size_t start, std::size_t length, std::size_t
 BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
                            const BodyQuery& query, std::uint32_t linesBefore) {
   return BodyScanner(body, style, query).Scan(linesBefore);
+}
+
+BodyScan TallyScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
+                            const BodyQuery& query, BodyTally& tally, std::uint32_t linesBefore) {
+  return BodyScanner(body, style, query).Scan(linesBefore, &tally);
 }
 
 }  // namespace viewer

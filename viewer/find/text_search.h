@@ -61,4 +61,25 @@ struct BodyScan {
 BodyScan ScanScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
                            const BodyQuery& query, std::uint32_t linesBefore = 0);
 
+// The cells of a page row.
+inline constexpr std::size_t kRowColumns = 132;
+
+// Every match of one chapter body, counted as the page marks them: on each line left to
+// right, the next one looked for after the last (none overlapping); and the first line that
+// shows one.
+struct BodyTally {
+  std::uint32_t matches = 0;
+  std::uint32_t firstLine = 0;  // 1-based among the chapter's text lines; 0 while none
+  int firstColumn = 0;          // the 1-based column of that line's first match
+  // The characters that line's cells show (markup applied, hidden link marks and targets as
+  // the page shows them), blanks past its end.
+  std::array<std::uint8_t, kRowColumns> firstCells{};
+};
+// The scan of ScanScrambledBody taken on to the end line, every line that shows the text
+// counted into `tally`, which goes on from what the parts before `body` counted (as the line
+// count goes on from `linesBefore`). `found` tells that `tally` holds a match.
+BodyScan TallyScrambledBody(std::span<const std::uint8_t> body, const SearchStyle& style,
+                            const BodyQuery& query, BodyTally& tally,
+                            std::uint32_t linesBefore = 0);
+
 }  // namespace viewer

@@ -23,7 +23,7 @@ FixedString<12> LineCountText(std::uint32_t n) {
 }  // namespace
 
 bool MemvLists::ChapterInfo() {
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = page_.Current().chapter;
   SaveScreen();
   screen_.grafik.DrawBox(10, 3, 5, 74, 0x7F, 0x7F, 0x70, 1, 1);
   screen_.grafik.WriteAt("Titre  :", 11, 5, kLabel);
@@ -36,19 +36,19 @@ bool MemvLists::ChapterInfo() {
   screen_.grafik.WriteAt(c.title.View(), 11, 14, kValue);
   screen_.grafik.WriteAt(c.author.View(), 12, 14, kValue);
   screen_.grafik.WriteAt(c.date.View(), 12, 64, kValue);
-  screen_.grafik.WriteAt(LineCountText(vars_.TextView.lineCount).View(), 13, 22, kValue);
+  screen_.grafik.WriteAt(LineCountText(page_.Current().view.lineCount).View(), 13, 22, kValue);
   screen_.grafik.WriteAt(c.printAllowed ? "Oui" : "Non", 13, 40, kValue);
-  vars_.LastLookupFound = false;
+  bool showNote = false;
   if (hasNote) {
     const char answer = dialogs_.fonction.AskChoice(kAnswerRow, kYesColumn, kAnswerRow, kNoColumn,
                                                     0x7F, 0x70, 'O', 'N');
-    if (Fonction::UpperCase(answer) == 'O') vars_.LastLookupFound = true;
+    showNote = Fonction::UpperCase(answer) == 'O';
     screen_.grafik.WriteAt("O", kAnswerRow, kYesColumn, 0x7F);
   } else {
     dialogs_.fonction.WaitKeyOrClick();
   }
   RestoreScreen();
-  return vars_.LastLookupFound;
+  return showNote;
 }
 
 }  // namespace viewer

@@ -9,20 +9,19 @@ constexpr std::string_view kKeywordTitle = " Mots-Cl\x82s r\x82pertori\x82s ";
 
 }  // namespace
 
-bool MemvLists::KeywordList(std::uint32_t& target) {
+KeywordChoice MemvLists::KeywordList() {
   const std::uint32_t count = document_.Book().EntryCount();
   SaveScreen();
-  const bool chosen = RunList(Kind::kKeywords, kKeywordTitle, count);
-  if (chosen) {
+  KeywordChoice choice;
+  choice.chosen = RunList(Kind::kKeywords, kKeywordTitle, count);
+  if (choice.chosen) {
     SeekEntry(position_.current);
     ReadRecord(container::kNameSize);
     const ChapterName name = record_.View();
-    vars_.LastLookupFound = document_.FindChapter(name.View(), false, target);
-  } else {
-    target = 0;
+    choice.found = document_.FindChapter(name.View(), false, page_.Current().chapter);
   }
   RestoreScreen();
-  return chosen;
+  return choice;
 }
 
 }  // namespace viewer

@@ -1,9 +1,10 @@
-// The look and the keys the two pick lists share: a framed window in the middle of the
-// screen, a title bar, 15 entries with the "►" marker, and a bottom bar of key symbols that
-// the input reader also answers clicks on in a list.
+// The look and the keys the pick lists share: a framed window in the middle of the screen, a
+// title bar, 15 entries with the "►" marker, and a bottom bar of key symbols that the input
+// reader also answers clicks on in a list (at the same columns whatever the list's width).
 #include "viewer/lists/memv_lists.h"
 
 #include <span>
+#include <string>
 
 #include "viewer/screen/key.h"
 
@@ -12,29 +13,21 @@ namespace {
 
 constexpr std::uint16_t kTitleRow = 5;
 constexpr std::uint16_t kBarRow = 21;
-constexpr std::uint16_t kInnerColumn = 31;  // the marker's column, the first inside the frame
-constexpr std::uint16_t kNameColumn = 32;
+constexpr std::uint16_t kTopRow = 4;
+constexpr std::uint16_t kFrameHeight = 19;
 constexpr std::uint16_t kBarTextColumn = 34;
-constexpr std::uint16_t kInnerWidth = 24;
 constexpr std::uint8_t kBarAttribute = 0x0F;
 constexpr std::uint8_t kEntryAttribute = 0x70;
 constexpr std::uint8_t kMarkerAttribute = 0x7F;
 constexpr char kMarker = '\x10';
-constexpr std::string_view kBlankName = "                    ";
-constexpr std::string_view kInnerBlanks = "                        ";
 // "[Esc] ▲ ↑ ↓ ▼ [<─┘]": the symbols are PgUp, Up, Down and PgDn.
 constexpr std::string_view kBarText = "[Esc] \x1E \x18 \x19 \x1F [<\xC4\xD9]";
 
 }  // namespace
 
-MemvLists::MemvLists(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+MemvLists::MemvLists(platform::Pc& machine, Screen& screen, Dialogs& dialogs,
                      MemvDocument& document, MemvPage& page)
-    : machine_(machine),
-      vars_(vars),
-      screen_(screen),
-      dialogs_(dialogs),
-      document_(document),
-      page_(page) {}
+    : machine_(machine), screen_(screen), dialogs_(dialogs), document_(document), page_(page) {}
 
 void MemvLists::SaveScreen() {
   dialogs_.memvMore.PushCursor();
@@ -46,21 +39,28 @@ void MemvLists::RestoreScreen() {
   dialogs_.memvMore.PopCursor();
 }
 
+MemvLists::Shape MemvLists::ShapeOf(Kind kind) {
+  // Columns 2-77 and the shadow on 78-79: the widest box the screen holds.
+  return kind == Kind::kFound ? Shape{2, 76, 73} : Shape{};
+}
+
 void MemvLists::ListFrame(std::string_view title) {
-  screen_.grafik.DrawBox(4, 30, 19, 26, 0x7F, 0x7F, 0x70, 1, 1);
-  screen_.grafik.WriteAt(kInnerBlanks, kTitleRow, kInnerColumn, kBarAttribute);
-  screen_.grafik.WriteAt(title, kTitleRow, kNameColumn, kBarAttribute);
-  screen_.grafik.WriteAt(kInnerBlanks, kBarRow, kInnerColumn, kBarAttribute);
+  const std::string blanks(shape_.InnerWidth(), ' ');
+  screen_.grafik.DrawBox(kTopRow, shape_.left, kFrameHeight, shape_.width, 0x7F, 0x7F, 0x70, 1, 1);
+  screen_.grafik.WriteAt(blanks, kTitleRow, shape_.InnerColumn(), kBarAttribute);
+  screen_.grafik.WriteAt(title, kTitleRow, shape_.NameColumn(), kBarAttribute);
+  screen_.grafik.WriteAt(blanks, kBarRow, shape_.InnerColumn(), kBarAttribute);
   screen_.grafik.WriteAt(kBarText, kBarRow, kBarTextColumn, kBarAttribute);
 }
 
 void MemvLists::ListMarker(char character) {
-  screen_.grafik.WriteAt(std::string_view(&character, 1), position_.markerRow, kInnerColumn,
+  screen_.grafik.WriteAt(std::string_view(&character, 1), position_.markerRow, shape_.InnerColumn(),
                          kMarkerAttribute);
 }
 
 void MemvLists::ShowBlank(std::uint16_t row) {
-  screen_.grafik.WriteAt(kBlankName, row, kNameColumn, kEntryAttribute);
+  screen_.grafik.WriteAt(std::string(shape_.entryWidth, ' '), row, shape_.NameColumn(),
+                         kEntryAttribute);
 }
 
 void MemvLists::SeekEntry(std::uint32_t i) {
@@ -82,16 +82,16 @@ void MemvLists::ReadRecord(std::size_t bytes) {
 
 void MemvLists::ShowEntry(Kind kind, std::uint32_t i, std::uint16_t row, bool seek) {
   if (kind == Kind::kHistory) {
-    screen_.grafik.WriteAt(history_[i - 1].name.View(), row, kNameColumn, kEntryAttribute);
+    screen_.grafik.WriteAt(history_[i - 1].name.View(), row, shape_.NameColumn(), kEntryAttribute);
     return;
   }
   if (kind == Kind::kFound) {
-    screen_.grafik.WriteAt(found_[i - 1].View(), row, kNameColumn, kEntryAttribute);
+    ShowFoundEntry(i, row);
     return;
   }
   if (seek) SeekEntry(i);
   ReadRecord(container::kEntrySize);
-  screen_.grafik.WriteAt(record_.View(), row, kNameColumn, kEntryAttribute);
+  screen_.grafik.WriteAt(record_.View(), row, shape_.NameColumn(), kEntryAttribute);
 }
 
 void MemvLists::FillPage(Kind kind, std::uint32_t count) {
@@ -113,10 +113,12 @@ void MemvLists::MoveMarker(Kind kind, std::uint32_t count, bool down, int steps)
     const ListStep step = down ? StepDown(position_, count) : StepUp(position_);
     if (step == ListStep::kStop) break;
     if (step == ListStep::kScrollDown) {
-      screen_.qvideo.ScrollWindowDown(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
+      screen_.qvideo.ScrollWindowDown(1, shape_.InnerWidth(), kListRows, shape_.InnerColumn(),
+                                      kListFirstRow);
       ShowEntry(kind, position_.current, kListFirstRow, true);
     } else if (step == ListStep::kScrollUp) {
-      screen_.qvideo.ScrollWindowUp(1, kInnerWidth, kListRows, kInnerColumn, kListFirstRow);
+      screen_.qvideo.ScrollWindowUp(1, shape_.InnerWidth(), kListRows, shape_.InnerColumn(),
+                                    kListFirstRow);
       ShowEntry(kind, position_.current, kListLastRow, true);
     }
   }
@@ -124,6 +126,7 @@ void MemvLists::MoveMarker(Kind kind, std::uint32_t count, bool down, int steps)
 }
 
 bool MemvLists::RunList(Kind kind, std::string_view title, std::uint32_t count) {
+  shape_ = ShapeOf(kind);
   ListFrame(title);
   FillPage(kind, count);
   ListMarker(kMarker);

@@ -8,7 +8,7 @@
 
 #include "viewer/common/fixed_string.h"
 #include "viewer/document/virtual_screen.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 

@@ -15,8 +15,8 @@ constexpr int kLinkClickTries = 26;
 
 }  // namespace
 
-void MemvPage::DrawButtonBar() {
-  if (!DisplayAllowed() || !vars_.PageWindow.buttons) return;
+void MemvPage::DrawButtonBar(const PageView& page) {
+  if (!DisplayAllowed() || !page.window.buttons) return;
   screen_.grafik.WriteAt(std::string_view(kButtonBarText, 80), kBarRow, 1, 0x70);
   screen_.grafik.WriteAt("\x1B", kBarRow, 19, 0x70);
   screen_.grafik.WriteAt("\x1A", kBarRow, 21, 0x70);
@@ -49,16 +49,15 @@ Key MemvPage::DeliverClick(const ClickKey& key) {
 
 Key MemvPage::EdgeScroll(const MouseState& mouse, InputArea area) {
   const std::optional<ClickKey> key =
-      area == InputArea::kList
-          ? ListBarKey(mouse.Row(), mouse.Column(), mouse.left, mouse.right)
-          : PageEdgeKey(vars_.PageWindow, mouse.Row(), mouse.left, mouse.right);
+      area == InputArea::kList ? ListBarKey(mouse.Row(), mouse.Column(), mouse.left, mouse.right)
+                               : PageEdgeKey(current_.window, mouse.Row(), mouse.left, mouse.right);
   return key ? DeliverClick(*key) : Key::kNone;
 }
 
 Key MemvPage::LinkClick(const MouseState& mouse) {
-  const PageWindowRecord& window = vars_.PageWindow;
-  TextViewRecord& view = vars_.TextView;
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const PageWindowRecord& window = current_.window;
+  TextViewRecord& view = current_.view;
+  const ChapterDescriptor& c = current_.chapter;
   const auto row = static_cast<std::uint16_t>(mouse.Row() - window.top + 1);
   const int column = mouse.Column() - window.left + 1 + view.horizontalOffset;
   // Walk left from the cell under the pointer: an opening character first makes it a click
@@ -84,7 +83,7 @@ Key MemvPage::LinkClick(const MouseState& mouse) {
 Key MemvPage::WaitInputEvent(InputArea area) {
   Key key = Key::kNone;
   if (screen_.souris.MousePresent) {
-    const PageWindowRecord& window = vars_.PageWindow;
+    const PageWindowRecord& window = current_.window;
     for (;;) {
       key = Key::kNone;
       screen_.souris.SetPointerVisible(true);

@@ -9,8 +9,8 @@ constexpr std::uint32_t kCellsPerRow = VirtualScreenRecord::kColumns;
 
 }  // namespace
 
-void MemvPage::RecolourLink(std::uint32_t offset, std::uint8_t attribute) {
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+void MemvPage::RecolourLink(const ChapterDescriptor& c, std::uint32_t offset,
+                            std::uint8_t attribute) {
   if (virtual_.Monochrome()) {
     attribute =
         (attribute == c.linkAttribute && c.linkAttribute != c.selectedLinkAttribute) ? 0x0F : 0x7F;
@@ -29,10 +29,10 @@ void MemvPage::RecolourLink(std::uint32_t offset, std::uint8_t attribute) {
 }
 
 void MemvPage::ClearSelection() {
-  TextViewRecord& view = vars_.TextView;
+  TextViewRecord& view = current_.view;
   if (view.linkRow != 0) {
     RecolourLink(CellOffset(view.linkRow, view.linkColumn),
-                 static_cast<std::uint8_t>(vars_.CurrentChapter.linkAttribute));
+                 static_cast<std::uint8_t>(current_.chapter.linkAttribute));
   }
   view.linkRow = 0;
   view.linkColumn = 0;
@@ -40,12 +40,12 @@ void MemvPage::ClearSelection() {
 }
 
 void MemvPage::SelectLink(bool backward) {
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = current_.chapter;
   if (c.type != ChapterType::kText) return;
-  TextViewRecord& view = vars_.TextView;
+  TextViewRecord& view = current_.view;
   const auto open = static_cast<std::uint8_t>(c.linkOpen);
   const auto close = static_cast<std::uint8_t>(c.linkClose);
-  const std::uint32_t windowCells = vars_.PageWindow.height * kCellsPerRow;
+  const std::uint32_t windowCells = current_.window.height * kCellsPerRow;
   std::optional<LinkMark> found;
   if (view.linkRow != 0) {
     RecolourLink(CellOffset(view.linkRow, view.linkColumn),
@@ -76,7 +76,7 @@ void MemvPage::SelectLink(bool backward) {
     view.linkColumn = 0;
     view.linkText.Clear();
   }
-  if (DisplayAllowed()) virtual_.ShowVirtualScreen();
+  if (DisplayAllowed()) virtual_.ShowVirtualScreen(current_);
 }
 
 }  // namespace viewer

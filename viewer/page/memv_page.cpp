@@ -2,9 +2,8 @@
 
 namespace viewer {
 
-MemvPage::MemvPage(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
-                   Virtual& virtualScreen)
-    : machine_(machine), vars_(vars), screen_(screen), dialogs_(dialogs), virtual_(virtualScreen) {}
+MemvPage::MemvPage(platform::Pc& machine, Screen& screen, Dialogs& dialogs, Virtual& virtualScreen)
+    : machine_(machine), screen_(screen), dialogs_(dialogs), virtual_(virtualScreen) {}
 
 void MemvPage::ClearVirtualScreen(std::uint8_t attribute) {
   virtual_.ClearVirtualScreen(attribute);

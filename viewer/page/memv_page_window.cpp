@@ -32,39 +32,39 @@ bool IsLastOrTail(const TextViewRecord& view, const LineNode* node) {
 
 }  // namespace
 
-void MemvPage::RedrawPage() {
+void MemvPage::RedrawPage(PageView& page) {
   if (!DisplayAllowed()) return;
-  TextViewRecord& view = vars_.TextView;
+  TextViewRecord& view = page.view;
   dialogs_.memvMore.PushCursor();
   screen_.qvideo.HideCursor();
   LineNode* const keptNode = view.currentNode;
   const std::uint32_t keptNumber = view.currentLineNumber;
   view.currentNode = view.topNode;
   view.currentLineNumber = view.topLineNumber;
-  for (std::uint16_t r = 1; r <= RenderedRows(vars_.PageWindow); ++r) {
+  for (std::uint16_t r = 1; r <= RenderedRows(page.window); ++r) {
     if (view.currentNode != nullptr && view.currentNode != view.lines.tail()) {
-      virtual_.RenderLine(r, false);
+      virtual_.RenderLine(page.chapter, view.currentNode, r);
       view.currentNode = view.currentNode->next;
     } else {
-      virtual_.RenderLine(r, true);
+      virtual_.RenderLine(page.chapter, nullptr, r);
     }
     ++view.currentLineNumber;
   }
   view.currentNode = keptNode;
   view.currentLineNumber = keptNumber;
   if (view.linkRow != 0) {
-    RecolourLink(CellOffset(view.linkRow, view.linkColumn),
-                 static_cast<std::uint8_t>(vars_.CurrentChapter.selectedLinkAttribute));
+    RecolourLink(page.chapter, CellOffset(view.linkRow, view.linkColumn),
+                 static_cast<std::uint8_t>(page.chapter.selectedLinkAttribute));
   }
-  virtual_.ShowVirtualScreen();
-  ShowLineNumber(view.currentLineNumber);
+  virtual_.ShowVirtualScreen(page);
+  ShowLineNumber(page.chapter, view.currentLineNumber);
   dialogs_.memvMore.PopCursor();
   screen_.qvideo.HideCursor();
 }
 
 void MemvPage::LineDown(bool show, bool render) {
-  TextViewRecord& view = vars_.TextView;
-  const PageWindowRecord& window = vars_.PageWindow;
+  TextViewRecord& view = current_.view;
+  const PageWindowRecord& window = current_.window;
   while (!IsLastOrTail(view, view.currentNode)) {
     view.currentNode = view.currentNode->next;
     ++view.currentLineNumber;
@@ -72,11 +72,12 @@ void MemvPage::LineDown(bool show, bool render) {
       view.topNode = view.topNode->next;
       ++view.topLineNumber;
       if (render) {
-        virtual_.ScrollVirtualScreen(
-            1, static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute), true);
-        if (window.height <= kPageRows) virtual_.RenderLine(window.height, false);
+        virtual_.ScrollVirtualScreen(1, static_cast<std::uint8_t>(current_.chapter.textAttribute),
+                                     true);
+        if (window.height <= kPageRows)
+          virtual_.RenderLine(current_.chapter, view.currentNode, window.height);
       }
-      if (show) virtual_.ShowVirtualScreen();
+      if (show) virtual_.ShowVirtualScreen(current_);
       view.linkRow = view.linkRow > 1 ? static_cast<std::uint16_t>(view.linkRow - 1) : 0;
       break;
     }
@@ -90,19 +91,19 @@ void MemvPage::LineDown(bool show, bool render) {
 }
 
 void MemvPage::LineUp(bool show) {
-  TextViewRecord& view = vars_.TextView;
-  const PageWindowRecord& window = vars_.PageWindow;
+  TextViewRecord& view = current_.view;
+  const PageWindowRecord& window = current_.window;
   while (view.currentNode != nullptr && view.currentNode->previous != nullptr &&
          view.currentNode != view.lines.head()) {
     view.currentNode = view.currentNode->previous;
     --view.currentLineNumber;
     if (view.cursorRow == window.top) {
-      virtual_.ScrollVirtualScreen(1, static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute),
+      virtual_.ScrollVirtualScreen(1, static_cast<std::uint8_t>(current_.chapter.textAttribute),
                                    false);
       view.topNode = view.topNode->previous;
       --view.topLineNumber;
-      virtual_.RenderLine(1, false);
-      if (show) virtual_.ShowVirtualScreen();
+      virtual_.RenderLine(current_.chapter, view.currentNode, 1);
+      if (show) virtual_.ShowVirtualScreen(current_);
       // A selection on the last two rows is dropped although its link may still be seen.
       if (view.linkRow != 0 && view.linkRow < window.bottom - window.top) {
         ++view.linkRow;
@@ -111,7 +112,7 @@ void MemvPage::LineUp(bool show) {
         // highlight with the selection, or the window would show two selected links.
         if (view.linkRow != 0 && view.linkRow + 1 <= window.height) {
           RecolourLink(CellOffset(static_cast<std::uint16_t>(view.linkRow + 1), view.linkColumn),
-                       static_cast<std::uint8_t>(vars_.CurrentChapter.linkAttribute));
+                       static_cast<std::uint8_t>(current_.chapter.linkAttribute));
         }
         view.linkRow = 0;
       }
@@ -128,30 +129,30 @@ void MemvPage::LineUp(bool show) {
 
 void MemvPage::PageDown() {
   ClearSelection();
-  for (std::uint16_t i = 0; i < vars_.PageWindow.height; ++i) LineDown(false, true);
-  virtual_.ShowVirtualScreen();
+  for (std::uint16_t i = 0; i < current_.window.height; ++i) LineDown(false, true);
+  virtual_.ShowVirtualScreen(current_);
   SelectLink(false);
 }
 
 void MemvPage::PageUp() {
   ClearSelection();
-  for (std::uint16_t i = 0; i < vars_.PageWindow.height; ++i) LineUp(false);
-  virtual_.ShowVirtualScreen();
+  for (std::uint16_t i = 0; i < current_.window.height; ++i) LineUp(false);
+  virtual_.ShowVirtualScreen(current_);
   SelectLink(false);
 }
 
 void MemvPage::GoToFirstLine() {
-  TextViewRecord& view = vars_.TextView;
+  TextViewRecord& view = current_.view;
   screen_.qvideo.HideCursor();
   ClearSelection();
   view.currentLineNumber = 1;
-  view.cursorColumn = vars_.PageWindow.left;
-  view.cursorRow = vars_.PageWindow.top;
+  view.cursorColumn = current_.window.left;
+  view.cursorRow = current_.window.top;
   view.currentNode = view.lines.head();
   view.topNode = view.lines.head();
   view.topLineNumber = 1;
   dialogs_.memvMore.PushCursor();
-  virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
+  virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(current_.chapter.textAttribute));
   RedrawPage();
   dialogs_.memvMore.PopCursor();
   SelectLink(false);
@@ -159,32 +160,32 @@ void MemvPage::GoToFirstLine() {
 }
 
 void MemvPage::GoToLastLine() {
-  TextViewRecord& view = vars_.TextView;
+  TextViewRecord& view = current_.view;
   screen_.qvideo.HideCursor();
   ClearSelection();
-  virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(vars_.CurrentChapter.textAttribute));
+  virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(current_.chapter.textAttribute));
   while (!IsLastOrTail(view, view.currentNode)) LineDown(false, false);
   RedrawPage();
   SelectLink(false);
 }
 
 void MemvPage::ScrollLeft() {
-  if (vars_.TextView.horizontalOffset > 0) {
-    --vars_.TextView.horizontalOffset;
-    virtual_.ShowVirtualScreen();
+  if (current_.view.horizontalOffset > 0) {
+    --current_.view.horizontalOffset;
+    virtual_.ShowVirtualScreen(current_);
   }
 }
 
 void MemvPage::ScrollRight() {
-  if (vars_.TextView.horizontalOffset + vars_.PageWindow.width < VirtualScreenRecord::kColumns) {
-    ++vars_.TextView.horizontalOffset;
-    virtual_.ShowVirtualScreen();
+  if (current_.view.horizontalOffset + current_.window.width < VirtualScreenRecord::kColumns) {
+    ++current_.view.horizontalOffset;
+    virtual_.ShowVirtualScreen(current_);
   }
 }
 
-void MemvPage::DrawPageFrame() {
+void MemvPage::DrawPageFrame(const PageView& page) {
   if (!DisplayAllowed()) return;
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = page.chapter;
   dialogs_.memvMore.PushCursor();
   if (c.frameStyle != 0) {
     const bool mono = virtual_.Monochrome();
@@ -194,7 +195,7 @@ void MemvPage::DrawPageFrame() {
               mono ? 0x07 : static_cast<std::uint8_t>(c.textAttribute),
               mono ? 0x0F : static_cast<std::uint8_t>(c.lowerAttribute), c.frameStyle, c.shadow);
   }
-  if (vars_.PageWindow.buttons) DrawButtonBar();
+  if (page.window.buttons) DrawButtonBar(page);
   dialogs_.memvMore.PopCursor();
 }
 
@@ -245,9 +246,8 @@ void MemvPage::DrawFrame(std::uint16_t row, std::uint16_t column, std::uint16_t 
   }
 }
 
-void MemvPage::ShowLineNumber(std::uint32_t n) {
+void MemvPage::ShowLineNumber(const ChapterDescriptor& c, std::uint32_t n) {
   if (!DisplayAllowed()) return;
-  const ChapterDescriptor& c = vars_.CurrentChapter;
   dialogs_.memvMore.PushCursor();
   if (c.statusRow != 0 && n > 0) {
     screen_.grafik.WriteAt(LineNumberText(n).View(), c.statusRow, c.statusColumn,
@@ -258,7 +258,7 @@ void MemvPage::ShowLineNumber(std::uint32_t n) {
 
 void MemvPage::ShowPosition(std::uint32_t current, std::uint32_t total) {
   if (!DisplayAllowed()) return;
-  const ChapterDescriptor& c = vars_.CurrentChapter;
+  const ChapterDescriptor& c = current_.chapter;
   const auto attribute = static_cast<std::uint8_t>(c.statusAttribute);
   dialogs_.memvMore.PushCursor();
   ShowLineNumber(current);

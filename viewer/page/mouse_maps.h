@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "viewer/screen/key.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 

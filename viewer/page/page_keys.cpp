@@ -3,7 +3,7 @@
 namespace viewer {
 
 bool IsPageKey(Key key) {
-  if (IsExtended(key)) return CodeOf(key) != 0 && key != Key::kAltF1;
+  if (IsExtended(key)) return CodeOf(key) != 0 && key != Key::kAltF1 && key != Key::kUntypable;
   switch (key) {
     case Key::kEnter:
     case Key::kTab:

@@ -15,10 +15,10 @@ constexpr bool IsChapterCharacter(Key key) {
          CodeOf(key) <= kLastChapterCharacter;
 }
 
-// Whether the page acts on `key`: every extended key but the empty one and Alt+F1 (which
-// toggles the colours and is no key of the page); Enter, Tab, Backspace, Esc; the find keys
-// Ctrl+F, Ctrl+G, Ctrl+R and Ctrl+B; and the chapter characters. The space bar, the other control
-// characters and bytes 167-255 are no key.
+// Whether the page acts on `key`: every extended key but the empty one, Alt+F1 (which
+// toggles the colours and is no key of the page) and a character the PC cannot take; Enter, Tab,
+// Backspace, Esc; the find keys Ctrl+F, Ctrl+G, Ctrl+R and Ctrl+B; and the chapter characters. The
+// space bar, the other control characters and bytes 167-255 are no key.
 bool IsPageKey(Key key);
 
 }  // namespace viewer

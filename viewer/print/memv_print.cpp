@@ -27,9 +27,9 @@ constexpr std::uint8_t kWriteOnly = 1;
 constexpr std::uint8_t kFromEnd = 2;
 }  // namespace
 
-MemvPrint::MemvPrint(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs,
+MemvPrint::MemvPrint(platform::Pc& machine, const MemvPage& page, Screen& screen, Dialogs& dialogs,
                      Error& error)
-    : machine_(machine), vars_(vars), screen_(screen), dialogs_(dialogs), error_(error) {}
+    : machine_(machine), page_(page), screen_(screen), dialogs_(dialogs), error_(error) {}
 
 void MemvPrint::SetDestination(std::string_view name, PrintChooser chooser) {
   destination_.Assign(name);
@@ -99,8 +99,10 @@ void MemvPrint::PrintChapter() {
     std::optional<std::uint16_t> handle;
     if (!MayPrintToDestination()) {
       // Refused before anything is opened: no file is created, no device or spooler used.
+      // The reader is told why, in the box of a refused script line, and how to let the
+      // book print where it chose.
       aborted_ = true;
-      dialogs_.memvMore.MessageBox('E', kWriteFailed);
+      dialogs_.memvMore.ReportHostRefusal(HostRefusal::kPrint);
     } else if (!(handle = OpenDestination())) {
       aborted_ = true;
       dialogs_.memvMore.MessageBox('E', kCannotOpen);
@@ -118,8 +120,8 @@ void MemvPrint::PrintChapter() {
 }
 
 void MemvPrint::SendJob(std::uint16_t handle) {
-  const ChapterDescriptor& chapter = vars_.CurrentChapter;
-  const TextViewRecord& view = vars_.TextView;
+  const ChapterDescriptor& chapter = page_.Current().chapter;
+  const TextViewRecord& view = page_.Current().view;
   const std::uint16_t linesPerPage = PrintLinesPerPage(chapter.pageLength);
   dialogs_.memvMore.OpenProgressWindow(kProgressTitle);
   dialogs_.fonction.FlushKeyboard();

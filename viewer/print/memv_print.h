@@ -11,8 +11,8 @@
 #include "platform/core/pc.h"
 #include "viewer/dialog/dialogs.h"
 #include "viewer/input/error.h"
+#include "viewer/page/memv_page.h"
 #include "viewer/screen/screen.h"
-#include "viewer/state/memv_vars.h"
 
 namespace viewer {
 
@@ -22,7 +22,8 @@ enum class PrintChooser : std::uint8_t { kBook, kReader };
 
 class MemvPrint {
  public:
-  MemvPrint(platform::Pc& machine, MemvVars& vars, Screen& screen, Dialogs& dialogs, Error& error);
+  MemvPrint(platform::Pc& machine, const MemvPage& page, Screen& screen, Dialogs& dialogs,
+            Error& error);
   MemvPrint(const MemvPrint&) = delete;
   MemvPrint& operator=(const MemvPrint&) = delete;
 
@@ -39,8 +40,9 @@ class MemvPrint {
   void ChooseOutputDevice();
   // Prints the chapter on screen to the destination, asking for it first when it is empty.
   // PrintAborted tells afterwards whether the job failed or was stopped. A destination that
-  // the book named is refused, with the write error box, when the program may not act on the
-  // host of its own accord (the bare viewer reading a book it was given).
+  // the book named is refused, with the report box of a refused script line, when the
+  // program may not act on the host of its own accord (the bare viewer reading a book it was
+  // given).
   void PrintChapter();
 
  private:
@@ -56,7 +58,7 @@ class MemvPrint {
   void SendJob(std::uint16_t handle);
 
   platform::Pc& machine_;
-  MemvVars& vars_;
+  const MemvPage& page_;
   Screen& screen_;
   Dialogs& dialogs_;
   Error& error_;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 

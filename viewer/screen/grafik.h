@@ -28,6 +28,11 @@ class Grafik {
 
   void SetVideoMode(std::uint16_t mode);
   std::uint16_t GetVideoMode();
+  // The mode the program found at its start, kept to be given back on every way out (the
+  // normal end and a failed start's fatal screen); 3 until it is saved.
+  void SaveVideoMode() { savedVideoMode_ = GetVideoMode(); }
+  std::uint16_t SavedVideoMode() const { return savedVideoMode_; }
+  void RestoreVideoMode() { SetVideoMode(savedVideoMode_); }
 
   // Writes the text up to its first NUL from (row, column), wrapping to the next row after
   // column 80. Row or column 0 means 1. Control codes are drawn as glyphs.
@@ -56,6 +61,7 @@ class Grafik {
   platform::Pc& machine_;
   Qvideo& qvideo_;
   SOURIS& souris_;
+  std::uint16_t savedVideoMode_ = 3;
 };
 
 }  // namespace viewer

@@ -124,6 +124,12 @@ enum class Key : std::uint16_t {
   // stand just past the scan codes.
   kPreviousChapter = key_layout::Extended(0xFE),
   kNextChapter = key_layout::Extended(0xFF),
+
+  // A character typed that the PC cannot take (code page 437 lacks it, or has it only as a
+  // glyph of its control range): no key types it, and the reader gives it in its place among
+  // the keys so that a field can say so. Every other module takes it as an extended key it has
+  // no use for.
+  kUntypable = key_layout::Extended(0xFD),
 };
 
 // An ordinary key: the character it types.

@@ -136,11 +136,9 @@ void Qvideo::WaitForRetraceAndMove(std::uint16_t statusPort, std::uint16_t segme
                                    bool toScreen) {
   // Let the current retrace end, then catch the start of the next one with interrupts off:
   // a CGA shows snow when text memory is touched while it draws.
-  while (machine_.In(statusPort) & kNotDrawing) {
-  }
+  machine_.InUntil(statusPort, kNotDrawing, 0);
   machine_.Cli();
-  while (!(machine_.In(statusPort) & kNotDrawing)) {
-  }
+  machine_.InUntil(statusPort, kNotDrawing, kNotDrawing);
   if (toScreen) {
     machine_.PokeWord(segment, offset, static_cast<std::uint16_t>(cell[0] | cell[1] << 8));
   } else {
@@ -188,11 +186,15 @@ Key Qvideo::BiosKeyReader() {
   platform::Regs regs;
   // A wait for a key alone: the ticks bring nothing until it comes.
   machine_.RestUntilInput();
-  do {
+  for (;;) {
     regs = {};
     regs.set_ah(kPeekKey);
     machine_.Int(kKeyboardInterrupt, regs);
-  } while (regs.zero);
+    // Asked after each poll, before the key it found is read: the character came before
+    // that key (a key read after it would make it go).
+    if (machine_.TakeUntypableCharacter()) return Key::kUntypable;
+    if (!regs.zero) break;
+  }
   regs = {};
   regs.set_ah(kReadKey);
   machine_.Int(kKeyboardInterrupt, regs);

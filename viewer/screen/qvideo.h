@@ -58,7 +58,8 @@ class Qvideo {
 
   void SetKeyReader(KeyReader reader) { keyReader_ = std::move(reader); }
   Key ReadKeyCode() { return keyReader_(); }
-  // The default reader: waits for a key through the BIOS keyboard service.
+  // The default reader: waits for a key through the BIOS keyboard service, or for a character
+  // typed that the PC cannot take (Key::kUntypable).
   Key BiosKeyReader();
   // BiosKeyReader as a value that SetKeyReader takes.
   KeyReader BiosReader();

@@ -19,11 +19,9 @@ constexpr std::array<std::string_view, 6> kErrorTexts = {
 
 }  // namespace
 
-Language::Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Screen& screen,
-                   Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document, MemvPage& page,
-                   MemvPrint& print)
+Language::Language(platform::Pc& machine, ANALLEXI& anallexi, Screen& screen, Dialogs& dialogs,
+                   FNDISQUE& fndisque, MemvDocument& document, MemvPage& page, MemvPrint& print)
     : machine_(machine),
-      vars_(vars),
       anallexi_(anallexi),
       screen_(screen),
       dialogs_(dialogs),
@@ -33,7 +31,7 @@ Language::Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Sc
       print_(print) {}
 
 std::uint32_t Language::LinesDone() const {
-  const TextViewRecord& view = vars_.TextView;
+  const TextViewRecord& view = page_.Current().view;
   // The line kept with the page says exactly where the last run stopped. Without it the top
   // line number counts, where 0 and 1 both mean the start of the chapter.
   if (view.scriptResumeLine > 0) return view.scriptResumeLine;
@@ -45,7 +43,7 @@ std::uint32_t Language::RunPageScript() {
   breakOn_ = false;
   dialogs_.fonction.FlushKeyboard();
   if (print_.PrintAborted()) return script_result::kNone;
-  const TextViewRecord& view = vars_.TextView;
+  const TextViewRecord& view = page_.Current().view;
   if (view.lines.head() == nullptr) return script_result::kNone;
 
   lineNumber_ = 0;

@@ -15,7 +15,7 @@
 #include "viewer/page/memv_page.h"
 #include "viewer/print/memv_print.h"
 #include "viewer/screen/screen.h"
-#include "viewer/state/memv_vars.h"
+#include "viewer/state/page_view.h"
 
 namespace viewer {
 
@@ -38,16 +38,16 @@ inline constexpr std::uint16_t kNoChapterName = 5;
 
 class Language {
  public:
-  Language(platform::Pc& machine, MemvVars& vars, ANALLEXI& anallexi, Screen& screen,
-           Dialogs& dialogs, FNDISQUE& fndisque, MemvDocument& document, MemvPage& page,
-           MemvPrint& print);
+  Language(platform::Pc& machine, ANALLEXI& anallexi, Screen& screen, Dialogs& dialogs,
+           FNDISQUE& fndisque, MemvDocument& document, MemvPage& page, MemvPrint& print);
   Language(const Language&) = delete;
   Language& operator=(const Language&) = delete;
 
   // Runs the script of the chapter on screen from its resume line on. The result is one of
-  // script_result; for the three chapter commands, TextView holds the chapter's name and
-  // position and the line that ended the run.
+  // script_result; for the three chapter commands, CalledChapter() is the chapter called, and
+  // the page's text view holds its name and the line that ended the run.
   std::uint32_t RunPageScript();
+  const LookedUpChapter& CalledChapter() const { return called_; }
   // The framed report of a script error with the current line's number and text; waits for
   // a key or a click and leaves the boxes on the screen.
   void ReportScriptError(std::uint16_t code);
@@ -89,14 +89,10 @@ class Language {
   void SetForceDisplay();
   // The "Erreur Dos" report for a program that DOS could not start.
   void ReportDosError(std::uint16_t status);
-  // A program line the machine refused because the book is only read, not run: why, and how
-  // to run it, in the report box.
-  void ReportRefusedProgram();
   // numberText_ := value in decimal, right-aligned in `width` characters.
   void FormatNumber(std::uint32_t value, std::size_t width);
 
   platform::Pc& machine_;
-  MemvVars& vars_;
   ANALLEXI& anallexi_;
   Screen& screen_;
   Dialogs& dialogs_;
@@ -104,6 +100,8 @@ class Language {
   MemvDocument& document_;
   MemvPage& page_;
   MemvPrint& print_;
+  // The chapter the last chapter command called.
+  LookedUpChapter called_;
   // The number of the last script report, formatted.
   FixedString<9> numberText_;
 

@@ -157,7 +157,7 @@ void Language::LoadChapterCommand() {
 }
 
 void Language::CallChapter(std::size_t keywordLength, std::uint32_t result) {
-  TextViewRecord& view = vars_.TextView;
+  TextViewRecord& view = page_.Current().view;
   view.topLineNumber = lineNumber_;
   LineBuffer name(StoredText());
   ANALLEXI::TrimLeft(name);
@@ -170,7 +170,10 @@ void Language::CallChapter(std::size_t keywordLength, std::uint32_t result) {
   ANALLEXI::ExpandRuns(name);
   view.linkText.Assign(name.View().substr(0, 20));
   const FixedString<82> chapter = view.linkText;
-  if (!document_.FindChapter(chapter.View(), true, view.targetPosition)) return;
+  const std::optional<LookedUpChapter> found =
+      document_.FindChapter(chapter.View(), true, page_.Current().chapter);
+  if (!found) return;
+  called_ = *found;
   if (result == script_result::kPrint) print_.SetPrintAborted(false);
   view.scriptResumeLine = lineNumber_;
   result_ = result;

@@ -60,7 +60,7 @@ void Language::RunExternalProgram() {
   // run; the reader is told why rather than given the bare code.
   if (status == static_cast<std::uint16_t>(platform::DosError::kAccessDenied) &&
       !machine_.dos().ProgramMayActOnHost()) {
-    ReportRefusedProgram();
+    dialogs_.memvMore.ReportHostRefusal(HostRefusal::kProgram);
   } else {
     ReportDosError(status);
   }
@@ -73,19 +73,6 @@ void Language::ReportDosError(std::uint16_t status) {
   screen_.grafik.WriteAt(numberText_.View(), 12, 38, 0x7F);
   FormatNumber(status, 5);
   screen_.grafik.WriteAt(numberText_.View(), 12, 23, 0x7F);
-  dialogs_.fonction.WaitKeyOrClick();
-}
-
-void Language::ReportRefusedProgram() {
-  // One sentence over three rows of the report box.
-  static constexpr std::string_view kRows[] = {
-      "Un livre re\x87u ne lance aucun programme sur cette machine ;",
-      "si vous lui faites confiance, rendez son fichier ex\x82\x63utable",
-      "(chmod +x) et lancez-le lui-m\x88me comme un programme.",
-  };
-  screen_.grafik.DrawBox(10, 8, 5, 64, 0x7F, 0x70, 0x70, 1, 1);
-  std::uint16_t row = 11;
-  for (const std::string_view text : kRows) screen_.grafik.WriteAt(text, row++, 11, 0x70);
   dialogs_.fonction.WaitKeyOrClick();
 }
 

@@ -1,16 +1,15 @@
-// MemvVars: the viewer's shared state for the whole run: the chapter on screen and the one
-// waiting, the page window and text view, the history, the option flags and the work
-// buffers. Every module reads and writes the records it owns here; none is hidden.
+// The chapter on screen as the page view holds it (PageView): its entry and the values of its
+// header tags, the window its text stands in, and its stored lines with the reading place in
+// them. The page window module (MemvPage) owns the one on screen and, while a note is open,
+// the one below it; chapter loading fills the one it is given for the call.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "format/container.h"
-#include "platform/dos/dos.h"
 #include "viewer/common/fixed_string.h"
 #include "viewer/state/chapter.h"
 
@@ -59,26 +58,30 @@ struct TextViewRecord {
   std::uint32_t lineCount = 0;
   std::uint32_t currentLineNumber = 0;
   std::uint16_t linkColumn = 0, linkRow = 0;
-  std::uint32_t targetPosition = 0;
   FixedString<82> linkText;
   // A scripted page: the line that ended its script's last run (0 for a page opened afresh).
   // topLineNumber cannot tell line 1 from the start of the chapter, so it is kept here too.
   std::uint32_t scriptResumeLine = 0;
 };
 
-class MemvVars {
- public:
-  static constexpr std::string_view VersionText = container::kVersionText;
-  static constexpr std::string_view ContentsChapterName = container::kContentsChapterName;
+// The chapter on screen, whole: a note's page is kept as one while the note is open.
+struct PageView {
+  TextViewRecord view;
+  PageWindowRecord window;
+  ChapterDescriptor chapter;
 
-  PageWindowRecord PageWindow;
-  TextViewRecord TextView;
-  ChapterDescriptor CurrentChapter;
-  ChapterDescriptor PendingChapter;
-
-  bool LastLookupFound = false;
-
-  std::uint16_t SavedVideoMode = 3;
+  // The lines go, and what points into them: an empty chain, the cursor at the window's
+  // top-left, no sideways offset, no link text. The top line and the selected link's place
+  // stay, for the next chapter to open at.
+  void ClearText() {
+    view.lines.Release();
+    view.currentNode = view.topNode = nullptr;
+    view.lineCount = 0;
+    view.cursorColumn = window.left;
+    view.cursorRow = window.top;
+    view.horizontalOffset = 0;
+    view.linkText.Clear();
+  }
 };
 
 }  // namespace viewer
