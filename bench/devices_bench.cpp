@@ -10,7 +10,7 @@ namespace {
 MachineSettings Settings() {
   MachineSettings s;
   s.cpu = CpuModel::kPentium;
-  s.start_time = DateTime{};
+  s.startTime = DateTime{};
   return s;
 }
 
@@ -87,7 +87,7 @@ BENCHMARK(BM_LatchAndReadCounter0);
 // The clock chip interrupting at 8192 Hz with a handler that reads register C.
 void BM_PeriodicInterruptSecond(benchmark::State& state) {
   Machine m(Settings());
-  m.vectors().Set(0x70, Vector("bench.irq8", [&m](Regs&) {
+  m.Vectors().Set(0x70, Vector("bench.irq8", [&m](Regs&) {
                     m.Out(0x70, 0x0C);
                     m.In(0x71);
                     m.Out(0xA0, 0x20);

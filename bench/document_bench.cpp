@@ -72,9 +72,9 @@ void BM_LoadChapter100000Lines(benchmark::State& state) {
   double heapPerLine = 0, hostPerLine = 0;
   for (auto _ : state) {
     v.page.Current().ClearText();
-    const std::size_t heapBefore = v.machine.dos().heap().Used();
+    const std::size_t heapBefore = v.machine.Dos().Heap().Used();
     v.document.LoadChapter(v.page.Current(), chapter);
-    heapPerLine = static_cast<double>(v.machine.dos().heap().Used() - heapBefore) /
+    heapPerLine = static_cast<double>(v.machine.Dos().Heap().Used() - heapBefore) /
                   static_cast<double>(v.page.Current().view.lineCount);
     hostPerLine = static_cast<double>(v.page.Current().view.lines.HostBytes()) /
                   static_cast<double>(v.page.Current().view.lineCount);

@@ -24,8 +24,8 @@ class DosFolder {
     dir_ = pattern;
     std::ofstream(dir_ / "DATA.TXT") << "contents";
     MachineSettings settings;
-    settings.current_directory = dir_.string();
-    settings.start_time = DateTime{};
+    settings.currentDirectory = dir_.string();
+    settings.startTime = DateTime{};
     machine_ = std::make_unique<Machine>(settings);
   }
   DosFolder(const DosFolder&) = delete;
@@ -35,7 +35,7 @@ class DosFolder {
     std::error_code error;
     std::filesystem::remove_all(dir_, error);
   }
-  Dos& dos() { return machine_->dos(); }
+  platform::Dos& Dos() { return machine_->Dos(); }
 
  private:
   std::filesystem::path dir_;
@@ -45,9 +45,9 @@ class DosFolder {
 void BM_OpenAndClose(benchmark::State& state) {
   DosFolder folder;
   for (auto _ : state) {
-    const auto opened = folder.dos().Open("DATA.TXT", 0);
-    if (!opened.ok()) state.SkipWithError("open failed");
-    folder.dos().Close(opened.value);
+    const auto opened = folder.Dos().Open("DATA.TXT", 0);
+    if (!opened.Ok()) state.SkipWithError("open failed");
+    folder.Dos().Close(opened.value);
   }
 }
 BENCHMARK(BM_OpenAndClose);
@@ -56,9 +56,9 @@ BENCHMARK(BM_OpenAndClose);
 void BM_OpenInOtherCaseAndClose(benchmark::State& state) {
   DosFolder folder;
   for (auto _ : state) {
-    const auto opened = folder.dos().Open("data.txt", 0);
-    if (!opened.ok()) state.SkipWithError("open failed");
-    folder.dos().Close(opened.value);
+    const auto opened = folder.Dos().Open("data.txt", 0);
+    if (!opened.Ok()) state.SkipWithError("open failed");
+    folder.Dos().Close(opened.value);
   }
 }
 BENCHMARK(BM_OpenInOtherCaseAndClose);
@@ -66,16 +66,16 @@ BENCHMARK(BM_OpenInOtherCaseAndClose);
 void BM_CreateAndClose(benchmark::State& state) {
   DosFolder folder;
   for (auto _ : state) {
-    const auto created = folder.dos().Create("DATA.TXT");
-    if (!created.ok()) state.SkipWithError("create failed");
-    folder.dos().Close(created.value);
+    const auto created = folder.Dos().Create("DATA.TXT");
+    if (!created.Ok()) state.SkipWithError("create failed");
+    folder.Dos().Close(created.value);
   }
 }
 BENCHMARK(BM_CreateAndClose);
 
 void BM_OpenMissing(benchmark::State& state) {
   DosFolder folder;
-  for (auto _ : state) benchmark::DoNotOptimize(folder.dos().Open("NONE.TXT", 0).error);
+  for (auto _ : state) benchmark::DoNotOptimize(folder.Dos().Open("NONE.TXT", 0).error);
 }
 BENCHMARK(BM_OpenMissing);
 

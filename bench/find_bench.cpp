@@ -146,7 +146,7 @@ void TallyFoundRows(benchmark::State& state, std::size_t rows) {
       static_cast<std::uint32_t>(std::min<std::size_t>(rows, matches.chapters.size()));
   std::uint64_t total = 0;
   for (auto _ : state) {
-    viewer::BookResults results(v.machine.dos(), *v.document.Book().file, matches.chapters, query);
+    viewer::BookResults results(v.machine.Dos(), *v.document.Book().file, matches.chapters, query);
     for (std::uint32_t i = 1; i <= count; ++i) total += results.Row(i, 45).matches;
     benchmark::DoNotOptimize(total);
   }

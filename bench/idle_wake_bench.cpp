@@ -33,14 +33,14 @@ using HostClock = std::chrono::steady_clock;
 // Runs every wait on to its deadline; types "q" once `waits` waits have passed.
 class WakingFrontend final : public platform::Frontend {
  public:
-  WakingFrontend(long waits, bool sleep) : waits_left_(waits), sleep_(sleep) {}
+  WakingFrontend(long waits, bool sleep) : waitsLeft_(waits), sleep_(sleep) {}
   void PollInput(platform::Machine&) override {}
   platform::Time Wait(platform::Machine& machine, platform::Time deadline,
                       platform::WaitReason) override {
     // The terminal's check for a changed screen before it sleeps.
     const platform::ScreenSnapshot screen = platform::TakeScreenSnapshot(machine);
     if (screen != shown_) shown_ = screen;
-    if (--waits_left_ == 0) machine.keyboard().Type(platform::KeyStroke{'q', 0x10, 0});
+    if (--waitsLeft_ == 0) machine.Keyboard().Type(platform::KeyStroke{'q', 0x10, 0});
     if (sleep_) {
       const auto asleep = HostClock::now();
       if (woke_ != HostClock::time_point{}) awake_ += asleep - woke_;
@@ -52,17 +52,17 @@ class WakingFrontend final : public platform::Frontend {
   }
   void Pace(platform::Machine&) override {}
   // Host time spent between a wake-up and the next sleep.
-  HostClock::duration awake() const { return awake_; }
+  HostClock::duration Awake() const { return awake_; }
 
  private:
-  long waits_left_;
+  long waitsLeft_;
   bool sleep_;
   HostClock::time_point woke_{};
   HostClock::duration awake_{};
   platform::ScreenSnapshot shown_;
 };
 
-double RunOnce(long waits, bool sleep, double& waits_per_second) {
+double RunOnce(long waits, bool sleep, double& waitsPerSecond) {
   platform::Machine machine;
   const auto modules = std::make_unique<viewer::ViewerModules>(machine);
   bench::SetUpMouseAsTheViewerStarts(modules->screen.souris);
@@ -71,14 +71,14 @@ double RunOnce(long waits, bool sleep, double& waits_per_second) {
   const platform::Time start = machine.Now();
   const auto t0 = HostClock::now();
   modules->fonction.WaitKeyOrClick();
-  const double host_us =
-      std::chrono::duration<double, std::micro>(sleep ? frontend.awake() : HostClock::now() - t0)
+  const double hostUs =
+      std::chrono::duration<double, std::micro>(sleep ? frontend.Awake() : HostClock::now() - t0)
           .count();
   machine.SetFrontend(nullptr);
-  const double emulated_s =
+  const double emulatedS =
       static_cast<double>(machine.Now() - start) / static_cast<double>(platform::kSecond);
-  waits_per_second = static_cast<double>(waits) / emulated_s;
-  return host_us / static_cast<double>(sleep ? waits - 1 : waits);
+  waitsPerSecond = static_cast<double>(waits) / emulatedS;
+  return hostUs / static_cast<double>(sleep ? waits - 1 : waits);
 }
 
 }  // namespace
@@ -87,14 +87,14 @@ int main(int argc, char** argv) {
   const bool sleep = argc > 2 && std::string_view(argv[2]) == "--sleep";
   const long waits = argc > 1 ? std::atol(argv[1]) : sleep ? 100 : 20000;
   const int runs = sleep ? 3 : 7;
-  std::vector<double> per_wait;
-  double waits_per_second = 0;
-  for (int run = 0; run < runs; ++run) per_wait.push_back(RunOnce(waits, sleep, waits_per_second));
-  std::sort(per_wait.begin(), per_wait.end());
+  std::vector<double> perWait;
+  double waitsPerSecond = 0;
+  for (int run = 0; run < runs; ++run) perWait.push_back(RunOnce(waits, sleep, waitsPerSecond));
+  std::sort(perWait.begin(), perWait.end());
   std::printf("WaitKeyOrClick without a terminal, %ld waits%s (%d runs):\n", waits,
               sleep ? ", each slept out in real time" : "", runs);
   std::printf("  host time awake per wait: %.2f us (median; least %.2f us)\n",
-              per_wait[per_wait.size() / 2], per_wait[0]);
-  std::printf("  waits per emulated second: %.1f\n", waits_per_second);
+              perWait[perWait.size() / 2], perWait[0]);
+  std::printf("  waits per emulated second: %.1f\n", waitsPerSecond);
   return 0;
 }

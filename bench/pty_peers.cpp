@@ -102,18 +102,18 @@ class PtyProgram {
     close(master_);
   }
 
-  Clock::time_point started() const { return started_; }
-  pid_t pid() const { return pid_; }
+  Clock::time_point Started() const { return started_; }
+  pid_t Pid() const { return pid_; }
 
   // Reads until `marker` is in the output gathered since `from`; the time it was seen.
-  Clock::time_point WaitFor(std::string_view marker, std::size_t from, double timeout_ms = 20000) {
-    const auto limit = Clock::now() + std::chrono::milliseconds(static_cast<int>(timeout_ms));
+  Clock::time_point WaitFor(std::string_view marker, std::size_t from, double timeoutMs = 20000) {
+    const auto limit = Clock::now() + std::chrono::milliseconds(static_cast<int>(timeoutMs));
     std::size_t searched = from;
     while (true) {
       const std::size_t at = output_.find(marker, searched);
       if (at != std::string::npos) return Clock::now();
       if (output_.size() > marker.size()) searched = std::max(from, output_.size() - marker.size());
-      if (Clock::now() > limit || !ReadSome(static_cast<int>(timeout_ms))) {
+      if (Clock::now() > limit || !ReadSome(static_cast<int>(timeoutMs))) {
         std::fprintf(stderr, "no \"%.*s\" in the output of %s\n", static_cast<int>(marker.size()),
                      marker.data(), name_.c_str());
         std::exit(1);
@@ -129,9 +129,9 @@ class PtyProgram {
       }
     return Clock::now();
   }
-  // Reads until nothing comes for `quiet_ms`.
-  void Drain(int quiet_ms) {
-    while (ReadSome(quiet_ms)) {
+  // Reads until nothing comes for `quietMs`.
+  void Drain(int quietMs) {
+    while (ReadSome(quietMs)) {
     }
   }
   void Send(std::string_view bytes) {
@@ -141,16 +141,16 @@ class PtyProgram {
     }
   }
   std::size_t OutputSize() const { return output_.size(); }
-  // Sends `bytes`, then reads until nothing has come for `quiet_ms`; the time from the send
+  // Sends `bytes`, then reads until nothing has come for `quietMs`; the time from the send
   // to the last byte read. Exits when nothing came at all.
-  double AnswerMs(std::string_view bytes, int quiet_ms) {
+  double AnswerMs(std::string_view bytes, int quietMs) {
     const std::size_t before = output_.size();
     const auto sent = Clock::now();
     Send(bytes);
     auto last = sent;
     // The first byte may be slow to come (a cold file cache), the answer's end is a quiet.
     if (ReadSome(20000)) last = Clock::now();
-    while (ReadSome(quiet_ms)) last = Clock::now();
+    while (ReadSome(quietMs)) last = Clock::now();
     if (output_.size() == before) {
       std::fprintf(stderr, "no answer from %s\n", name_.c_str());
       std::exit(1);
@@ -159,10 +159,10 @@ class PtyProgram {
   }
 
  private:
-  // False when nothing came within `timeout_ms` or the terminal closed.
-  bool ReadSome(int timeout_ms) {
+  // False when nothing came within `timeoutMs` or the terminal closed.
+  bool ReadSome(int timeoutMs) {
     pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
     char buffer[65536];
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return false;
@@ -187,8 +187,8 @@ struct Figures {
 
 // The start of a program just made: its first byte, then its first screen.
 void RecordStart(PtyProgram& p, Figures& f) {
-  f.firstOutput.push_back(Ms(p.WaitForOutput() - p.started()));
-  f.start.push_back(Ms(p.WaitFor(kFirstMarker, 0) - p.started()));
+  f.firstOutput.push_back(Ms(p.WaitForOutput() - p.Started()));
+  f.start.push_back(Ms(p.WaitFor(kFirstMarker, 0) - p.Started()));
 }
 
 // Start, then PgDn's bytes, on a fresh program.
@@ -221,7 +221,7 @@ void StartAndLink(const std::vector<std::string>& argv, Figures& f) {
 // the link's Enter (both ends asleep, as the viewer and the harness are then: on this kind
 // of machine a wake from a long sleep costs far more than the move of the bytes).
 struct RoundTrips {
-  std::vector<double> awake, after_quiet;
+  std::vector<double> awake, afterQuiet;
 };
 
 void RoundTrip(RoundTrips& r) {
@@ -240,7 +240,7 @@ void RoundTrip(RoundTrips& r) {
   r.awake.push_back(Median(awake));
   for (int i = 0; i < 2; ++i) {
     p.Drain(kQuietMs);
-    r.after_quiet.push_back(once());
+    r.afterQuiet.push_back(once());
   }
 }
 
@@ -263,7 +263,7 @@ int Compare(int runs, const std::string& book, const std::string& text, const st
   }
   const double vs = Median(v.start), ls = Median(l.start), is = Median(n.start);
   const double vl = Median(v.link), il = Median(n.link);
-  const double r = Median(rtt.awake), rq = Median(rtt.after_quiet);
+  const double r = Median(rtt.awake), rq = Median(rtt.afterQuiet);
   const double vb = Median(v.pgdnBytes), lb = Median(l.pgdnBytes);
   std::printf("pseudo-terminal 80 x 25, TERM=xterm-256color; medians of %d interleaved runs\n",
               runs);
@@ -361,7 +361,7 @@ int Pages(int runs, const std::string& text, const std::string& info,
 // What a program has used so far: its time on a processor (schedstat's first field, exact,
 // in nanoseconds) and the sleeps it has ended (its voluntary context switches).
 struct Usage {
-  double cpu_ms = 0;
+  double cpuMs = 0;
   long sleeps = 0;
 };
 
@@ -370,7 +370,7 @@ Usage UsageOf(pid_t pid) {
   std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
   long long ns = 0;
   schedstat >> ns;
-  u.cpu_ms = static_cast<double>(ns) / 1e6;
+  u.cpuMs = static_cast<double>(ns) / 1e6;
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.sleeps = std::atol(line.c_str() + 24);
@@ -383,14 +383,14 @@ int Idle(int seconds, const std::string& book, const std::string& text) {
   for (PtyProgram* p : {&viewer, &less, &floor}) p->WaitFor(kFirstMarker, 0);
   for (PtyProgram* p : {&viewer, &less, &floor}) p->Drain(kQuietMs);
   const std::size_t vout = viewer.OutputSize(), lout = less.OutputSize();
-  const Usage v0 = UsageOf(viewer.pid()), l0 = UsageOf(less.pid()), f0 = UsageOf(floor.pid());
+  const Usage v0 = UsageOf(viewer.Pid()), l0 = UsageOf(less.Pid()), f0 = UsageOf(floor.Pid());
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const Usage v1 = UsageOf(viewer.pid()), l1 = UsageOf(less.pid()), f1 = UsageOf(floor.pid());
+  const Usage v1 = UsageOf(viewer.Pid()), l1 = UsageOf(less.Pid()), f1 = UsageOf(floor.Pid());
   viewer.Drain(50);
   less.Drain(50);
   std::printf("idle at the first screen, %d s, all at once:\n", seconds);
   auto line = [seconds](const char* name, const Usage& a, const Usage& b, std::size_t bytes) {
-    const double cpu = b.cpu_ms - a.cpu_ms;
+    const double cpu = b.cpuMs - a.cpuMs;
     const long sleeps = b.sleeps - a.sleeps;
     std::printf(
         "  %-9s %.3f %% of a core, %.1f wake-ups a second, %.1f us a wake-up, %zu bytes out\n",
@@ -456,7 +456,7 @@ PrintRun PrintJob(const std::string& book, const std::string& folder, PrintRoute
     std::perror("inotify");
     std::exit(1);
   }
-  const long long writes_before = WriteCalls(p.pid());
+  const long long writesBefore = WriteCalls(p.Pid());
   const auto sent = Clock::now();
   p.Send(route == PrintRoute::kFile ? "\r" : "i");
   PrintRun run;
@@ -477,7 +477,7 @@ PrintRun PrintJob(const std::string& book, const std::string& folder, PrintRoute
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
-  run.writes = WriteCalls(p.pid()) - writes_before;
+  run.writes = WriteCalls(p.Pid()) - writesBefore;
   close(watch);
   if (reader > 0) waitpid(reader, nullptr, 0);
   return run;

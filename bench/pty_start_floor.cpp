@@ -15,11 +15,11 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string screen = std::string("\x1b[H\x1b[2J") + argv[1] + "\r\n";
   if (write(1, screen.data(), screen.size()) < 0) return 1;
-  const int timeout_ms = argc > 2 && std::strcmp(argv[2], "--tick") == 0 ? 55 : -1;
+  const int timeoutMs = argc > 2 && std::strcmp(argv[2], "--tick") == 0 ? 55 : -1;
   char buffer[256];
   for (;;) {
     pollfd terminal{0, POLLIN, 0};
-    if (poll(&terminal, 1, timeout_ms) == 0) continue;
+    if (poll(&terminal, 1, timeoutMs) == 0) continue;
     if (read(0, buffer, sizeof buffer) <= 0) return 0;
   }
 }

@@ -34,7 +34,7 @@ fs::path WriteBook(const std::vector<std::string>& script, const fs::path& path)
   }
   source += "|PAUSE\n";
   const book::ParseResult parsed = book::ParseSource({{"bench.book", source}});
-  if (!parsed.ok()) {
+  if (!parsed.Ok()) {
     for (const auto& d : parsed.diagnostics) std::fprintf(stderr, "%s\n", d.ToString().c_str());
     std::exit(1);
   }
@@ -45,9 +45,9 @@ fs::path WriteBook(const std::vector<std::string>& script, const fs::path& path)
 // Host milliseconds from the viewer's start to its wait at the script's PAUSE.
 double RunToPause(const fs::path& book) {
   platform::MachineSettings settings;
-  settings.program_path = platform::DosPathFor(book);
-  settings.current_directory = book.parent_path().string();
-  settings.start_time = platform::DateTime{};
+  settings.programPath = platform::DosPathFor(book);
+  settings.currentDirectory = book.parent_path().string();
+  settings.startTime = platform::DateTime{};
   const auto t0 = Clock::now();
   platform::Machine machine(settings);
   platform::HeadlessFrontend frontend;
@@ -81,10 +81,10 @@ int main() {
   std::printf("1,000 ECRIT lines: %.1f ms for the script, %.2f us per line (baseline %.1f ms)\n",
               written - baseline, (written - baseline) * 1000.0 / 1000, baseline);
 
-  const std::string true_program = platform::DosPathFor(fs::path("/bin/true"));
-  const std::vector<std::string> starts(20, true_program);
+  const std::string trueProgram = platform::DosPathFor(fs::path("/bin/true"));
+  const std::vector<std::string> starts(20, trueProgram);
   const double started = Median(WriteBook(starts, dir / "true.exe"), kRuns);
-  std::printf("20 starts of %s: %.1f ms, %.2f ms per start and end\n", true_program.c_str(),
+  std::printf("20 starts of %s: %.1f ms, %.2f ms per start and end\n", trueProgram.c_str(),
               started - baseline, (started - baseline) / 20);
   std::error_code ignored;
   fs::remove_all(dir, ignored);

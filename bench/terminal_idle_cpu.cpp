@@ -37,7 +37,7 @@ void WaitForKeyByPolling(platform::Machine& machine) {
     platform::Regs read;
     read.ax = 0x0000;
     machine.Int(0x16, read);
-    if (read.al() == 'q') return;
+    if (read.Al() == 'q') return;
   }
 }
 
@@ -62,7 +62,7 @@ void Drain(int master, std::chrono::steady_clock::duration duration) {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-  const bool bare_int16 = argc > 2 && std::string(argv[2]) == "--int16";
+  const bool bareInt16 = argc > 2 && std::string(argv[2]) == "--int16";
   int master = -1;
   const pid_t child = bench::ForkOnPty(master);
   if (child < 0) {
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     settings.pacing = platform::Pacing::kResponsive;
     platform::Machine machine(settings);
     _exit(platform::terminal::RunOnTerminal(machine,
-                                            bare_int16 ? WaitForKeyByPolling : WaitKeyOrClick));
+                                            bareInt16 ? WaitForKeyByPolling : WaitKeyOrClick));
   }
   // The child's whole life is counted, its start-up and first frame included.
   const auto start = std::chrono::steady_clock::now();
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   }
   const double user = bench::Seconds(usage.ru_utime), system = bench::Seconds(usage.ru_stime);
   std::printf("%s on the terminal frontend, %.1f s:\n",
-              bare_int16 ? "key wait by int 16h 01h polling" : "WaitKeyOrClick", wall);
+              bareInt16 ? "key wait by int 16h 01h polling" : "WaitKeyOrClick", wall);
   std::printf("  CPU %.3f s (user %.3f s, system %.3f s) = %.2f %% of one core\n", user + system,
               user, system, 100.0 * (user + system) / wall);
   std::printf("  wake-ups %ld voluntary + %ld involuntary = %.1f a second\n", usage.ru_nvcsw,

@@ -41,36 +41,36 @@ struct Mark {
 };
 
 struct Report {
-  double real_seconds, emulated_seconds, cpu_seconds;
+  double realSeconds, emulatedSeconds, cpuSeconds;
   unsigned beeps;
-  int exit_code;
+  int exitCode;
 };
 
 // Passes the clock chip's ports through and marks the demonstration's start and end.
 class DemoWatch : public platform::PortDevice {
  public:
   explicit DemoWatch(platform::Machine& machine) : machine_(machine) {
-    machine.ports().Map(0x70, 0x71, this);
+    machine.Ports().Map(0x70, 0x71, this);
   }
-  std::uint8_t ReadPort(std::uint16_t port) override { return machine_.rtc().ReadPort(port); }
+  std::uint8_t ReadPort(std::uint16_t port) override { return machine_.Rtc().ReadPort(port); }
   void WritePort(std::uint16_t port, std::uint8_t value) override {
     if (port == 0x70) index_ = value & 0x7F;
     if (port == 0x71 && index_ == 0x0A && value == 0x22) start = Now();
     if (port == 0x71 && index_ == 0x0A && value == 0x26) end = Now();
-    machine_.rtc().WritePort(port, value);
+    machine_.Rtc().WritePort(port, value);
   }
   Mark start, end;
 
  private:
   Mark Now() {
     return Mark{std::chrono::steady_clock::now(), machine_.Now(), CpuSeconds(),
-                machine_.system_control().BeepsStarted()};
+                machine_.SystemControl().BeepsStarted()};
   }
   platform::Machine& machine_;
   std::uint8_t index_ = 0;
 };
 
-[[noreturn]] void RunChild(int report_fd) {
+[[noreturn]] void RunChild(int reportFd) {
   platform::Machine machine;
   DemoWatch watch(machine);
   const int code = platform::terminal::RunOnTerminal(machine, TimerMain);
@@ -78,15 +78,15 @@ class DemoWatch : public platform::PortDevice {
                       platform::ToSeconds(watch.end.emulated - watch.start.emulated),
                       watch.end.cpu - watch.start.cpu,
                       static_cast<unsigned>(watch.end.beeps - watch.start.beeps), code};
-  [[maybe_unused]] const ssize_t n = write(report_fd, &report, sizeof report);
+  [[maybe_unused]] const ssize_t n = write(reportFd, &report, sizeof report);
   _exit(code);
 }
 
 }  // namespace
 
 int main() {
-  int report_pipe[2];
-  if (pipe(report_pipe) != 0) {
+  int reportPipe[2];
+  if (pipe(reportPipe) != 0) {
     std::perror("pipe");
     return 1;
   }
@@ -97,14 +97,14 @@ int main() {
     return 1;
   }
   if (child == 0) {
-    close(report_pipe[0]);
-    RunChild(report_pipe[1]);
+    close(reportPipe[0]);
+    RunChild(reportPipe[1]);
   }
-  close(report_pipe[1]);
+  close(reportPipe[1]);
 
   // Drains the screen output; after the first output, answers each pause with a space typed
   // ahead (the BIOS keeps them until the program reads them).
-  bool keys_sent = false;
+  bool keysSent = false;
   unsigned bells = 0;
   char buffer[8192];
   for (;;) {
@@ -113,9 +113,9 @@ int main() {
       const ssize_t got = read(master, buffer, sizeof buffer);
       if (got <= 0) break;
       for (ssize_t i = 0; i < got; ++i) bells += buffer[i] == '\a';
-      if (!keys_sent) {
+      if (!keysSent) {
         [[maybe_unused]] const ssize_t n = write(master, "   ", 3);
-        keys_sent = true;
+        keysSent = true;
       }
     }
     int status = 0;
@@ -125,18 +125,18 @@ int main() {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   Report report{};
-  if (read(report_pipe[0], &report, sizeof report) != sizeof report) {
+  if (read(reportPipe[0], &report, sizeof report) != sizeof report) {
     std::fprintf(stderr, "the timer program gave no report (status %d)\n", status);
     return 1;
   }
-  const double whole_cpu = bench::Seconds(usage.ru_utime) + bench::Seconds(usage.ru_stime);
+  const double wholeCpu = bench::Seconds(usage.ru_utime) + bench::Seconds(usage.ru_stime);
   std::printf("timer demonstration on the terminal frontend (pseudo-terminal, 80 x 25):\n");
-  std::printf("  real duration     %.3f s (goal 20 s within 0.2 s)\n", report.real_seconds);
-  std::printf("  emulated duration %.3f s (real - emulated = %+.1f ms)\n", report.emulated_seconds,
-              1000.0 * (report.real_seconds - report.emulated_seconds));
-  std::printf("  CPU during the demonstration %.3f s = %.1f %% of one core\n", report.cpu_seconds,
-              100.0 * report.cpu_seconds / report.real_seconds);
+  std::printf("  real duration     %.3f s (goal 20 s within 0.2 s)\n", report.realSeconds);
+  std::printf("  emulated duration %.3f s (real - emulated = %+.1f ms)\n", report.emulatedSeconds,
+              1000.0 * (report.realSeconds - report.emulatedSeconds));
+  std::printf("  CPU during the demonstration %.3f s = %.1f %% of one core\n", report.cpuSeconds,
+              100.0 * report.cpuSeconds / report.realSeconds);
   std::printf("  CPU of the whole run %.3f s; speaker beeps %u, BEL bytes sent %u; exit code %d\n",
-              whole_cpu, report.beeps, bells, report.exit_code);
+              wholeCpu, report.beeps, bells, report.exitCode);
   return 0;
 }

@@ -61,7 +61,7 @@ std::vector<book::SourceFile> LargeSource(int chapters) {
 
 fs::path WriteBook(const std::vector<book::SourceFile>& files, const fs::path& path) {
   const book::ParseResult parsed = book::ParseSource(files);
-  if (!parsed.ok()) {
+  if (!parsed.Ok()) {
     for (const auto& d : parsed.diagnostics) std::fprintf(stderr, "%s\n", d.ToString().c_str());
     std::exit(1);
   }
@@ -72,9 +72,9 @@ fs::path WriteBook(const std::vector<book::SourceFile>& files, const fs::path& p
 struct Run {
   explicit Run(const fs::path& book) {
     platform::MachineSettings settings;
-    settings.program_path = platform::DosPathFor(book);
-    settings.current_directory = book.parent_path().string();
-    settings.start_time = platform::DateTime{};
+    settings.programPath = platform::DosPathFor(book);
+    settings.currentDirectory = book.parent_path().string();
+    settings.startTime = platform::DateTime{};
     machine = std::make_unique<platform::Machine>(settings);
     session =
         std::make_unique<platform::HeadlessSession>(*machine, frontend, viewer::MarqelotEntry);

@@ -48,14 +48,14 @@ char32_t ToUnicode(std::uint8_t byte) {
   return kGlyphs[byte];
 }
 
-std::optional<std::uint8_t> FromUnicode(char32_t code_point) {
-  if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
+std::optional<std::uint8_t> FromUnicode(char32_t codePoint) {
+  if (codePoint < 0x80) return static_cast<std::uint8_t>(codePoint);
   for (int byte = 1; byte < 256; ++byte) {
     if (byte >= 0x20 && byte < 0x7F) continue;
-    if (kGlyphs[byte] == code_point) return static_cast<std::uint8_t>(byte);
+    if (kGlyphs[byte] == codePoint) return static_cast<std::uint8_t>(byte);
   }
   // Common spellings of the same glyphs.
-  switch (code_point) {
+  switch (codePoint) {
     case 0x03B2:
       return 0xE1;  // Greek beta drawn as the sharp s
     case 0x2211:

@@ -13,19 +13,19 @@ namespace cp437 {
 // The glyph the PC shows for `byte`, including the symbols of 01h-1Fh and 7Fh; 00h shows as
 // a blank (U+0020).
 char32_t ToUnicode(std::uint8_t byte);
-// The byte whose glyph is `code_point`, if CP437 has one. Control characters U+0001-U+001F
+// The byte whose glyph is `codePoint`, if CP437 has one. Control characters U+0001-U+001F
 // map to themselves; the symbol forms of 01h-1Fh map to those bytes too.
-std::optional<std::uint8_t> FromUnicode(char32_t code_point);
+std::optional<std::uint8_t> FromUnicode(char32_t codePoint);
 
-// Appends the UTF-8 encoding of `code_point`.
-void AppendUtf8(std::string& out, char32_t code_point);
+// Appends the UTF-8 encoding of `codePoint`.
+void AppendUtf8(std::string& out, char32_t codePoint);
 // Every byte as its glyph, in UTF-8.
 std::string ToUtf8(std::string_view bytes);
 
 // One UTF-8 sequence decoded from the front of `text`: its code point and length, or nothing
 // when the bytes are not valid UTF-8 (length 0 then means "incomplete, more bytes needed").
 struct Utf8Decoded {
-  char32_t code_point = 0;
+  char32_t codePoint = 0;
   int length = 0;
   bool valid = false;
 };

@@ -109,11 +109,11 @@ std::string ExpectedSignature() {
   return text;
 }
 
-std::array<std::uint8_t, kHeaderSize> EncodeHeader(std::uint32_t index_end) {
+std::array<std::uint8_t, kHeaderSize> EncodeHeader(std::uint32_t indexEnd) {
   std::array<std::uint8_t, kHeaderSize> bytes{};
   const std::string signature = ExpectedSignature();
   std::memcpy(bytes.data(), signature.data(), signature.size());
-  PutDword(bytes, kSignatureSize, index_end);
+  PutDword(bytes, kSignatureSize, indexEnd);
   std::fill_n(bytes.begin() + kSignatureSize + 4, kReservedSize, kReservedByte);
   return bytes;
 }
@@ -269,13 +269,13 @@ constexpr std::array<TagRows, 256> kRowsByFirstLetter = RowsByFirstLetter();
 
 }  // namespace
 
-std::optional<TagMatch> MatchTag(std::string_view first_four) {
-  if (first_four.size() < 4 || static_cast<std::uint8_t>(first_four[0]) != kTagByte)
+std::optional<TagMatch> MatchTag(std::string_view firstFour) {
+  if (firstFour.size() < 4 || static_cast<std::uint8_t>(firstFour[0]) != kTagByte)
     return std::nullopt;
   // Compared character by character, not as strings, and only with the rows that start with
   // the first letter, in the table's order: every tag line of a chapter asks this, and a walk
   // through the whole table is some thirty compares (each traced in a fuzzing build).
-  const char first = first_four[1], second = first_four[2], third = first_four[3];
+  const char first = firstFour[1], second = firstFour[2], third = firstFour[3];
   for (TagRows rows = kRowsByFirstLetter[static_cast<std::uint8_t>(first)]; rows != 0;
        rows = static_cast<TagRows>(rows & (rows - 1))) {
     const HeaderTag& tag = kHeaderTags[std::countr_zero(rows)];
@@ -311,10 +311,10 @@ std::size_t MemorySource::ReadAt(std::uint64_t position, std::span<std::uint8_t>
   return n;
 }
 
-std::uint32_t MzImageEnd(std::uint16_t bytes_in_last_page, std::uint16_t pages_in_file) {
-  const std::uint32_t pages = 512u * pages_in_file;
-  if (bytes_in_last_page == 0) return pages;
-  return pages - (512u - bytes_in_last_page);
+std::uint32_t MzImageEnd(std::uint16_t bytesInLastPage, std::uint16_t pagesInFile) {
+  const std::uint32_t pages = 512u * pagesInFile;
+  if (bytesInLastPage == 0) return pages;
+  return pages - (512u - bytesInLastPage);
 }
 
 ElfEnd ElfImageEnd(ByteSource& file) {

@@ -106,7 +106,7 @@ struct TagMatch {
   const HeaderTag* tag = nullptr;
   std::size_t aliasSlot = 0;
 };
-std::optional<TagMatch> MatchTag(std::string_view first_four);
+std::optional<TagMatch> MatchTag(std::string_view firstFour);
 // A tag line split as the viewer splits it: the four bytes of the tag, and the rest after the
 // one blank that may follow them.
 struct TagParts {
@@ -118,13 +118,13 @@ TagParts SplitTagLine(std::string_view line);
 //
 // The viewer keeps each stored line of the chapter on screen in a heap block of whole 16-byte
 // paragraphs: ((L + 4) div 16 + 2) * 16 bytes for a line of L bytes, terminator included.
-constexpr std::uint16_t LineNodeSize(std::uint32_t stored_bytes) {
-  return static_cast<std::uint16_t>(((stored_bytes + 4) / 16 + 2) * 16);
+constexpr std::uint16_t LineNodeSize(std::uint32_t storedBytes) {
+  return static_cast<std::uint16_t>(((storedBytes + 4) / 16 + 2) * 16);
 }
 // The end line is stored at the text area's width (frame right - frame left - 1, 16-bit), kept
 // within the line buffer.
-constexpr std::size_t EndLineStoredBytes(std::uint16_t text_width) {
-  return text_width < 2 ? 2 : (text_width > kLineBufferSize ? kLineBufferSize : text_width);
+constexpr std::size_t EndLineStoredBytes(std::uint16_t textWidth) {
+  return textWidth < 2 ? 2 : (textWidth > kLineBufferSize ? kLineBufferSize : textWidth);
 }
 
 inline std::uint8_t Scramble(std::uint8_t byte) {
@@ -163,7 +163,7 @@ struct DocumentHeader {
   std::uint32_t indexEnd = 0;
   std::array<std::uint8_t, kReservedSize> reserved{};
 };
-std::array<std::uint8_t, kHeaderSize> EncodeHeader(std::uint32_t index_end);
+std::array<std::uint8_t, kHeaderSize> EncodeHeader(std::uint32_t indexEnd);
 DocumentHeader DecodeHeader(std::span<const std::uint8_t, kHeaderSize> bytes);
 // The signature field compared as the viewer does it: the text up to its first 00h, at most
 // 38 characters, must equal ExpectedSignature().
@@ -229,7 +229,7 @@ constexpr ChapterType ChapterTypeOf(std::uint8_t stored) {
   FIELD(showLinkMarkers, 65, 1, std::uint16_t, 0, 1, 1)
 
 // How an entry field of `size` bytes is held in the record: as stored.
-template <std::size_t size>
+template <std::size_t Size>
 struct EntryStorage;
 template <>
 struct EntryStorage<1> {
@@ -318,7 +318,7 @@ class MemorySource : public ByteSource {
 
 // The end of an MZ load image from the header's bytes-in-last-page (L, offset 2) and
 // pages-in-file (P, offset 4): 512 P - (512 - L), or 512 P for a full last page; 32-bit.
-std::uint32_t MzImageEnd(std::uint16_t bytes_in_last_page, std::uint16_t pages_in_file);
+std::uint32_t MzImageEnd(std::uint16_t bytesInLastPage, std::uint16_t pagesInFile);
 // The end of an ELF image: the later of the section header table's end and the last
 // section's end (sections without file bytes do not count). Nothing for a damaged header.
 struct ElfEnd {
@@ -362,7 +362,7 @@ struct DocumentPlace {
 };
 DocumentPlace FindDocument(ByteSource& file);
 
-// The index search on disk: `read_name(k)` reads entry k (1-based) and gives its name. For
+// The index search on disk: `readName(k)` reads entry k (1-based) and gives its name. For
 // N = 1 the single entry is compared; for N = 0 nothing is read.
 struct SearchResult {
   bool found = false;
@@ -370,7 +370,7 @@ struct SearchResult {
   std::uint32_t reads = 0;  // entries read
 };
 template <typename ReadName>
-SearchResult SearchIndex(std::uint32_t count, const Name& key, ReadName&& read_name) {
+SearchResult SearchIndex(std::uint32_t count, const Name& key, ReadName&& readName) {
   SearchResult result;
   if (count == 0) return result;
   std::uint32_t lo = 1, hi = count;
@@ -384,7 +384,7 @@ SearchResult SearchIndex(std::uint32_t count, const Name& key, ReadName&& read_n
       mid = lo + (hi - lo) / 2;
     }
     ++result.reads;
-    const int order = CompareNames(key, read_name(mid));
+    const int order = CompareNames(key, readName(mid));
     if (order == 0) {
       result.found = true;
       result.index = mid;

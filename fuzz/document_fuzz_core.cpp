@@ -90,11 +90,11 @@ std::vector<std::uint8_t> WrapDocument(const std::vector<std::uint8_t>& image,
 
 DocumentRunner::DocumentRunner(BookImage kind, AbsentNameBox box)
     : image_(kind == BookImage::kMz ? MzImage() : ElfImage()), box_(box), stack_(kHeapLimit) {
-  keyed_frontend_.SetStallLimit(platform::Seconds(1));
+  keyedFrontend_.SetStallLimit(platform::Seconds(1));
   // Keys for whatever waits: the fatal screen, a full heap's message, the unknown-name box.
   for (int i = 1; i <= 40; ++i)
-    keyed_frontend_.KeyAt(platform::Milliseconds(100 * i), platform::keys::kEnter);
-  stack_.frontend = keyed_frontend_;
+    keyedFrontend_.KeyAt(platform::Milliseconds(100 * i), platform::keys::kEnter);
+  stack_.frontend = keyedFrontend_;
 }
 
 void DocumentRunner::Run(const std::uint8_t* data, std::size_t size) {
@@ -106,7 +106,7 @@ void DocumentRunner::Run(const std::uint8_t* data, std::size_t size) {
        at + container::kNameSize <= size && count < names.size(); at += container::kEntrySize)
     names[count++] =
         std::string_view(reinterpret_cast<const char*>(data + at), container::kNameSize);
-  stack_.machine.dos().ServeFromMemory(kBookPath, WrapDocument(image_, data, size));
+  stack_.machine.Dos().ServeFromMemory(kBookPath, WrapDocument(image_, data, size));
   // Everything the run built goes before it returns, however it returns: the modules give
   // their lines back to the heap of the machine they ran on, then the machine and its
   // frontend start afresh for the next run. So a run frees all it allocated, and libFuzzer's
@@ -120,9 +120,9 @@ void DocumentRunner::Run(const std::uint8_t* data, std::size_t size) {
       // A new copy, not an assignment over the old script: a deque assigned over one that
       // has been read from grows at its back what it freed at its front, and so would
       // allocate more than it frees in the run.
-      runner.stack_.frontend = platform::HeadlessFrontend(runner.keyed_frontend_);
+      runner.stack_.frontend = platform::HeadlessFrontend(runner.keyedFrontend_);
     }
-  } start_afresh{*this};
+  } startAfresh{*this};
   RunViewer(std::span<const std::string_view>(names.data(), count));
 }
 

@@ -56,7 +56,7 @@ class DocumentRunner {
   std::vector<std::uint8_t> image_;
   AbsentNameBox box_;
   // The frontend that every run starts with: its keys, its stall limit.
-  platform::HeadlessFrontend keyed_frontend_;
+  platform::HeadlessFrontend keyedFrontend_;
   marqelot_test::DocumentStackBase stack_;
   std::optional<viewer::ViewerModules> modules_;
 };

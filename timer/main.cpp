@@ -42,7 +42,7 @@ constexpr std::string_view kHelp =
 // the monochrome adapter, or in mode 7, that port is not decoded and its wait for a vertical
 // retrace would never end.
 bool ShowsColourText(const platform::MachineSettings& settings) {
-  return settings.video_adapter != platform::VideoAdapter::kMda && settings.video_mode != 7;
+  return settings.videoAdapter != platform::VideoAdapter::kMda && settings.videoMode != 7;
 }
 
 // `text` in the host's encoding on `stream`, which is then closed: `code`, or 1 when it
@@ -62,9 +62,9 @@ int Say(std::FILE* stream, std::string_view text, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* from_environment = std::getenv("MARQELOT_PC");
-  std::string_view pc = from_environment != nullptr ? from_environment : "";
-  std::string_view pc_source = "MARQELOT_PC";
+  const char* fromEnvironment = std::getenv("MARQELOT_PC");
+  std::string_view pc = fromEnvironment != nullptr ? fromEnvironment : "";
+  std::string_view pcSource = "MARQELOT_PC";
   if (argc > 2) {
     return Say(stderr,
                "timer : argument en trop « " + std::string(argv[2]) + " »\n" + std::string(kUsage),
@@ -84,17 +84,17 @@ int main(int argc, char** argv) {
           "timer : argument inconnu « " + std::string(argument) + " »\n" + std::string(kUsage), 2);
     }
     pc = argument.substr(kPcOption.size());
-    pc_source = "--pc";
+    pcSource = "--pc";
   }
   const platform::PcChoiceReading choice = platform::ReadPcChoice(pc);
   if (!choice.error.empty()) {
-    return Say(stderr, "timer : " + std::string(pc_source) + " : " + choice.error + "\n", 2);
+    return Say(stderr, "timer : " + std::string(pcSource) + " : " + choice.error + "\n", 2);
   }
   platform::MachineSettings settings;
   choice.choice.ApplyTo(settings);
   if (!ShowsColourText(settings)) {
     return Say(stderr,
-               "timer : " + std::string(pc_source) +
+               "timer : " + std::string(pcSource) +
                    " : la démonstration a besoin d'un adaptateur couleur en mode 3, 2 ou 1 "
                    "(video=vga, ega ou cga)\n",
                2);

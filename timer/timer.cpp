@@ -111,7 +111,7 @@ TIMER::TIMER(platform::Pc& machine) : machine_(machine) {}
 // ---------------------------------------------------------------------------------------------
 // The C run time the program was written against.
 
-void TIMER::printf(const char* format, ...) {
+void TIMER::Printf(const char* format, ...) {
   char text[512];
   va_list args;
   va_start(args, format);
@@ -123,26 +123,26 @@ void TIMER::printf(const char* format, ...) {
     if (*c == '\n') out += '\r';
     out += *c;
   }
-  machine_.dos().WriteConsole(out);
+  machine_.Dos().WriteConsole(out);
 }
 
-int TIMER::getch() {
-  return machine_.dos().ReadKeyNoEcho();
+int TIMER::Getch() {
+  return machine_.Dos().ReadKeyNoEcho();
 }
 
 void TIMER::SetCursorShape(std::uint16_t shape) {
   Regs regs;
-  regs.set_ah(0x01);
+  regs.SetAh(0x01);
   regs.cx = shape;
   machine_.Int(0x10, regs);
 }
 
-platform::Vector TIMER::getvect(std::uint8_t number) {
-  return machine_.dos().GetVector(number);
+platform::Vector TIMER::Getvect(std::uint8_t number) {
+  return machine_.Dos().GetVector(number);
 }
 
-void TIMER::setvect(std::uint8_t number, platform::Vector vector) {
-  machine_.dos().SetVector(number, std::move(vector));
+void TIMER::Setvect(std::uint8_t number, platform::Vector vector) {
+  machine_.Dos().SetVector(number, std::move(vector));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -165,7 +165,7 @@ void TIMER::io_delay() {
 }
 
 std::uint16_t TIMER::LitTimer0() {
-  auto latched_count = [this] {
+  auto latchedCount = [this] {
     machine_.Out(kPitControl, kLatchCounter0);
     io_delay();
     const std::uint8_t low = machine_.In(kPitCounter0);
@@ -173,9 +173,9 @@ std::uint16_t TIMER::LitTimer0() {
     const std::uint8_t high = machine_.In(kPitCounter0);
     return static_cast<std::uint16_t>(high << 8 | low);
   };
-  const std::uint16_t lsb1 = latched_count();
+  const std::uint16_t lsb1 = latchedCount();
   io_delay();
-  const std::uint16_t lsb2 = latched_count();
+  const std::uint16_t lsb2 = latchedCount();
   // The counter runs down. A first reading above the second is the normal case; a first
   // reading near 0 means the counter reloaded between the two.
   if (lsb1 > lsb2 || lsb1 < 6) return static_cast<std::uint16_t>(65535 - lsb1);
@@ -238,14 +238,14 @@ void TIMER::Pdelay(float delai) {
     });
     return;
   }
-  CPT48B deb, fin_stamp;
+  CPT48B deb, finStamp;
   PTimer(deb);
   FloatWork(1);
   const float fin = delai - 0.001f;
   double diff;
   do {
-    PTimer(fin_stamp);
-    diff = Elapsed(deb, fin_stamp);
+    PTimer(finStamp);
+    diff = Elapsed(deb, finStamp);
     FloatWork(1);
   } while (diff < fin);
   Critical([&] {
@@ -264,8 +264,8 @@ void TIMER::TimerInit() {
   CliCpt = 0;
   Pcpt = 0;
   Critical([&] {
-    OldTick = getvect(kUserTickVector);
-    setvect(kUserTickVector,
+    OldTick = Getvect(kUserTickVector);
+    Setvect(kUserTickVector,
             platform::Vector("TIMER.TickPerso", [this](Regs& r) { TickPerso(r); }));
   });
   // Start at the beginning of a timer period: wait for its request, then let it be served.
@@ -319,7 +319,7 @@ void TIMER::TimerRestore() {
   io_delay();
   machine_.Out(kPitCounter0, 0);
   machine_.Out(kPitCounter0, 0);
-  Critical([&] { setvect(kUserTickVector, OldTick); });
+  Critical([&] { Setvect(kUserTickVector, OldTick); });
 }
 
 std::uint8_t TIMER::ReadStatusCounter0() {
@@ -344,13 +344,13 @@ void TIMER::TimerAnalyseMode() {
       "le poids faible puis fort\n"};
   for (int i = 0; i < 3; ++i) {
     const std::uint8_t status = machine_.In(static_cast<std::uint16_t>(kPitCounter0 + i));
-    printf("Etat du compteur n\xF8%d\n", i);
-    printf("********************\n");
-    printf(status & 0x01 ? "Le compteur est en mode BCD\n" : "Le compteur est en mode binaire\n");
-    printf("Le compteur est programm\x82 en mode %d\n", (status >> 1) & 7);
-    printf("Le dernier mode d'acc\x82s programm\x82 est ");
-    printf("%s", kAccess[(status >> 4) & 3]);
-    printf("\n");
+    Printf("Etat du compteur n\xF8%d\n", i);
+    Printf("********************\n");
+    Printf(status & 0x01 ? "Le compteur est en mode BCD\n" : "Le compteur est en mode binaire\n");
+    Printf("Le compteur est programm\x82 en mode %d\n", (status >> 1) & 7);
+    Printf("Le dernier mode d'acc\x82s programm\x82 est ");
+    Printf("%s", kAccess[(status >> 4) & 3]);
+    Printf("\n");
   }
 
   int max = 0;
@@ -360,7 +360,7 @@ void TIMER::TimerAnalyseMode() {
     const int value = machine_.In(kPitCounter1);
     if (value > max) max = value;
   }
-  printf(
+  Printf(
       "la valeur maximale lue dans le compteur n\xF8"
       "1 est %d\n",
       max);
@@ -372,8 +372,8 @@ void TIMER::TimerAnalyseMode() {
   machine_.Out(kPitControl, kReadBackStatus0);
   io_delay();
   const std::uint8_t s = machine_.In(kPitCounter0);
-  printf(s & 0x01 ? "Il est possible de " : "Il n'est pas possible de ");
-  printf(
+  Printf(s & 0x01 ? "Il est possible de " : "Il n'est pas possible de ");
+  Printf(
       "changer le mode de fonctionnement du compteur n\xF8"
       "0\n");
   machine_.Out(kPitControl, static_cast<std::uint8_t>((s0 & 0x0F) | 0x30));
@@ -382,7 +382,7 @@ void TIMER::TimerAnalyseMode() {
 }
 
 std::uint8_t TIMER::CpuId() {
-  platform::Processor& cpu = machine_.processor();
+  platform::Processor& cpu = machine_.Processor();
   constexpr std::uint32_t kHighNibble = 0xF000;
 
   // Bits 12-15 of FLAGS: always set on the 8086 and 8088, always clear on the 80286 in real
@@ -429,7 +429,7 @@ std::uint8_t TIMER::CpuId() {
 double TIMER::LitTimerPentium() {
   // The Pentium's model-specific register 10h. (Where the processor refuses it, the original
   // takes the processor's fault; here the result is then 0.)
-  const std::uint64_t tsc = machine_.processor().ReadMsr(0x10).value;
+  const std::uint64_t tsc = machine_.Processor().ReadMsr(0x10).value;
   const auto w3 = static_cast<std::uint16_t>(tsc >> 48);
   const auto w2 = static_cast<std::uint16_t>(tsc >> 32);
   const auto w1 = static_cast<std::uint16_t>(tsc >> 16);
@@ -439,7 +439,7 @@ double TIMER::LitTimerPentium() {
 
 std::uint8_t TIMER::TesteTimerPentium() {
   // In real mode nothing stands between the program and the timer.
-  if (!(machine_.processor().Smsw().value & 0x0001)) return 0;
+  if (!(machine_.Processor().Smsw().value & 0x0001)) return 0;
   const std::uint8_t s0 = ReadStatusCounter0();
   io_delay();
   ProgramCounter0(static_cast<std::uint8_t>((s0 & 0x0F) | 0x31));
@@ -507,7 +507,7 @@ void TIMER::EcritRTC(std::uint8_t registre, std::uint8_t val) {
 
 std::uint32_t TIMER::BiosTicks() {
   Regs regs;
-  regs.set_ah(0x00);
+  regs.SetAh(0x00);
   machine_.Int(0x1A, regs);
   return static_cast<std::uint32_t>(regs.cx) << 16 | regs.dx;
 }
@@ -515,7 +515,7 @@ std::uint32_t TIMER::BiosTicks() {
 bool TIMER::ClockService(std::uint8_t function, std::uint32_t t0, Regs& regs) {
   do {
     regs = Regs{};
-    regs.set_ah(function);
+    regs.SetAh(function);
     machine_.Int(0x1A, regs);
     if (BiosTicks() != t0) return false;
   } while (regs.carry);
@@ -537,19 +537,19 @@ int TIMER::remise_a_l_heure() {
   Regs regs;
   for (;;) {
     if (!ClockService(0x04, t0, regs)) return 1;
-    day = Bcd(regs.dl());
-    month = Bcd(regs.dh());
-    year = Bcd(regs.cl()) + (regs.ch() == 0x20 ? 2000 : 1900);
+    day = Bcd(regs.Dl());
+    month = Bcd(regs.Dh());
+    year = Bcd(regs.Cl()) + (regs.Ch() == 0x20 ? 2000 : 1900);
     if (!ClockService(0x02, t0, regs)) return 1;
-    hour = Bcd(regs.ch());
-    minute = Bcd(regs.cl());
-    second = Bcd(regs.dh());
+    hour = Bcd(regs.Ch());
+    minute = Bcd(regs.Cl());
+    second = Bcd(regs.Dh());
     // Midnight between the date and the time: read both again.
     if (!ClockService(0x04, t0, regs)) return 1;
-    if (Bcd(regs.dl()) == day) break;
+    if (Bcd(regs.Dl()) == day) break;
   }
-  machine_.dos().SetDate(year, month, day);
-  machine_.dos().SetTime(hour, minute, second, 50);
+  machine_.Dos().SetDate(year, month, day);
+  machine_.Dos().SetTime(hour, minute, second, 50);
   return 0;
 }
 
@@ -643,12 +643,12 @@ void TIMER::WaitLine() {
 }
 
 int TIMER::main() {
-  printf("\n\n");
-  printf("Petit exemple de l'utilisation des routines timer\n");
-  printf("%s\n\n", std::string(50, '*').c_str());
+  Printf("\n\n");
+  Printf("Petit exemple de l'utilisation des routines timer\n");
+  Printf("%s\n\n", std::string(50, '*').c_str());
 
   TimerAnalyseMode();
-  getch();
+  Getch();
 
   TimerInit();
   MeasureTimerInterrupt();
@@ -659,16 +659,16 @@ int TIMER::main() {
   TimerRestore();
 
   ReportProcessor();
-  getch();
+  Getch();
 
   AnnounceDemo();
-  getch();
+  Getch();
 
   StartDemo();
   RunDemo();
   EndDemo();
 
-  printf("\nEt c'est fini ....\n");
+  Printf("\nEt c'est fini ....\n");
   return 1;
 }
 
@@ -686,7 +686,7 @@ void TIMER::MeasureTimerInterrupt() {
   io_delay();
   const double t = TimerFin(0);
   machine_.Out(kPicMasterMask, mask);
-  printf(
+  Printf(
       "\nDur\x82"
       "e de l'it timer (IRQ0) : %ld\xE6"
       "s\n",
@@ -707,13 +707,13 @@ void TIMER::MeasureFrameRate() {
     WaitVerticalRetrace();
     t = TimerFin(0);
   });
-  printf(
+  Printf(
       "Fr\x82quence image de la carte vid\x82o : %.3f \xF1"
       "0.001Hz\n",
       16 / t);
   const VblCalibration vbl = CalibrateVbl(t);
-  DureeVbl = vbl.duree_vbl;
-  IncVBL = vbl.inc_vbl;
+  DureeVbl = vbl.dureeVbl;
+  IncVBL = vbl.incVbl;
 }
 
 void TIMER::MeasureLineRate() {
@@ -729,7 +729,7 @@ void TIMER::MeasureLineRate() {
     }
     t = TimerFin(0);
   });
-  printf("Fr\x82quence ligne de la carte vid\x82o : %.1f kHz\n", 0.01 / t);
+  Printf("Fr\x82quence ligne de la carte vid\x82o : %.1f kHz\n", 0.01 / t);
 }
 
 void TIMER::MeasurePause() {
@@ -739,7 +739,7 @@ void TIMER::MeasurePause() {
     Pdelay(0.0005f);
     t = TimerFin(1);
   });
-  printf(
+  Printf(
       "On a demand\x82 une pause de 500\xE6"
       "s, on a mesur\x82 : %ld\xE6"
       "s\n",
@@ -748,9 +748,9 @@ void TIMER::MeasurePause() {
 
 void TIMER::MeasurePrintf() {
   TimerDeb();
-  printf("L'affichage de ce texte a pris ");
+  Printf("L'affichage de ce texte a pris ");
   const double t = TimerFin(1);
-  printf(
+  Printf(
       "%ld\xE6"
       "s\n",
       static_cast<long>(t * 1e6));
@@ -766,40 +766,40 @@ void TIMER::ReportProcessor() {
       "Ce programme est execut\x82 sur un Pentium\n",
       "Ce programme est execut\x82 sur un processeur inconnu\n"};
   const std::uint8_t proc = CpuId();
-  printf("\n");
-  printf("%s", kProcessors[proc]);
+  Printf("\n");
+  Printf("%s", kProcessors[proc]);
   if (proc != 5) {
-    printf("On ne pourra pas utiliser le timer du Pentium (bien s\x96r !!)\n");
+    Printf("On ne pourra pas utiliser le timer du Pentium (bien s\x96r !!)\n");
   } else if (TesteTimerPentium() == 0) {
-    printf("On peut utiliser le timer du Pentium\n");
+    Printf("On peut utiliser le timer du Pentium\n");
   } else {
-    printf("l'environnement ne permet pas d'utiliser le timer du Pentium\n");
+    Printf("l'environnement ne permet pas d'utiliser le timer du Pentium\n");
   }
 }
 
 void TIMER::AnnounceDemo() {
-  printf("\nVous allez voir les 5 sources d'interruptions travailler en m\x88me temps\n");
-  printf(
+  Printf("\nVous allez voir les 5 sources d'interruptions travailler en m\x88me temps\n");
+  Printf(
       "1- Alarme RTC : fixe la dur\x82"
       "e de la nano-d\x82mo \x85 20 secondes\n");
-  printf(
+  Printf(
       "2- Actualisation RTC : d\x82"
       "clenche les beep sonores et indique la dur\x82"
       "e\n");
-  printf(
+  Printf(
       "3- Interruption p\x82riodique RTC : rempli l'\x82"
       "cran de 'X' \x85 128Hz\n");
-  printf(
+  Printf(
       "4- Interruption VBL : change la couleur du fond de l'\x82"
       "cran en bleu\n");
-  printf(
+  Printf(
       "5- Interruption 18.2 fois par seconde : d\x82termine la dur\x82"
       "e des beeps\n");
-  printf(
+  Printf(
       "En t\x83"
       "che d'avant-plan on affiche la dur\x82"
       "e de la nano-d\x82mo\n");
-  printf("\nTapez sur une touche pour commencer\n");
+  Printf("\nTapez sur une touche pour commencer\n");
 }
 
 void TIMER::StartDemo() {
@@ -809,10 +809,10 @@ void TIMER::StartDemo() {
   DureeDemo = 0;
   CoulFond = 0;
   // The BIOS's clock wait service must not take the periodic interrupt for itself.
-  std::uint8_t wait_flags = machine_.PeekByte(platform::bda::kSegment, platform::bda::kWaitStatus);
-  machine_.PokeByte(platform::bda::kSegment, platform::bda::kWaitStatus, wait_flags | 0x01);
-  wait_flags = machine_.PeekByte(platform::bda::kSegment, platform::bda::kWaitStatus);
-  machine_.PokeByte(platform::bda::kSegment, platform::bda::kWaitStatus, wait_flags & 0x7F);
+  std::uint8_t waitFlags = machine_.PeekByte(platform::bda::kSegment, platform::bda::kWaitStatus);
+  machine_.PokeByte(platform::bda::kSegment, platform::bda::kWaitStatus, waitFlags | 0x01);
+  waitFlags = machine_.PeekByte(platform::bda::kSegment, platform::bda::kWaitStatus);
+  machine_.PokeByte(platform::bda::kSegment, platform::bda::kWaitStatus, waitFlags & 0x7F);
 
   EcritRTC(kRegisterB, LitRTC(kRegisterB) & 0x8F);
   EcritRTC(1, AlarmSecondsIn20(LitRTC(0)));
@@ -820,21 +820,21 @@ void TIMER::StartDemo() {
   EcritRTC(5, 0xFF);
   EcritRTC(kRegisterA, 0x22);  // 32.768 kHz time base, periodic interrupt at 128 Hz
   Critical([&] {
-    OldRTC = getvect(kRtcVector);
-    setvect(kRtcVector, platform::Vector("TIMER.ItRTC", [this](Regs& r) { ItRTC(r); }));
+    OldRTC = Getvect(kRtcVector);
+    Setvect(kRtcVector, platform::Vector("TIMER.ItRTC", [this](Regs& r) { ItRTC(r); }));
   });
   LitRTC(kRegisterC);
   EcritRTC(kRegisterB, LitRTC(kRegisterB) | kInterruptEnables);
   machine_.Out(kPicSlaveMask, machine_.In(kPicSlaveMask) & ~0x01);
   machine_.Out(kPicMasterMask, machine_.In(kPicMasterMask) & ~0x04);
   Critical([&] {
-    OldUserTick = getvect(kUserTickVector);
-    setvect(kUserTickVector,
+    OldUserTick = Getvect(kUserTickVector);
+    Setvect(kUserTickVector,
             platform::Vector("TIMER.ItUserTick", [this](Regs& r) { ItUserTick(r); }));
   });
   Critical([&] {
-    OldTick = getvect(kTimerVector);
-    setvect(kTimerVector, platform::Vector("TIMER.ItVbl", [this](Regs& r) { ItVbl(r); }));
+    OldTick = Getvect(kTimerVector);
+    Setvect(kTimerVector, platform::Vector("TIMER.ItVbl", [this](Regs& r) { ItVbl(r); }));
   });
   machine_.Out(kPitControl, kCounter0OneShot);
   machine_.Out(kPitCounter0, static_cast<std::uint8_t>(DureeVbl));
@@ -843,7 +843,7 @@ void TIMER::StartDemo() {
 
 void TIMER::RunDemo() {
   SetCursorShape(kNoCursor);
-  while (DemoFlag == 0) printf("Il reste %d secondes ...\r", 20 - DureeDemo);
+  while (DemoFlag == 0) Printf("Il reste %d secondes ...\r", 20 - DureeDemo);
   SetCursorShape(kNormalCursor);
   // The last beep ends at a user tick; the loop is the program's own instructions.
   while (CptSound != 0) machine_.Work(platform::cost::kPollPass);
@@ -853,13 +853,13 @@ void TIMER::EndDemo() {
   EcritRTC(kRegisterB, LitRTC(kRegisterB) & 0x8F);
   LitRTC(kRegisterC);
   EcritRTC(kRegisterA, 0x26);  // the standard 1024 Hz rate
-  Critical([&] { setvect(kRtcVector, OldRTC); });
-  Critical([&] { setvect(kUserTickVector, OldUserTick); });
-  Critical([&] { setvect(kTimerVector, OldTick); });
-  std::uint8_t wait_flags = machine_.PeekByte(platform::bda::kSegment, platform::bda::kWaitStatus);
-  machine_.PokeByte(platform::bda::kSegment, platform::bda::kWaitStatus, wait_flags & 0xFE);
-  wait_flags = machine_.PeekByte(platform::bda::kSegment, platform::bda::kWaitStatus);
-  machine_.PokeByte(platform::bda::kSegment, platform::bda::kWaitStatus, wait_flags | 0x80);
+  Critical([&] { Setvect(kRtcVector, OldRTC); });
+  Critical([&] { Setvect(kUserTickVector, OldUserTick); });
+  Critical([&] { Setvect(kTimerVector, OldTick); });
+  std::uint8_t waitFlags = machine_.PeekByte(platform::bda::kSegment, platform::bda::kWaitStatus);
+  machine_.PokeByte(platform::bda::kSegment, platform::bda::kWaitStatus, waitFlags & 0xFE);
+  waitFlags = machine_.PeekByte(platform::bda::kSegment, platform::bda::kWaitStatus);
+  machine_.PokeByte(platform::bda::kSegment, platform::bda::kWaitStatus, waitFlags | 0x80);
   machine_.Out(kPitControl, kCounter0SquareWave);
   io_delay();
   machine_.Out(kPitCounter0, 0);
@@ -876,5 +876,5 @@ void TIMER::EndDemo() {
 void TimerMain(platform::Pc& machine) {
   timer::TIMER program(machine);
   const int code = program.main();
-  machine.dos().Terminate(static_cast<std::uint8_t>(code));
+  machine.Dos().Terminate(static_cast<std::uint8_t>(code));
 }

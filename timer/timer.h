@@ -26,14 +26,14 @@ struct CPT48B {
 // BCD seconds + 20 modulo 60, computed on the BCD byte as the program does.
 std::uint8_t AlarmSecondsIn20(std::uint8_t seconds);
 
-// The frame interrupt's figures from `sixteen_frames`, the measured time of 16 frames in
+// The frame interrupt's figures from `sixteenFrames`, the measured time of 16 frames in
 // seconds: counter 0's one-shot count (a frame's ticks less the 119 the handler takes to re-arm
 // it) and the BIOS clock's share per frame in 1/256 ticks; both truncated, as the program does.
 struct VblCalibration {
-  std::uint16_t duree_vbl = 0;
-  std::int32_t inc_vbl = 0;
+  std::uint16_t dureeVbl = 0;
+  std::int32_t incVbl = 0;
 };
-VblCalibration CalibrateVbl(double sixteen_frames);
+VblCalibration CalibrateVbl(double sixteenFrames);
 
 // The module's routines and its data. The program's globals are the members below; one object
 // is one run of the program on one machine.
@@ -132,11 +132,11 @@ class TIMER {
 
   // The C run time: formatted console output ("\n" becomes CR LF), a key without echo, the
   // text cursor's shape, the interrupt vectors through DOS.
-  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  int getch();
+  void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  int Getch();
   void SetCursorShape(std::uint16_t shape);
-  platform::Vector getvect(std::uint8_t number);
-  void setvect(std::uint8_t number, platform::Vector vector);
+  platform::Vector Getvect(std::uint8_t number);
+  void Setvect(std::uint8_t number, platform::Vector vector);
 
   // One BIOS time service call with the tick check of remise_a_l_heure: false when the tick
   // count moved away from `t0`.

@@ -19,8 +19,8 @@ constexpr std::uint8_t kPort61Writable = 0x0F;
 }  // namespace
 
 Bios::Bios(Machine& machine, Vga& vga, KeyboardController& keyboard)
-    : machine_(machine), memory_(machine.memory()), vga_(vga), keyboard_(keyboard) {
-  VectorTable& vectors = machine_.vectors();
+    : machine_(machine), memory_(machine.Memory()), vga_(vga), keyboard_(keyboard) {
+  VectorTable& vectors = machine_.Vectors();
   vectors.Set(0x10, Vector("bios.int10", [this](Regs& r) { VideoService(r); }));
   vectors.Set(0x09, Vector("bios.int09", [this](Regs&) { KeyboardInterrupt(); }));
   vectors.Set(0x16, Vector("bios.int16", [this](Regs& r) { KeyboardService(r); }));
@@ -28,20 +28,20 @@ Bios::Bios(Machine& machine, Vga& vga, KeyboardController& keyboard)
 
   InitialiseKeyboardData();
   InitialiseEquipmentData();
-  SetMode(static_cast<std::uint8_t>(machine_.settings().video_mode & 0x7F));
+  SetMode(static_cast<std::uint8_t>(machine_.Settings().videoMode & 0x7F));
 }
 
 void Bios::InitialiseEquipmentData() {
   // The equipment word's display bits (what the PC's switches said at power-on): 11b the
   // monochrome display, 10b a colour display in 80 columns. No other equipment is reported.
-  const MachineSettings& settings = machine_.settings();
-  const bool monochrome = vga_.Adapter() == VideoAdapter::kMda || settings.video_mode == 7;
+  const MachineSettings& settings = machine_.Settings();
+  const bool monochrome = vga_.Adapter() == VideoAdapter::kMda || settings.videoMode == 7;
   SetBda16(bda::kEquipment, monochrome ? 0x0030 : 0x0020);
-  SetBda16(bda::kMemorySize, static_cast<std::uint16_t>(settings.conventional_memory_kb));
+  SetBda16(bda::kMemorySize, static_cast<std::uint16_t>(settings.conventionalMemoryKb));
 }
 
 Bios::~Bios() {
-  if (beep_end_) machine_.clock().Cancel(*beep_end_);
+  if (beepEnd_) machine_.Clock().Cancel(*beepEnd_);
 }
 
 [[gnu::hot]] std::uint16_t Bios::TextSegment() const {
@@ -52,15 +52,15 @@ void Bios::Beep(Time duration) {
   // The BIOS programs the chips itself; the service or handler that beeps has paid for it.
   // A real BIOS waits out the tone; here the clock switches it off, so that a beep inside
   // the keyboard interrupt does not hold the program up.
-  const PortBus& ports = machine_.ports();
+  const PortBus& ports = machine_.Ports();
   ports.Write(0x43, kCounter2SquareWave);
   ports.Write(0x42, static_cast<std::uint8_t>(kBeepCount));
   ports.Write(0x42, static_cast<std::uint8_t>(kBeepCount >> 8));
   ports.Write(0x61, static_cast<std::uint8_t>((ports.Read(0x61) & kPort61Writable) | kSpeakerBits));
-  if (beep_end_) machine_.clock().Cancel(*beep_end_);
-  beep_end_ = machine_.clock().Schedule(machine_.Now() + duration, [this](Time) {
-    beep_end_.reset();
-    const PortBus& bus = machine_.ports();
+  if (beepEnd_) machine_.Clock().Cancel(*beepEnd_);
+  beepEnd_ = machine_.Clock().Schedule(machine_.Now() + duration, [this](Time) {
+    beepEnd_.reset();
+    const PortBus& bus = machine_.Ports();
     bus.Write(0x61, static_cast<std::uint8_t>(bus.Read(0x61) & kPort61Writable & ~kSpeakerBits));
   });
 }

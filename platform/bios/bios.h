@@ -65,7 +65,7 @@ class Bios {
 
   // ---- int 10h (bios_video.cpp) ----
   void VideoService(Regs& regs);
-  void SetMode(std::uint8_t mode_and_keep);
+  void SetMode(std::uint8_t modeAndKeep);
   void SetCursorShape(std::uint16_t shape);
   void SetCursorPosition(int page, int row, int column);
   void SetActivePage(int page);
@@ -111,8 +111,8 @@ class Bios {
   Vga& vga_;
   KeyboardController& keyboard_;
   // The shift flags that came with each key, by buffer slot.
-  std::array<std::uint8_t, 16> key_flags_{};
-  std::optional<Clock::EventId> beep_end_;
+  std::array<std::uint8_t, 16> keyFlags_{};
+  std::optional<Clock::EventId> beepEnd_;
 };
 
 }  // namespace platform

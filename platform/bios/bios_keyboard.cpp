@@ -84,7 +84,7 @@ bool Bios::StoreKey(std::uint16_t word, std::uint8_t flags) {
   const std::uint16_t next = NextOffset(tail);
   if (next == BufferHead()) return false;  // one slot stays free: 15 keys at most
   SetBda16(tail, word);
-  key_flags_[Slot(tail)] = flags;
+  keyFlags_[Slot(tail)] = flags;
   SetBda16(bda::kKeyboardTail, next);
   return true;
 }
@@ -99,9 +99,9 @@ void Bios::RemoveHeadKey() {
 void Bios::KeyboardInterrupt() {
   machine_.Spend(cost::kBiosKeyboardInterruptWork);
   if (const std::optional<KeyStroke> key = keyboard_.TakeStroke()) {
-    if (key->scan == kBreakScan && (key->shift_flags & shift::kCtrl)) {
+    if (key->scan == kBreakScan && (key->shiftFlags & shift::kCtrl)) {
       HandleCtrlBreak();
-    } else if (!StoreKey(Regs::Join(key->scan, key->character), key->shift_flags)) {
+    } else if (!StoreKey(Regs::Join(key->scan, key->character), key->shiftFlags)) {
       Beep(kBufferFullBeep);  // the key is lost, as on a PC
     }
   }
@@ -122,14 +122,14 @@ void Bios::HandleCtrlBreak() {
 // ---- int 16h ----
 
 [[gnu::hot]] std::optional<Bios::BufferedKey> Bios::PollKey(bool enhanced) {
-  machine_.frontend().PollInput(machine_);
+  machine_.Frontend().PollInput(machine_);
   machine_.Spend(cost::kBiosKeyboardService);  // lets IRQ 1 store what just arrived
   machine_.UntypablePolled();
   for (;;) {
     const std::uint16_t head = BufferHead();
     if (head == BufferTail()) return std::nullopt;
     const std::uint16_t word = Bda16(head);
-    const std::uint8_t flags = key_flags_[Slot(head)];
+    const std::uint8_t flags = keyFlags_[Slot(head)];
     if (enhanced) return BufferedKey{word, flags};
     if (const std::optional<std::uint16_t> standard = StandardForm(word)) {
       return BufferedKey{*standard, flags};
@@ -140,7 +140,7 @@ void Bios::HandleCtrlBreak() {
 
 [[gnu::hot]] void Bios::KeyboardService(Regs& regs) {
   machine_.SetInterruptFlag(true);  // the keyboard services run with interrupts enabled
-  const std::uint8_t function = regs.ah();
+  const std::uint8_t function = regs.Ah();
   const bool enhanced = (function & 0x10) != 0;
   switch (function) {
     case 0x00:
@@ -169,20 +169,20 @@ void Bios::HandleCtrlBreak() {
     }
     case 0x02:
     case 0x12: {
-      machine_.frontend().PollInput(machine_);
+      machine_.Frontend().PollInput(machine_);
       machine_.Spend(cost::kBiosKeyboardService);
       const std::uint8_t flags = Bda8(bda::kShiftFlags);
-      regs.set_al(flags);
+      regs.SetAl(flags);
       if (enhanced) {
         // AH: bit 0 left Ctrl, bit 1 left Alt; a terminal does not tell left from right.
-        regs.set_ah(static_cast<std::uint8_t>(((flags & shift::kCtrl) ? 0x01 : 0) |
-                                              ((flags & shift::kAlt) ? 0x02 : 0)));
+        regs.SetAh(static_cast<std::uint8_t>(((flags & shift::kCtrl) ? 0x01 : 0) |
+                                             ((flags & shift::kAlt) ? 0x02 : 0)));
       }
       return;
     }
     case 0x05:
       machine_.Spend(cost::kBiosKeyboardService);
-      regs.set_al(StoreKey(regs.cx, 0) ? 0 : 1);
+      regs.SetAl(StoreKey(regs.cx, 0) ? 0 : 1);
       return;
     default:
       machine_.Spend(cost::kBiosKeyboardService);

@@ -44,17 +44,17 @@ std::uint32_t BiosTicksSinceMidnight(int hour, int minute, int second, int hundr
 }
 
 BiosTime::BiosTime(Machine& machine, const Rtc146818& rtc) : machine_(machine) {
-  VectorTable& vectors = machine_.vectors();
+  VectorTable& vectors = machine_.Vectors();
   vectors.Set(0x08, Vector("bios.int08", [this](Regs&) { TimerInterrupt(); }));
   vectors.Set(0x1C, Vector("bios.int1c", [](Regs&) {}));
   vectors.Set(0x70, Vector("bios.int70", [this](Regs&) { ClockInterrupt(); }));
   vectors.Set(0x4A, Vector("bios.int4a", [](Regs&) {}));
   vectors.Set(0x1A, Vector("bios.int1a", [this](Regs& r) { TimeOfDay(r); }));
-  previous_int15_ = vectors.Get(0x15);
+  previousInt15_ = vectors.Get(0x15);
   vectors.Set(0x15, Vector("bios.int15", [this](Regs& r) { SystemServices(r); }));
 
   const DateTime& start = rtc.PowerOnTime();
-  machine_.memory().Write32(
+  machine_.Memory().Write32(
       Linear(bda::kTickCount),
       BiosTicksSinceMidnight(start.hour, start.minute, start.second, start.hundredths));
 }
@@ -62,7 +62,7 @@ BiosTime::BiosTime(Machine& machine, const Rtc146818& rtc) : machine_(machine) {
 // ---- int 08h ----
 
 [[gnu::hot]] void BiosTime::TimerInterrupt() {
-  Memory& memory = machine_.memory();
+  Memory& memory = machine_.Memory();
   machine_.Sti();
   machine_.Spend(cost::kBiosTimerTickWork);
   std::uint32_t ticks = memory.Read32(Linear(bda::kTickCount)) + 1;
@@ -109,7 +109,7 @@ void BiosTime::ClockInterrupt() {
 }
 
 void BiosTime::CountDownWait() {
-  Memory& memory = machine_.memory();
+  Memory& memory = machine_.Memory();
   const std::uint8_t status = memory.Read8(Linear(bda::kWaitStatus));
   if (!(status & 0x01)) {
     SetPeriodicInterrupt(false);  // nobody waits: the periodic interrupt is not needed
@@ -130,9 +130,9 @@ void BiosTime::CountDownWait() {
 
 void BiosTime::TimeOfDay(Regs& regs) {
   machine_.Spend(cost::kBiosTimeService);
-  Memory& memory = machine_.memory();
+  Memory& memory = machine_.Memory();
   regs.carry = false;
-  switch (regs.ah()) {
+  switch (regs.Ah()) {
     case 0x00:
       ReadTicks(regs);
       return;
@@ -165,11 +165,11 @@ void BiosTime::TimeOfDay(Regs& regs) {
 }
 
 void BiosTime::ReadTicks(Regs& regs) {
-  Memory& memory = machine_.memory();
+  Memory& memory = machine_.Memory();
   const std::uint32_t ticks = memory.Read32(Linear(bda::kTickCount));
   regs.cx = static_cast<std::uint16_t>(ticks >> 16);
   regs.dx = static_cast<std::uint16_t>(ticks);
-  regs.set_al(memory.Read8(Linear(bda::kMidnightFlag)));
+  regs.SetAl(memory.Read8(Linear(bda::kMidnightFlag)));
   memory.Write8(Linear(bda::kMidnightFlag), 0);  // reading the flag clears it
 }
 
@@ -188,10 +188,10 @@ void BiosTime::ReadClockTime(Regs& regs) {
     regs.carry = true;
     return;
   }
-  regs.set_dh(ReadCmos(0x00));
-  regs.set_cl(ReadCmos(0x02));
-  regs.set_ch(ReadCmos(0x04));
-  regs.set_dl(ReadCmos(kRegB) & kDse);
+  regs.SetDh(ReadCmos(0x00));
+  regs.SetCl(ReadCmos(0x02));
+  regs.SetCh(ReadCmos(0x04));
+  regs.SetDl(ReadCmos(kRegB) & kDse);
   ReleaseCmos();
 }
 
@@ -201,10 +201,10 @@ void BiosTime::ReadClockDate(Regs& regs) {
     regs.carry = true;
     return;
   }
-  regs.set_dl(ReadCmos(0x07));
-  regs.set_dh(ReadCmos(0x08));
-  regs.set_cl(ReadCmos(0x09));
-  regs.set_ch(ReadCmos(kCenturyByte));
+  regs.SetDl(ReadCmos(0x07));
+  regs.SetDh(ReadCmos(0x08));
+  regs.SetCl(ReadCmos(0x09));
+  regs.SetCh(ReadCmos(kCenturyByte));
   ReleaseCmos();
 }
 
@@ -213,11 +213,11 @@ void BiosTime::SetClockTime(Regs& regs) {
   const std::uint8_t b = ReadCmos(kRegB);
   // BCD, 24 hours, the caller's daylight-saving choice; the enables are kept.
   const std::uint8_t set =
-      static_cast<std::uint8_t>((b & (kPie | kAie)) | kHours24 | (regs.dl() & kDse));
+      static_cast<std::uint8_t>((b & (kPie | kAie)) | kHours24 | (regs.Dl() & kDse));
   WriteCmos(kRegB, set | kSet);
-  WriteCmos(0x00, regs.dh());
-  WriteCmos(0x02, regs.cl());
-  WriteCmos(0x04, regs.ch());
+  WriteCmos(0x00, regs.Dh());
+  WriteCmos(0x02, regs.Cl());
+  WriteCmos(0x04, regs.Ch());
   WriteCmos(kRegB, set);
   ReleaseCmos();
 }
@@ -225,14 +225,14 @@ void BiosTime::SetClockTime(Regs& regs) {
 void BiosTime::SetClockDate(Regs& regs) {
   if (!WaitForStableClock()) WriteCmos(kRegA, 0x26);
   const std::uint8_t b = ReadCmos(kRegB);
-  const int year = FromBcd(regs.ch()) * 100 + FromBcd(regs.cl());
-  const int weekday = RtcWeekday(year, FromBcd(regs.dh()), FromBcd(regs.dl()));
+  const int year = FromBcd(regs.Ch()) * 100 + FromBcd(regs.Cl());
+  const int weekday = RtcWeekday(year, FromBcd(regs.Dh()), FromBcd(regs.Dl()));
   WriteCmos(kRegB, b | kSet);
   WriteCmos(0x06, ToBcd(weekday));
-  WriteCmos(0x07, regs.dl());
-  WriteCmos(0x08, regs.dh());
-  WriteCmos(0x09, regs.cl());
-  WriteCmos(kCenturyByte, regs.ch());
+  WriteCmos(0x07, regs.Dl());
+  WriteCmos(0x08, regs.Dh());
+  WriteCmos(0x09, regs.Cl());
+  WriteCmos(kCenturyByte, regs.Ch());
   WriteCmos(kRegB, b & static_cast<std::uint8_t>(~kSet));
   ReleaseCmos();
 }
@@ -244,9 +244,9 @@ void BiosTime::SetAlarm(Regs& regs) {
     regs.carry = true;  // an alarm is already set, or the clock does not run
     return;
   }
-  WriteCmos(0x01, regs.dh());
-  WriteCmos(0x03, regs.cl());
-  WriteCmos(0x05, regs.ch());
+  WriteCmos(0x01, regs.Dh());
+  WriteCmos(0x03, regs.Cl());
+  WriteCmos(0x05, regs.Ch());
   WriteCmos(kRegB, (ReadCmos(kRegB) | kAie) & static_cast<std::uint8_t>(~kSet));
   ReleaseCmos();
   UnmaskClockIrq();
@@ -255,7 +255,7 @@ void BiosTime::SetAlarm(Regs& regs) {
 // ---- int 15h ----
 
 void BiosTime::SystemServices(Regs& regs) {
-  switch (regs.ah()) {
+  switch (regs.Ah()) {
     case 0x83:
       machine_.Spend(cost::kBiosTimeService);
       StartEventWait(regs);
@@ -265,19 +265,19 @@ void BiosTime::SystemServices(Regs& regs) {
       Wait(regs);
       return;
     default:
-      if (!previous_int15_.IsEmpty()) {
-        previous_int15_(regs);
+      if (!previousInt15_.IsEmpty()) {
+        previousInt15_(regs);
         return;
       }
-      regs.set_ah(0x86);  // function not supported
+      regs.SetAh(0x86);  // function not supported
       regs.carry = true;
   }
 }
 
 void BiosTime::StartEventWait(Regs& regs) {
-  Memory& memory = machine_.memory();
+  Memory& memory = machine_.Memory();
   regs.carry = false;
-  if (regs.al() == 0x01) {  // cancel
+  if (regs.Al() == 0x01) {  // cancel
     memory.Write8(Linear(bda::kWaitStatus), 0);
     SetPeriodicInterrupt(false);
     return;
@@ -296,7 +296,7 @@ void BiosTime::StartEventWait(Regs& regs) {
 }
 
 void BiosTime::Wait(Regs& regs) {
-  Memory& memory = machine_.memory();
+  Memory& memory = machine_.Memory();
   if (memory.Read8(Linear(bda::kWaitStatus)) & 0x01) {
     regs.carry = true;
     return;

@@ -62,7 +62,7 @@ class BiosTime {
   void UnmaskClockIrq();
 
   Machine& machine_;
-  Vector previous_int15_;
+  Vector previousInt15_;
 };
 
 }  // namespace platform

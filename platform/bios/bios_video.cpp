@@ -32,8 +32,8 @@ constexpr int kCrtcCursorLow = 0x0F;
 // its look: a line in the upper half keeps its share of the cell, a line in the lower half
 // keeps its distance from the bottom (on the VGA 0607h becomes 0D0Eh, a full block 0007h
 // becomes 000Eh; on the EGA 0607h becomes 0B0Ch).
-std::uint8_t ScaleCursorLine(std::uint8_t line, int cell_lines) {
-  return static_cast<std::uint8_t>(line < 4 ? line * cell_lines / 8 : line + cell_lines - 9);
+std::uint8_t ScaleCursorLine(std::uint8_t line, int cellLines) {
+  return static_cast<std::uint8_t>(line < 4 ? line * cellLines / 8 : line + cellLines - 9);
 }
 
 // The character cell's height in the colour modes; the CGA's cells are the 8 lines that
@@ -62,10 +62,10 @@ std::uint8_t High(std::uint16_t v) {
 
 void Bios::VideoService(Regs& regs) {
   machine_.Spend(cost::kBiosVideoService);
-  switch (regs.ah()) {
+  switch (regs.Ah()) {
     case 0x00:
-      SetMode(regs.al());
-      if (!(regs.al() & 0x80)) {
+      SetMode(regs.Al());
+      if (!(regs.Al() & 0x80)) {
         machine_.Spend(static_cast<Time>(kTextMemoryBytes / 2) * cost::kBiosWritePerCell);
       }
       break;
@@ -73,35 +73,35 @@ void Bios::VideoService(Regs& regs) {
       SetCursorShape(regs.cx);
       break;
     case 0x02:
-      SetCursorPosition(regs.bh(), regs.dh(), regs.dl());
+      SetCursorPosition(regs.Bh(), regs.Dh(), regs.Dl());
       break;
     case 0x03:
-      regs.dx = regs.bh() < kPages ? CursorWord(regs.bh()) : 0;
+      regs.dx = regs.Bh() < kPages ? CursorWord(regs.Bh()) : 0;
       regs.cx = Bda16(bda::kCursorShape);
       break;
     case 0x05:
-      SetActivePage(regs.al());
+      SetActivePage(regs.Al());
       break;
     case 0x06:
     case 0x07:
-      ScrollWindow(regs, regs.ah() == 0x06);
+      ScrollWindow(regs, regs.Ah() == 0x06);
       break;
     case 0x08:
       ReadCharacterAndAttribute(regs);
       break;
     case 0x09:
-      WriteCharacters(regs.bh(), regs.al(), regs.bl(), regs.cx);
+      WriteCharacters(regs.Bh(), regs.Al(), regs.Bl(), regs.cx);
       break;
     case 0x0A:
-      WriteCharacters(regs.bh(), regs.al(), std::nullopt, regs.cx);
+      WriteCharacters(regs.Bh(), regs.Al(), std::nullopt, regs.cx);
       break;
     case 0x0E:
-      Teletype(regs.al());
+      Teletype(regs.Al());
       break;
     case 0x0F:
-      regs.set_al(Bda8(bda::kVideoMode));
-      regs.set_ah(Bda8(bda::kColumns));
-      regs.set_bh(Bda8(bda::kActivePage));
+      regs.SetAl(Bda8(bda::kVideoMode));
+      regs.SetAh(Bda8(bda::kColumns));
+      regs.SetBh(Bda8(bda::kActivePage));
       break;
     default:
       break;  // palette, fonts, graphics: not on this adapter model
@@ -110,14 +110,14 @@ void Bios::VideoService(Regs& regs) {
 
 // ---- mode ----
 
-void Bios::SetMode(std::uint8_t mode_and_keep) {
+void Bios::SetMode(std::uint8_t modeAndKeep) {
   // Every mode number is taken and reported back; all of them give the 80 x 25 text screen.
   // Mode 7 is the monochrome one, with its text memory at B000h and its CRTC at 3B4h. An
   // adapter without the mode gets its own text mode instead, as the BIOS of a PC with that
   // adapter sets it: mode 7 on the monochrome adapter, mode 3 on the CGA.
-  std::uint8_t mode = mode_and_keep & 0x7F;
+  std::uint8_t mode = modeAndKeep & 0x7F;
   if (!vga_.HasMode(mode)) mode = vga_.Adapter() == VideoAdapter::kMda ? 7 : 3;
-  const bool keep_memory = (mode_and_keep & 0x80) != 0;
+  const bool keepMemory = (modeAndKeep & 0x80) != 0;
   const bool monochrome = mode == 7;
   vga_.SetMonochrome(monochrome);
 
@@ -132,7 +132,7 @@ void Bios::SetMode(std::uint8_t mode_and_keep) {
   SetBda16(bda::kCrtcPort, monochrome ? kMonochromeCrtc : kColourCrtc);
   SetBda8(bda::kRows, kRows - 1);
 
-  if (!keep_memory) {
+  if (!keepMemory) {
     memory_.FillWords(Memory::Linear(TextSegment(), 0), kTextMemoryBytes, kBlank);
   }
   SetCursorShape(monochrome ? kMonochromeShape : kColourShape);
@@ -146,10 +146,10 @@ void Bios::SetCursorShape(std::uint16_t shape) {
   std::uint8_t start = High(shape);
   std::uint8_t end = Low(shape);
   const bool hidden = (start & kCursorOff) != 0;
-  const int cell_lines = ColourCellLines(vga_.Adapter());
-  if (!hidden && start <= 7 && end <= 7 && TextSegment() == kColourSegment && cell_lines != 8) {
-    start = ScaleCursorLine(start, cell_lines);
-    end = ScaleCursorLine(end, cell_lines);
+  const int cellLines = ColourCellLines(vga_.Adapter());
+  if (!hidden && start <= 7 && end <= 7 && TextSegment() == kColourSegment && cellLines != 8) {
+    start = ScaleCursorLine(start, cellLines);
+    end = ScaleCursorLine(end, cellLines);
   }
   vga_.SetCrtcRegister(kCrtcCursorStart, static_cast<std::uint8_t>(start & 0x3F));
   vga_.SetCrtcRegister(kCrtcCursorEnd, static_cast<std::uint8_t>(end & 0x1F));
@@ -205,7 +205,7 @@ std::uint32_t Bios::CellAddress(int page, int row, int column) const {
 }
 
 void Bios::ReadCharacterAndAttribute(Regs& regs) {
-  const int page = regs.bh() % kPages;
+  const int page = regs.Bh() % kPages;
   const int row = CursorRow(page);
   const int column = CursorColumn(page);
   if (row >= kRows || column >= kColumns) {
@@ -235,19 +235,19 @@ void Bios::WriteCharacters(int page, std::uint8_t character, std::optional<std::
 }
 
 void Bios::ScrollWindow(const Regs& regs, bool up) {
-  const int top = regs.ch();
-  const int left = regs.cl();
-  const int bottom = std::min<int>(regs.dh(), kRows - 1);
-  const int right = std::min<int>(regs.dl(), kColumns - 1);
+  const int top = regs.Ch();
+  const int left = regs.Cl();
+  const int bottom = std::min<int>(regs.Dh(), kRows - 1);
+  const int right = std::min<int>(regs.Dl(), kColumns - 1);
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const int width = right - left + 1;
-  int lines = regs.al();
+  int lines = regs.Al();
   if (lines == 0 || lines > height) lines = height;  // blank the whole window
-  const std::uint16_t blank = Regs::Join(regs.bh(), ' ');
+  const std::uint16_t blank = Regs::Join(regs.Bh(), ' ');
   const int page = ActivePage();
 
-  const auto move_row = [&](int target, int source) {
+  const auto moveRow = [&](int target, int source) {
     for (int column = left; column <= right; ++column) {
       const std::uint16_t word =
           source < 0 ? blank : memory_.Read16(CellAddress(page, source, column));
@@ -256,11 +256,11 @@ void Bios::ScrollWindow(const Regs& regs, bool up) {
   };
   if (up) {
     for (int row = top; row <= bottom; ++row) {
-      move_row(row, row + lines <= bottom ? row + lines : -1);
+      moveRow(row, row + lines <= bottom ? row + lines : -1);
     }
   } else {
     for (int row = bottom; row >= top; --row) {
-      move_row(row, row - lines >= top ? row - lines : -1);
+      moveRow(row, row - lines >= top ? row - lines : -1);
     }
   }
   machine_.Spend(height * width * cost::kBiosScrollPerCell);
@@ -307,7 +307,7 @@ void Bios::LineFeed(int page, int& row, int column) {
   const std::uint8_t attribute = memory_.Read8(CellAddress(page, row, column) + 1);
   Regs scroll;
   scroll.ax = 0x0601;
-  scroll.set_bh(attribute);
+  scroll.SetBh(attribute);
   scroll.cx = 0x0000;
   scroll.dx = Regs::Join(kRows - 1, kColumns - 1);
   ScrollWindow(scroll, true);

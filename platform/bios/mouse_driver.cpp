@@ -16,9 +16,9 @@ constexpr int kColumns = 80;
 }  // namespace
 
 MouseDriver::MouseDriver(Machine& machine)
-    : machine_(machine), present_(machine.settings().mouse_present) {
+    : machine_(machine), present_(machine.Settings().mousePresent) {
   if (present_) {
-    machine_.vectors().Set(0x33, Vector("mouse.int33", [this](Regs& r) { Service(r); }));
+    machine_.Vectors().Set(0x33, Vector("mouse.int33", [this](Regs& r) { Service(r); }));
   }
 }
 
@@ -41,12 +41,12 @@ void MouseDriver::Service(Regs& regs) {
       MoveTo(static_cast<std::int16_t>(regs.cx), static_cast<std::int16_t>(regs.dx));
       break;
     case 0x07:
-      SetLimits(min_x_, max_x_, static_cast<std::int16_t>(regs.cx),
+      SetLimits(minX_, maxX_, static_cast<std::int16_t>(regs.cx),
                 static_cast<std::int16_t>(regs.dx), kWidth);
       MoveTo(x_, y_);
       break;
     case 0x08:
-      SetLimits(min_y_, max_y_, static_cast<std::int16_t>(regs.cx),
+      SetLimits(minY_, maxY_, static_cast<std::int16_t>(regs.cx),
                 static_cast<std::int16_t>(regs.dx), kHeight);
       MoveTo(x_, y_);
       break;
@@ -60,44 +60,44 @@ void MouseDriver::Service(Regs& regs) {
 
 void MouseDriver::Reset(Regs& regs) {
   ErasePointer();
-  show_counter_ = -1;
-  min_x_ = 0;
-  max_x_ = kWidth - 1;
-  min_y_ = 0;
-  max_y_ = kHeight - 1;
+  showCounter_ = -1;
+  minX_ = 0;
+  maxX_ = kWidth - 1;
+  minY_ = 0;
+  maxY_ = kHeight - 1;
   x_ = kWidth / 2;
   y_ = kHeight / 2;
   latched_ = 0;
-  screen_mask_ = kDefaultScreenMask;
-  cursor_mask_ = kDefaultCursorMask;
-  hardware_pointer_ = false;
-  const int buttons = machine_.settings().mouse_buttons;
+  screenMask_ = kDefaultScreenMask;
+  cursorMask_ = kDefaultCursorMask;
+  hardwarePointer_ = false;
+  const int buttons = machine_.Settings().mouseButtons;
   regs.ax = 0xFFFF;
   regs.bx = buttons == 2 ? 0xFFFF : static_cast<std::uint16_t>(buttons);
 }
 
 void MouseDriver::Show() {
-  if (show_counter_ < 0 && ++show_counter_ == 0) DrawPointer();
+  if (showCounter_ < 0 && ++showCounter_ == 0) DrawPointer();
 }
 
 void MouseDriver::Hide() {
-  if (show_counter_ == 0) ErasePointer();
-  if (show_counter_ > -32768) --show_counter_;
+  if (showCounter_ == 0) ErasePointer();
+  if (showCounter_ > -32768) --showCounter_;
 }
 
 [[gnu::hot]] void MouseDriver::ReadButtonsAndPosition(Regs& regs) {
-  machine_.frontend().PollInput(machine_);
+  machine_.Frontend().PollInput(machine_);
   const std::uint8_t buttons = held_ | latched_;
   latched_ = 0;
   regs.bx = buttons;
   // Positions are reported in whole cells of the text screen.
   regs.cx = static_cast<std::uint16_t>(x_ / kUnitsPerCell * kUnitsPerCell);
   regs.dx = static_cast<std::uint16_t>(y_ / kUnitsPerCell * kUnitsPerCell);
-  const bool found = buttons != 0 || event_arrived_;
-  if (event_arrived_) {
+  const bool found = buttons != 0 || eventArrived_;
+  if (eventArrived_) {
     // The terminal tells Shift only with the mouse event: the program reads it from [17].
-    machine_.memory().Write8(bda::kSegment, bda::kShiftFlags, event_shift_ ? shift::kLeftShift : 0);
-    event_arrived_ = false;
+    machine_.Memory().Write8(bda::kSegment, bda::kShiftFlags, eventShift_ ? shift::kLeftShift : 0);
+    eventArrived_ = false;
   }
   machine_.InputPolled(found);
 }
@@ -112,29 +112,29 @@ void MouseDriver::SetLimits(int& low, int& high, int a, int b, int size) {
 
 void MouseDriver::SetTextPointer(const Regs& regs) {
   ErasePointer();
-  hardware_pointer_ = regs.bx != 0;
-  if (!hardware_pointer_) {
-    screen_mask_ = regs.cx;
-    cursor_mask_ = regs.dx;
+  hardwarePointer_ = regs.bx != 0;
+  if (!hardwarePointer_) {
+    screenMask_ = regs.cx;
+    cursorMask_ = regs.dx;
   }
-  if (show_counter_ == 0) DrawPointer();
+  if (showCounter_ == 0) DrawPointer();
 }
 
 void MouseDriver::MoveTo(int x, int y) {
-  x = std::clamp(x, min_x_, max_x_);
-  y = std::clamp(y, min_y_, max_y_);
-  const bool moves_cell =
+  x = std::clamp(x, minX_, maxX_);
+  y = std::clamp(y, minY_, maxY_);
+  const bool movesCell =
       x / kUnitsPerCell != x_ / kUnitsPerCell || y / kUnitsPerCell != y_ / kUnitsPerCell;
-  if (moves_cell) ErasePointer();
+  if (movesCell) ErasePointer();
   x_ = x;
   y_ = y;
-  if (moves_cell && show_counter_ == 0) DrawPointer();
+  if (movesCell && showCounter_ == 0) DrawPointer();
 }
 
 void MouseDriver::HandleEvent(const MouseEvent& event) {
   if (!present_) return;
   std::uint8_t button = event.button;
-  if (machine_.settings().mouse_buttons < 3) button &= ~button::kMiddle;
+  if (machine_.Settings().mouseButtons < 3) button &= ~button::kMiddle;
   MoveTo(event.column * kUnitsPerCell, event.row * kUnitsPerCell);
   switch (event.kind) {
     case MouseEvent::Kind::kMove:
@@ -149,32 +149,32 @@ void MouseDriver::HandleEvent(const MouseEvent& event) {
       machine_.ForgetUntypable();
       break;
   }
-  event_arrived_ = true;
-  event_shift_ = event.shift;
+  eventArrived_ = true;
+  eventShift_ = event.shift;
 }
 
 std::uint32_t MouseDriver::PointerAddress() {
-  Memory& memory = machine_.memory();
+  Memory& memory = machine_.Memory();
   const bool monochrome = memory.Read8(bda::kSegment, bda::kVideoMode) == 7;
-  const std::uint16_t page_start = memory.Read16(bda::kSegment, bda::kPageStart);
+  const std::uint16_t pageStart = memory.Read16(bda::kSegment, bda::kPageStart);
   const int cell = PointerRow() * kColumns + PointerColumn();
   return Memory::Linear(monochrome ? 0xB000 : 0xB800,
-                        static_cast<std::uint16_t>(page_start + cell * kCellBytes));
+                        static_cast<std::uint16_t>(pageStart + cell * kCellBytes));
 }
 
 void MouseDriver::DrawPointer() {
-  if (drawn_ || hardware_pointer_) return;
-  Memory& memory = machine_.memory();
-  drawn_address_ = PointerAddress();
-  saved_word_ = memory.Read16(drawn_address_);
-  memory.Write16(drawn_address_,
-                 static_cast<std::uint16_t>((saved_word_ & screen_mask_) ^ cursor_mask_));
+  if (drawn_ || hardwarePointer_) return;
+  Memory& memory = machine_.Memory();
+  drawnAddress_ = PointerAddress();
+  savedWord_ = memory.Read16(drawnAddress_);
+  memory.Write16(drawnAddress_,
+                 static_cast<std::uint16_t>((savedWord_ & screenMask_) ^ cursorMask_));
   drawn_ = true;
 }
 
 void MouseDriver::ErasePointer() {
   if (!drawn_) return;
-  machine_.memory().Write16(drawn_address_, saved_word_);
+  machine_.Memory().Write16(drawnAddress_, savedWord_);
   drawn_ = false;
 }
 

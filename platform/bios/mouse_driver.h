@@ -30,7 +30,7 @@ class MouseDriver {
   void HandleEvent(const MouseEvent& event);
 
   // What the frontends show, read without time cost.
-  bool PointerVisible() const { return present_ && show_counter_ == 0; }
+  bool PointerVisible() const { return present_ && showCounter_ == 0; }
   int PointerRow() const { return y_ / kUnitsPerCell; }
   int PointerColumn() const { return x_ / kUnitsPerCell; }
 
@@ -58,19 +58,19 @@ class MouseDriver {
   Machine& machine_;
   bool present_;
   int x_ = kWidth / 2, y_ = kHeight / 2;
-  int min_x_ = 0, max_x_ = kWidth - 1;
-  int min_y_ = 0, max_y_ = kHeight - 1;
-  int show_counter_ = -1;
+  int minX_ = 0, maxX_ = kWidth - 1;
+  int minY_ = 0, maxY_ = kHeight - 1;
+  int showCounter_ = -1;
   std::uint8_t held_ = 0;     // buttons down now
   std::uint8_t latched_ = 0;  // buttons pressed since the last 03h
-  bool event_arrived_ = false;
-  bool event_shift_ = false;
-  std::uint16_t screen_mask_ = 0x77FF;
-  std::uint16_t cursor_mask_ = 0x7700;
-  bool hardware_pointer_ = false;  // 0Ah kind 1: recorded; the software pointer then stays off
+  bool eventArrived_ = false;
+  bool eventShift_ = false;
+  std::uint16_t screenMask_ = 0x77FF;
+  std::uint16_t cursorMask_ = 0x7700;
+  bool hardwarePointer_ = false;  // 0Ah kind 1: recorded; the software pointer then stays off
   bool drawn_ = false;
-  std::uint32_t drawn_address_ = 0;
-  std::uint16_t saved_word_ = 0;
+  std::uint32_t drawnAddress_ = 0;
+  std::uint16_t savedWord_ = 0;
 };
 
 }  // namespace platform

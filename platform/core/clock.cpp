@@ -7,13 +7,13 @@ namespace platform {
 
 namespace {
 // Latest first: the later time, and at the same time the later id, comes earlier.
-bool RunsAfter(Time when_a, Clock::EventId id_a, Time when_b, Clock::EventId id_b) {
-  return when_a != when_b ? when_a > when_b : id_a > id_b;
+bool RunsAfter(Time whenA, Clock::EventId idA, Time whenB, Clock::EventId idB) {
+  return whenA != whenB ? whenA > whenB : idA > idB;
 }
 }  // namespace
 
 [[gnu::hot]] Clock::EventId Clock::Schedule(Time when, Action action) {
-  const EventId id = next_id_++;
+  const EventId id = nextId_++;
   if (when < now_) when = now_;
   // The new event goes behind every event that runs after it.
   const auto at = std::find_if(queue_.begin(), queue_.end(),

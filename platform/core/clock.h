@@ -24,14 +24,14 @@ class Clock {
   void Cancel(EventId id);
 
   // Time of the earliest pending event, or `fallback` when none is pending.
-  Time NextEventTime(Time fallback) const { return queue_.empty() ? fallback : next_due_; }
+  Time NextEventTime(Time fallback) const { return queue_.empty() ? fallback : nextDue_; }
   bool HasPendingEvents() const { return !queue_.empty(); }
 
   // Runs every event due up to `target` in time order, each with Now() at its own time,
   // then leaves Now() at `target`. Never moves backwards.
   void AdvanceTo(Time target) {
     // Every platform call comes here; nearly all of them reach no event.
-    if (target < next_due_) {
+    if (target < nextDue_) {
       if (target > now_) now_ = target;
       return;
     }
@@ -46,14 +46,14 @@ class Clock {
   };
 
   void RunDueEvents(Time target);
-  void NoteNextDue() { next_due_ = queue_.empty() ? kNever : queue_.back().when; }
+  void NoteNextDue() { nextDue_ = queue_.empty() ? kNever : queue_.back().when; }
 
   // The few pending events (a device or two has one each), latest first, so that the next
   // one to run is at the back: a flat array that takes no allocation per event once grown.
   std::vector<Event> queue_;
-  Time next_due_ = kNever;  // the back's time, kNever with nothing pending
+  Time nextDue_ = kNever;  // the back's time, kNever with nothing pending
   Time now_ = 0;
-  EventId next_id_ = 1;
+  EventId nextId_ = 1;
 };
 
 }  // namespace platform

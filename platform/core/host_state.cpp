@@ -69,11 +69,11 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> SizeAndEndsChecksum(
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     const auto size = static_cast<std::uint64_t>(info.st_size);
     const std::uint64_t head = std::min<std::uint64_t>(size, kIdentityEnd);
-    const std::uint64_t tail_from = std::max(head, size > kIdentityEnd ? size - kIdentityEnd : 0);
-    std::vector<char> block(static_cast<std::size_t>(head + (size - tail_from)));
+    const std::uint64_t tailFrom = std::max(head, size > kIdentityEnd ? size - kIdentityEnd : 0);
+    std::vector<char> block(static_cast<std::size_t>(head + (size - tailFrom)));
     const std::span<char> all(block);
     if (ReadAt(fd, all.first(static_cast<std::size_t>(head)), 0) &&
-        ReadAt(fd, all.subspan(static_cast<std::size_t>(head)), static_cast<::off_t>(tail_from))) {
+        ReadAt(fd, all.subspan(static_cast<std::size_t>(head)), static_cast<::off_t>(tailFrom))) {
       std::array<std::uint64_t, 4> lanes = {0xCBF29CE484222325u, 0x84222325CBF29CE4u,
                                             0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu};
       Fold(lanes, all);
@@ -102,14 +102,14 @@ void MakePrivateFolders(const std::filesystem::path& folder) {
 
 }  // namespace
 
-HostState::HostState(std::filesystem::path state_file, std::filesystem::path subject)
-    : state_file_(std::move(state_file)), subject_(std::move(subject)) {
-  if (enabled()) temporary_ = state_file_.string() + ".tmp" + std::to_string(::getpid());
+HostState::HostState(std::filesystem::path stateFile, std::filesystem::path subject)
+    : stateFile_(std::move(stateFile)), subject_(std::move(subject)) {
+  if (Enabled()) temporary_ = stateFile_.string() + ".tmp" + std::to_string(::getpid());
 }
 
-HostState::HostState(std::filesystem::path user_file)
-    : HostState(std::move(user_file), std::filesystem::path()) {
-  per_user_ = true;
+HostState::HostState(std::filesystem::path userFile)
+    : HostState(std::move(userFile), std::filesystem::path()) {
+  perUser_ = true;
 }
 
 HostState::~HostState() {
@@ -123,18 +123,18 @@ HostState::HostState(HostState&& other) noexcept {
 HostState& HostState::operator=(HostState&& other) noexcept {
   if (this == &other) return *this;
   WritePending();
-  state_file_ = std::move(other.state_file_);
+  stateFile_ = std::move(other.stateFile_);
   subject_ = std::move(other.subject_);
-  per_user_ = other.per_user_;
+  perUser_ = other.perUser_;
   temporary_ = std::move(other.temporary_);
   identity_ = std::move(other.identity_);
-  found_read_ = other.found_read_;
+  foundRead_ = other.foundRead_;
   found_ = std::move(other.found_);
-  folders_made_ = other.folders_made_;
+  foldersMade_ = other.foldersMade_;
   pending_ = std::exchange(other.pending_, false);
   bytes_ = std::move(other.bytes_);
-  other.state_file_.clear();
-  other.found_read_ = false;
+  other.stateFile_.clear();
+  other.foundRead_ = false;
   other.found_.reset();
   other.identity_.reset();
   if (pending_) {
@@ -157,13 +157,13 @@ const std::vector<std::uint8_t>& HostState::Identity() {
 
 std::optional<std::vector<std::uint8_t>> HostState::ReadStateFile() {
   std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(state_file_, error);
+  const std::uintmax_t size = std::filesystem::file_size(stateFile_, error);
   if (error || size > kMaxStateFile) return std::nullopt;
-  std::ifstream in(state_file_, std::ios::binary);
+  std::ifstream in(stateFile_, std::ios::binary);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
     return std::nullopt;
-  if (per_user_) return bytes;
+  if (perUser_) return bytes;
   const std::vector<std::uint8_t>& identity = Identity();
   const std::size_t head = kMagic.size() + 1 + identity.size();
   if (identity.empty() || bytes.size() < head ||
@@ -175,20 +175,20 @@ std::optional<std::vector<std::uint8_t>> HostState::ReadStateFile() {
 }
 
 void HostState::ReadFoundOnce() {
-  if (found_read_) return;
-  found_read_ = true;
+  if (foundRead_) return;
+  foundRead_ = true;
   found_ = ReadStateFile();
 }
 
 std::optional<std::vector<std::uint8_t>> HostState::Load() {
-  if (!enabled()) return std::nullopt;
+  if (!Enabled()) return std::nullopt;
   ReadFoundOnce();
   return found_;
 }
 
 void HostState::Save(std::span<const std::uint8_t> state) {
-  if (!enabled()) return;
-  if (per_user_) {
+  if (!Enabled()) return;
+  if (perUser_) {
     bytes_.assign(state.begin(), state.end());
   } else {
     const std::vector<std::uint8_t>& identity = Identity();
@@ -199,27 +199,27 @@ void HostState::Save(std::span<const std::uint8_t> state) {
     bytes_.insert(bytes_.end(), state.begin(), state.end());
   }
   // The folders once, now: a write from a signal handler can only make the file.
-  if (!folders_made_) {
-    folders_made_ = true;
-    MakePrivateFolders(state_file_.parent_path());
+  if (!foldersMade_) {
+    foldersMade_ = true;
+    MakePrivateFolders(stateFile_.parent_path());
   }
   pending_ = true;
   Stage();
 }
 
 void HostState::Stage() {
-  StageStateWrite(Slot(), Owner(), bytes_, temporary_.c_str(), state_file_.c_str());
+  StageStateWrite(Slot(), Owner(), bytes_, temporary_.c_str(), stateFile_.c_str());
 }
 
 void HostState::WritePending() {
-  if (!enabled()) return;
+  if (!Enabled()) return;
   // The subject's identity and the state the run found, once: what the last run left is read
   // before this run's first write replaces it, and no Save or Load waits for them later.
   ReadFoundOnce();
   if (!pending_) return;
   pending_ = false;
   UnstageStateWrite(Slot(), Owner());
-  WriteStateFile(bytes_, temporary_.c_str(), state_file_.c_str());
+  WriteStateFile(bytes_, temporary_.c_str(), stateFile_.c_str());
 }
 
 }  // namespace platform

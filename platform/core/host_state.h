@@ -44,10 +44,10 @@ class HostState {
  public:
   // Keeps nothing.
   HostState() = default;
-  // State in `state_file` (its directory is made when first written) for `subject`.
-  HostState(std::filesystem::path state_file, std::filesystem::path subject);
-  // State in `user_file` for the user, tied to no subject.
-  explicit HostState(std::filesystem::path user_file);
+  // State in `stateFile` (its directory is made when first written) for `subject`.
+  HostState(std::filesystem::path stateFile, std::filesystem::path subject);
+  // State in `userFile` for the user, tied to no subject.
+  explicit HostState(std::filesystem::path userFile);
   // Writes what is still pending.
   ~HostState();
   HostState(const HostState&) = delete;
@@ -56,7 +56,7 @@ class HostState {
   // Writes this one's pending state first.
   HostState& operator=(HostState&& other) noexcept;
 
-  bool enabled() const { return !state_file_.empty(); }
+  bool Enabled() const { return !stateFile_.empty(); }
   // The state this run found for this subject: the one last saved by an earlier run, as it
   // was before this run's first write replaced it; nothing when there was none.
   std::optional<std::vector<std::uint8_t>> Load();
@@ -66,9 +66,9 @@ class HostState {
   // program's end, a host program or print job about to start. The first call also works out
   // the subject's identity and reads the state found.
   void WritePending();
-  bool pending() const { return pending_; }
+  bool Pending() const { return pending_; }
   // True while WritePending has something to do: a write, or the first call's reading.
-  bool work_due() const { return enabled() && (pending_ || !found_read_); }
+  bool WorkDue() const { return Enabled() && (pending_ || !foundRead_); }
 
  private:
   // The subject's size and checksum as stored before the state; empty when unreadable.
@@ -78,20 +78,20 @@ class HostState {
   // Sets found_ from the disk, the first time only.
   void ReadFoundOnce();
 
-  std::filesystem::path state_file_;
+  std::filesystem::path stateFile_;
   std::filesystem::path subject_;
-  bool per_user_ = false;  // no subject: the file holds the state alone
-  std::string temporary_;  // the file written and renamed over state_file_
+  bool perUser_ = false;   // no subject: the file holds the state alone
+  std::string temporary_;  // the file written and renamed over stateFile_
   std::optional<std::vector<std::uint8_t>> identity_;
-  bool found_read_ = false;
+  bool foundRead_ = false;
   std::optional<std::vector<std::uint8_t>> found_;  // what Load gives, once read
-  bool folders_made_ = false;
+  bool foldersMade_ = false;
   bool pending_ = false;
   std::vector<std::uint8_t> bytes_;  // the file to write when pending_
 
   // Stages bytes_ for a signal handler, under this object's address (see staged_state.h).
   void Stage();
-  std::size_t Slot() const { return per_user_ ? 1 : 0; }
+  std::size_t Slot() const { return perUser_ ? 1 : 0; }
   std::uint64_t Owner() const { return reinterpret_cast<std::uintptr_t>(this); }
 };
 

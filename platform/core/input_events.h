@@ -18,7 +18,7 @@ inline constexpr std::uint8_t kAlt = 0x08;
 struct KeyStroke {
   std::uint8_t character = 0;  // AL as int 16h gives it: 00h for extended keys
   std::uint8_t scan = 0;       // AH
-  std::uint8_t shift_flags = 0;
+  std::uint8_t shiftFlags = 0;
   friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
 };
 
@@ -33,7 +33,7 @@ inline constexpr KeyStroke kCtrlBreak{0x00, kBreakScan, shift::kCtrl};
 // place in the keyboard's buffer; the machine keeps it apart for a program that asks
 // (Pc::TakeUntypableCharacter).
 struct UntypableCharacter {
-  char32_t code_point = 0;
+  char32_t codePoint = 0;
   friend bool operator==(const UntypableCharacter&, const UntypableCharacter&) = default;
 };
 

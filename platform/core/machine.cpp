@@ -17,47 +17,47 @@ constexpr int kReadsBeforeSkip = 2;
 }  // namespace
 
 [[gnu::hot]] void Machine::Pace() {
-  call_.since_pace = 0;
+  call_.sincePace = 0;
   frontend_->Pace(*this);
 }
 
 [[gnu::hot]] void Machine::RunGrantedInterrupts() {
   while (InterruptDue(call_)) {
-    const std::uint8_t number = interrupt_controller_->Acknowledge();
-    call_.interrupt_flag = false;
+    const std::uint8_t number = interruptController_->Acknowledge();
+    call_.interruptFlag = false;
     call_.clock.AdvanceTo(call_.clock.Now() + cost::kHardwareInterrupt);
     Regs regs;
     vectors_.Call(number, regs);
-    call_.interrupt_flag = true;  // IRET restores the flags pushed with IF set
+    call_.interruptFlag = true;  // IRET restores the flags pushed with IF set
   }
 }
 
 std::uint8_t Machine::In(std::uint16_t port) {
-  empty_polls_ = 0;
-  const bool follows_last_read =
+  emptyPolls_ = 0;
+  const bool followsLastRead =
       poll_.port == port && poll_.at == call_.clock.Now() && poll_.calls == call_.calls;
-  if (follows_last_read && settings_.skip_unchanged_polls) {
+  if (followsLastRead && settings_.skipUnchangedPolls) {
     // The skipped reads change nothing but the clock and the count towards the next pacing.
     PassQuietCalls(UnchangedPolls(port), cost::kPortAccess);
   }
   Spend(cost::kPortAccess);
   const std::uint8_t value = ports_.Read(port);
-  NoteRead(port, value, follows_last_read);
+  NoteRead(port, value, followsLastRead);
   return value;
 }
 
 [[gnu::hot]] std::uint8_t Machine::MakeRead(std::uint16_t port) {
-  const bool follows_last_read =
+  const bool followsLastRead =
       poll_.port == port && poll_.at == call_.clock.Now() && poll_.calls == call_.calls;
   Spend(cost::kPortAccess);
   const std::uint8_t value = ports_.Read(port);
-  NoteRead(port, value, follows_last_read);
+  NoteRead(port, value, followsLastRead);
   return value;
 }
 
 [[gnu::hot]] PortPoll Machine::InUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t state) {
-  empty_polls_ = 0;
-  const bool skip = settings_.skip_unchanged_polls;
+  emptyPolls_ = 0;
+  const bool skip = settings_.skipUnchangedPolls;
   PortPoll poll;
   for (;;) {
     if (skip) {
@@ -65,7 +65,7 @@ std::uint8_t Machine::In(std::uint16_t port) {
       // the pacing point, where the reads are made again.
       const Time now = call_.clock.Now();
       const Time limit = std::min(call_.clock.NextEventTime(kNever),
-                                  now + (kCallsPerPace - call_.since_pace) * cost::kPortAccess);
+                                  now + (kCallsPerPace - call_.sincePace) * cost::kPortAccess);
       const Time first = ports_.FirstReadGiving(port, now + cost::kPortAccess, limit, mask, state);
       const std::int64_t skipped = QuietCalls(cost::kPortAccess, first);
       PassQuietCalls(skipped, cost::kPortAccess);
@@ -97,25 +97,25 @@ std::int64_t Machine::QuietCalls(Time cost, Time until) const {
   // Call k ends at now + k * cost; it runs the next event when that reaches the event's time.
   const Time now = call_.clock.Now();
   const Time limit = std::min(until, call_.clock.NextEventTime(kNever));
-  const std::int64_t before_limit = limit <= now ? 0 : (limit - now - 1) / cost;
+  const std::int64_t beforeLimit = limit <= now ? 0 : (limit - now - 1) / cost;
   // The call that brings the count since the last pacing to kCallsPerPace is the one that paces.
-  const std::int64_t before_pace = kCallsPerPace - 1 - call_.since_pace;
-  return std::max<std::int64_t>(0, std::min(before_limit, before_pace));
+  const std::int64_t beforePace = kCallsPerPace - 1 - call_.sincePace;
+  return std::max<std::int64_t>(0, std::min(beforeLimit, beforePace));
 }
 
 void Machine::PassQuietCalls(std::int64_t calls, Time cost) {
   if (calls <= 0) return;
   call_.clock.AdvanceTo(call_.clock.Now() + calls * cost);
-  call_.since_pace += static_cast<std::uint32_t>(calls);
+  call_.sincePace += static_cast<std::uint32_t>(calls);
 }
 
-void Machine::NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last_read) {
-  const bool same = follows_last_read && poll_.value == value;
+void Machine::NoteRead(std::uint16_t port, std::uint8_t value, bool followsLastRead) {
+  const bool same = followsLastRead && poll_.value == value;
   poll_ = PollRun{port, value, same ? poll_.reads + 1 : 1, call_.clock.Now(), call_.calls};
 }
 
 [[gnu::hot]] void Machine::Out(std::uint16_t port, std::uint8_t value) {
-  empty_polls_ = 0;
+  emptyPolls_ = 0;
   Spend(cost::kPortAccess);
   ports_.Write(port, value);
   DeliverInterrupts();  // a write (an EOI, a mask) may open the way for a waiting request
@@ -124,25 +124,25 @@ void Machine::NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last
 [[gnu::hot]] void Machine::Int(std::uint8_t number, Regs& regs) {
   Spend(cost::kSoftwareInterrupt);
   CallState& call = call_;
-  const bool saved = call.interrupt_flag;
-  call.interrupt_flag = false;
+  const bool saved = call.interruptFlag;
+  call.interruptFlag = false;
   vectors_.Call(number, regs);
-  call.interrupt_flag = saved;
+  call.interruptFlag = saved;
   if (InterruptDue(call)) RunGrantedInterrupts();
 }
 
 [[gnu::hot]] void Machine::Cli() {
   Spend(cost::kFlagInstruction);
-  call_.interrupt_flag = false;
+  call_.interruptFlag = false;
 }
 
 [[gnu::hot]] void Machine::Sti() {
-  call_.interrupt_flag = true;
+  call_.interruptFlag = true;
   Spend(cost::kFlagInstruction);
 }
 
 void Machine::Idle() {
-  empty_polls_ = 0;
+  emptyPolls_ = 0;
   Wait(WaitReason::kHalt);
 }
 
@@ -201,17 +201,17 @@ void Machine::PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_
 
 [[gnu::hot]] void Machine::InputPolled(bool found) {
   if (found) {
-    empty_polls_ = 0;
+    emptyPolls_ = 0;
     resting_ = false;
     return;
   }
   // More emulated time between two polls than a loop that only polls spends: the program is
   // working, and the run of empty polls starts again.
   const Time now = call_.clock.Now();
-  if (now - last_empty_poll_ > kPollLoopPass) empty_polls_ = 0;
-  last_empty_poll_ = now;
-  if (++empty_polls_ >= kEmptyPollsBeforeWait) {
-    empty_polls_ = 0;
+  if (now - lastEmptyPoll_ > kPollLoopPass) emptyPolls_ = 0;
+  lastEmptyPoll_ = now;
+  if (++emptyPolls_ >= kEmptyPollsBeforeWait) {
+    emptyPolls_ = 0;
     Wait(resting_ ? WaitReason::kRest : WaitReason::kInput);
   }
 }

@@ -78,13 +78,13 @@ class Machine final : public Pc, public InstructionBoundary {
   void Int(std::uint8_t number, Regs& regs) override;
   void Cli() override;
   void Sti() override;
-  bool InterruptsEnabled() const override { return call_.interrupt_flag; }
+  bool InterruptsEnabled() const override { return call_.interruptFlag; }
   void Idle() override;
   void Work(Time duration) override;
   // The waits of the polls that follow are kRest until a poll finds input, the program's
   // pacing changes or the machine is reset.
   void RestUntilInput() override { resting_ = true; }
-  bool resting() const { return resting_; }
+  bool Resting() const { return resting_; }
   std::optional<char32_t> TakeUntypableCharacter() override;
   std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset) override;
   void PokeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override;
@@ -96,40 +96,40 @@ class Machine final : public Pc, public InstructionBoundary {
   void PokeWords(std::uint16_t segment, std::uint16_t offset,
                  std::span<const std::uint16_t> words) override;
 
-  Processor& processor() override;
-  Dos& dos() override { return *dos_; }
-  HostState& host_state() override { return host_state_; }
-  HostState& user_state() override { return user_state_; }
+  platform::Processor& Processor() override;
+  platform::Dos& Dos() override { return *dos_; }
+  platform::HostState& HostState() override { return hostState_; }
+  platform::HostState& UserState() override { return userState_; }
   // Writes the host states saved since their last write (the book's and the user's): at the
   // frontend's quiet moments, and before a host program or print job starts (it may run
   // long, and take the terminal).
   void WritePendingHostState() {
-    host_state_.WritePending();
-    user_state_.WritePending();
+    hostState_.WritePending();
+    userState_.WritePending();
   }
   // True while WritePendingHostState has something to do.
-  bool HostStateWorkDue() const { return host_state_.work_due() || user_state_.work_due(); }
+  bool HostStateWorkDue() const { return hostState_.WorkDue() || userState_.WorkDue(); }
 
   // ---- What devices, the BIOS, DOS and frontends use. ----
 
-  const MachineSettings& settings() const { return settings_; }
-  Clock& clock() { return call_.clock; }
+  const MachineSettings& Settings() const { return settings_; }
+  platform::Clock& Clock() { return call_.clock; }
   Time Now() const { return call_.clock.Now(); }
-  Memory& memory() { return memory_; }
-  PortBus& ports() { return ports_; }
-  PicPair& pic() { return *pic_; }
-  VectorTable& vectors() { return vectors_; }
-  void SetInterruptFlag(bool on) override { call_.interrupt_flag = on; }
+  platform::Memory& Memory() { return memory_; }
+  PortBus& Ports() { return ports_; }
+  PicPair& Pic() { return *pic_; }
+  VectorTable& Vectors() { return vectors_; }
+  void SetInterruptFlag(bool on) override { call_.interruptFlag = on; }
 
-  Pit8254& pit() { return *pit_; }
-  Rtc146818& rtc() { return *rtc_; }
-  Vga& vga() { return *vga_; }
-  SystemControlPort& system_control() { return *system_control_; }
-  KeyboardController& keyboard() { return *keyboard_; }
-  Bios& bios() { return *bios_; }
-  BiosTime& bios_time() { return *bios_time_; }
-  MouseDriver& mouse() { return *mouse_; }
-  Cpu& cpu() { return *cpu_; }
+  Pit8254& Pit() { return *pit_; }
+  Rtc146818& Rtc() { return *rtc_; }
+  platform::Vga& Vga() { return *vga_; }
+  SystemControlPort& SystemControl() { return *systemControl_; }
+  KeyboardController& Keyboard() { return *keyboard_; }
+  platform::Bios& Bios() { return *bios_; }
+  platform::BiosTime& BiosTime() { return *biosTime_; }
+  MouseDriver& Mouse() { return *mouse_; }
+  platform::Cpu& Cpu() { return *cpu_; }
 
   // Lets `cost` of emulated time pass, then delivers any interrupt that is due. Every platform
   // call comes through here, so the common case (no event due, no pacing, no request) is kept
@@ -138,7 +138,7 @@ class Machine final : public Pc, public InstructionBoundary {
     CallState& call = call_;
     ++call.calls;
     call.clock.AdvanceTo(call.clock.Now() + cost);
-    if (++call.since_pace >= kCallsPerPace) Pace();
+    if (++call.sincePace >= kCallsPerPace) Pace();
     if (InterruptDue(call)) RunGrantedInterrupts();
   }
   // Delivers granted interrupt requests while IF is set.
@@ -155,7 +155,7 @@ class Machine final : public Pc, public InstructionBoundary {
   // device through DOS): the run of empty polls starts again. Emulated time alone cannot tell
   // a line sent to a file (the DOS service and a key test, ~31 us) from a pass of the viewer's
   // own key loop (up to ~35 us).
-  void ProgramWorked() { empty_polls_ = 0; }
+  void ProgramWorked() { emptyPolls_ = 0; }
   // Polls in a row, close together, that find no input before the machine treats the program
   // as waiting. A platform wait that wants the machine to wait once (a print job waiting for
   // its destination) makes exactly this many.
@@ -166,23 +166,25 @@ class Machine final : public Pc, public InstructionBoundary {
   // mouse button, the keyboard emptied). A newer one waits while the one held has not met a
   // keyboard poll (UntypablePolled, from the BIOS), so that a program that asks after each
   // poll gets every one; it takes the place of one the program polled past without taking.
-  void HoldUntypable(char32_t code_point) {
-    untypable_ = code_point;
-    untypable_polled_ = false;
+  void HoldUntypable(char32_t codePoint) {
+    untypable_ = codePoint;
+    untypablePolled_ = false;
   }
   void ForgetUntypable() { untypable_.reset(); }
-  void UntypablePolled() { untypable_polled_ = untypable_.has_value(); }
-  bool UntypableAwaitsAPoll() const { return untypable_ && !untypable_polled_; }
+  void UntypablePolled() { untypablePolled_ = untypable_.has_value(); }
+  bool UntypableAwaitsAPoll() const { return untypable_ && !untypablePolled_; }
 
   // The pacing of the program that runs now (DOS's exec changes it for a child's run).
-  Pacing pacing() const { return pacing_; }
-  void SetPacing(Pacing pacing) {
+  platform::Pacing Pacing() const { return pacing_; }
+  void SetPacing(platform::Pacing pacing) {
     pacing_ = pacing;
     resting_ = false;  // a program that starts or ends has not said it rests
   }
 
-  void SetFrontend(Frontend* frontend) { frontend_ = frontend ? frontend : &null_frontend_; }
-  Frontend& frontend() { return *frontend_; }
+  void SetFrontend(platform::Frontend* frontend) {
+    frontend_ = frontend ? frontend : &nullFrontend_;
+  }
+  platform::Frontend& Frontend() { return *frontend_; }
 
  private:
   // Platform calls between two calls of the frontend's pacing.
@@ -204,7 +206,7 @@ class Machine final : public Pc, public InstructionBoundary {
   void PassQuietCalls(std::int64_t calls, Time cost);
   // The reads of `port` that the polling loop in progress may skip; 0 when none is running.
   std::int64_t UnchangedPolls(std::uint16_t port) const;
-  void NoteRead(std::uint16_t port, std::uint8_t value, bool follows_last_read);
+  void NoteRead(std::uint16_t port, std::uint8_t value, bool followsLastRead);
   // One read of `port` as In makes it (charged, interrupts let in, the run of reads noted).
   std::uint8_t MakeRead(std::uint16_t port);
 
@@ -218,51 +220,51 @@ class Machine final : public Pc, public InstructionBoundary {
   };
 
   MachineSettings settings_;
-  HostState host_state_;
-  HostState user_state_;
+  platform::HostState hostState_;
+  platform::HostState userState_;
   static constexpr bool kNoIntr = false;
   // What every platform call reads and writes, in one plain member: a fuzzing build checks
   // the dynamic type (UBSan's vptr check) at each access to a member of this polymorphic
   // class, so the path of a call reaches its fields through one access, not one a field.
   struct CallState {
-    Clock clock;
-    bool interrupt_flag = true;
-    std::uint32_t since_pace = 0;
+    platform::Clock clock;
+    bool interruptFlag = true;
+    std::uint32_t sincePace = 0;
     std::uint64_t calls = 0;  // platform calls that let time pass: Spend and Wait
     // The interrupt controller's INTR output, low while no controller is wired.
     const bool* intr = &kNoIntr;
   };
   CallState call_;
   // A request granted and IF set: the interrupt is taken after the call.
-  static bool InterruptDue(const CallState& call) { return call.interrupt_flag && *call.intr; }
-  Memory memory_;
+  static bool InterruptDue(const CallState& call) { return call.interruptFlag && *call.intr; }
+  platform::Memory memory_;
   PortBus ports_;
   VectorTable vectors_;
-  Pacing pacing_;
-  int empty_polls_ = 0;
-  Time last_empty_poll_ = 0;
+  platform::Pacing pacing_;
+  int emptyPolls_ = 0;
+  Time lastEmptyPoll_ = 0;
   bool resting_ = false;               // RestUntilInput, until a poll finds input
   std::optional<char32_t> untypable_;  // HoldUntypable, until taken or forgotten
-  bool untypable_polled_ = false;      // a keyboard poll has come since it was held
+  bool untypablePolled_ = false;       // a keyboard poll has come since it was held
   PollRun poll_;
-  NullFrontend null_frontend_;
-  Frontend* frontend_ = &null_frontend_;
+  NullFrontend nullFrontend_;
+  platform::Frontend* frontend_ = &nullFrontend_;
 
   // Devices, each one class in its own file, built in pc/machine_wiring.cpp. Construction order
   // is wiring order.
   std::unique_ptr<PicPair> pic_;
-  InterruptController* interrupt_controller_ = nullptr;  // the 8259 pair, seen as the CPU sees it
-  std::unique_ptr<Cpu> cpu_;
+  InterruptController* interruptController_ = nullptr;  // the 8259 pair, seen as the CPU sees it
+  std::unique_ptr<platform::Cpu> cpu_;
   std::unique_ptr<Pit8254> pit_;
   std::unique_ptr<Rtc146818> rtc_;
-  std::unique_ptr<Vga> vga_;
-  std::unique_ptr<SystemControlPort> system_control_;
+  std::unique_ptr<platform::Vga> vga_;
+  std::unique_ptr<SystemControlPort> systemControl_;
   std::unique_ptr<KeyboardController> keyboard_;
   std::unique_ptr<MouseDriver> mouse_;
-  std::unique_ptr<Bios> bios_;
-  std::unique_ptr<BiosTime> bios_time_;
+  std::unique_ptr<platform::Bios> bios_;
+  std::unique_ptr<platform::BiosTime> biosTime_;
   std::unique_ptr<MachineHost> host_;  // the host's programs and port connections, for DOS
-  std::unique_ptr<Dos> dos_;
+  std::unique_ptr<platform::Dos> dos_;
 };
 
 }  // namespace platform

@@ -36,14 +36,14 @@ class Memory {
       std::memset(bytes_.get() + page * kPageBytes, 0, kPageBytes);
       written_[page] = false;
     }
-    ++display_writes_;
+    ++displayWrites_;
   }
   // `bytes` bytes from `address` (all inside the megabyte) filled with the word `value`, low
   // byte first: the first word is written, then what is filled so far is copied behind it,
   // doubling each time, so a screen's worth is a few block copies.
   void FillWords(std::uint32_t address, std::uint32_t bytes, std::uint16_t value) {
     if (bytes < 2) return;
-    ++display_writes_;
+    ++displayWrites_;
     for (std::uint32_t page = address / kPageBytes; page <= (address + bytes - 1) / kPageBytes;
          ++page)
       written_[page] = true;
@@ -75,7 +75,7 @@ class Memory {
     }
     for (std::uint32_t page = start / kPageBytes; page <= (start + bytes - 1) / kPageBytes; ++page)
       written_[page] = true;
-    if (AnyShownOnScreen(start, static_cast<std::uint32_t>(bytes))) ++display_writes_;
+    if (AnyShownOnScreen(start, static_cast<std::uint32_t>(bytes))) ++displayWrites_;
   }
 
   static constexpr std::uint32_t Linear(std::uint16_t segment, std::uint16_t offset) {
@@ -85,7 +85,7 @@ class Memory {
   std::uint8_t Read8(std::uint32_t address) const { return bytes_[address % kSize]; }
   void Write8(std::uint32_t address, std::uint8_t value) {
     address %= kSize;
-    if (ShownOnScreen(address)) ++display_writes_;
+    if (ShownOnScreen(address)) ++displayWrites_;
     bytes_[address] = value;
     written_[address / kPageBytes] = true;
   }
@@ -124,7 +124,7 @@ class Memory {
   // A count that grows with every write that may change what a frontend shows: adapter
   // memory and the BIOS's video variables (mode, cursor shape, CRTC address). A frontend that
   // finds it as at its last frame knows the memory it shows is unchanged without reading it.
-  std::uint64_t DisplayWrites() const { return display_writes_; }
+  std::uint64_t DisplayWrites() const { return displayWrites_; }
 
  private:
   static constexpr bool ShownOnScreen(std::uint32_t address) {
@@ -142,7 +142,7 @@ class Memory {
   };
   std::unique_ptr<std::uint8_t[], Free> bytes_;
   std::array<bool, kPages> written_{};  // pages written since the last Clear (or switch-on)
-  std::uint64_t display_writes_ = 0;
+  std::uint64_t displayWrites_ = 0;
 };
 
 }  // namespace platform

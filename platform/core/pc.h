@@ -82,14 +82,14 @@ class Pc {
   virtual void PokeWords(std::uint16_t segment, std::uint16_t offset,
                          std::span<const std::uint16_t> words) = 0;
   // The processor's identification instructions (FLAGS, CPUID, RDTSC, MSRs, SMSW).
-  virtual Processor& processor() = 0;
+  virtual platform::Processor& Processor() = 0;
   // DOS's services as direct calls (the int 21h functions the programs use).
-  virtual Dos& dos() = 0;
+  virtual platform::Dos& Dos() = 0;
   // The few bytes the host keeps for the program between its runs (a reader's place).
-  virtual HostState& host_state() = 0;
+  virtual platform::HostState& HostState() = 0;
   // The few bytes the host keeps for the user between runs, whatever the book (what the
   // reader looked for).
-  virtual HostState& user_state() = 0;
+  virtual platform::HostState& UserState() = 0;
 
  protected:
   ~Pc() = default;

@@ -15,7 +15,7 @@ template <typename T>
 struct CpuResult {
   CpuFault fault = CpuFault::kNone;
   T value{};
-  bool ok() const { return fault == CpuFault::kNone; }
+  bool Ok() const { return fault == CpuFault::kNone; }
 };
 
 struct CpuidRegisters {

@@ -21,23 +21,23 @@ class Regs {
     return static_cast<std::uint16_t>(high << 8 | low);
   }
 
-  std::uint8_t ah() const { return High(ax); }
-  std::uint8_t al() const { return Low(ax); }
-  std::uint8_t bh() const { return High(bx); }
-  std::uint8_t bl() const { return Low(bx); }
-  std::uint8_t ch() const { return High(cx); }
-  std::uint8_t cl() const { return Low(cx); }
-  std::uint8_t dh() const { return High(dx); }
-  std::uint8_t dl() const { return Low(dx); }
+  std::uint8_t Ah() const { return High(ax); }
+  std::uint8_t Al() const { return Low(ax); }
+  std::uint8_t Bh() const { return High(bx); }
+  std::uint8_t Bl() const { return Low(bx); }
+  std::uint8_t Ch() const { return High(cx); }
+  std::uint8_t Cl() const { return Low(cx); }
+  std::uint8_t Dh() const { return High(dx); }
+  std::uint8_t Dl() const { return Low(dx); }
 
-  void set_ah(std::uint8_t v) { ax = Join(v, al()); }
-  void set_al(std::uint8_t v) { ax = Join(ah(), v); }
-  void set_bh(std::uint8_t v) { bx = Join(v, bl()); }
-  void set_bl(std::uint8_t v) { bx = Join(bh(), v); }
-  void set_ch(std::uint8_t v) { cx = Join(v, cl()); }
-  void set_cl(std::uint8_t v) { cx = Join(ch(), v); }
-  void set_dh(std::uint8_t v) { dx = Join(v, dl()); }
-  void set_dl(std::uint8_t v) { dx = Join(dh(), v); }
+  void SetAh(std::uint8_t v) { ax = Join(v, Al()); }
+  void SetAl(std::uint8_t v) { ax = Join(Ah(), v); }
+  void SetBh(std::uint8_t v) { bx = Join(v, Bl()); }
+  void SetBl(std::uint8_t v) { bx = Join(Bh(), v); }
+  void SetCh(std::uint8_t v) { cx = Join(v, Cl()); }
+  void SetCl(std::uint8_t v) { cx = Join(Ch(), v); }
+  void SetDh(std::uint8_t v) { dx = Join(v, Dl()); }
+  void SetDl(std::uint8_t v) { dx = Join(Dh(), v); }
 };
 
 }  // namespace platform

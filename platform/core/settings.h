@@ -20,14 +20,14 @@ namespace platform {
 // DOS then raises its critical error at every write.
 struct DeviceConnection {
   enum class Kind : std::uint8_t {
-    kFile,        // host_file is appended to at every write; empty: kept in memory, where
+    kFile,        // hostFile is appended to at every write; empty: kept in memory, where
                   // Dos::DeviceOutput reads it back
-    kDeviceFile,  // host_file is a device (/dev/usb/lp0, /dev/ttyS0), held open for a job
+    kDeviceFile,  // hostFile is a device (/dev/usb/lp0, /dev/ttyS0), held open for a job
     kPipe,        // each job runs `command` through /bin/sh with the job on its standard input
     kSpooler,     // each job goes to the spooler program `command` (looked up on the host's
                   // PATH) when the port is closed, as UTF-8 text
   };
-  std::string host_file;
+  std::string hostFile;
   Kind kind = Kind::kFile;
   std::string command = {};
 
@@ -52,31 +52,31 @@ enum class CpuModel { k8086, k80286, k80386, k80486, k80486WithCpuid, kPentium, 
 
 struct MachineSettings {
   // DOS version as major * 100 + minor (330 = 3.30). Below 300 DOS records no program path.
-  int dos_version = 622;
-  bool mouse_present = true;
-  int mouse_buttons = 2;
+  int dosVersion = 622;
+  bool mousePresent = true;
+  int mouseButtons = 2;
   CpuModel cpu = CpuModel::kHost;
   // Real mode unless a memory manager runs DOS in virtual-8086 mode (MSW bit 0 set).
-  bool protected_mode = false;
+  bool protectedMode = false;
   // The pacing of the program the machine starts with; a program started through DOS runs
   // with the pacing of its registration.
   Pacing pacing = Pacing::kExact;
   // Bytes the program may allocate from DOS memory.
-  std::size_t heap_limit = 400 * 1024;
+  std::size_t heapLimit = 400 * 1024;
   // Clock chip and DOS time at switch-on; unset: the host's local time, read once.
-  std::optional<DateTime> start_time;
+  std::optional<DateTime> startTime;
   // The display adapter, and the video mode the machine is in when the program starts.
-  VideoAdapter video_adapter = VideoAdapter::kVga;
-  int video_mode = 3;
+  VideoAdapter videoAdapter = VideoAdapter::kVga;
+  int videoMode = 3;
   // Conventional memory in KB: where DOS's arena of memory control blocks ends, and what the
-  // BIOS data area reports. The program's share of it is heap_limit.
-  int conventional_memory_kb = 640;
+  // BIOS data area reports. The program's share of it is heapLimit.
+  int conventionalMemoryKb = 640;
   // The program file's path as DOS gives it behind the environment, the command tail, the
   // environment strings ("NAME=value") and DOS's current directory on the host.
-  std::string program_path;
-  std::string command_tail;
+  std::string programPath;
+  std::string commandTail;
   std::vector<std::string> environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS"};
-  std::string current_directory;
+  std::string currentDirectory;
   // Printer and serial ports by any of their DOS names: "LPT1"-"LPT3", "COM1"-"COM4", "PRN"
   // (LPT1), "AUX" (COM1).
   // A port absent here is connected to nothing.
@@ -88,24 +88,24 @@ struct MachineSettings {
   // gives a printer (its data area holds a count of 20 for each port) and is long enough for a
   // real printer that stops taking data while it feeds a page or empties its buffer; the reader
   // can give a job up sooner with a key.
-  std::chrono::milliseconds device_timeout = std::chrono::seconds(20);
+  std::chrono::milliseconds deviceTimeout = std::chrono::seconds(20);
   // Where the host keeps the program's state between runs (a file), and the file that state
   // belongs to (the book); an empty state file keeps nothing.
-  std::string state_file;
-  std::string state_subject;
+  std::string stateFile;
+  std::string stateSubject;
   // Where the host keeps the user's state, tied to no book; empty keeps nothing.
-  std::string user_state_file;
+  std::string userStateFile;
   // A program polling a clock-driven status port reads it once per change: the reads that
   // could see no change are charged but not made (machine.h, In). Off, every read is made;
   // emulated time and results are the same either way.
-  bool skip_unchanged_polls = true;
+  bool skipUnchangedPolls = true;
   // Whether the programs may act on the host of their own accord. DOS starts programs of the
   // host (an executable file, and the command interpreter's shell) only when it is on, and
   // refuses them as access denied otherwise; the programs ask it too (Dos::ProgramMayActOnHost)
   // before doing on the host what their data asks: the viewer prints where its document says
   // only when it is on. Off for a book that is only read, not run: its author's commands and
   // destinations must not act on the reader's machine.
-  bool host_programs = true;
+  bool hostPrograms = true;
 };
 
 }  // namespace platform

@@ -33,7 +33,7 @@ struct StagedSlot {
   StagedWrite writes[2];
   std::atomic<int> staged{-1};
 };
-StagedSlot g_slots[kStagedStateSlots];
+StagedSlot gSlots[kStagedStateSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers read it");
 
 // The gathered writes of one file or port job, for a handler; `owner` 0 while nothing is
@@ -46,8 +46,8 @@ struct StagedOutput {
   const std::uint8_t* bytes = nullptr;
   std::atomic<std::size_t> length{0};
 };
-StagedOutput g_file_output;
-StagedOutput g_port_output;
+StagedOutput gFileOutput;
+StagedOutput gPortOutput;
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "signal handlers read it");
 static_assert(std::atomic<std::size_t>::is_always_lock_free, "signal handlers read it");
 
@@ -112,10 +112,10 @@ void WritePortRun(const StagedOutput& run) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
-    const int wait_ms = kStagedPortWaitMs - MillisecondsSince(start);
-    if (wait_ms <= 0) break;
+    const int waitMs = kStagedPortWaitMs - MillisecondsSince(start);
+    if (waitMs <= 0) break;
     pollfd ready{run.fd, POLLOUT, 0};
-    ::poll(&ready, 1, wait_ms);
+    ::poll(&ready, 1, waitMs);
   }
   ::sigaction(SIGPIPE, &previous, nullptr);
 }
@@ -135,7 +135,7 @@ bool CopyPath(char (&to)[PATH_MAX], const char* from) {
 
 bool WriteStateFile(std::span<const std::uint8_t> bytes, const char* temporary,
                     const char* target) {
-  const int saved_errno = errno;
+  const int savedErrno = errno;
   int fd = CreatePrivateFile(temporary);
   if (fd < 0 && errno == EEXIST && ::unlink(temporary) == 0) fd = CreatePrivateFile(temporary);
   bool ok = fd >= 0;
@@ -151,13 +151,13 @@ bool WriteStateFile(std::span<const std::uint8_t> bytes, const char* temporary,
     ok = ok && ::rename(temporary, target) == 0;
     if (!ok) ::unlink(temporary);
   }
-  errno = saved_errno;
+  errno = savedErrno;
   return ok;
 }
 
 bool StageStateWrite(std::size_t slot, std::uint64_t owner, std::span<const std::uint8_t> bytes,
                      const char* temporary, const char* target) {
-  StagedSlot& into = g_slots[slot];
+  StagedSlot& into = gSlots[slot];
   const int staged = into.staged.load();
   StagedWrite& next = into.writes[staged == 0 ? 1 : 0];
   if (bytes.size() > kMaxBytes || !CopyPath(next.temporary, temporary) ||
@@ -173,13 +173,13 @@ bool StageStateWrite(std::size_t slot, std::uint64_t owner, std::span<const std:
 }
 
 void UnstageStateWrite(std::size_t slot, std::uint64_t owner) {
-  StagedSlot& from = g_slots[slot];
+  StagedSlot& from = gSlots[slot];
   const int staged = from.staged.load();
   if (staged >= 0 && from.writes[staged].owner == owner) from.staged.store(-1);
 }
 
 void WriteStagedState() {
-  for (StagedSlot& slot : g_slots) {
+  for (StagedSlot& slot : gSlots) {
     const int staged = slot.staged.exchange(-1);
     if (staged < 0) continue;
     const StagedWrite& write = slot.writes[staged];
@@ -189,26 +189,26 @@ void WriteStagedState() {
 
 void StageFileOutput(std::uint64_t owner, int fd, std::int64_t offset, const std::uint8_t* bytes,
                      std::size_t length) {
-  Stage(g_file_output, owner, fd, offset, bytes, length);
+  Stage(gFileOutput, owner, fd, offset, bytes, length);
 }
 
 void UnstageFileOutput(std::uint64_t owner) {
-  Unstage(g_file_output, owner);
+  Unstage(gFileOutput, owner);
 }
 
 void StagePortOutput(std::uint64_t owner, int fd, const std::uint8_t* bytes, std::size_t length) {
-  Stage(g_port_output, owner, fd, -1, bytes, length);
+  Stage(gPortOutput, owner, fd, -1, bytes, length);
 }
 
 void UnstagePortOutput(std::uint64_t owner) {
-  Unstage(g_port_output, owner);
+  Unstage(gPortOutput, owner);
 }
 
 void WriteStagedOutput() {
-  const int saved_errno = errno;
-  if (g_file_output.owner.exchange(0) != 0) WriteFileRun(g_file_output);
-  if (g_port_output.owner.exchange(0) != 0) WritePortRun(g_port_output);
-  errno = saved_errno;
+  const int savedErrno = errno;
+  if (gFileOutput.owner.exchange(0) != 0) WriteFileRun(gFileOutput);
+  if (gPortOutput.owner.exchange(0) != 0) WritePortRun(gPortOutput);
+  errno = savedErrno;
 }
 
 }  // namespace platform

@@ -47,7 +47,7 @@ class VectorTable {
   void Set(std::uint8_t number, Vector vector) {
     // A handler may replace its own vector while it runs (a program's end restores the
     // vectors it saved): the replaced one stays alive until the outermost call returns.
-    if (calls_running_ > 0) replaced_.push_back(std::move(vectors_[number]));
+    if (callsRunning_ > 0) replaced_.push_back(std::move(vectors_[number]));
     vectors_[number] = std::move(vector);
   }
   // Runs the handler of vector `number`. The vector is not copied for the call (a copy of
@@ -62,9 +62,9 @@ class VectorTable {
   // A call in progress, however it ends (a program's end unwinds through its handlers).
   class Running {
    public:
-    explicit Running(VectorTable& table) : table_(table) { ++table_.calls_running_; }
+    explicit Running(VectorTable& table) : table_(table) { ++table_.callsRunning_; }
     ~Running() {
-      if (--table_.calls_running_ == 0) table_.replaced_.clear();
+      if (--table_.callsRunning_ == 0) table_.replaced_.clear();
     }
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
@@ -74,7 +74,7 @@ class VectorTable {
   };
 
   std::array<Vector, 256> vectors_{};
-  int calls_running_ = 0;
+  int callsRunning_ = 0;
   std::vector<Vector> replaced_;  // vectors replaced during the calls running now
 };
 

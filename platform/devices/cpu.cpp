@@ -34,8 +34,8 @@ constexpr std::uint32_t kIoplNt = 0x7000;
 
 }  // namespace
 
-Cpu::Cpu(CpuModel model, bool protected_mode, const Clock& clock, InstructionBoundary& boundary)
-    : clock_(clock), boundary_(boundary), protected_mode_(protected_mode) {
+Cpu::Cpu(CpuModel model, bool protectedMode, const Clock& clock, InstructionBoundary& boundary)
+    : clock_(clock), boundary_(boundary), protectedMode_(protectedMode) {
   switch (model) {
     case CpuModel::k8086:
       generation_ = Generation::k8086;
@@ -57,7 +57,7 @@ Cpu::Cpu(CpuModel model, bool protected_mode, const Clock& clock, InstructionBou
       break;
     case CpuModel::kP6:
       IdentifyAs(0x0633, kP6Features);  // family 6, model 3, stepping 3
-      core_hz_ = 200'000'000;
+      coreHz_ = 200'000'000;
       break;
     case CpuModel::kHost:
       IdentifyHost();
@@ -126,8 +126,8 @@ CpuResult<CpuidRegisters> Cpu::Cpuid(std::uint32_t leaf) {
 }
 
 std::uint64_t Cpu::CoreClocks() const {
-  const __int128 clocks = static_cast<__int128>(clock_.Now()) * core_hz_ / kSecond;
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(clocks) + tsc_offset_);
+  const __int128 clocks = static_cast<__int128>(clock_.Now()) * coreHz_ / kSecond;
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(clocks) + tscOffset_);
 }
 
 CpuResult<std::uint64_t> Cpu::ReadTsc() {
@@ -140,22 +140,22 @@ CpuResult<std::uint64_t> Cpu::ReadTsc() {
 CpuResult<std::uint64_t> Cpu::ReadMsr(std::uint32_t msr) {
   boundary_.Spend(cost::kReadMsr);
   if (!HasMsr()) return {CpuFault::kInvalidOpcode, 0};
-  if (protected_mode_ || msr != 0x10) return {CpuFault::kGeneralProtection, 0};
+  if (protectedMode_ || msr != 0x10) return {CpuFault::kGeneralProtection, 0};
   return {CpuFault::kNone, CoreClocks()};
 }
 
 CpuFault Cpu::WriteMsr(std::uint32_t msr, std::uint64_t value) {
   boundary_.Spend(cost::kReadMsr);
   if (!HasMsr()) return CpuFault::kInvalidOpcode;
-  if (protected_mode_ || msr != 0x10) return CpuFault::kGeneralProtection;
-  tsc_offset_ += static_cast<std::int64_t>(value - CoreClocks());
+  if (protectedMode_ || msr != 0x10) return CpuFault::kGeneralProtection;
+  tscOffset_ += static_cast<std::int64_t>(value - CoreClocks());
   return CpuFault::kNone;
 }
 
 CpuResult<std::uint16_t> Cpu::Smsw() {
   boundary_.Spend(cost::kSmsw);
   if (generation_ == Generation::k8086) return {CpuFault::kInvalidOpcode, 0};
-  const std::uint16_t pe = protected_mode_ ? 1 : 0;
+  const std::uint16_t pe = protectedMode_ ? 1 : 0;
   // The 286 reads its unused MSW bits as 1; later processors show CR0.ET (bit 4) set.
   const std::uint16_t fixed = generation_ == Generation::k80286 ? 0xFFF0 : 0x0010;
   return {CpuFault::kNone, static_cast<std::uint16_t>(fixed | pe)};

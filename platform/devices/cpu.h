@@ -16,9 +16,9 @@ namespace platform {
 
 class Cpu final : public Processor {
  public:
-  // Identifies as `model`, in protected (virtual-8086) mode when `protected_mode`; reads the
+  // Identifies as `model`, in protected (virtual-8086) mode when `protectedMode`; reads the
   // time-stamp counter from `clock` and charges its instructions to `boundary`.
-  Cpu(CpuModel model, bool protected_mode, const Clock& clock, InstructionBoundary& boundary);
+  Cpu(CpuModel model, bool protectedMode, const Clock& clock, InstructionBoundary& boundary);
 
   // POPF/POPFD: loads what the processor lets a real-mode program change; bit 9 is the
   // machine's interrupt flag.
@@ -39,8 +39,8 @@ class Cpu final : public Processor {
   // the 8086.
   CpuResult<std::uint16_t> Smsw() override;
 
-  void SetCoreFrequency(std::uint64_t hz) { core_hz_ = hz; }
-  std::uint64_t CoreFrequency() const { return core_hz_; }
+  void SetCoreFrequency(std::uint64_t hz) { coreHz_ = hz; }
+  std::uint64_t CoreFrequency() const { return coreHz_; }
 
  private:
   // How FLAGS behave, from the oldest generation to the ones with CPUID.
@@ -56,13 +56,13 @@ class Cpu final : public Processor {
 
   const Clock& clock_;
   InstructionBoundary& boundary_;
-  bool protected_mode_;
+  bool protectedMode_;
   Generation generation_ = Generation::kWithCpuid;
   std::uint32_t flags_ = 0x0002;
   CpuidRegisters leaf0_;
   CpuidRegisters leaf1_;
-  std::uint64_t core_hz_ = 66'000'000;
-  std::int64_t tsc_offset_ = 0;  // set by a WRMSR to register 10h
+  std::uint64_t coreHz_ = 66'000'000;
+  std::int64_t tscOffset_ = 0;  // set by a WRMSR to register 10h
 };
 
 }  // namespace platform

@@ -10,17 +10,17 @@ KeyboardController::KeyboardController(PortBus& ports, IrqLine irq1) : irq1_(irq
 std::uint8_t KeyboardController::ReadPort(std::uint16_t port) {
   if (port == 0x64) {
     return static_cast<std::uint8_t>(kSystemFlag | kNotInhibited |
-                                     (output_full_ ? kOutputBufferFull : 0));
+                                     (outputFull_ ? kOutputBufferFull : 0));
   }
   const std::uint8_t scan = output_.scan;
-  if (output_full_) OutputBufferRead();
+  if (outputFull_) OutputBufferRead();
   return scan;
 }
 
 void KeyboardController::WritePort(std::uint16_t, std::uint8_t) {}
 
 void KeyboardController::Type(const KeyStroke& key) {
-  if (output_full_) {
+  if (outputFull_) {
     waiting_.push_back(key);
   } else {
     Load(key);
@@ -28,14 +28,14 @@ void KeyboardController::Type(const KeyStroke& key) {
 }
 
 std::optional<KeyStroke> KeyboardController::TakeStroke() {
-  if (!output_full_) return std::nullopt;
+  if (!outputFull_) return std::nullopt;
   const KeyStroke key = output_;
   OutputBufferRead();
   return key;
 }
 
 void KeyboardController::OutputBufferRead() {
-  output_full_ = false;
+  outputFull_ = false;
   irq1_.Set(false);
   if (waiting_.empty()) return;
   const KeyStroke next = waiting_.front();
@@ -45,7 +45,7 @@ void KeyboardController::OutputBufferRead() {
 
 void KeyboardController::Load(const KeyStroke& key) {
   output_ = key;
-  output_full_ = true;
+  outputFull_ = true;
   irq1_.Set(true);  // held until port 60h is read
 }
 

@@ -41,10 +41,10 @@ class KeyboardController : public PortDevice {
   // when the buffer is empty.
   std::optional<KeyStroke> TakeStroke();
   // A stroke is in the output buffer (status bit 0).
-  bool HasStroke() const { return output_full_; }
+  bool HasStroke() const { return outputFull_; }
   // The strokes typed that the BIOS has not taken yet: the one in the output buffer and those
   // behind it.
-  std::size_t StrokesHeld() const { return (output_full_ ? 1 : 0) + waiting_.size(); }
+  std::size_t StrokesHeld() const { return (outputFull_ ? 1 : 0) + waiting_.size(); }
 
  private:
   // The read of port 60h: empties the output buffer, drops IRQ 1, and moves the next waiting
@@ -54,7 +54,7 @@ class KeyboardController : public PortDevice {
 
   IrqLine irq1_;
   KeyStroke output_{};  // what port 60h gives (its scan code), also once read
-  bool output_full_ = false;
+  bool outputFull_ = false;
   std::deque<KeyStroke> waiting_;
 };
 

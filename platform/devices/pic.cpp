@@ -23,21 +23,21 @@ std::uint8_t Pic8259::Read(int a0) {
     isr_ |= static_cast<std::uint8_t>(1u << level);
     return static_cast<std::uint8_t>(0x80 | level);
   }
-  return read_isr_ ? isr_ : irr_;
+  return readIsr_ ? isr_ : irr_;
 }
 
 [[gnu::hot]] void Pic8259::Write(int a0, std::uint8_t value) {
   if (a0 == 0) {
     if (value & 0x10) {
       // ICW1: starts the initialisation sequence, clears the mask, selects IRR reads.
-      expect_icw3_ = (value & 0x02) == 0;  // SNGL = 0: cascaded
-      expect_icw4_ = (value & 0x01) != 0;
+      expectIcw3_ = (value & 0x02) == 0;  // SNGL = 0: cascaded
+      expectIcw4_ = (value & 0x01) != 0;
       imr_ = 0;
       isr_ = 0;
       irr_ = 0;
-      read_isr_ = false;
+      readIsr_ = false;
       poll_ = false;
-      init_step_ = InitStep::kIcw2;
+      initStep_ = InitStep::kIcw2;
       return;
     }
     if ((value & 0x18) == 0x00) {
@@ -47,25 +47,23 @@ std::uint8_t Pic8259::Read(int a0) {
     if ((value & 0x18) == 0x08) {
       // OCW3: bit 2 poll; bits 1-0 = 10 read IRR, 11 read ISR, otherwise unchanged.
       if (value & 0x04) poll_ = true;
-      if ((value & 0x03) == 0x02) read_isr_ = false;
-      if ((value & 0x03) == 0x03) read_isr_ = true;
+      if ((value & 0x03) == 0x02) readIsr_ = false;
+      if ((value & 0x03) == 0x03) readIsr_ = true;
     }
     return;
   }
-  switch (init_step_) {
+  switch (initStep_) {
     case InitStep::kIcw2:
-      vector_base_ = static_cast<std::uint8_t>(value & 0xF8);
-      init_step_ = expect_icw3_   ? InitStep::kIcw3
-                   : expect_icw4_ ? InitStep::kIcw4
-                                  : InitStep::kNone;
+      vectorBase_ = static_cast<std::uint8_t>(value & 0xF8);
+      initStep_ = expectIcw3_ ? InitStep::kIcw3 : expectIcw4_ ? InitStep::kIcw4 : InitStep::kNone;
       return;
     case InitStep::kIcw3:
       // Master: bit map of inputs with slaves; slave: its identity. This model wires the slave
       // on IR2 whatever is written, as the AT board does.
-      init_step_ = expect_icw4_ ? InitStep::kIcw4 : InitStep::kNone;
+      initStep_ = expectIcw4_ ? InitStep::kIcw4 : InitStep::kNone;
       return;
     case InitStep::kIcw4:
-      init_step_ = InitStep::kNone;  // 8086 mode, normal EOI: the only mode a PC uses
+      initStep_ = InitStep::kNone;  // 8086 mode, normal EOI: the only mode a PC uses
       return;
     case InitStep::kNone:
       imr_ = value;  // OCW1
@@ -92,8 +90,8 @@ std::uint8_t Pic8259::Read(int a0) {
 
 [[gnu::hot]] void Pic8259::SetLine(int level, bool high) {
   const std::uint8_t bit = static_cast<std::uint8_t>(1u << level);
-  const bool was_high = (lines_ & bit) != 0;
-  if (high && !was_high) irr_ |= bit;
+  const bool wasHigh = (lines_ & bit) != 0;
+  if (high && !wasHigh) irr_ |= bit;
   lines_ = high ? (lines_ | bit) : (lines_ & static_cast<std::uint8_t>(~bit));
 }
 

@@ -30,11 +30,11 @@ class Pic8259 {
   // Interrupt acknowledge: moves the granted level from the request to the in-service register
   // and returns it; 7 with nothing set in service when the request vanished (the spurious case).
   int Acknowledge();
-  std::uint8_t VectorBase() const { return vector_base_; }
+  std::uint8_t VectorBase() const { return vectorBase_; }
 
-  std::uint8_t irr() const { return irr_; }
-  std::uint8_t isr() const { return isr_; }
-  std::uint8_t imr() const { return imr_; }
+  std::uint8_t Irr() const { return irr_; }
+  std::uint8_t Isr() const { return isr_; }
+  std::uint8_t Imr() const { return imr_; }
 
  private:
   enum class InitStep { kNone, kIcw2, kIcw3, kIcw4 };
@@ -46,12 +46,12 @@ class Pic8259 {
   std::uint8_t isr_ = 0;
   std::uint8_t imr_ = 0xFF;
   std::uint8_t lines_ = 0;
-  std::uint8_t vector_base_ = 0;
-  InitStep init_step_ = InitStep::kNone;
-  bool expect_icw3_ = false;
-  bool expect_icw4_ = false;
-  bool read_isr_ = false;  // OCW3: reads of the command port give ISR instead of IRR
-  bool poll_ = false;      // OCW3 poll command: the next command-port read is the poll byte
+  std::uint8_t vectorBase_ = 0;
+  InitStep initStep_ = InitStep::kNone;
+  bool expectIcw3_ = false;
+  bool expectIcw4_ = false;
+  bool readIsr_ = false;  // OCW3: reads of the command port give ISR instead of IRR
+  bool poll_ = false;     // OCW3 poll command: the next command-port read is the poll byte
 };
 
 class PicPair : public PortDevice, public InterruptController {
@@ -73,8 +73,8 @@ class PicPair : public PortDevice, public InterruptController {
   // INTA cycle: returns the vector number to call.
   std::uint8_t Acknowledge() override;
 
-  const Pic8259& master() const { return master_; }
-  const Pic8259& slave() const { return slave_; }
+  const Pic8259& Master() const { return master_; }
+  const Pic8259& Slave() const { return slave_; }
 
  private:
   // The slave's INT on the master's IR2, and the master's INT to the processor: after every
@@ -92,7 +92,7 @@ class IrqLine {
   IrqLine(PicPair& pic, int irq) : pic_(&pic), irq_(irq) {}
   // Drives the line high or low; a rising edge is a request.
   void Set(bool high) { pic_->SetIrqLine(irq_, high); }
-  int irq() const { return irq_; }
+  int Irq() const { return irq_; }
 
  private:
   PicPair* pic_;

@@ -52,16 +52,16 @@ std::uint32_t Wrap(std::int64_t value, std::uint32_t modulus) {
 [[gnu::hot]] std::int64_t PitTickAt(Time t) {
   // Floor of t * numerator / denominator: with t = a * denominator + b, that is
   // a * numerator + floor(b * numerator / denominator).
-  const FloorSplit t_split = SplitBy(t, kTickDenominator);
-  return t_split.quotient * kTickNumerator + t_split.remainder * kTickNumerator / kTickDenominator;
+  const FloorSplit tSplit = SplitBy(t, kTickDenominator);
+  return tSplit.quotient * kTickNumerator + tSplit.remainder * kTickNumerator / kTickDenominator;
 }
 
 [[gnu::hot]] Time PitTickTime(std::int64_t k) {
   // Ceiling of k * denominator / numerator: the first picosecond that belongs to tick k. With
   // k = a * numerator + b, that is a * denominator + ceil(b * denominator / numerator).
-  const FloorSplit k_split = SplitBy(k, kTickNumerator);
-  return k_split.quotient * kTickDenominator +
-         (k_split.remainder * kTickDenominator + kTickNumerator - 1) / kTickNumerator;
+  const FloorSplit kSplit = SplitBy(k, kTickNumerator);
+  return kSplit.quotient * kTickDenominator +
+         (kSplit.remainder * kTickDenominator + kTickNumerator - 1) / kTickNumerator;
 }
 
 namespace {
@@ -92,35 +92,35 @@ Pit8254::Pit8254(Clock& clock, PortBus& ports, IrqLine irq0) : clock_(clock), ir
   // rising edge comes half a period after switch-on rather than at time 0.
   Counter& c0 = counters_[0];
   c0.programming = PitProgramming::Decode(0x36);
-  c0.count_written = true;
-  c0.null_count = false;
+  c0.countWritten = true;
+  c0.nullCount = false;
   StartAt(c0, 0, 65536, 32768);
 
   // Counter 1: control 54h (LSB only, mode 2), count 18: a refresh request every 15.09 us.
   Counter& c1 = counters_[1];
   c1.programming = PitProgramming::Decode(0x14);
-  c1.count_register = 18;
-  c1.count_written = true;
-  c1.null_count = false;
+  c1.countRegister = 18;
+  c1.countWritten = true;
+  c1.nullCount = false;
   StartAt(c1, 0, 18, 0);
 
   // Counter 2: left as the BIOS's power-on beep leaves it (control B6h, count 0533h) with its
   // gate low, so it stands still with OUT high and the speaker silent.
   Counter& c2 = counters_[2];
   c2.programming = PitProgramming::Decode(0x36);
-  c2.count_register = 0x0533;
-  c2.count_written = true;
-  c2.null_count = false;
+  c2.countRegister = 0x0533;
+  c2.countWritten = true;
+  c2.nullCount = false;
   c2.gate = false;
   c2.reload = 0x0533;
-  c2.held_count = 0x0533;
-  c2.held_out = true;
+  c2.heldCount = 0x0533;
+  c2.heldOut = true;
 
   UpdateIrq0();
 }
 
 Pit8254::~Pit8254() {
-  clock_.Cancel(irq0_event_);
+  clock_.Cancel(irq0Event_);
 }
 
 [[gnu::hot]] std::int64_t Pit8254::Now() const {
@@ -201,7 +201,7 @@ std::int64_t Pit8254::RisingEdges(PitMode mode, std::int64_t j, std::uint32_t n)
 // ---- Running, stopping and loading the counting element ----
 
 void Pit8254::StartAt(Counter& c, std::int64_t tick, std::uint32_t reload, std::int64_t phase) {
-  if (c.running) c.edges_before += RisingEdges(c.Mode(), tick - c.origin + c.phase, c.reload);
+  if (c.running) c.edgesBefore += RisingEdges(c.Mode(), tick - c.origin + c.phase, c.reload);
   c.running = true;
   c.paused = false;
   c.origin = tick;
@@ -213,19 +213,19 @@ void Pit8254::Stop(Counter& c, std::int64_t tick) {
   if (!c.running) return;
   const std::int64_t j = tick - c.origin + c.phase;
   const Level level = RunLevel(c.Mode(), j, c.reload, c.Modulus());
-  c.held_count = level.count;
-  c.held_out = level.out;
-  c.frozen_phase = j;
-  c.edges_before += RisingEdges(c.Mode(), j, c.reload);
+  c.heldCount = level.count;
+  c.heldOut = level.out;
+  c.frozenPhase = j;
+  c.edgesBefore += RisingEdges(c.Mode(), j, c.reload);
   c.running = false;
 }
 
 [[gnu::hot]] void Pit8254::Sync(Counter& c, std::int64_t tick) {
-  if (c.load_tick < 0 || tick < c.load_tick) return;
-  const std::int64_t at = c.load_tick;
-  c.load_tick = -1;
-  if (c.load_is_transfer) c.null_count = false;
-  StartAt(c, at, c.load_reload, c.load_phase);
+  if (c.loadTick < 0 || tick < c.loadTick) return;
+  const std::int64_t at = c.loadTick;
+  c.loadTick = -1;
+  if (c.loadIsTransfer) c.nullCount = false;
+  StartAt(c, at, c.loadReload, c.loadPhase);
   if (!c.gate && CountsOnceFromSoftwareLoad(c.Mode())) {
     // Loaded while the gate is low: the element holds the count but does not count.
     Stop(c, at);
@@ -235,20 +235,20 @@ void Pit8254::Stop(Counter& c, std::int64_t tick) {
 
 [[gnu::hot]] Pit8254::Level Pit8254::Current(Counter& c, std::int64_t tick) {
   Sync(c, tick);
-  if (!c.running) return {c.held_count, c.held_out};
+  if (!c.running) return {c.heldCount, c.heldOut};
   return RunLevel(c.Mode(), tick - c.origin + c.phase, c.reload, c.Modulus());
 }
 
 void Pit8254::ScheduleLoad(Counter& c, std::int64_t tick, std::uint32_t reload, std::int64_t phase,
-                           bool is_transfer) {
-  c.load_tick = tick;
-  c.load_reload = reload;
-  c.load_phase = phase;
-  c.load_is_transfer = is_transfer;
+                           bool isTransfer) {
+  c.loadTick = tick;
+  c.loadReload = reload;
+  c.loadPhase = phase;
+  c.loadIsTransfer = isTransfer;
 }
 
 std::uint32_t Pit8254::ReloadValue(const Counter& c) {
-  const std::uint32_t n = c.Bcd() ? FromBcd(c.count_register) : c.count_register;
+  const std::uint32_t n = c.Bcd() ? FromBcd(c.countRegister) : c.countRegister;
   return n == 0 ? c.Modulus() : n;  // 0 counts a full 65536 (10000 in BCD)
 }
 
@@ -288,48 +288,48 @@ void Pit8254::WriteControl(PitControlWord word) {
   Sync(c, tick);
   Stop(c, tick);
   c.programming = word.programming;
-  c.held_out = c.Mode() != kMode0;
+  c.heldOut = c.Mode() != kMode0;
   c.paused = false;
   c.reload = 0;
-  c.load_tick = -1;
-  c.count_written = false;
-  c.null_count = true;
-  c.write_msb_next = false;
-  c.read_msb_next = false;
-  c.status_latched = false;
-  c.latched_bytes = 0;
+  c.loadTick = -1;
+  c.countWritten = false;
+  c.nullCount = true;
+  c.writeMsbNext = false;
+  c.readMsbNext = false;
+  c.statusLatched = false;
+  c.latchedBytes = 0;
 }
 
 void Pit8254::ReadBack(PitReadBack command) {
   for (int index = 0; index < 3; ++index) {
     if (!command.counters[index]) continue;
     Counter& c = counters_[index];
-    if (command.latch_count) LatchCount(c);
-    if (command.latch_status && !c.status_latched) {
+    if (command.latchCount) LatchCount(c);
+    if (command.latchStatus && !c.statusLatched) {
       const Level level = Current(c, Now());
-      c.status = PitStatus{level.out, c.null_count, c.programming}.Encode();
-      c.status_latched = true;
+      c.status = PitStatus{level.out, c.nullCount, c.programming}.Encode();
+      c.statusLatched = true;
     }
   }
 }
 
 void Pit8254::LatchCount(Counter& c) {
-  if (c.latched_bytes > 0) return;  // a latch not yet read holds its value
+  if (c.latchedBytes > 0) return;  // a latch not yet read holds its value
   const Level level = Current(c, Now());
-  c.latched_count = c.Bcd() ? ToBcd(level.count) : static_cast<std::uint16_t>(level.count);
-  c.latched_bytes = c.Access() == PitAccess::kLowThenHigh ? 2 : 1;
+  c.latchedCount = c.Bcd() ? ToBcd(level.count) : static_cast<std::uint16_t>(level.count);
+  c.latchedBytes = c.Access() == PitAccess::kLowThenHigh ? 2 : 1;
 }
 
 std::uint8_t Pit8254::ReadCounter(int index) {
   Counter& c = counters_[index];
-  if (c.status_latched) {
-    c.status_latched = false;
+  if (c.statusLatched) {
+    c.statusLatched = false;
     return c.status;
   }
   std::uint16_t value;
-  if (c.latched_bytes > 0) {
-    value = c.latched_count;
-    --c.latched_bytes;
+  if (c.latchedBytes > 0) {
+    value = c.latchedCount;
+    --c.latchedBytes;
   } else {
     const Level level = Current(c, Now());
     value = c.Bcd() ? ToBcd(level.count) : static_cast<std::uint16_t>(level.count);
@@ -340,8 +340,8 @@ std::uint8_t Pit8254::ReadCounter(int index) {
       msb = true;
       break;
     case PitAccess::kLowThenHigh:
-      msb = c.read_msb_next;
-      c.read_msb_next = !c.read_msb_next;
+      msb = c.readMsbNext;
+      c.readMsbNext = !c.readMsbNext;
       break;
     default:
       msb = false;
@@ -353,32 +353,32 @@ void Pit8254::WriteCount(int index, std::uint8_t value) {
   Counter& c = counters_[index];
   const std::int64_t tick = Now();
   Sync(c, tick);
-  const bool first_byte = c.Access() != PitAccess::kLowThenHigh || !c.write_msb_next;
-  if (c.Mode() == kMode0 && first_byte) {
+  const bool firstByte = c.Access() != PitAccess::kLowThenHigh || !c.writeMsbNext;
+  if (c.Mode() == kMode0 && firstByte) {
     // Mode 0: the first byte of a new count stops counting and drops OUT at once.
     Stop(c, tick);
-    c.held_out = false;
-    c.load_tick = -1;
+    c.heldOut = false;
+    c.loadTick = -1;
   }
   switch (c.Access()) {
     case PitAccess::kLowByte:
-      c.count_register = value;
+      c.countRegister = value;
       break;
     case PitAccess::kHighByte:
-      c.count_register = static_cast<std::uint16_t>(value << 8);
+      c.countRegister = static_cast<std::uint16_t>(value << 8);
       break;
     default:
-      if (!c.write_msb_next) {
-        c.low_byte_written = value;
-        c.write_msb_next = true;
+      if (!c.writeMsbNext) {
+        c.lowByteWritten = value;
+        c.writeMsbNext = true;
         return;
       }
-      c.count_register = static_cast<std::uint16_t>(c.low_byte_written | value << 8);
-      c.write_msb_next = false;
+      c.countRegister = static_cast<std::uint16_t>(c.lowByteWritten | value << 8);
+      c.writeMsbNext = false;
   }
-  c.count_written = true;
-  ++c.counts_written;
-  c.null_count = true;
+  c.countWritten = true;
+  ++c.countsWritten;
+  c.nullCount = true;
   LoadCount(c, tick);
 }
 
@@ -398,8 +398,8 @@ void Pit8254::LoadCount(Counter& c, std::int64_t tick) {
   }
   // Modes 2 and 3.
   if (!c.gate) return;  // the rising gate will load it
-  if (c.load_tick >= 0) {
-    c.load_reload = n;  // a transfer already due takes the newest count
+  if (c.loadTick >= 0) {
+    c.loadReload = n;  // a transfer already due takes the newest count
     return;
   }
   if (!c.running) {
@@ -440,12 +440,12 @@ void Pit8254::SetGate(int index, bool high) {
       }
     } else if (IsPeriodic(mode)) {
       Stop(c, tick);
-      c.held_out = true;  // OUT is forced high while the gate is low
-      c.load_tick = -1;
+      c.heldOut = true;  // OUT is forced high while the gate is low
+      c.loadTick = -1;
     }
   } else if (CountsOnceFromSoftwareLoad(mode)) {
-    if (c.paused) ScheduleLoad(c, tick + 1, c.reload, c.frozen_phase, false);
-  } else if (c.count_written) {
+    if (c.paused) ScheduleLoad(c, tick + 1, c.reload, c.frozenPhase, false);
+  } else if (c.countWritten) {
     // Modes 2 and 3 reload on the rising gate; modes 1 and 5 are triggered by it.
     ScheduleLoad(c, tick + 1, ReloadValue(c), 0, true);
   }
@@ -462,7 +462,7 @@ bool Pit8254::RefreshToggle() {
   Counter& c = counters_[1];
   const std::int64_t tick = Now();
   Sync(c, tick);
-  std::int64_t edges = c.edges_before;
+  std::int64_t edges = c.edgesBefore;
   if (c.running) edges += RisingEdges(c.Mode(), tick - c.origin + c.phase, c.reload);
   return edges & 1;
 }
@@ -472,7 +472,7 @@ std::uint32_t Pit8254::ToneReload(int index) {
   Sync(c, Now());
   if (!c.gate || !IsPeriodic(c.Mode())) return 0;
   // A tone whose first reload is one tick away already counts as sounding.
-  const std::uint32_t n = c.running ? c.reload : (c.load_tick >= 0 ? c.load_reload : 0);
+  const std::uint32_t n = c.running ? c.reload : (c.loadTick >= 0 ? c.loadReload : 0);
   return n >= 2 ? n : 0;
 }
 
@@ -489,15 +489,15 @@ double Pit8254::ToneFrequency(int index) {
   Counter& c = counters_[0];
   const std::int64_t tick = Now();
   const bool out = Current(c, tick).out;
-  if (out != irq0_line_) {
-    irq0_line_ = out;
+  if (out != irq0Line_) {
+    irq0Line_ = out;
     irq0_.Set(out);
   }
-  clock_.Cancel(irq0_event_);
-  irq0_event_ = 0;
+  clock_.Cancel(irq0Event_);
+  irq0Event_ = 0;
   const std::int64_t next = NextIrq0EventTick(c, tick);
   if (next < 0) return;
-  irq0_event_ = clock_.Schedule(PitTickTime(next), [this](Time) {
+  irq0Event_ = clock_.Schedule(PitTickTime(next), [this](Time) {
     // OUT's fall since the last event, if there was one, shows just before this tick.
     DropIrq0IfLowAt(Now() - 1);
     UpdateIrq0();
@@ -505,8 +505,8 @@ double Pit8254::ToneFrequency(int index) {
 }
 
 [[gnu::hot]] void Pit8254::DropIrq0IfLowAt(std::int64_t tick) {
-  if (irq0_line_ && !Current(counters_[0], tick).out) {
-    irq0_line_ = false;
+  if (irq0Line_ && !Current(counters_[0], tick).out) {
+    irq0Line_ = false;
     irq0_.Set(false);
   }
 }
@@ -522,7 +522,7 @@ double Pit8254::ToneFrequency(int index) {
     }
     if (change >= 0) next = tick + (change - j);
   }
-  if (c.load_tick >= 0 && (next < 0 || c.load_tick < next)) next = c.load_tick;
+  if (c.loadTick >= 0 && (next < 0 || c.loadTick < next)) next = c.loadTick;
   return next;
 }
 
@@ -533,7 +533,7 @@ std::int64_t Pit8254::NextChangeTick(const Counter& c, std::int64_t tick) {
     const std::int64_t change = NextOutChange(c.Mode(), j, c.reload);
     if (change >= 0) next = tick + (change - j);
   }
-  if (c.load_tick >= 0 && (next < 0 || c.load_tick < next)) next = c.load_tick;
+  if (c.loadTick >= 0 && (next < 0 || c.loadTick < next)) next = c.loadTick;
   return next;
 }
 

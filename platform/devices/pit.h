@@ -45,17 +45,16 @@ enum class PitMode : std::uint8_t {
 // A counter's programming: bits 5-0 of the control word that set it.
 struct PitProgramming {
   PitAccess access = PitAccess::kLatchCount;
-  std::uint8_t mode_bits = 0;  // bits 3-1 as written, which the status byte gives back
-  bool bcd = false;            // bit 0: four decades instead of 16 binary bits
+  std::uint8_t modeBits = 0;  // bits 3-1 as written, which the status byte gives back
+  bool bcd = false;           // bit 0: four decades instead of 16 binary bits
 
-  PitMode mode() const { return static_cast<PitMode>(mode_bits >= 6 ? mode_bits - 4 : mode_bits); }
+  PitMode Mode() const { return static_cast<PitMode>(modeBits >= 6 ? modeBits - 4 : modeBits); }
   static constexpr PitProgramming Decode(std::uint8_t bits) {
     return {static_cast<PitAccess>((bits >> 4) & 3), static_cast<std::uint8_t>((bits >> 1) & 7),
             (bits & 1) != 0};
   }
   constexpr std::uint8_t Encode() const {
-    return static_cast<std::uint8_t>(static_cast<int>(access) << 4 | mode_bits << 1 |
-                                     (bcd ? 1 : 0));
+    return static_cast<std::uint8_t>(static_cast<int>(access) << 4 | modeBits << 1 | (bcd ? 1 : 0));
   }
 };
 
@@ -75,8 +74,8 @@ struct PitControlWord {
 // The read-back command (select 11b): bit 5 clear latches the counts, bit 4 clear latches the
 // status bytes, of the counters whose bits 1-3 are set.
 struct PitReadBack {
-  bool latch_count = false;
-  bool latch_status = false;
+  bool latchCount = false;
+  bool latchStatus = false;
   std::array<bool, 3> counters{};
 
   static constexpr PitReadBack Decode(std::uint8_t value) {
@@ -90,11 +89,11 @@ struct PitReadBack {
 // yet in the counting element), bits 5-0 the programming.
 struct PitStatus {
   bool out = false;
-  bool null_count = false;
+  bool nullCount = false;
   PitProgramming programming;
 
   constexpr std::uint8_t Encode() const {
-    return static_cast<std::uint8_t>((out ? 0x80 : 0) | (null_count ? 0x40 : 0) |
+    return static_cast<std::uint8_t>((out ? 0x80 : 0) | (nullCount ? 0x40 : 0) |
                                      programming.Encode());
   }
 };
@@ -128,17 +127,17 @@ class Pit8254 : public PortDevice {
   double ToneFrequency(int counter);
   // Complete counts written to a counter since switch-on: a new count on counter 2 is a new
   // tone even when the speaker was already sounding.
-  std::uint64_t CountsWritten(int counter) const { return counters_[counter].counts_written; }
+  std::uint64_t CountsWritten(int counter) const { return counters_[counter].countsWritten; }
 
  private:
   struct Counter {
     // Programming: bits 5-0 of the last control word.
     PitProgramming programming;
-    std::uint16_t count_register = 0;
-    std::uint8_t low_byte_written = 0;
-    bool write_msb_next = false;
-    bool read_msb_next = false;
-    bool null_count = true;
+    std::uint16_t countRegister = 0;
+    std::uint8_t lowByteWritten = 0;
+    bool writeMsbNext = false;
+    bool readMsbNext = false;
+    bool nullCount = true;
     bool gate = true;
 
     // The counting element. While running, at input tick t its phase is
@@ -148,30 +147,30 @@ class Pit8254 : public PortDevice {
     std::int64_t phase = 0;
     std::uint32_t reload = 0;  // 1..65536 (1..10000 in BCD); 0 = never loaded
     // While stopped: what the element holds and what OUT shows.
-    std::uint32_t held_count = 0;
-    bool held_out = false;
-    // A count register transfer due at input tick `load_tick` (-1: none), starting at `phase`.
-    std::int64_t load_tick = -1;
-    std::uint32_t load_reload = 0;
-    std::int64_t load_phase = 0;
-    bool load_is_transfer = false;  // a count register transfer (clears NULL COUNT)
+    std::uint32_t heldCount = 0;
+    bool heldOut = false;
+    // A count register transfer due at input tick `loadTick` (-1: none), starting at `phase`.
+    std::int64_t loadTick = -1;
+    std::uint32_t loadReload = 0;
+    std::int64_t loadPhase = 0;
+    bool loadIsTransfer = false;  // a count register transfer (clears NULL COUNT)
     // A complete count has been written since the control word.
-    bool count_written = false;
-    std::uint64_t counts_written = 0;
-    // Modes 0 and 4 with the gate low: stopped at `frozen_phase`, to go on when it rises.
+    bool countWritten = false;
+    std::uint64_t countsWritten = 0;
+    // Modes 0 and 4 with the gate low: stopped at `frozenPhase`, to go on when it rises.
     bool paused = false;
-    std::int64_t frozen_phase = 0;
+    std::int64_t frozenPhase = 0;
 
     // Latches: the status byte, and the count (one or two bytes still to read).
-    bool status_latched = false;
+    bool statusLatched = false;
     std::uint8_t status = 0;
-    int latched_bytes = 0;
-    std::uint16_t latched_count = 0;
+    int latchedBytes = 0;
+    std::uint16_t latchedCount = 0;
 
     // Rising edges of OUT seen before the current run began (for the refresh toggle).
-    std::int64_t edges_before = 0;
+    std::int64_t edgesBefore = 0;
 
-    PitMode Mode() const { return programming.mode(); }
+    PitMode Mode() const { return programming.Mode(); }
     PitAccess Access() const { return programming.access; }
     bool Bcd() const { return programming.bcd; }
     std::uint32_t Modulus() const { return Bcd() ? 10000 : 65536; }
@@ -196,7 +195,7 @@ class Pit8254 : public PortDevice {
   void LoadCount(Counter& c, std::int64_t tick);
   static std::uint32_t ReloadValue(const Counter& c);
   static void ScheduleLoad(Counter& c, std::int64_t tick, std::uint32_t reload, std::int64_t phase,
-                           bool is_transfer);
+                           bool isTransfer);
   std::uint8_t ReadCounter(int index);
   void LatchCount(Counter& c);
 
@@ -222,8 +221,8 @@ class Pit8254 : public PortDevice {
   Clock& clock_;
   IrqLine irq0_;
   std::array<Counter, 3> counters_{};
-  Clock::EventId irq0_event_ = 0;
-  bool irq0_line_ = false;
+  Clock::EventId irq0Event_ = 0;
+  bool irq0Line_ = false;
 };
 
 }  // namespace platform

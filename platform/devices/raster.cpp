@@ -23,29 +23,28 @@ namespace {
 // arithmetic of a screen copy that waits for a retrace at every cell.
 [[gnu::always_inline]] inline StatusSpan SpanOn(const Raster& r, Time t) {
   const std::int64_t dots = DotAt(r, t);
-  const std::int64_t in_frame = dots % r.DotsPerFrame();
-  const std::int64_t line = in_frame / r.DotsPerLine();
-  const std::int64_t character = (in_frame - line * r.DotsPerLine()) / r.dots_per_character;
-  const bool text = line < r.lines_shown && character < r.characters_shown;
-  const bool retrace =
-      line >= r.retrace_first_line && line < r.retrace_first_line + r.retrace_lines;
+  const std::int64_t inFrame = dots % r.DotsPerFrame();
+  const std::int64_t line = inFrame / r.DotsPerLine();
+  const std::int64_t character = (inFrame - line * r.DotsPerLine()) / r.dotsPerCharacter;
+  const bool text = line < r.linesShown && character < r.charactersShown;
+  const bool retrace = line >= r.retraceFirstLine && line < r.retraceFirstLine + r.retraceLines;
   const std::uint8_t status =
       static_cast<std::uint8_t>((text ? 0x00 : 0x01) | (retrace ? 0x08 : 0x00));
   // The status changes where a shown line's text ends, where the next shown line begins, and
   // where the vertical retrace begins and ends; the blank lines around it show one value.
   std::int64_t next = 0;  // the dot of the change, from the frame's start
   if (text) {
-    next = line * r.DotsPerLine() + r.characters_shown * r.dots_per_character;
-  } else if (line + 1 < r.lines_shown) {
+    next = line * r.DotsPerLine() + r.charactersShown * r.dotsPerCharacter;
+  } else if (line + 1 < r.linesShown) {
     next = (line + 1) * r.DotsPerLine();
-  } else if (r.retrace_lines > 0 && line < r.retrace_first_line) {
-    next = r.retrace_first_line * r.DotsPerLine();
-  } else if (r.retrace_lines > 0 && line < r.retrace_first_line + r.retrace_lines) {
-    next = (r.retrace_first_line + r.retrace_lines) * r.DotsPerLine();
+  } else if (r.retraceLines > 0 && line < r.retraceFirstLine) {
+    next = r.retraceFirstLine * r.DotsPerLine();
+  } else if (r.retraceLines > 0 && line < r.retraceFirstLine + r.retraceLines) {
+    next = (r.retraceFirstLine + r.retraceLines) * r.DotsPerLine();
   } else {
     next = r.DotsPerFrame();  // the next frame's first line
   }
-  return StatusSpan{t, DotTime(r, dots - in_frame + next), status};
+  return StatusSpan{t, DotTime(r, dots - inFrame + next), status};
 }
 
 }  // namespace

@@ -13,18 +13,18 @@ namespace platform {
 // An adapter's 80 x 25 text raster: its dot clock as dots per period of picoseconds, the
 // character cell's width in dots, and the lines and characters of a frame.
 struct Raster {
-  std::int64_t dots_per_period;
+  std::int64_t dotsPerPeriod;
   Time period;
-  std::int64_t dots_per_character;
-  std::int64_t characters_per_line;
-  std::int64_t characters_shown;
-  std::int64_t lines_per_frame;
-  std::int64_t lines_shown;
-  std::int64_t retrace_first_line;  // the vertical sync that the status port shows
-  std::int64_t retrace_lines;       // 0: the status port shows no vertical retrace
+  std::int64_t dotsPerCharacter;
+  std::int64_t charactersPerLine;
+  std::int64_t charactersShown;
+  std::int64_t linesPerFrame;
+  std::int64_t linesShown;
+  std::int64_t retraceFirstLine;  // the vertical sync that the status port shows
+  std::int64_t retraceLines;      // 0: the status port shows no vertical retrace
 
-  constexpr std::int64_t DotsPerLine() const { return dots_per_character * characters_per_line; }
-  constexpr std::int64_t DotsPerFrame() const { return DotsPerLine() * lines_per_frame; }
+  constexpr std::int64_t DotsPerLine() const { return dotsPerCharacter * charactersPerLine; }
+  constexpr std::int64_t DotsPerFrame() const { return DotsPerLine() * linesPerFrame; }
 };
 
 // The VGA in its 400-line text modes: 28.322 MHz dots, 9-dot characters, 100 characters a line
@@ -48,11 +48,11 @@ inline constexpr Raster kMdaRaster{16'257, 1'000'000'000, 9, 98, 80, 370, 350, 0
 // Whole periods hold whole dots, so each splits into its whole part and a remainder whose
 // product stays within 64 bits (a status read is the hottest port of a polling loop).
 [[gnu::always_inline]] inline std::int64_t DotAt(const Raster& r, Time t) {
-  return t / r.period * r.dots_per_period + t % r.period * r.dots_per_period / r.period;
+  return t / r.period * r.dotsPerPeriod + t % r.period * r.dotsPerPeriod / r.period;
 }
 [[gnu::always_inline]] inline Time DotTime(const Raster& r, std::int64_t d) {
-  return d / r.dots_per_period * r.period +
-         (d % r.dots_per_period * r.period + r.dots_per_period - 1) / r.dots_per_period;
+  return d / r.dotsPerPeriod * r.period +
+         (d % r.dotsPerPeriod * r.period + r.dotsPerPeriod - 1) / r.dotsPerPeriod;
 }
 
 const Raster& RasterOf(VideoAdapter adapter);

@@ -30,9 +30,9 @@ DateTime HostLocalTime() {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&seconds, &local);
-  const auto since_epoch = now.time_since_epoch();
+  const auto sinceEpoch = now.time_since_epoch();
   const auto hundredths =
-      std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count() % 1000 / 10;
+      std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000 / 10;
   DateTime t;
   t.year = local.tm_year + 1900;
   t.month = local.tm_mon + 1;
@@ -56,26 +56,26 @@ int RtcDaysInMonth(int month, int year) {
 int RtcWeekday(int year, int month, int day) {
   static constexpr int kOffsets[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
   if (month < 3) --year;
-  const int sunday_based =
+  const int sundayBased =
       (year + year / 4 - year / 100 + year / 400 + kOffsets[month - 1] + day) % 7;
-  return sunday_based + 1;
+  return sundayBased + 1;
 }
 
 Rtc146818::Rtc146818(Clock& clock, PortBus& ports, IrqLine irq8,
-                     const std::optional<DateTime>& start_time)
+                     const std::optional<DateTime>& startTime)
     : clock_(clock), irq8_(irq8) {
   ports.Map(0x70, 0x71, this);
-  power_on_ = start_time ? *start_time : HostLocalTime();
+  powerOn_ = startTime ? *startTime : HostLocalTime();
   LoadPowerOnState();
   LoadCmosDefaults();
-  pf_epoch_ = PeriodicEdgesBy(clock_.Now());  // flags start clear
-  updates_applied_until_ = clock_.Now();
+  pfEpoch_ = PeriodicEdgesBy(clock_.Now());  // flags start clear
+  updatesAppliedUntil_ = clock_.Now();
   ScheduleUpdate();
 }
 
 Rtc146818::~Rtc146818() {
-  clock_.Cancel(update_event_);
-  clock_.Cancel(periodic_event_);
+  clock_.Cancel(updateEvent_);
+  clock_.Cancel(periodicEvent_);
 }
 
 void Rtc146818::LoadPowerOnState() {
@@ -83,7 +83,7 @@ void Rtc146818::LoadPowerOnState() {
   ram_[kA] = 0x26;
   ram_[kB] = kHours24;
   ram_[kD] = 0x80;
-  const DateTime& t = power_on_;
+  const DateTime& t = powerOn_;
   ram_[kSeconds] = Encode(t.second);
   ram_[kMinutes] = Encode(t.minute);
   ram_[kHours] = EncodeHours(t.hour);
@@ -93,8 +93,8 @@ void Rtc146818::LoadPowerOnState() {
   ram_[kYear] = Encode(t.year % 100);
   ram_[kCentury] = ToBcd(t.year / 100 % 100);
   // The seconds turn over when the start time's hundredths have run out.
-  const Time first_update = Milliseconds(10) * (100 - t.hundredths);
-  divider_origin_ = first_update - kFirstUpdateDelay - Seconds(1);
+  const Time firstUpdate = Milliseconds(10) * (100 - t.hundredths);
+  dividerOrigin_ = firstUpdate - kFirstUpdateDelay - Seconds(1);
 }
 
 void Rtc146818::LoadCmosDefaults() {
@@ -132,7 +132,7 @@ Time Rtc146818::ReadStableUntil(std::uint16_t port, Time now) {
 
 void Rtc146818::WritePort(std::uint16_t port, std::uint8_t value) {
   if (port == 0x70) {
-    nmi_disabled_ = (value & 0x80) != 0;
+    nmiDisabled_ = (value & 0x80) != 0;
     index_ = value & 0x3F;  // 64 bytes; the index's sixth bit is not decoded
     return;
   }
@@ -149,7 +149,7 @@ std::uint8_t Rtc146818::ReadRegister(int index) {
       // Reading C returns the flags and clears them all, which drops IRQ 8.
       const std::uint8_t flags = Flags();
       pf_ = af_ = uf_ = false;
-      pf_epoch_ = PeriodicEdgesBy(clock_.Now());
+      pfEpoch_ = PeriodicEdgesBy(clock_.Now());
       UpdateIrq();
       return flags;
     }
@@ -181,16 +181,16 @@ void Rtc146818::WriteRegister(int index, std::uint8_t value) {
 }
 
 void Rtc146818::WriteRegisterA(std::uint8_t value) {
-  const bool was_running = DividerRunning();
+  const bool wasRunning = DividerRunning();
   LatchPeriodicFlag();
   ram_[kA] = static_cast<std::uint8_t>(value & ~kUip);
   const Time now = clock_.Now();
-  if (DividerRunning() && !was_running) {
+  if (DividerRunning() && !wasRunning) {
     // Leaving reset (or another time base) restarts the chain: first update in 500 ms.
-    divider_origin_ = now;
-    updates_applied_until_ = now;
+    dividerOrigin_ = now;
+    updatesAppliedUntil_ = now;
   }
-  pf_epoch_ = PeriodicEdgesBy(now);
+  pfEpoch_ = PeriodicEdgesBy(now);
   ScheduleUpdate();
   UpdateIrq();
 }
@@ -198,7 +198,7 @@ void Rtc146818::WriteRegisterA(std::uint8_t value) {
 // ---- The divider chain ----
 
 Time Rtc146818::NextUpdateEnd(Time now) const {
-  const Time first = divider_origin_ + kFirstUpdateDelay;
+  const Time first = dividerOrigin_ + kFirstUpdateDelay;
   if (now < first) return first;
   return first + ((now - first) / Seconds(1) + 1) * Seconds(1);
 }
@@ -209,19 +209,19 @@ bool Rtc146818::UpdateInProgress(Time now) const {
 }
 
 void Rtc146818::ScheduleUpdate() {
-  clock_.Cancel(update_event_);
-  update_event_ = 0;
+  clock_.Cancel(updateEvent_);
+  updateEvent_ = 0;
   if (!DividerRunning() || !(ram_[kB] & (kUie | kAie))) return;
-  update_event_ = clock_.Schedule(NextUpdateEnd(clock_.Now()), [this](Time) { EndOfUpdate(); });
+  updateEvent_ = clock_.Schedule(NextUpdateEnd(clock_.Now()), [this](Time) { EndOfUpdate(); });
 }
 
 void Rtc146818::CatchUpUpdates(Time now) {
   if (!DividerRunning()) {
-    updates_applied_until_ = now;
+    updatesAppliedUntil_ = now;
     return;
   }
   bool applied = false;
-  for (Time end = NextUpdateEnd(updates_applied_until_); end <= now; end = NextUpdateEnd(end)) {
+  for (Time end = NextUpdateEnd(updatesAppliedUntil_); end <= now; end = NextUpdateEnd(end)) {
     // SET holds the update; B changes only at writes, which catch up first.
     if (!(ram_[kB] & kSet)) {
       AdvanceOneSecond();
@@ -229,9 +229,9 @@ void Rtc146818::CatchUpUpdates(Time now) {
       if (AlarmMatches()) af_ = true;
       applied = true;
     }
-    updates_applied_until_ = end;
+    updatesAppliedUntil_ = end;
   }
-  if (now > updates_applied_until_) updates_applied_until_ = now;
+  if (now > updatesAppliedUntil_) updatesAppliedUntil_ = now;
   if (applied) UpdateIrq();
 }
 
@@ -250,8 +250,8 @@ std::int64_t Rtc146818::PeriodicCycles() const {
 
 std::int64_t Rtc146818::PeriodicEdgesBy(Time t) const {
   const std::int64_t cycles = PeriodicCycles();
-  if (cycles == 0 || t < divider_origin_) return 0;
-  const __int128 elapsed = t - divider_origin_;
+  if (cycles == 0 || t < dividerOrigin_) return 0;
+  const __int128 elapsed = t - dividerOrigin_;
   const auto crystal = static_cast<std::int64_t>(elapsed * kCycleDenominator / kCycleNumerator);
   return crystal / cycles;
 }
@@ -259,11 +259,11 @@ std::int64_t Rtc146818::PeriodicEdgesBy(Time t) const {
 Time Rtc146818::PeriodicEdgeTime(std::int64_t edge) const {
   const __int128 crystal = static_cast<__int128>(edge) * PeriodicCycles();
   const __int128 ps = (crystal * kCycleNumerator + kCycleDenominator - 1) / kCycleDenominator;
-  return divider_origin_ + static_cast<Time>(ps);
+  return dividerOrigin_ + static_cast<Time>(ps);
 }
 
 void Rtc146818::LatchPeriodicFlag() {
-  if (PeriodicEdgesBy(clock_.Now()) > pf_epoch_) pf_ = true;
+  if (PeriodicEdgesBy(clock_.Now()) > pfEpoch_) pf_ = true;
 }
 
 std::uint8_t Rtc146818::Flags() {
@@ -276,15 +276,15 @@ std::uint8_t Rtc146818::Flags() {
 
 void Rtc146818::UpdateIrq() {
   const bool irqf = (Flags() & kIrqf) != 0;
-  if (irqf != irq_line_) {
-    irq_line_ = irqf;
+  if (irqf != irqLine_) {
+    irqLine_ = irqf;
     irq8_.Set(irqf);
   }
-  clock_.Cancel(periodic_event_);
-  periodic_event_ = 0;
+  clock_.Cancel(periodicEvent_);
+  periodicEvent_ = 0;
   if (irqf || !(ram_[kB] & kPie) || PeriodicCycles() == 0) return;
   const Time next = PeriodicEdgeTime(PeriodicEdgesBy(clock_.Now()) + 1);
-  periodic_event_ = clock_.Schedule(next, [this](Time) { UpdateIrq(); });
+  periodicEvent_ = clock_.Schedule(next, [this](Time) { UpdateIrq(); });
 }
 
 // ---- The calendar ----

@@ -30,8 +30,8 @@ namespace platform {
 class Rtc146818 : public PortDevice {
  public:
   // Maps ports 70h/71h on `ports`, keeps its time on `clock`, drives IRQ 8 through `irq8`, and
-  // starts at `start_time` (unset: the host's local time, read now).
-  Rtc146818(Clock& clock, PortBus& ports, IrqLine irq8, const std::optional<DateTime>& start_time);
+  // starts at `startTime` (unset: the host's local time, read now).
+  Rtc146818(Clock& clock, PortBus& ports, IrqLine irq8, const std::optional<DateTime>& startTime);
   ~Rtc146818() override;
   Rtc146818(const Rtc146818&) = delete;
   Rtc146818& operator=(const Rtc146818&) = delete;
@@ -43,9 +43,9 @@ class Rtc146818 : public PortDevice {
 
   // The date and time the clock was set to at switch-on (the BIOS derives its tick count and
   // DOS its clock from it).
-  const DateTime& PowerOnTime() const { return power_on_; }
+  const DateTime& PowerOnTime() const { return powerOn_; }
   // Port 70h bit 7 as last written: NMI masked.
-  bool NmiDisabled() const { return nmi_disabled_; }
+  bool NmiDisabled() const { return nmiDisabled_; }
 
  private:
   enum Register : std::uint8_t {
@@ -123,18 +123,18 @@ class Rtc146818 : public PortDevice {
 
   Clock& clock_;
   IrqLine irq8_;
-  DateTime power_on_;
+  DateTime powerOn_;
   std::array<std::uint8_t, 64> ram_{};
   std::uint8_t index_ = 0;
-  bool nmi_disabled_ = false;
+  bool nmiDisabled_ = false;
 
-  Time divider_origin_ = 0;
-  Clock::EventId update_event_ = 0;
-  Time updates_applied_until_ = 0;  // every update that ended by then has been applied
-  Clock::EventId periodic_event_ = 0;
+  Time dividerOrigin_ = 0;
+  Clock::EventId updateEvent_ = 0;
+  Time updatesAppliedUntil_ = 0;  // every update that ended by then has been applied
+  Clock::EventId periodicEvent_ = 0;
   bool pf_ = false, af_ = false, uf_ = false;
-  std::int64_t pf_epoch_ = 0;  // periodic edges already folded into PF or cleared
-  bool irq_line_ = false;
+  std::int64_t pfEpoch_ = 0;  // periodic edges already folded into PF or cleared
+  bool irqLine_ = false;
 };
 
 // Days in `month` (1-12) of a year whose last two digits are `year`: the chip's own leap rule.

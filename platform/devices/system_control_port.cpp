@@ -24,15 +24,15 @@ Time SystemControlPort::ReadStableUntil(std::uint16_t, Time now) {
 }
 
 void SystemControlPort::WritePort(std::uint16_t, std::uint8_t value) {
-  const bool was_on = SpeakerOn();
+  const bool wasOn = SpeakerOn();
   control_ = value & kWritable;
   pit_.SetGate(2, (control_ & kGate2) != 0);
   const std::uint64_t counts = pit_.CountsWritten(2);
-  if (SpeakerOn() && (!was_on || counts != counts_at_last_beep_)) {
-    ++beeps_started_;
-    counts_at_last_beep_ = counts;
-    last_beep_start_ = clock_.Now();
-    last_beep_frequency_ = SpeakerFrequency();
+  if (SpeakerOn() && (!wasOn || counts != countsAtLastBeep_)) {
+    ++beepsStarted_;
+    countsAtLastBeep_ = counts;
+    lastBeepStart_ = clock_.Now();
+    lastBeepFrequency_ = SpeakerFrequency();
   }
 }
 

@@ -35,10 +35,10 @@ class SystemControlPort : public PortDevice {
   // Beeps started since switch-on, counted at writes of port 61h (the way programs switch a
   // tone on once counter 2 is set): the speaker going from silent to sounding, or sounding a
   // count written to counter 2 since the last beep began.
-  std::uint64_t BeepsStarted() const { return beeps_started_; }
+  std::uint64_t BeepsStarted() const { return beepsStarted_; }
   // When the last beep started (-1: never) and its pitch then, in Hz.
-  Time LastBeepStart() const { return last_beep_start_; }
-  double LastBeepFrequency() const { return last_beep_frequency_; }
+  Time LastBeepStart() const { return lastBeepStart_; }
+  double LastBeepFrequency() const { return lastBeepFrequency_; }
 
  private:
   static constexpr std::uint8_t kGate2 = 0x01;
@@ -50,10 +50,10 @@ class SystemControlPort : public PortDevice {
   const Clock& clock_;
   Pit8254& pit_;
   std::uint8_t control_ = 0;
-  std::uint64_t beeps_started_ = 0;
-  std::uint64_t counts_at_last_beep_ = 0;
-  Time last_beep_start_ = -1;
-  double last_beep_frequency_ = 0.0;
+  std::uint64_t beepsStarted_ = 0;
+  std::uint64_t countsAtLastBeep_ = 0;
+  Time lastBeepStart_ = -1;
+  double lastBeepFrequency_ = 0.0;
 };
 
 }  // namespace platform

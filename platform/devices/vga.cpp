@@ -18,9 +18,9 @@ constexpr std::array<std::uint8_t, 16> kTextPalette = {
 // The EGA-compatible colour of DAC entry i (0-63): bits 2/1/0 add 2/3 of red/green/blue,
 // bits 5/4/3 add 1/3.
 Rgb6 EgaColour(int i) {
-  const auto level = [i](int two_thirds_bit, int one_third_bit) {
-    return static_cast<std::uint8_t>(((i >> two_thirds_bit) & 1) * 42 +
-                                     ((i >> one_third_bit) & 1) * 21);
+  const auto level = [i](int twoThirdsBit, int oneThirdBit) {
+    return static_cast<std::uint8_t>(((i >> twoThirdsBit) & 1) * 42 +
+                                     ((i >> oneThirdBit) & 1) * 21);
   };
   return Rgb6{level(2, 5), level(1, 4), level(0, 3)};
 }
@@ -62,7 +62,7 @@ Vga::Vga(const Clock& clock, PortBus& ports, VideoAdapter adapter, bool monochro
 
 void Vga::SetMonochrome(bool monochrome) {
   ++changes_;
-  misc_output_ = static_cast<std::uint8_t>(monochrome ? misc_output_ & ~1 : misc_output_ | 1);
+  miscOutput_ = static_cast<std::uint8_t>(monochrome ? miscOutput_ & ~1 : miscOutput_ | 1);
 }
 
 bool Vga::HasMode(int mode) const {
@@ -95,7 +95,7 @@ bool Vga::ReadsBack(std::uint16_t port) const {
 }
 
 std::uint8_t Vga::ReadStatus() {
-  attribute_expects_data_ = false;  // a status read sends 3C0h back to its index state
+  attributeExpectsData_ = false;  // a status read sends 3C0h back to its index state
   const std::uint8_t status = StatusAt(clock_.Now()).value;
   // The monochrome adapter's bits 7-4 are not driven.
   return adapter_ == VideoAdapter::kMda ? static_cast<std::uint8_t>(0xF0 | status) : status;
@@ -105,34 +105,34 @@ std::uint8_t Vga::ReadPort(std::uint16_t port) {
   if (!Decodes(port) || !ReadsBack(port)) return 0xFF;
   const std::uint16_t base = Base();
   if (port == base + 0x0A) return ReadStatus();
-  if (port == base + 0x04) return crtc_index_;
-  if (port == base + 0x05) return crtc_index_ < kCrtcRegisters ? crtc_[crtc_index_] : 0xFF;
+  if (port == base + 0x04) return crtcIndex_;
+  if (port == base + 0x05) return crtcIndex_ < kCrtcRegisters ? crtc_[crtcIndex_] : 0xFF;
   switch (port) {
     case 0x3C0:
-      return attribute_index_;
+      return attributeIndex_;
     case 0x3C1:
-      return (attribute_index_ & 0x1F) < kAttributeRegisters ? attribute_[attribute_index_ & 0x1F]
-                                                             : 0xFF;
+      return (attributeIndex_ & 0x1F) < kAttributeRegisters ? attribute_[attributeIndex_ & 0x1F]
+                                                            : 0xFF;
     case 0x3C2:
       return 0x00;  // input status #0: no switch sense, no pending vertical interrupt
     case 0x3C4:
-      return sequencer_index_;
+      return sequencerIndex_;
     case 0x3C5:
-      return sequencer_index_ < sequencer_.size() ? sequencer_[sequencer_index_] : 0xFF;
+      return sequencerIndex_ < sequencer_.size() ? sequencer_[sequencerIndex_] : 0xFF;
     case 0x3C6:
-      return pel_mask_;
+      return pelMask_;
     case 0x3C7:
-      return dac_reading_ ? 0x03 : 0x00;
+      return dacReading_ ? 0x03 : 0x00;
     case 0x3C8:
-      return dac_write_index_;
+      return dacWriteIndex_;
     case 0x3C9:
       return ReadDacData();
     case 0x3CC:
-      return misc_output_;
+      return miscOutput_;
     case 0x3CE:
-      return graphics_index_;
+      return graphicsIndex_;
     case 0x3CF:
-      return graphics_index_ < graphics_.size() ? graphics_[graphics_index_] : 0xFF;
+      return graphicsIndex_ < graphics_.size() ? graphics_[graphicsIndex_] : 0xFF;
     default:
       return 0xFF;
   }
@@ -143,11 +143,11 @@ void Vga::WritePort(std::uint16_t port, std::uint8_t value) {
   ++changes_;
   const std::uint16_t base = Base();
   if (port == base + 0x04) {
-    crtc_index_ = value;
+    crtcIndex_ = value;
     return;
   }
   if (port == base + 0x05) {
-    if (crtc_index_ < kCrtcRegisters) crtc_[crtc_index_] = value;
+    if (crtcIndex_ < kCrtcRegisters) crtc_[crtcIndex_] = value;
     return;
   }
   switch (port) {
@@ -155,35 +155,35 @@ void Vga::WritePort(std::uint16_t port, std::uint8_t value) {
       WriteAttribute(value);
       return;
     case 0x3C2:
-      misc_output_ = value;
+      miscOutput_ = value;
       return;
     case 0x3C4:
-      sequencer_index_ = value;
+      sequencerIndex_ = value;
       return;
     case 0x3C5:
-      if (sequencer_index_ < sequencer_.size()) sequencer_[sequencer_index_] = value;
+      if (sequencerIndex_ < sequencer_.size()) sequencer_[sequencerIndex_] = value;
       return;
     case 0x3C6:
-      pel_mask_ = value;
+      pelMask_ = value;
       return;
     case 0x3C7:
-      dac_read_index_ = value;
-      dac_component_ = 0;
-      dac_reading_ = true;
+      dacReadIndex_ = value;
+      dacComponent_ = 0;
+      dacReading_ = true;
       return;
     case 0x3C8:
-      dac_write_index_ = value;
-      dac_component_ = 0;
-      dac_reading_ = false;
+      dacWriteIndex_ = value;
+      dacComponent_ = 0;
+      dacReading_ = false;
       return;
     case 0x3C9:
       WriteDacData(value);
       return;
     case 0x3CE:
-      graphics_index_ = value;
+      graphicsIndex_ = value;
       return;
     case 0x3CF:
-      if (graphics_index_ < graphics_.size()) graphics_[graphics_index_] = value;
+      if (graphicsIndex_ < graphics_.size()) graphics_[graphicsIndex_] = value;
       return;
     default:
       return;
@@ -192,32 +192,32 @@ void Vga::WritePort(std::uint16_t port, std::uint8_t value) {
 
 void Vga::WriteAttribute(std::uint8_t value) {
   // One port, two meanings: a flip-flop alternates index and data writes.
-  if (!attribute_expects_data_) {
-    attribute_index_ = value & 0x3F;
-  } else if ((attribute_index_ & 0x1F) < kAttributeRegisters) {
-    attribute_[attribute_index_ & 0x1F] = value;
+  if (!attributeExpectsData_) {
+    attributeIndex_ = value & 0x3F;
+  } else if ((attributeIndex_ & 0x1F) < kAttributeRegisters) {
+    attribute_[attributeIndex_ & 0x1F] = value;
   }
-  attribute_expects_data_ = !attribute_expects_data_;
+  attributeExpectsData_ = !attributeExpectsData_;
 }
 
 std::uint8_t Vga::ReadDacData() {
-  const Rgb6& entry = dac_[dac_read_index_];
-  const std::uint8_t component = dac_component_ == 0   ? entry.r
-                                 : dac_component_ == 1 ? entry.g
-                                                       : entry.b;
-  if (++dac_component_ == 3) {
-    dac_component_ = 0;
-    ++dac_read_index_;  // wraps after 255
+  const Rgb6& entry = dac_[dacReadIndex_];
+  const std::uint8_t component = dacComponent_ == 0   ? entry.r
+                                 : dacComponent_ == 1 ? entry.g
+                                                      : entry.b;
+  if (++dacComponent_ == 3) {
+    dacComponent_ = 0;
+    ++dacReadIndex_;  // wraps after 255
   }
   return component;
 }
 
 void Vga::WriteDacData(std::uint8_t value) {
-  dac_pending_[dac_component_] = value & 0x3F;  // six bits per component
-  if (++dac_component_ == 3) {
-    dac_[dac_write_index_] = Rgb6{dac_pending_[0], dac_pending_[1], dac_pending_[2]};
-    dac_component_ = 0;
-    ++dac_write_index_;
+  dacPending_[dacComponent_] = value & 0x3F;  // six bits per component
+  if (++dacComponent_ == 3) {
+    dac_[dacWriteIndex_] = Rgb6{dacPending_[0], dacPending_[1], dacPending_[2]};
+    dacComponent_ = 0;
+    ++dacWriteIndex_;
   }
 }
 
@@ -231,7 +231,7 @@ std::array<Rgb6, 16> Vga::TextColours() const {
     std::uint8_t index = static_cast<std::uint8_t>((select & 0x0C) << 4);
     index |= (mode & 0x80) ? static_cast<std::uint8_t>((select & 0x03) << 4 | (palette & 0x0F))
                            : palette;
-    colours[i] = dac_[index & pel_mask_];
+    colours[i] = dac_[index & pelMask_];
   }
   return colours;
 }

@@ -56,7 +56,7 @@ class Vga : public PortDevice {
   void SetMonochrome(bool monochrome);
   bool Monochrome() const {
     return adapter_ == VideoAdapter::kMda ||
-           (adapter_ != VideoAdapter::kCga && (misc_output_ & 1) == 0);
+           (adapter_ != VideoAdapter::kCga && (miscOutput_ & 1) == 0);
   }
   VideoAdapter Adapter() const { return adapter_; }
   // Whether the adapter can show text mode `mode` (the CGA has no mode 7; the monochrome
@@ -89,8 +89,8 @@ class Vga : public PortDevice {
   static constexpr int kModeControl = 0x10;
   static constexpr int kColourSelect = 0x14;
 
-  std::uint16_t Word(int high_index) const {
-    return static_cast<std::uint16_t>(crtc_[high_index] << 8 | crtc_[high_index + 1]);
+  std::uint16_t Word(int highIndex) const {
+    return static_cast<std::uint16_t>(crtc_[highIndex] << 8 | crtc_[highIndex + 1]);
   }
   // The port base of the CRTC and input status that the misc output register selects.
   std::uint16_t Base() const { return Monochrome() ? 0x3B0 : 0x3D0; }
@@ -105,7 +105,7 @@ class Vga : public PortDevice {
 
   const Clock& clock_;
   VideoAdapter adapter_;
-  std::uint8_t misc_output_ = 0x67;  // colour addresses, 28 MHz clock, 400-line polarity
+  std::uint8_t miscOutput_ = 0x67;  // colour addresses, 28 MHz clock, 400-line polarity
   std::uint64_t changes_ = 0;
   // Input status #1 from the last time it was worked out, and the span of emulated time over
   // which it holds: a program that waits for a retrace reads it many times within one span,
@@ -114,22 +114,22 @@ class Vga : public PortDevice {
   StatusWalk status_;
   const StatusSpan& StatusAt(Time t) { return status_.At(t); }
   std::array<std::uint8_t, kCrtcRegisters> crtc_{};
-  std::uint8_t crtc_index_ = 0;
+  std::uint8_t crtcIndex_ = 0;
   std::array<std::uint8_t, kAttributeRegisters> attribute_{};
-  std::uint8_t attribute_index_ = 0x20;  // palette address source set: the screen shows
-  bool attribute_expects_data_ = false;
+  std::uint8_t attributeIndex_ = 0x20;  // palette address source set: the screen shows
+  bool attributeExpectsData_ = false;
   std::array<std::uint8_t, 5> sequencer_{};
-  std::uint8_t sequencer_index_ = 0;
+  std::uint8_t sequencerIndex_ = 0;
   std::array<std::uint8_t, 9> graphics_{};
-  std::uint8_t graphics_index_ = 0;
+  std::uint8_t graphicsIndex_ = 0;
 
   std::array<Rgb6, kDacEntries> dac_{};
-  std::uint8_t pel_mask_ = 0xFF;
-  std::uint8_t dac_write_index_ = 0;
-  std::uint8_t dac_read_index_ = 0;
-  int dac_component_ = 0;  // 0 red, 1 green, 2 blue
-  bool dac_reading_ = false;
-  std::array<std::uint8_t, 3> dac_pending_{};
+  std::uint8_t pelMask_ = 0xFF;
+  std::uint8_t dacWriteIndex_ = 0;
+  std::uint8_t dacReadIndex_ = 0;
+  int dacComponent_ = 0;  // 0 red, 1 green, 2 blue
+  bool dacReading_ = false;
+  std::array<std::uint8_t, 3> dacPending_{};
 };
 
 }  // namespace platform

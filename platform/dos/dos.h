@@ -49,7 +49,7 @@ template <typename T>
 struct DosResult {
   T value{};
   DosError error = DosError::kNone;
-  bool ok() const { return error == DosError::kNone; }
+  bool Ok() const { return error == DosError::kNone; }
 };
 
 // Memory the program takes from DOS. Released when the block is destroyed.
@@ -166,8 +166,8 @@ class Dos {
 
   // 0Ch: empties the type-ahead buffer, then runs console function `function` (01h, 06h, 07h,
   // 08h, 0Ah); any other value only empties. The result is the function's AL (00h for 06h
-  // without a key and for 0Ah). 0Ah fills `line_buffer` as BufferedInput does.
-  std::uint8_t FlushKeyboard(std::uint8_t function, std::span<std::uint8_t> line_buffer = {});
+  // without a key and for 0Ah). 0Ah fills `lineBuffer` as BufferedInput does.
+  std::uint8_t FlushKeyboard(std::uint8_t function, std::span<std::uint8_t> lineBuffer = {});
   // 07h: waits for a key and returns its character, without echo (0 then the scan code for
   // extended keys, over two calls). 0Bh: FFh when a key waits, else 00h.
   std::uint8_t ReadKeyNoEcho();
@@ -213,15 +213,14 @@ class Dos {
   std::uint16_t ChildStatus();
   // Whether the running program may act on the host of its own accord: start host programs
   // (Exec refuses them otherwise) and send its output where its data says. The machine
-  // setting host_programs; off for a book that is only read, not run. A question to the
+  // setting hostPrograms; off for a book that is only read, not run. A question to the
   // model, not a DOS service: it costs no emulated time.
   bool ProgramMayActOnHost() const;
   // Programs the emulated DOS can start, by the file name (no directory) of their path, letter
-  // case ignored. Starting one takes `image_bytes` from the heap while it runs; it runs with
+  // case ignored. Starting one takes `imageBytes` from the heap while it runs; it runs with
   // its own `pacing`, and its parent's comes back when it ends.
-  void RegisterProgram(std::string file_name, ProgramEntry entry,
-                       std::size_t image_bytes = kDefaultImageBytes,
-                       Pacing pacing = Pacing::kExact);
+  void RegisterProgram(std::string fileName, ProgramEntry entry,
+                       std::size_t imageBytes = kDefaultImageBytes, Pacing pacing = Pacing::kExact);
 
   // 4Ch: runs the exit procedures the program's run time registered (last first) and ends the
   // program; unwinds to the program's entry with ProgramExit.
@@ -237,11 +236,11 @@ class Dos {
   std::string GetEnvironment(std::string_view name) const;
 
   // 48h/49h/4Ah: the program's memory, limited by the machine setting.
-  Heap& heap();
+  platform::Heap& Heap();
 
   // What a printer or serial port kept in memory ("LPT1", "PRN", "COM2", ...), when the
   // machine settings connect it to no host file; "" for any other name.
-  std::string DeviceOutput(std::string_view device_name) const;
+  std::string DeviceOutput(std::string_view deviceName) const;
 
  private:
   struct State;

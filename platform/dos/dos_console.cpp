@@ -24,10 +24,10 @@ constexpr std::uint8_t kConsoleLineRoom = 128;
 
 void Dos::State::Teletype(std::uint8_t character) {
   Regs regs;
-  regs.set_ah(0x0E);
-  regs.set_al(character);
-  regs.set_bh(machine.memory().Read8(bda::kSegment, bda::kActivePage));
-  regs.set_bl(0x07);
+  regs.SetAh(0x0E);
+  regs.SetAl(character);
+  regs.SetBh(machine.Memory().Read8(bda::kSegment, bda::kActivePage));
+  regs.SetBl(0x07);
   machine.Int(0x10, regs);
 }
 
@@ -37,7 +37,7 @@ void Dos::State::ConsoleOut(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::uint16_t> Dos::State::PeekKey() {
   Regs regs;
-  regs.set_ah(0x01);
+  regs.SetAh(0x01);
   regs.zero = true;  // an empty vector leaves it so: no key
   machine.Int(0x16, regs);
   if (regs.zero) return std::nullopt;
@@ -45,17 +45,17 @@ std::optional<std::uint16_t> Dos::State::PeekKey() {
 }
 
 std::uint8_t Dos::State::ReadRawKey() {
-  if (pending_scan) {
-    const std::uint8_t scan = *pending_scan;
-    pending_scan.reset();
+  if (pendingScan) {
+    const std::uint8_t scan = *pendingScan;
+    pendingScan.reset();
     return scan;
   }
   Regs regs;
-  regs.set_ah(0x00);
+  regs.SetAh(0x00);
   machine.Int(0x16, regs);
   // An extended key comes as 00h now and its scan code at the next read.
-  if (regs.al() == 0) pending_scan = regs.ah();
-  return regs.al();
+  if (regs.Al() == 0) pendingScan = regs.Ah();
+  return regs.Al();
 }
 
 void Dos::State::AnswerCtrlC() {
@@ -69,14 +69,14 @@ void Dos::State::AnswerCtrlC() {
 }
 
 bool Dos::State::TakeBreak() {
-  if (!break_pending) return false;
-  break_pending = false;
+  if (!breakPending) return false;
+  breakPending = false;
   // The empty key the BIOS leaves behind a Ctrl-Break belongs to the break.
-  if (pending_scan == 0x00) {
-    pending_scan.reset();
+  if (pendingScan == 0x00) {
+    pendingScan.reset();
   } else if (PeekKey() == 0x0000) {
     ReadRawKey();
-    pending_scan.reset();
+    pendingScan.reset();
   }
   return true;
 }
@@ -87,10 +87,10 @@ std::uint8_t Dos::State::ReadKeyAnsweringCtrlC() {
       AnswerCtrlC();
       continue;
     }
-    const bool scan_byte = pending_scan.has_value();
+    const bool scanByte = pendingScan.has_value();
     const std::uint8_t character = ReadRawKey();
-    if (break_pending) continue;  // the break came while this read waited: its key is taken
-    if (scan_byte || character != kCtrlC) return character;
+    if (breakPending) continue;  // the break came while this read waited: its key is taken
+    if (scanByte || character != kCtrlC) return character;
     AnswerCtrlC();
   }
 }
@@ -109,11 +109,11 @@ void Dos::State::CheckPendingCtrlC() {
 void Dos::State::EmptyTypeAhead() {
   while (PeekKey()) {
     Regs regs;
-    regs.set_ah(0x00);
+    regs.SetAh(0x00);
     machine.Int(0x16, regs);
   }
-  pending_scan.reset();
-  console_line.clear();
+  pendingScan.reset();
+  consoleLine.clear();
 }
 
 void Dos::State::EditLine(std::span<std::uint8_t> buffer) {
@@ -150,21 +150,21 @@ void Dos::State::EditLine(std::span<std::uint8_t> buffer) {
 }
 
 DosResult<std::uint16_t> Dos::State::ReadConsoleLine(std::span<std::uint8_t> buffer) {
-  if (console_line.empty()) {
+  if (consoleLine.empty()) {
     std::array<std::uint8_t, kConsoleLineRoom + 2> line{};
     line[0] = kConsoleLineRoom;
     EditLine(line);
-    console_line.assign(line.begin() + 2, line.begin() + 2 + line[1]);
-    console_line += "\r\n";
+    consoleLine.assign(line.begin() + 2, line.begin() + 2 + line[1]);
+    consoleLine += "\r\n";
     Teletype(kLineFeed);
   }
-  const std::size_t count = std::min(buffer.size(), console_line.size());
-  std::copy_n(console_line.begin(), count, buffer.begin());
-  console_line.erase(0, count);
+  const std::size_t count = std::min(buffer.size(), consoleLine.size());
+  std::copy_n(consoleLine.begin(), count, buffer.begin());
+  consoleLine.erase(0, count);
   return {static_cast<std::uint16_t>(count)};
 }
 
-std::uint8_t Dos::FlushKeyboard(std::uint8_t function, std::span<std::uint8_t> line_buffer) {
+std::uint8_t Dos::FlushKeyboard(std::uint8_t function, std::span<std::uint8_t> lineBuffer) {
   machine_.Spend(cost::kDosService);
   state_->EmptyTypeAhead();
   machine_.ForgetUntypable();  // typed before the flush, as the keys it empties
@@ -178,7 +178,7 @@ std::uint8_t Dos::FlushKeyboard(std::uint8_t function, std::span<std::uint8_t> l
     case 0x08:
       return ReadKeyChecked();
     case 0x0A:
-      BufferedInput(line_buffer);
+      BufferedInput(lineBuffer);
       return 0;
     default:
       return 0;
@@ -197,15 +197,15 @@ std::uint8_t Dos::ReadKeyChecked() {
 
 std::uint8_t Dos::ReadKeyWithEcho() {
   machine_.Spend(cost::kDosService);
-  const bool scan_byte = state_->pending_scan.has_value();
+  const bool scanByte = state_->pendingScan.has_value();
   const std::uint8_t character = state_->ReadKeyAnsweringCtrlC();
-  if (!scan_byte && character != 0) state_->Teletype(character);
+  if (!scanByte && character != 0) state_->Teletype(character);
   return character;
 }
 
 std::optional<std::uint8_t> Dos::DirectConsoleInput() {
   machine_.Spend(cost::kDosService);
-  if (!state_->pending_scan && !state_->PeekKey()) return std::nullopt;
+  if (!state_->pendingScan && !state_->PeekKey()) return std::nullopt;
   return state_->ReadRawKey();
 }
 
@@ -217,7 +217,7 @@ void Dos::BufferedInput(std::span<std::uint8_t> buffer) {
 std::uint8_t Dos::InputStatus() {
   machine_.Spend(cost::kDosService);
   if (state_->TakeBreak()) state_->AnswerCtrlC();
-  if (state_->pending_scan) return 0xFF;
+  if (state_->pendingScan) return 0xFF;
   while (const auto key = state_->PeekKey()) {
     if (Regs::Low(*key) != kCtrlC) return 0xFF;
     state_->ReadRawKey();
@@ -228,18 +228,18 @@ std::uint8_t Dos::InputStatus() {
 
 void Dos::WriteConsole(std::string_view bytes) {
   machine_.Spend(cost::kDosService);
-  if (state_->break_check) state_->CheckPendingCtrlC();
+  if (state_->breakCheck) state_->CheckPendingCtrlC();
   state_->ConsoleOut(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 bool Dos::BreakCheck() {
   machine_.Spend(cost::kDosService);
-  return state_->break_check;
+  return state_->breakCheck;
 }
 
 void Dos::SetBreakCheck(bool on) {
   machine_.Spend(cost::kDosService);
-  state_->break_check = on;
+  state_->breakCheck = on;
 }
 
 }  // namespace platform

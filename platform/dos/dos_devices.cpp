@@ -36,17 +36,17 @@ DosResult<std::uint16_t> Dos::State::DeviceRead(CharDevice device, std::span<std
   return {0};
 }
 
-CriticalAnswer Dos::State::RaiseCriticalError(std::uint8_t flags, std::uint16_t error_code) {
+CriticalAnswer Dos::State::RaiseCriticalError(std::uint8_t flags, std::uint16_t errorCode) {
   // DOS before 3.00 knows no "fail" answer and sets none of the allowed-answer bits.
-  const bool dos3 = machine.settings().dos_version >= 300;
+  const bool dos3 = machine.Settings().dosVersion >= 300;
   const std::uint8_t allowed =
       dos3 ? critical::kIgnoreAllowed | critical::kRetryAllowed | critical::kFailAllowed
            : critical::kIgnoreAllowed | critical::kRetryAllowed;
   Regs regs;
   regs.ax = Regs::Join(static_cast<std::uint8_t>(flags | (dos3 ? allowed : 0)), 0);
-  regs.di = error_code;
+  regs.di = errorCode;
   machine.Int(0x24, regs);
-  return ResolveCriticalAnswer(regs.al(), allowed);
+  return ResolveCriticalAnswer(regs.Al(), allowed);
 }
 
 DosResult<std::uint16_t> Dos::State::DeviceWrite(OpenFile& file,
@@ -54,12 +54,12 @@ DosResult<std::uint16_t> Dos::State::DeviceWrite(OpenFile& file,
   const CharDevice device = *file.device;
   const auto count = static_cast<std::uint16_t>(data.size());
   if (device == CharDevice::kCon) {
-    if (break_check) CheckPendingCtrlC();
+    if (breakCheck) CheckPendingCtrlC();
     ConsoleOut(data);
     return {count};
   }
   if (device == CharDevice::kNul) return {count};
-  const DeviceConnection* connection = ConnectionOf(machine.settings(), device);
+  const DeviceConnection* connection = ConnectionOf(machine.Settings(), device);
   // A print job may block and time out: the reading place is written before it starts.
   if (connection) machine.WritePendingHostState();
   while (true) {
@@ -70,12 +70,12 @@ DosResult<std::uint16_t> Dos::State::DeviceWrite(OpenFile& file,
         return {count};
       }
     } else if (connection) {
-      if (connection->host_file.empty()) {
-        captured_output[device].append(data.begin(), data.end());
+      if (connection->hostFile.empty()) {
+        capturedOutput[device].append(data.begin(), data.end());
         machine.Spend(cost::kDosTransferPerByte * count);
         return {count};
       }
-      if (host.AppendToPortFile(connection->host_file, data)) {
+      if (host.AppendToPortFile(connection->hostFile, data)) {
         machine.Spend(cost::kDosTransferPerByte * count);
         return {count};
       }
@@ -114,11 +114,11 @@ DosError Dos::State::FinishDeviceJob(OpenFile& file) {
   return error;
 }
 
-std::string Dos::DeviceOutput(std::string_view device_name) const {
-  const auto device = CharacterDeviceNamed(device_name);
+std::string Dos::DeviceOutput(std::string_view deviceName) const {
+  const auto device = CharacterDeviceNamed(deviceName);
   if (!device) return "";
-  const auto it = state_->captured_output.find(*device);
-  return it == state_->captured_output.end() ? "" : it->second;
+  const auto it = state_->capturedOutput.find(*device);
+  return it == state_->capturedOutput.end() ? "" : it->second;
 }
 
 }  // namespace platform

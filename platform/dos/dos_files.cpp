@@ -61,8 +61,8 @@ void Dos::State::SendGathered() {
 }
 
 void Dos::State::FlushPortJobs() {
-  for (const std::weak_ptr<OpenFile>& system_file : system_files) {
-    if (const std::shared_ptr<OpenFile> file = system_file.lock(); file && file->job) {
+  for (const std::weak_ptr<OpenFile>& systemFile : systemFiles) {
+    if (const std::shared_ptr<OpenFile> file = systemFile.lock(); file && file->job) {
       file->job->Flush();
     }
   }
@@ -80,30 +80,30 @@ DosResult<std::uint16_t> Refused(WriteBehind::Outcome outcome) {
 }  // namespace
 
 std::filesystem::path Dos::State::CurrentDirectory() const {
-  const std::string& configured = machine.settings().current_directory;
+  const std::string& configured = machine.Settings().currentDirectory;
   if (!configured.empty()) return configured;
   std::error_code error;
   return std::filesystem::current_path(error);
 }
 
 std::optional<std::uint8_t> Dos::State::FreeSystemIndex() {
-  for (std::size_t i = 0; i < system_files.size(); ++i) {
-    if (system_files[i].expired()) return static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < systemFiles.size(); ++i) {
+    if (systemFiles[i].expired()) return static_cast<std::uint8_t>(i);
   }
-  if (system_files.size() >= kFreeHandle) return std::nullopt;
-  system_files.emplace_back();
-  return static_cast<std::uint8_t>(system_files.size() - 1);
+  if (systemFiles.size() >= kFreeHandle) return std::nullopt;
+  systemFiles.emplace_back();
+  return static_cast<std::uint8_t>(systemFiles.size() - 1);
 }
 
 DosResult<std::uint16_t> Dos::State::InstallHandle(std::shared_ptr<OpenFile> file) {
-  Process& process = current();
+  Process& process = Current();
   for (std::uint16_t handle = 0; handle < kHandlesPerProgram; ++handle) {
     if (process.handles[handle]) continue;
     const auto index = FreeSystemIndex();
     if (!index) break;
-    file->system_index = *index;
-    system_files[*index] = file;
-    machine.memory().Write8(process.psp, static_cast<std::uint16_t>(0x18 + handle), *index);
+    file->systemIndex = *index;
+    systemFiles[*index] = file;
+    machine.Memory().Write8(process.psp, static_cast<std::uint16_t>(0x18 + handle), *index);
     process.handles[handle] = std::move(file);
     return {handle};
   }
@@ -112,11 +112,11 @@ DosResult<std::uint16_t> Dos::State::InstallHandle(std::shared_ptr<OpenFile> fil
 
 OpenFile* Dos::State::FileOf(std::uint16_t handle) {
   if (handle >= kHandlesPerProgram) return nullptr;
-  return current().handles[handle].get();
+  return Current().handles[handle].get();
 }
 
-std::string Dos::State::MemoryFileKey(std::string_view dos_path) const {
-  std::string text(dos_path);
+std::string Dos::State::MemoryFileKey(std::string_view dosPath) const {
+  std::string text(dosPath);
   std::replace(text.begin(), text.end(), '\\', '/');
   if (text.size() >= 2 && text[1] == ':') text.erase(0, 2);
   std::filesystem::path full(text);
@@ -127,14 +127,14 @@ std::string Dos::State::MemoryFileKey(std::string_view dos_path) const {
 }
 
 const std::shared_ptr<const std::vector<std::uint8_t>>* Dos::State::MemoryFile(
-    std::string_view dos_path) const {
-  if (memory_files.empty()) return nullptr;
-  const auto found = memory_files.find(MemoryFileKey(dos_path));
-  return found == memory_files.end() ? nullptr : &found->second;
+    std::string_view dosPath) const {
+  if (memoryFiles.empty()) return nullptr;
+  const auto found = memoryFiles.find(MemoryFileKey(dosPath));
+  return found == memoryFiles.end() ? nullptr : &found->second;
 }
 
 void Dos::ServeFromMemory(std::string_view path, std::vector<std::uint8_t> bytes) {
-  state_->memory_files[state_->MemoryFileKey(path)] =
+  state_->memoryFiles[state_->MemoryFileKey(path)] =
       std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
 }
 
@@ -158,7 +158,7 @@ DosResult<std::uint16_t> Dos::Open(std::string_view path, std::uint8_t access) {
   const std::filesystem::path host = HostPathFor(path, state_->CurrentDirectory());
   if (const DosError error = CheckFileName(host); error != DosError::kNone) return {0, error};
   const DosResult<int> opened = OpenHostFile(host, HostFlags(access));
-  if (!opened.ok()) return {0, opened.error};
+  if (!opened.Ok()) return {0, opened.error};
   auto file = std::make_shared<OpenFile>();
   file->fd = opened.value;
   file->access = access;
@@ -176,7 +176,7 @@ DosResult<std::uint16_t> Dos::Create(std::string_view path) {
   const std::filesystem::path host = HostPathFor(path, state_->CurrentDirectory());
   if (const DosError error = CheckFileName(host); error != DosError::kNone) return {0, error};
   const DosResult<int> created = CreateHostFile(host);
-  if (!created.ok()) return {0, created.error};
+  if (!created.Ok()) return {0, created.error};
   auto file = std::make_shared<OpenFile>();
   file->fd = created.value;
   return state_->InstallHandle(std::move(file));
@@ -187,7 +187,7 @@ DosError Dos::Close(std::uint16_t handle) {
   state_->SendGathered();
   OpenFile* file = state_->FileOf(handle);
   if (!file) return DosError::kInvalidHandle;
-  Process& process = state_->current();
+  Process& process = state_->Current();
   DosError error = DosError::kNone;
   // Writes the host refused after they were reported written fail the close.
   if (file->unreported != WriteBehind::Outcome::kWritten) {
@@ -198,7 +198,7 @@ DosError Dos::Close(std::uint16_t handle) {
   if (process.handles[handle].use_count() == 1 && error == DosError::kNone)
     error = state_->FinishDeviceJob(*process.handles[handle]);
   process.handles[handle].reset();
-  machine_.memory().Write8(process.psp, static_cast<std::uint16_t>(0x18 + handle), kFreeHandle);
+  machine_.Memory().Write8(process.psp, static_cast<std::uint16_t>(0x18 + handle), kFreeHandle);
   return error;
 }
 
@@ -255,7 +255,7 @@ DosResult<std::uint16_t> Dos::Write(std::uint16_t handle, std::span<const std::u
   if (file->gathers) {
     const WriteBehind::Outcome outcome = file->gathered.Add(file->fd, file->position, data);
     if (outcome != WriteBehind::Outcome::kWritten) return Refused(outcome);
-    if (file->gathered.Pending()) state_->gathering = state_->current().handles[handle];
+    if (file->gathered.Pending()) state_->gathering = state_->Current().handles[handle];
     file->position += static_cast<std::uint32_t>(data.size());
     machine_.Spend(cost::kDosTransferPerByte * static_cast<std::int64_t>(data.size()));
     return {static_cast<std::uint16_t>(data.size())};

@@ -80,8 +80,8 @@ bool OnDevTree(std::int64_t type, dev_t device) {
          device == dev.st_dev;
 }
 
-Kind KindOf(const struct stat& info, const struct statfs& file_system) {
-  const auto type = static_cast<std::int64_t>(file_system.f_type);
+Kind KindOf(const struct stat& info, const struct statfs& fileSystem) {
+  const auto type = static_cast<std::int64_t>(fileSystem.f_type);
   if (IsKernelFileSystem(type) || OnDevTree(type, info.st_dev)) return Kind::kRefused;
   if (S_ISREG(info.st_mode)) return Kind::kRegular;
   if (S_ISDIR(info.st_mode)) return Kind::kDirectory;
@@ -102,9 +102,9 @@ PathKind KindOfPath(const std::filesystem::path& path) {
   if (!error && IsInKernelTree(absolute)) return {Kind::kRefused};
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {Kind::kRefused, errno};
-  struct statfs file_system {};
-  if (::statfs(path.c_str(), &file_system) != 0) return {Kind::kRefused};
-  return {KindOf(info, file_system)};
+  struct statfs fileSystem {};
+  if (::statfs(path.c_str(), &fileSystem) != 0) return {Kind::kRefused};
+  return {KindOf(info, fileSystem)};
 }
 
 // The path of the file `fd` holds as the host resolved it, links and all: what /proc/self/fd
@@ -125,11 +125,11 @@ std::optional<std::filesystem::path> ResolvedPath(int fd, const std::filesystem:
 // What the open descriptor `fd` (opened by `path`) is.
 Kind KindOfDescriptor(int fd, const std::filesystem::path& path) {
   struct stat info {};
-  struct statfs file_system {};
-  if (::fstat(fd, &info) != 0 || ::fstatfs(fd, &file_system) != 0) return Kind::kRefused;
+  struct statfs fileSystem {};
+  if (::fstat(fd, &info) != 0 || ::fstatfs(fd, &fileSystem) != 0) return Kind::kRefused;
   const std::optional<std::filesystem::path> resolved = ResolvedPath(fd, path);
   if (!resolved || IsInKernelTree(*resolved)) return Kind::kRefused;
-  return KindOf(info, file_system);
+  return KindOf(info, fileSystem);
 }
 
 // Whether a directory, its links resolved, lies in /dev, /proc or /sys.
@@ -171,7 +171,7 @@ DosResult<int> OpenAndCheck(const std::filesystem::path& host, int flags) {
 DosResult<int> EmptyExistingFile(const std::filesystem::path& host, Kind kind) {
   if (const DosError error = ErrorFor(kind); error != DosError::kNone) return {-1, error};
   DosResult<int> opened = OpenAndCheck(host, O_RDWR | O_CREAT);
-  if (!opened.ok()) return opened;
+  if (!opened.Ok()) return opened;
   if (::ftruncate(opened.value, 0) != 0) {
     ::close(opened.value);
     return {-1, DosError::kAccessDenied};
@@ -181,10 +181,10 @@ DosResult<int> EmptyExistingFile(const std::filesystem::path& host, Kind kind) {
 
 }  // namespace
 
-bool IsInKernelTree(const std::filesystem::path& absolute_path) {
-  if (!absolute_path.is_absolute()) return false;
-  auto part = absolute_path.begin();
-  if (part == absolute_path.end() || ++part == absolute_path.end()) return false;
+bool IsInKernelTree(const std::filesystem::path& absolutePath) {
+  if (!absolutePath.is_absolute()) return false;
+  auto part = absolutePath.begin();
+  if (part == absolutePath.end() || ++part == absolutePath.end()) return false;
   const std::string first = part->string();
   return first == "dev" || first == "proc" || first == "sys";
 }
@@ -194,11 +194,11 @@ bool IsKernelFileSystem(std::int64_t type) {
          kKernelFileSystems.end();
 }
 
-DosResult<int> OpenHostFile(const std::filesystem::path& host, int access_mode) {
+DosResult<int> OpenHostFile(const std::filesystem::path& host, int accessMode) {
   const PathKind found = KindOfPath(host);
   if (found.error != 0) return {-1, ErrorForErrno(found.error, host)};
   if (const DosError error = ErrorFor(found.kind); error != DosError::kNone) return {-1, error};
-  return OpenAndCheck(host, access_mode);
+  return OpenAndCheck(host, accessMode);
 }
 
 DosResult<int> CreateHostFile(const std::filesystem::path& host) {

@@ -20,10 +20,10 @@
 
 namespace platform {
 
-// Opens the existing host file `host` for `access_mode` (O_RDONLY, O_WRONLY or O_RDWR): a
+// Opens the existing host file `host` for `accessMode` (O_RDONLY, O_WRONLY or O_RDWR): a
 // descriptor for a regular file, 5 for a directory, 2 for a special file or one of the kernel's
 // and what the host's own error means on DOS otherwise. Never creates.
-DosResult<int> OpenHostFile(const std::filesystem::path& host, int access_mode);
+DosResult<int> OpenHostFile(const std::filesystem::path& host, int accessMode);
 // Creates `host` for reading and writing, or empties it when it is an existing regular file;
 // refuses a special file or one of the kernel's (2) and a directory (5), which stay as they
 // were: nothing is emptied before the file is known to be regular.
@@ -35,7 +35,7 @@ DosError CheckProgramFile(const std::filesystem::path& host);
 
 // The pure parts of those checks.
 // Whether an absolute, normalised host path lies in /dev, /proc or /sys (or is one of them).
-bool IsInKernelTree(const std::filesystem::path& absolute_path);
+bool IsInKernelTree(const std::filesystem::path& absolutePath);
 // Whether a file system type, as statfs gives it in f_type, is one of the kernel's pseudo file
 // systems (procfs, sysfs, devpts, debugfs, securityfs, cgroup, tracefs, configfs, efivarfs,
 // bpf ...), whose files are the kernel's interfaces rather than stored data.

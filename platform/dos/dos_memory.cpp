@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 // The paragraph where conventional memory ends: A000h for 640 KB, where the adapters begin.
 std::uint32_t ArenaEnd(const MachineSettings& settings) {
-  return static_cast<std::uint32_t>(settings.conventional_memory_kb) * 1024 / 16;
+  return static_cast<std::uint32_t>(settings.conventionalMemoryKb) * 1024 / 16;
 }
 
 // A memory control block: 'M' (another follows) or 'Z' (last), owner PSP (0 free), size in
@@ -67,29 +67,29 @@ HeapCharge::~HeapCharge() {
   heap_->Release(size_);
 }
 
-Heap& Dos::heap() {
+Heap& Dos::Heap() {
   return state_->heap;
 }
 
 std::optional<std::uint16_t> Dos::State::AllocateParagraphs(std::uint16_t paragraphs,
                                                             std::uint16_t owner) {
-  const std::uint32_t block = arena_top + 1u;
+  const std::uint32_t block = arenaTop + 1u;
   // Room for the block and for the control block of the free memory behind it.
-  if (block + paragraphs + 1u > ArenaEnd(machine.settings())) return std::nullopt;
-  WriteControlBlock(machine.memory(), arena_top, 'M', owner, paragraphs);
-  arena_top = static_cast<std::uint16_t>(block + paragraphs);
+  if (block + paragraphs + 1u > ArenaEnd(machine.Settings())) return std::nullopt;
+  WriteControlBlock(machine.Memory(), arenaTop, 'M', owner, paragraphs);
+  arenaTop = static_cast<std::uint16_t>(block + paragraphs);
   WriteFreeArenaBlock();
   return static_cast<std::uint16_t>(block);
 }
 
 void Dos::State::ReleaseArenaTo(std::uint16_t mark) {
-  arena_top = mark;
+  arenaTop = mark;
   WriteFreeArenaBlock();
 }
 
 void Dos::State::WriteFreeArenaBlock() {
-  WriteControlBlock(machine.memory(), arena_top, 'Z', 0,
-                    static_cast<std::uint16_t>(ArenaEnd(machine.settings()) - arena_top - 1));
+  WriteControlBlock(machine.Memory(), arenaTop, 'Z', 0,
+                    static_cast<std::uint16_t>(ArenaEnd(machine.Settings()) - arenaTop - 1));
 }
 
 }  // namespace platform

@@ -54,15 +54,15 @@ std::optional<std::filesystem::path> FindIgnoringCase(const std::filesystem::pat
 
 }  // namespace
 
-bool IsInvalidDosName(std::string_view dos_path) {
+bool IsInvalidDosName(std::string_view dosPath) {
   constexpr std::string_view kRefused = "\"*<>?|";
-  return std::any_of(dos_path.begin(), dos_path.end(), [&](char c) {
+  return std::any_of(dosPath.begin(), dosPath.end(), [&](char c) {
     return static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != std::string_view::npos;
   });
 }
 
-std::optional<CharDevice> CharacterDeviceNamed(std::string_view dos_path) {
-  std::string_view name = WithoutDrive(dos_path);
+std::optional<CharDevice> CharacterDeviceNamed(std::string_view dosPath) {
+  std::string_view name = WithoutDrive(dosPath);
   const std::size_t slash = name.find_last_of("\\/");
   if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
@@ -80,8 +80,8 @@ std::string_view CharDeviceName(CharDevice device) {
   return "";
 }
 
-std::filesystem::path HostPathFor(std::string_view dos_path, const std::filesystem::path& base) {
-  std::string text(WithoutDrive(dos_path));
+std::filesystem::path HostPathFor(std::string_view dosPath, const std::filesystem::path& base) {
+  std::string text(WithoutDrive(dosPath));
   std::replace(text.begin(), text.end(), '\\', '/');
   std::filesystem::path requested(text);
   if (requested.is_relative()) requested = base / requested;
@@ -105,30 +105,29 @@ std::filesystem::path HostPathFor(std::string_view dos_path, const std::filesyst
   return resolved;
 }
 
-DosError MissingFileError(const std::filesystem::path& host_path) {
+DosError MissingFileError(const std::filesystem::path& hostPath) {
   std::error_code error;
-  const std::filesystem::path parent = host_path.parent_path();
+  const std::filesystem::path parent = hostPath.parent_path();
   return parent.empty() || std::filesystem::is_directory(parent, error) ? DosError::kFileNotFound
                                                                         : DosError::kPathNotFound;
 }
 
-std::string DosPathFor(const std::filesystem::path& host_path) {
-  std::string text = std::filesystem::absolute(host_path).lexically_normal().string();
+std::string DosPathFor(const std::filesystem::path& hostPath) {
+  std::string text = std::filesystem::absolute(hostPath).lexically_normal().string();
   std::replace(text.begin(), text.end(), '/', '\\');
   return "C:" + text;
 }
 
 CriticalAnswer ResolveCriticalAnswer(std::uint8_t answer, std::uint8_t allowed) {
-  const bool fail_allowed = (allowed & critical::kFailAllowed) != 0;
-  const CriticalAnswer instead_of_fail =
-      fail_allowed ? CriticalAnswer::kFail : CriticalAnswer::kAbort;
+  const bool failAllowed = (allowed & critical::kFailAllowed) != 0;
+  const CriticalAnswer insteadOfFail = failAllowed ? CriticalAnswer::kFail : CriticalAnswer::kAbort;
   switch (answer) {
     case 0:
-      return (allowed & critical::kIgnoreAllowed) ? CriticalAnswer::kIgnore : instead_of_fail;
+      return (allowed & critical::kIgnoreAllowed) ? CriticalAnswer::kIgnore : insteadOfFail;
     case 1:
-      return (allowed & critical::kRetryAllowed) ? CriticalAnswer::kRetry : instead_of_fail;
+      return (allowed & critical::kRetryAllowed) ? CriticalAnswer::kRetry : insteadOfFail;
     case 3:
-      return instead_of_fail;
+      return insteadOfFail;
     default:
       return CriticalAnswer::kAbort;
   }

@@ -26,11 +26,11 @@ enum class CharDevice : std::uint8_t {
   kCom4
 };
 
-// Whether DOS refuses `dos_path` as a name it cannot parse: one holding a control byte (below
+// Whether DOS refuses `dosPath` as a name it cannot parse: one holding a control byte (below
 // 20h) anywhere, or one of the characters " * < > ? |. Blanks, + , ; = [ ], ":" and bytes from
 // 80h up pass: the host paths handed to DOS (a program's own path, the PATH directories, the
 // current directory) may hold them.
-bool IsInvalidDosName(std::string_view dos_path);
+bool IsInvalidDosName(std::string_view dosPath);
 // What open (3Dh), create (3Ch) and exec (4Bh) give for such a name. DOS parses a name into
 // its drive, directories and file before it looks for anything, and a name that does not parse
 // fails there as a path it cannot find: 3, which is also the only one of create's three errors
@@ -40,7 +40,7 @@ inline constexpr DosError kInvalidNameError = DosError::kPathNotFound;
 // The device a path names, if any: the last part of the path, with any extension and a ":"
 // suffix dropped, compared without regard to letter case ("c:\tmp\prn.txt" is PRN, as on DOS,
 // where device names hold in every directory and with any extension).
-std::optional<CharDevice> CharacterDeviceNamed(std::string_view dos_path);
+std::optional<CharDevice> CharacterDeviceNamed(std::string_view dosPath);
 // The canonical name: "CON", "NUL", "LPT1" ... "COM4".
 std::string_view CharDeviceName(CharDevice device);
 
@@ -48,13 +48,13 @@ std::string_view CharDeviceName(CharDevice device);
 // dropped and a relative path is taken from `base`. Host file systems tell letter case apart
 // and DOS does not, so a part of the path that does not exist as written is looked for in its
 // directory without regard to case.
-std::filesystem::path HostPathFor(std::string_view dos_path, const std::filesystem::path& base);
+std::filesystem::path HostPathFor(std::string_view dosPath, const std::filesystem::path& base);
 // The error DOS gives for a host path that does not exist: 2 (file not found) when its
 // directory exists, 3 (path not found) when it does not.
-DosError MissingFileError(const std::filesystem::path& host_path);
+DosError MissingFileError(const std::filesystem::path& hostPath);
 // The other way: the fully qualified DOS name of a host path ("/tmp/A.EXE" is "C:\tmp\A.EXE").
 // The letter case stays as the host has it, so that the name leads back to the same file.
-std::string DosPathFor(const std::filesystem::path& host_path);
+std::string DosPathFor(const std::filesystem::path& hostPath);
 
 // Critical-error entry: AH bits 5/4/3 say which answers the handler may give.
 namespace critical {

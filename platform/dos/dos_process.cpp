@@ -54,8 +54,8 @@ std::uint16_t ParagraphsFor(std::size_t bytes) {
 
 // Behind the strings and their closing empty string, DOS 3.00 and later put a word count of
 // further strings (always 1) and the program's full path.
-void AppendProgramPath(std::vector<std::uint8_t>& block, int dos_version, const std::string& path) {
-  if (dos_version < 300) return;
+void AppendProgramPath(std::vector<std::uint8_t>& block, int dosVersion, const std::string& path) {
+  if (dosVersion < 300) return;
   block.push_back(0x01);
   block.push_back(0x00);
   block.insert(block.end(), path.begin(), path.end());
@@ -65,7 +65,7 @@ void AppendProgramPath(std::vector<std::uint8_t>& block, int dos_version, const 
 // Whether the file begins as a DOS image does ("MZ"); false when it cannot be read.
 bool HasDosImageSignature(const std::filesystem::path& host) {
   const DosResult<int> opened = OpenHostFile(host, O_RDONLY);
-  if (!opened.ok()) return false;
+  if (!opened.Ok()) return false;
   char signature[2] = {};
   const ssize_t got = ::pread(opened.value, signature, sizeof signature, 0);
   ::close(opened.value);
@@ -87,12 +87,12 @@ std::optional<std::vector<std::uint8_t>> EnvironmentStrings(const Memory& memory
   const std::uint32_t size = memory.Read16(static_cast<std::uint16_t>(segment - 1), 3) * 16u;
   const std::uint32_t base = Memory::Linear(segment, 0);
   std::vector<std::uint8_t> strings;
-  bool at_string_start = true;
+  bool atStringStart = true;
   for (std::uint32_t i = 0; i < size; ++i) {
     const std::uint8_t byte = memory.Read8(base + i);
     strings.push_back(byte);
-    if (byte == 0 && at_string_start) return strings;
-    at_string_start = byte == 0;
+    if (byte == 0 && atStringStart) return strings;
+    atStringStart = byte == 0;
   }
   return std::nullopt;
 }
@@ -100,7 +100,7 @@ std::optional<std::vector<std::uint8_t>> EnvironmentStrings(const Memory& memory
 }  // namespace
 
 Dos::State::State(Machine& m, HostServices& h)
-    : machine(m), host(h), heap(m.settings().heap_limit) {}
+    : machine(m), host(h), heap(m.Settings().heapLimit) {}
 
 Dos::Dos(Machine& machine, HostServices& host)
     : machine_(machine), state_(std::make_unique<State>(machine, host)) {
@@ -109,14 +109,14 @@ Dos::Dos(Machine& machine, HostServices& host)
   // would have the command interpreter ask the user; the emulated PC has none, so the call
   // fails (and, below DOS 3.00, where no call can fail, the program is aborted).
   State* state = state_.get();
-  machine.vectors().Set(0x23, Vector("dos.int23", [state](Regs&) { state->EndProgram(0, 1); }));
-  machine.vectors().Set(0x1B, Vector("dos.int1b", [state](Regs&) { state->break_pending = true; }));
-  machine.vectors().Set(0x24, Vector("dos.int24", [](Regs& regs) {
-                          regs.set_al(static_cast<std::uint8_t>(CriticalAnswer::kFail));
+  machine.Vectors().Set(0x23, Vector("dos.int23", [state](Regs&) { state->EndProgram(0, 1); }));
+  machine.Vectors().Set(0x1B, Vector("dos.int1b", [state](Regs&) { state->breakPending = true; }));
+  machine.Vectors().Set(0x24, Vector("dos.int24", [](Regs& regs) {
+                          regs.SetAl(static_cast<std::uint8_t>(CriticalAnswer::kFail));
                         }));
   state_->programs[kInterpreterName] = {
       [state](Machine&) {
-        const std::optional<std::string> command = InterpreterCommand(state->current().tail);
+        const std::optional<std::string> command = InterpreterCommand(state->Current().tail);
         std::vector<std::string> argv = {"/bin/sh"};
         if (command) {
           argv.emplace_back("-c");
@@ -135,18 +135,18 @@ Dos::Dos(Machine& machine, HostServices& host)
 
 Dos::~Dos() = default;
 
-void Dos::State::BuildPsp(Process& process, std::uint16_t parent_psp) {
-  Memory& memory = machine.memory();
+void Dos::State::BuildPsp(Process& process, std::uint16_t parentPsp) {
+  Memory& memory = machine.Memory();
   const std::uint16_t psp = process.psp;
   for (std::uint16_t i = 0; i < kPspParagraphs * 16; ++i) memory.Write8(psp, i, 0);
   memory.Write8(psp, 0, 0xCD);  // INT 20h
   memory.Write8(psp, 1, 0x20);
   memory.Write16(psp, kPspTopOfMemory, kTopOfMemory);
-  memory.Write16(psp, kPspParent, parent_psp);
+  memory.Write16(psp, kPspParent, parentPsp);
   for (std::uint16_t handle = 0; handle < kHandlesPerProgram; ++handle) {
     const auto& file = process.handles[handle];
     memory.Write8(psp, static_cast<std::uint16_t>(kPspHandleTable + handle),
-                  file ? file->system_index : kFreeHandle);
+                  file ? file->systemIndex : kFreeHandle);
   }
   memory.Write16(psp, kPspEnvironment, process.environment);
   memory.Write16(psp, kPspHandleCount, kHandlesPerProgram);
@@ -168,50 +168,50 @@ void Dos::State::BuildPsp(Process& process, std::uint16_t parent_psp) {
 }
 
 void Dos::State::StartRootProgram() {
-  const MachineSettings& settings = machine.settings();
+  const MachineSettings& settings = machine.Settings();
   std::vector<std::uint8_t> block;
   for (const std::string& entry : settings.environment) {
     block.insert(block.end(), entry.begin(), entry.end());
     block.push_back(0x00);
   }
   block.push_back(0x00);
-  AppendProgramPath(block, settings.dos_version, settings.program_path);
+  AppendProgramPath(block, settings.dosVersion, settings.programPath);
   if (block.size() > kLargestEnvironment) {
     throw std::length_error("the machine's environment passes the 32 KB that DOS allows");
   }
 
   auto root = std::make_unique<Process>();
-  root->arena_mark = arena_top;
+  root->arenaMark = arenaTop;
   root->psp = *AllocateParagraphs(kPspParagraphs, kRootPspSegment);
   const std::uint16_t paragraphs = ParagraphsFor(block.size());
   root->environment = *AllocateParagraphs(paragraphs, root->psp);
-  WriteBlock(machine.memory(), root->environment, block, paragraphs);
-  root->tail = settings.command_tail.substr(0, kLongestTail);
+  WriteBlock(machine.Memory(), root->environment, block, paragraphs);
+  root->tail = settings.commandTail.substr(0, kLongestTail);
 
   // DOS's first three system files: AUX, CON (handles 0-2) and PRN.
   auto aux = OpenDevice(CharDevice::kCom1, 2);
   auto con = OpenDevice(CharDevice::kCon, 2);
   auto prn = OpenDevice(CharDevice::kLpt1, 2);
-  aux->system_index = 0;
-  con->system_index = 1;
-  prn->system_index = 2;
-  system_files = {aux, con, prn};
+  aux->systemIndex = 0;
+  con->systemIndex = 1;
+  prn->systemIndex = 2;
+  systemFiles = {aux, con, prn};
   root->handles[0] = root->handles[1] = root->handles[2] = con;
   root->handles[3] = aux;
   root->handles[4] = prn;
-  root->saved_ctrl_c = machine.vectors().Get(0x23);
-  root->saved_critical_error = machine.vectors().Get(0x24);
+  root->savedCtrlC = machine.Vectors().Get(0x23);
+  root->savedCriticalError = machine.Vectors().Get(0x24);
   BuildPsp(*root, root->psp);
   processes.push_back(std::move(root));
 }
 
 void Dos::State::EndProgram(std::uint8_t code, std::uint8_t kind) {
-  Process& process = current();
+  Process& process = Current();
   // Last registered first, each once: one that ends the program itself leaves the rest to
   // that end.
-  while (!process.exit_procedures.empty()) {
-    std::function<void()> procedure = std::move(process.exit_procedures.back());
-    process.exit_procedures.pop_back();
+  while (!process.exitProcedures.empty()) {
+    std::function<void()> procedure = std::move(process.exitProcedures.back());
+    process.exitProcedures.pop_back();
     procedure();
   }
   throw ProgramExit{code, kind};
@@ -219,38 +219,38 @@ void Dos::State::EndProgram(std::uint8_t code, std::uint8_t kind) {
 
 std::uint8_t Dos::MajorVersion() {
   machine_.Spend(cost::kDosService);
-  return static_cast<std::uint8_t>(machine_.settings().dos_version / 100);
+  return static_cast<std::uint8_t>(machine_.Settings().dosVersion / 100);
 }
 
 std::uint8_t Dos::MinorVersion() {
   machine_.Spend(cost::kDosService);
-  return static_cast<std::uint8_t>(machine_.settings().dos_version % 100);
+  return static_cast<std::uint8_t>(machine_.Settings().dosVersion % 100);
 }
 
 void Dos::SetVector(std::uint8_t number, Vector vector) {
   machine_.Spend(cost::kDosService);
-  machine_.vectors().Set(number, std::move(vector));
+  machine_.Vectors().Set(number, std::move(vector));
 }
 
 Vector Dos::GetVector(std::uint8_t number) {
   machine_.Spend(cost::kDosService);
-  return machine_.vectors().Get(number);
+  return machine_.Vectors().Get(number);
 }
 
-void Dos::RegisterProgram(std::string file_name, ProgramEntry entry, std::size_t image_bytes,
+void Dos::RegisterProgram(std::string fileName, ProgramEntry entry, std::size_t imageBytes,
                           Pacing pacing) {
-  state_->programs[UpperCase(std::move(file_name))] = {std::move(entry), image_bytes, pacing};
+  state_->programs[UpperCase(std::move(fileName))] = {std::move(entry), imageBytes, pacing};
 }
 
-void Dos::State::FinishChild(bool interrupts_enabled) {
-  Process& child = current();
-  machine.vectors().Set(0x23, child.saved_ctrl_c);
-  machine.vectors().Set(0x24, child.saved_critical_error);
-  const std::uint16_t mark = child.arena_mark;
+void Dos::State::FinishChild(bool interruptsEnabled) {
+  Process& child = Current();
+  machine.Vectors().Set(0x23, child.savedCtrlC);
+  machine.Vectors().Set(0x24, child.savedCriticalError);
+  const std::uint16_t mark = child.arenaMark;
   processes.pop_back();  // closes the child's handles and frees its image
   ReleaseArenaTo(mark);
   // A program that ends inside an interrupt handler leaves IF as the handler had it.
-  machine.SetInterruptFlag(interrupts_enabled);
+  machine.SetInterruptFlag(interruptsEnabled);
 }
 
 namespace {
@@ -279,44 +279,44 @@ DosError Dos::Exec(std::string_view path, std::string_view tail) {
   const std::filesystem::path host = HostPathFor(path, state.CurrentDirectory());
   if (!host.has_filename()) return DosError::kFileNotFound;
   const auto program = state.programs.find(UpperCase(host.filename().string()));
-  const bool built_in = program != state.programs.end() && !program->second.needs_file;
-  if (!built_in) {
+  const bool builtIn = program != state.programs.end() && !program->second.needsFile;
+  if (!builtIn) {
     if (const DosError error = CheckProgramFile(host); error != DosError::kNone) return error;
   }
-  const bool on_host = program == state.programs.end() || program->first == kInterpreterName;
-  if (on_host && !ProgramMayActOnHost()) return DosError::kAccessDenied;
+  const bool onHost = program == state.programs.end() || program->first == kInterpreterName;
+  if (onHost && !ProgramMayActOnHost()) return DosError::kAccessDenied;
   if (program == state.programs.end()) return ExecHostFile(host, tail);
   const ProgramEntry entry = program->second.entry;
   const Pacing pacing = program->second.pacing;
 
   auto child = std::make_unique<Process>();
-  child->image = state.heap.Allocate(program->second.image_bytes);
+  child->image = state.heap.Allocate(program->second.imageBytes);
   if (!child->image) return DosError::kNotEnoughMemory;
 
-  const Process& parent = state.current();
-  auto block = EnvironmentStrings(machine_.memory(), parent.environment);
+  const Process& parent = state.Current();
+  auto block = EnvironmentStrings(machine_.Memory(), parent.environment);
   if (!block) return DosError::kBadEnvironment;
-  AppendProgramPath(*block, machine_.settings().dos_version, DosPathFor(host));
+  AppendProgramPath(*block, machine_.Settings().dosVersion, DosPathFor(host));
   if (block->size() > kLargestEnvironment) return DosError::kBadEnvironment;
 
-  child->arena_mark = state.arena_top;
+  child->arenaMark = state.arenaTop;
   const std::uint16_t paragraphs = ParagraphsFor(block->size());
   const auto environment = state.AllocateParagraphs(paragraphs, 0);
   const auto psp = environment ? state.AllocateParagraphs(kPspParagraphs, 0) : std::nullopt;
   if (!psp) {
-    state.ReleaseArenaTo(child->arena_mark);
+    state.ReleaseArenaTo(child->arenaMark);
     return DosError::kNotEnoughMemory;
   }
   child->psp = *psp;
   child->environment = *environment;
-  Memory& memory = machine_.memory();
+  Memory& memory = machine_.Memory();
   memory.Write16(static_cast<std::uint16_t>(*environment - 1), 1, *psp);  // the owners
   memory.Write16(static_cast<std::uint16_t>(*psp - 1), 1, *psp);
   WriteBlock(memory, *environment, *block, paragraphs);
   child->tail = std::string(tail.substr(0, kLongestTail));
   child->handles = parent.handles;  // inherited: the same files, the same positions
-  child->saved_ctrl_c = machine_.vectors().Get(0x23);
-  child->saved_critical_error = machine_.vectors().Get(0x24);
+  child->savedCtrlC = machine_.Vectors().Get(0x23);
+  child->savedCriticalError = machine_.Vectors().Get(0x24);
   state.BuildPsp(*child, parent.psp);
   state.processes.push_back(std::move(child));
 
@@ -324,9 +324,9 @@ DosError Dos::Exec(std::string_view path, std::string_view tail) {
   {
     // Puts DOS back as it was before the child started, however the child ends.
     const AtScopeEnd finish(
-        [&state, on = machine_.InterruptsEnabled(), parent_pacing = machine_.pacing()] {
+        [&state, on = machine_.InterruptsEnabled(), parentPacing = machine_.Pacing()] {
           state.FinishChild(on);
-          state.machine.SetPacing(parent_pacing);
+          state.machine.SetPacing(parentPacing);
         });
     try {
       machine_.Spend(cost::kDosExec);
@@ -337,7 +337,7 @@ DosError Dos::Exec(std::string_view path, std::string_view tail) {
       termination = Regs::Join(end.kind, end.code);
     }
   }
-  state.child_status = termination;
+  state.childStatus = termination;
   return DosError::kNone;
 }
 
@@ -354,17 +354,17 @@ DosError Dos::ExecHostFile(const std::filesystem::path& host, std::string_view t
   machine_.Spend(cost::kDosExec);
   const HostChildResult run = state_->host.RunProgram(argv);
   if (run.error != DosError::kNone) return run.error;
-  state_->child_status = run.termination;
+  state_->childStatus = run.termination;
   return DosError::kNone;
 }
 
 bool Dos::ProgramMayActOnHost() const {
-  return machine_.settings().host_programs;
+  return machine_.Settings().hostPrograms;
 }
 
 std::uint16_t Dos::ChildStatus() {
   machine_.Spend(cost::kDosService);
-  return std::exchange(state_->child_status, 0);
+  return std::exchange(state_->childStatus, 0);
 }
 
 [[noreturn]] void Dos::Terminate(std::uint8_t code) {
@@ -374,20 +374,20 @@ std::uint16_t Dos::ChildStatus() {
 }
 
 void Dos::AddExitProcedure(std::function<void()> procedure) {
-  state_->current().exit_procedures.push_back(std::move(procedure));
+  state_->Current().exitProcedures.push_back(std::move(procedure));
 }
 
 std::uint16_t Dos::PspSegment() const {
-  return state_->current().psp;
+  return state_->Current().psp;
 }
 
 std::string_view Dos::CommandTail() const {
-  return state_->current().tail;
+  return state_->Current().tail;
 }
 
 std::string Dos::GetEnvironment(std::string_view name) const {
   // Read as a program's run time reads it: through PSP:2Ch, within the block's size.
-  const Memory& memory = machine_.memory();
+  const Memory& memory = machine_.Memory();
   const std::uint16_t segment = memory.Read16(PspSegment(), kPspEnvironment);
   const auto strings = EnvironmentStrings(memory, segment);
   if (!strings) return "";

@@ -42,9 +42,8 @@ struct OpenFile {
   // made of the last send that the program has not been told of yet.
   WriteBehind gathered;
   WriteBehind::Outcome unreported = WriteBehind::Outcome::kWritten;
-  bool gathers = false;  // Dos::GatherWrites
-  std::uint8_t system_index =
-      0;  // its number in the system file table, as the PSP's table holds it
+  bool gathers = false;          // Dos::GatherWrites
+  std::uint8_t systemIndex = 0;  // its number in the system file table, as the PSP's table holds it
 };
 
 // The root program's PSP sits at 0800h; the arena of memory control blocks starts in the
@@ -59,22 +58,22 @@ inline constexpr std::uint8_t kFreeHandle = 0xFF;
 struct Process {
   std::uint16_t psp = 0;
   std::uint16_t environment = 0;
-  std::uint16_t arena_mark = 0;  // the arena's top before its blocks were allocated
+  std::uint16_t arenaMark = 0;  // the arena's top before its blocks were allocated
   std::string tail;
   std::array<std::shared_ptr<OpenFile>, kHandlesPerProgram> handles;
-  std::vector<std::function<void()>> exit_procedures;
+  std::vector<std::function<void()>> exitProcedures;
   // Vectors 23h and 24h as they were when the program started: DOS puts them back at its end
   // (the PSP keeps them at 0Eh and 12h).
-  Vector saved_ctrl_c;
-  Vector saved_critical_error;
+  Vector savedCtrlC;
+  Vector savedCriticalError;
   std::optional<HeapBlock> image;
 };
 
 struct RegisteredProgram {
   ProgramEntry entry;
-  std::size_t image_bytes = 0;
+  std::size_t imageBytes = 0;
   Pacing pacing = Pacing::kExact;
-  bool needs_file = true;  // false: a part of DOS, started by its name alone
+  bool needsFile = true;  // false: a part of DOS, started by its name alone
 };
 
 struct Dos::State {
@@ -82,22 +81,22 @@ struct Dos::State {
 
   Machine& machine;
   HostServices& host;  // host programs and the ports' host connections
-  Heap heap;
+  platform::Heap heap;
 
   // ---- files and devices (dos_files.cpp, dos_devices.cpp) ----
-  std::vector<std::weak_ptr<OpenFile>> system_files;
+  std::vector<std::weak_ptr<OpenFile>> systemFiles;
   // The one file whose writes are gathered, if any: every DOS service but a write that
   // follows them sends them first (SendGathered).
   std::weak_ptr<OpenFile> gathering;
   void SendGathered();
   // Has every port job send what it holds back (a host program is about to run).
   void FlushPortJobs();
-  std::map<CharDevice, std::string> captured_output;
+  std::map<CharDevice, std::string> capturedOutput;
   // Files served from memory, by MemoryFileKey of their DOS path.
-  std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> memory_files;
-  std::string MemoryFileKey(std::string_view dos_path) const;
+  std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> memoryFiles;
+  std::string MemoryFileKey(std::string_view dosPath) const;
   const std::shared_ptr<const std::vector<std::uint8_t>>* MemoryFile(
-      std::string_view dos_path) const;
+      std::string_view dosPath) const;
   std::shared_ptr<OpenFile> OpenDevice(CharDevice device, std::uint8_t access);
   std::optional<std::uint8_t> FreeSystemIndex();
   DosResult<std::uint16_t> InstallHandle(std::shared_ptr<OpenFile> file);
@@ -107,15 +106,15 @@ struct Dos::State {
   // Hands a port's job over when its last handle closes; a refused job is a critical error.
   DosError FinishDeviceJob(OpenFile& file);
   // Calls int 24h for a device that is not ready and gives back the answer DOS acts on.
-  CriticalAnswer RaiseCriticalError(std::uint8_t flags, std::uint16_t error_code);
+  CriticalAnswer RaiseCriticalError(std::uint8_t flags, std::uint16_t errorCode);
   // Where relative paths start.
   std::filesystem::path CurrentDirectory() const;
 
   // ---- console (dos_console.cpp) ----
-  bool break_check = false;
-  std::optional<std::uint8_t> pending_scan;  // the second byte of an extended key
-  std::string console_line;                  // what a read of CON has not handed out yet
-  bool break_pending = false;                // Ctrl-Break seen through int 1Bh, not answered yet
+  bool breakCheck = false;
+  std::optional<std::uint8_t> pendingScan;  // the second byte of an extended key
+  std::string consoleLine;                  // what a read of CON has not handed out yet
+  bool breakPending = false;                // Ctrl-Break seen through int 1Bh, not answered yet
   void Teletype(std::uint8_t character);
   void ConsoleOut(std::span<const std::uint8_t> bytes);
   std::optional<std::uint16_t> PeekKey();
@@ -137,16 +136,16 @@ struct Dos::State {
 
   // ---- processes and memory (dos_process.cpp, dos_memory.cpp) ----
   std::vector<std::unique_ptr<Process>> processes;  // the root program first
-  std::uint16_t child_status = 0;
+  std::uint16_t childStatus = 0;
   std::map<std::string, RegisteredProgram> programs;  // by upper-case file name
-  std::uint16_t arena_top = kArenaStart;              // first paragraph not allocated
-  Process& current() { return *processes.back(); }
+  std::uint16_t arenaTop = kArenaStart;               // first paragraph not allocated
+  Process& Current() { return *processes.back(); }
   std::optional<std::uint16_t> AllocateParagraphs(std::uint16_t paragraphs, std::uint16_t owner);
   void ReleaseArenaTo(std::uint16_t mark);
   void WriteFreeArenaBlock();
   void StartRootProgram();
-  void BuildPsp(Process& process, std::uint16_t parent_psp);
-  void FinishChild(bool interrupts_enabled);
+  void BuildPsp(Process& process, std::uint16_t parentPsp);
+  void FinishChild(bool interruptsEnabled);
   [[noreturn]] void EndProgram(std::uint8_t code, std::uint8_t kind);
 };
 

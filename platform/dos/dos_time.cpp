@@ -62,28 +62,28 @@ void WriteRtc(PortBus& ports, std::uint8_t index, std::uint8_t value) {
 void Dos::State::StartCalendar() {
   // At boot DOS takes the date from the clock chip. Without one (the floating bus answers
   // FFh), the machine's start time gives it.
-  PortBus& ports = machine.ports();
-  const std::uint8_t status_b = ReadRtc(ports, kRtcStatusB);
-  const std::uint8_t raw_day = ReadRtc(ports, kRtcDay);
-  const std::uint8_t raw_month = ReadRtc(ports, kRtcMonth);
-  const std::uint8_t raw_year = ReadRtc(ports, kRtcYear);
-  const std::uint8_t raw_century = ReadRtc(ports, kRtcCentury);
-  const bool binary = (status_b & kStatusBBinary) != 0;
+  PortBus& ports = machine.Ports();
+  const std::uint8_t statusB = ReadRtc(ports, kRtcStatusB);
+  const std::uint8_t rawDay = ReadRtc(ports, kRtcDay);
+  const std::uint8_t rawMonth = ReadRtc(ports, kRtcMonth);
+  const std::uint8_t rawYear = ReadRtc(ports, kRtcYear);
+  const std::uint8_t rawCentury = ReadRtc(ports, kRtcCentury);
+  const bool binary = (statusB & kStatusBBinary) != 0;
   const auto decode = [binary](std::uint8_t v) { return binary ? int{v} : FromBcd(v); };
   const bool readable =
-      status_b != 0xFF &&
-      (binary || (IsBcd(raw_day) && IsBcd(raw_month) && IsBcd(raw_year) && IsBcd(raw_century)));
-  const int rtc_year = decode(raw_century) * 100 + decode(raw_year);
-  const int rtc_month = decode(raw_month);
-  const int rtc_day = decode(raw_day);
-  if (readable && rtc_year >= 1980 && rtc_year <= 2099 && rtc_month >= 1 && rtc_month <= 12 &&
-      rtc_day >= 1 && rtc_day <= DaysInMonth(rtc_year, rtc_month)) {
-    year = rtc_year;
-    month = rtc_month;
-    day = rtc_day;
+      statusB != 0xFF &&
+      (binary || (IsBcd(rawDay) && IsBcd(rawMonth) && IsBcd(rawYear) && IsBcd(rawCentury)));
+  const int rtcYear = decode(rawCentury) * 100 + decode(rawYear);
+  const int rtcMonth = decode(rawMonth);
+  const int rtcDay = decode(rawDay);
+  if (readable && rtcYear >= 1980 && rtcYear <= 2099 && rtcMonth >= 1 && rtcMonth <= 12 &&
+      rtcDay >= 1 && rtcDay <= DaysInMonth(rtcYear, rtcMonth)) {
+    year = rtcYear;
+    month = rtcMonth;
+    day = rtcDay;
     return;
   }
-  const DateTime start = machine.settings().start_time.value_or(DateTime{});
+  const DateTime start = machine.Settings().startTime.value_or(DateTime{});
   year = start.year;
   month = start.month;
   day = start.day;
@@ -92,7 +92,7 @@ void Dos::State::StartCalendar() {
 void Dos::State::FollowMidnight() {
   // The BIOS sets its midnight flag (to 1, not a count) when the tick count wraps; DOS
   // takes it as one day gone by, as its clock driver does when it reads the time of day.
-  Memory& memory = machine.memory();
+  Memory& memory = machine.Memory();
   if (memory.Read8(bda::kSegment, bda::kMidnightFlag) == 0) return;
   memory.Write8(bda::kSegment, bda::kMidnightFlag, 0);
   if (++day > DaysInMonth(year, month)) {
@@ -105,42 +105,42 @@ void Dos::State::FollowMidnight() {
 }
 
 void Dos::State::WriteRtcTime(int hour, int minute, int second) {
-  PortBus& ports = machine.ports();
-  const std::uint8_t status_b = ReadRtc(ports, kRtcStatusB);
-  if (status_b == 0xFF) return;  // no clock chip on the bus
-  const bool binary = (status_b & kStatusBBinary) != 0;
+  PortBus& ports = machine.Ports();
+  const std::uint8_t statusB = ReadRtc(ports, kRtcStatusB);
+  if (statusB == 0xFF) return;  // no clock chip on the bus
+  const bool binary = (statusB & kStatusBBinary) != 0;
   const auto encode = [binary](int v) { return binary ? static_cast<std::uint8_t>(v) : ToBcd(v); };
   std::uint8_t hours = encode(hour);
-  if (!(status_b & kStatusB24Hour)) {
+  if (!(statusB & kStatusB24Hour)) {
     const int twelve = hour % 12 == 0 ? 12 : hour % 12;
     hours = static_cast<std::uint8_t>(encode(twelve) | (hour >= 12 ? 0x80 : 0));
   }
-  WriteRtc(ports, kRtcStatusB, status_b | kStatusBSet);  // hold updates while setting
+  WriteRtc(ports, kRtcStatusB, statusB | kStatusBSet);  // hold updates while setting
   WriteRtc(ports, kRtcSeconds, encode(second));
   WriteRtc(ports, kRtcMinutes, encode(minute));
   WriteRtc(ports, kRtcHours, hours);
-  WriteRtc(ports, kRtcStatusB, status_b);
+  WriteRtc(ports, kRtcStatusB, statusB);
 }
 
-void Dos::State::WriteRtcDate(int new_year, int new_month, int new_day) {
-  PortBus& ports = machine.ports();
-  const std::uint8_t status_b = ReadRtc(ports, kRtcStatusB);
-  if (status_b == 0xFF) return;
-  const bool binary = (status_b & kStatusBBinary) != 0;
+void Dos::State::WriteRtcDate(int newYear, int newMonth, int newDay) {
+  PortBus& ports = machine.Ports();
+  const std::uint8_t statusB = ReadRtc(ports, kRtcStatusB);
+  if (statusB == 0xFF) return;
+  const bool binary = (statusB & kStatusBBinary) != 0;
   const auto encode = [binary](int v) { return binary ? static_cast<std::uint8_t>(v) : ToBcd(v); };
-  WriteRtc(ports, kRtcStatusB, status_b | kStatusBSet);
-  WriteRtc(ports, kRtcDay, encode(new_day));
-  WriteRtc(ports, kRtcMonth, encode(new_month));
-  WriteRtc(ports, kRtcYear, encode(new_year % 100));
-  WriteRtc(ports, kRtcCentury, encode(new_year / 100));
-  WriteRtc(ports, kRtcStatusB, status_b);
+  WriteRtc(ports, kRtcStatusB, statusB | kStatusBSet);
+  WriteRtc(ports, kRtcDay, encode(newDay));
+  WriteRtc(ports, kRtcMonth, encode(newMonth));
+  WriteRtc(ports, kRtcYear, encode(newYear % 100));
+  WriteRtc(ports, kRtcCentury, encode(newYear / 100));
+  WriteRtc(ports, kRtcStatusB, statusB);
 }
 
 DateTime Dos::GetDateTime() {
   machine_.Spend(cost::kDosService);
   state_->FollowMidnight();
   const std::uint64_t ticks =
-      machine_.memory().Read32(Memory::Linear(bda::kSegment, bda::kTickCount));
+      machine_.Memory().Read32(Memory::Linear(bda::kSegment, bda::kTickCount));
   std::uint64_t hundredths = ticks * kPitCountsPerTick * 100 / kPitHertz;
   // The last tick of a BIOS day lies a little past 24:00:00.00.
   if (hundredths >= kHundredthsPerDay) hundredths = kHundredthsPerDay - 1;
@@ -170,7 +170,7 @@ bool Dos::SetDate(int year, int month, int day) {
   state_->year = year;
   state_->month = month;
   state_->day = day;
-  if (machine_.settings().dos_version >= 330) state_->WriteRtcDate(year, month, day);
+  if (machine_.Settings().dosVersion >= 330) state_->WriteRtcDate(year, month, day);
   return true;
 }
 
@@ -186,10 +186,10 @@ bool Dos::SetTime(int hour, int minute, int second, int hundredths) {
   // after it (one tick is 5.49 hundredths), never an earlier one.
   const std::uint64_t scale = kPitCountsPerTick * 100;
   const std::uint64_t ticks = (total * kPitHertz + scale - 1) / scale;
-  machine_.memory().Write32(Memory::Linear(bda::kSegment, bda::kTickCount),
+  machine_.Memory().Write32(Memory::Linear(bda::kSegment, bda::kTickCount),
                             static_cast<std::uint32_t>(ticks));
-  machine_.memory().Write8(bda::kSegment, bda::kMidnightFlag, 0);
-  if (machine_.settings().dos_version >= 330) state_->WriteRtcTime(hour, minute, second);
+  machine_.Memory().Write8(bda::kSegment, bda::kMidnightFlag, 0);
+  if (machine_.Settings().dosVersion >= 330) state_->WriteRtcTime(hour, minute, second);
   return true;
 }
 

@@ -50,7 +50,7 @@ class HostServices {
   virtual std::unique_ptr<PortJob> StartPortJob(const DeviceConnection& connection) = 0;
   // Appends `data` to the host file a port is plugged into; false when it cannot be written,
   // which the port reports as not ready. A key during a wait gives the rest up (true).
-  virtual bool AppendToPortFile(const std::string& host_file,
+  virtual bool AppendToPortFile(const std::string& hostFile,
                                 std::span<const std::uint8_t> data) = 0;
 
  protected:

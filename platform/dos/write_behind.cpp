@@ -15,9 +15,9 @@ std::uint64_t OwnerId(const WriteBehind* self) {
 }
 }  // namespace
 
-WriteBehind::WriteBehind(HostWrite host_write) : host_write_(std::move(host_write)) {
-  if (!host_write_) {
-    host_write_ = [](int fd, const void* bytes, std::size_t size, off_t at) {
+WriteBehind::WriteBehind(HostWrite hostWrite) : hostWrite_(std::move(hostWrite)) {
+  if (!hostWrite_) {
+    hostWrite_ = [](int fd, const void* bytes, std::size_t size, off_t at) {
       return ::pwrite(fd, bytes, size, at);
     };
   }
@@ -55,7 +55,7 @@ WriteBehind::Outcome WriteBehind::Flush() {
 WriteBehind::Outcome WriteBehind::Send(int fd, const std::uint8_t* bytes, std::size_t size,
                                        std::uint32_t at) {
   while (size > 0) {
-    const ssize_t put = host_write_(fd, bytes, size, static_cast<off_t>(at));
+    const ssize_t put = hostWrite_(fd, bytes, size, static_cast<off_t>(at));
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && errno == ENOSPC) return Outcome::kDiskFull;
     if (put < 0) return Outcome::kFailed;

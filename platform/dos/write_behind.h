@@ -33,7 +33,7 @@ class WriteBehind {
   // what pwrite gives.
   using HostWrite = std::function<ssize_t(int fd, const void* bytes, std::size_t size, off_t at)>;
 
-  explicit WriteBehind(HostWrite host_write = {});
+  explicit WriteBehind(HostWrite hostWrite = {});
   ~WriteBehind();  // what is still gathered is dropped: its owner flushes first
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
@@ -54,7 +54,7 @@ class WriteBehind {
   Outcome Send(int fd, const std::uint8_t* bytes, std::size_t size, std::uint32_t at);
   void Stage();
 
-  HostWrite host_write_;
+  HostWrite hostWrite_;
   std::unique_ptr<std::uint8_t[]> buffer_;  // kCapacity bytes once a write was gathered
   int fd_ = -1;
   std::uint32_t start_ = 0;  // the file position of the first gathered byte

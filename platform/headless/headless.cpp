@@ -38,14 +38,14 @@ void HeadlessFrontend::PollInput(Machine& machine) {
     Scripted next = std::move(script_.front());
     script_.pop_front();
     if (const auto* key = std::get_if<KeyStroke>(&next.event)) {
-      if (!keys_.Add(*key)) ++refused_keys_;
+      if (!keys_.Add(*key)) ++refusedKeys_;
     } else if (const auto* character = std::get_if<UntypableCharacter>(&next.event)) {
-      if (!keys_.Add(*character)) ++refused_keys_;
+      if (!keys_.Add(*character)) ++refusedKeys_;
     } else {
       keys_.Feed(machine);  // the keys before a click come before it
-      machine.mouse().HandleEvent(std::get<MouseEvent>(next.event));
+      machine.Mouse().HandleEvent(std::get<MouseEvent>(next.event));
     }
-    starved_since_ = -1;
+    starvedSince_ = -1;
   }
   keys_.Feed(machine);
 }
@@ -58,27 +58,27 @@ Time HeadlessFrontend::Wait(Machine& machine, Time deadline, WaitReason reason) 
   PollInput(machine);
   if (!keys_.empty()) {
     // Keys wait for room in the type-ahead buffer: time goes on until the program reads.
-    starved_since_ = -1;
+    starvedSince_ = -1;
     return deadline;
   }
   if (!script_.empty()) {
-    starved_since_ = -1;
+    starvedSince_ = -1;
     return std::min(deadline, script_.front().when);  // the next input is still to come
   }
   if (reason == WaitReason::kHalt) return deadline;
-  if (on_starved_) {
-    on_starved_();  // the test takes its turn; it may script more input
+  if (onStarved_) {
+    onStarved_();  // the test takes its turn; it may script more input
     return machine.Now();
   }
-  if (starved_since_ < 0) starved_since_ = machine.Now();
-  if (machine.Now() - starved_since_ > stall_limit_) throw HeadlessStall();
+  if (starvedSince_ < 0) starvedSince_ = machine.Now();
+  if (machine.Now() - starvedSince_ > stallLimit_) throw HeadlessStall();
   return deadline;
 }
 
 HeadlessSession::HeadlessSession(Machine& machine, HeadlessFrontend& frontend, Entry entry)
     : machine_(machine), frontend_(frontend), entry_(std::move(entry)) {
   machine_.SetFrontend(&frontend_);
-  frontend_.on_starved_ = [this] { Starved(); };
+  frontend_.onStarved_ = [this] { Starved(); };
 }
 
 HeadlessSession::~HeadlessSession() {
@@ -91,12 +91,12 @@ HeadlessSession::~HeadlessSession() {
     AwaitTurn(Turn::kTest);
   }
   if (thread_.joinable()) thread_.join();
-  frontend_.on_starved_ = nullptr;
+  frontend_.onStarved_ = nullptr;
   machine_.SetFrontend(nullptr);
 }
 
 void HeadlessSession::Starved() {
-  if (to_end_) throw HeadlessStall();
+  if (toEnd_) throw HeadlessStall();
   GiveTurn(Turn::kTest);
   AwaitTurn(Turn::kProgram);
   if (abandoning_) throw SessionAbandoned{};
@@ -121,9 +121,9 @@ void HeadlessSession::ProgramThread() {
   AwaitTurn(Turn::kProgram);
   try {
     entry_(machine_);
-    exit_code_ = 0;
+    exitCode_ = 0;
   } catch (const ProgramExit& exit) {
-    exit_code_ = exit.code;
+    exitCode_ = exit.code;
   } catch (const SessionAbandoned&) {
   } catch (...) {
     failure_ = std::current_exception();
@@ -151,9 +151,9 @@ void HeadlessSession::RunUntilWaiting() {
 }
 
 void HeadlessSession::RunToEnd() {
-  to_end_ = true;
+  toEnd_ = true;
   RunUntilWaiting();
-  to_end_ = false;
+  toEnd_ = false;
 }
 
 }  // namespace platform

@@ -38,9 +38,9 @@ class HeadlessFrontend : public Frontend {
   void UntypableAt(Time when, UntypableCharacter character);
   bool HasPendingInput() const { return !script_.empty() || !keys_.empty(); }
   // Keys refused because the queue of keys the program has not read was full.
-  std::size_t RefusedKeys() const { return refused_keys_; }
+  std::size_t RefusedKeys() const { return refusedKeys_; }
   // How long a program may wait for input with nothing scripted and no session attached.
-  void SetStallLimit(Time limit) { stall_limit_ = limit; }
+  void SetStallLimit(Time limit) { stallLimit_ = limit; }
 
   void PollInput(Machine& machine) override;
   Time Wait(Machine& machine, Time deadline, WaitReason reason) override;
@@ -57,10 +57,10 @@ class HeadlessFrontend : public Frontend {
   void ScriptAt(Time when, Scripted::Event event);
   std::deque<Scripted> script_;  // ordered by time, then by the order given
   HostKeyQueue keys_;            // keys due that the type-ahead buffer had no room for
-  std::size_t refused_keys_ = 0;
-  std::function<void()> on_starved_;  // set by a session: hand control to the test
-  Time stall_limit_ = Seconds(3600);
-  Time starved_since_ = -1;
+  std::size_t refusedKeys_ = 0;
+  std::function<void()> onStarved_;  // set by a session: hand control to the test
+  Time stallLimit_ = Seconds(3600);
+  Time starvedSince_ = -1;
 };
 
 // Runs `entry` on a machine in turns with the test:
@@ -85,7 +85,7 @@ class HeadlessSession {
   bool Finished() const { return finished_; }
   // The exit code the program ended with, if it ended through DOS's terminate service or its
   // entry returned (exit code 0).
-  std::optional<int> ExitCode() const { return exit_code_; }
+  std::optional<int> ExitCode() const { return exitCode_; }
 
  private:
   enum class Turn { kTest, kProgram };
@@ -103,8 +103,8 @@ class HeadlessSession {
   bool started_ = false;
   bool finished_ = false;
   bool abandoning_ = false;
-  bool to_end_ = false;
-  std::optional<int> exit_code_;
+  bool toEnd_ = false;
+  std::optional<int> exitCode_;
   std::exception_ptr failure_;
   std::thread thread_;
 };

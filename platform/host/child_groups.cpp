@@ -23,8 +23,8 @@ static_assert(std::atomic<pid_t>::is_always_lock_free, "signal handlers read the
 
 // The kept groups by the pid of their leader; 0 is a free slot. See the header: a signal
 // handler reaches nothing else.
-std::array<std::atomic<pid_t>, kSlots> g_groups{};
-std::atomic<bool> g_prepared{false};  // PrepareChildGroups has run
+std::array<std::atomic<pid_t>, kSlots> gGroups{};
+std::atomic<bool> gPrepared{false};  // PrepareChildGroups has run
 
 long long MonotonicMs() {
   timespec now{};
@@ -47,42 +47,42 @@ void Nap() {
 // Reaps whatever of `group` has ended and is this process's to wait for: the leader, and
 // the group's other processes once their parent has gone (this process is their subreaper).
 // Tells whether anything of the group is left.
-bool StillThere(pid_t group, bool& leader_reaped, int& status) {
+bool StillThere(pid_t group, bool& leaderReaped, int& status) {
   const int saved = errno;
   for (;;) {
-    int got_status = 0;
-    const pid_t got = waitpid(-group, &got_status, WNOHANG);
+    int gotStatus = 0;
+    const pid_t got = waitpid(-group, &gotStatus, WNOHANG);
     if (got <= 0) break;
     if (got == group) {
-      leader_reaped = true;
-      status = got_status;
+      leaderReaped = true;
+      status = gotStatus;
     }
   }
   const bool left = kill(-group, 0) == 0;
-  if (!left) leader_reaped = true;  // somebody else waited for it
+  if (!left) leaderReaped = true;  // somebody else waited for it
   errno = saved;
   return left;
 }
 
 // After SIGKILL: what is left goes at once, but the processes whose parent dies with them
 // come to this process to be reaped a moment later.
-void ReapAfterKill(pid_t group, bool& leader_reaped, int& status) {
+void ReapAfterKill(pid_t group, bool& leaderReaped, int& status) {
   const long long deadline = MonotonicMs() + kChildGroupGraceMs;
-  while (StillThere(group, leader_reaped, status) && MonotonicMs() < deadline) Nap();
+  while (StillThere(group, leaderReaped, status) && MonotonicMs() < deadline) Nap();
 }
 
 void Forget(pid_t group) {
-  for (auto& slot : g_groups) {
+  for (auto& slot : gGroups) {
     pid_t expected = group;
     if (slot.compare_exchange_strong(expected, 0)) return;
   }
 }
 
-void SendToAll(int signal_number) {
+void SendToAll(int signalNumber) {
   const int saved = errno;
-  for (const auto& slot : g_groups) {
+  for (const auto& slot : gGroups) {
     const pid_t group = slot.load();
-    if (group > 0) kill(-group, signal_number);
+    if (group > 0) kill(-group, signalNumber);
   }
   errno = saved;
 }
@@ -90,7 +90,7 @@ void SendToAll(int signal_number) {
 }  // namespace
 
 void PrepareChildGroups() {
-  if (g_prepared.exchange(true)) return;
+  if (gPrepared.exchange(true)) return;
   std::atexit(EndAllChildGroupsAtExit);
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
@@ -98,32 +98,32 @@ void PrepareChildGroups() {
 bool KeepChildGroup(pid_t group) {
   if (group <= 0) return false;
   PrepareChildGroups();
-  for (auto& slot : g_groups) {
+  for (auto& slot : gGroups) {
     pid_t expected = 0;
     if (slot.compare_exchange_strong(expected, group)) return true;
   }
   return false;
 }
 
-void EndChildGroup(pid_t group, bool leader_reaped, int* status) {
+void EndChildGroup(pid_t group, bool leaderReaped, int* status) {
   if (group <= 0) return;
-  int leader_status = 0;
+  int leaderStatus = 0;
   const int saved = errno;
   kill(-group, SIGTERM);
   kill(-group, SIGCONT);  // a stopped process acts on SIGTERM only once it runs
   const long long deadline = MonotonicMs() + kChildGroupGraceMs;
-  bool left = StillThere(group, leader_reaped, leader_status);
+  bool left = StillThere(group, leaderReaped, leaderStatus);
   while (left && MonotonicMs() < deadline) {
     Nap();
-    left = StillThere(group, leader_reaped, leader_status);
+    left = StillThere(group, leaderReaped, leaderStatus);
   }
   if (left) {
     kill(-group, SIGKILL);
-    ReapAfterKill(group, leader_reaped, leader_status);
+    ReapAfterKill(group, leaderReaped, leaderStatus);
   }
   Forget(group);
   errno = saved;
-  if (status != nullptr) *status = leader_status;
+  if (status != nullptr) *status = leaderStatus;
 }
 
 void ForgetChildGroup(pid_t group) {
@@ -145,7 +145,7 @@ void EndAllChildGroups() {
   std::array<int, kSlots> status{};
   bool any = false;
   for (std::size_t i = 0; i < kSlots; ++i) {
-    groups[i] = g_groups[i].load();
+    groups[i] = gGroups[i].load();
     if (groups[i] <= 0) continue;
     kill(-groups[i], SIGTERM);
     kill(-groups[i], SIGCONT);
@@ -157,13 +157,13 @@ void EndAllChildGroups() {
   }
   const long long deadline = MonotonicMs() + kChildGroupGraceMs;
   for (;;) {
-    bool anything_left = false;
+    bool anythingLeft = false;
     for (std::size_t i = 0; i < kSlots; ++i) {
       if (groups[i] <= 0) continue;
       left[i] = StillThere(groups[i], reaped[i], status[i]);
-      anything_left = anything_left || left[i];
+      anythingLeft = anythingLeft || left[i];
     }
-    if (!anything_left || MonotonicMs() >= deadline) break;
+    if (!anythingLeft || MonotonicMs() >= deadline) break;
     Nap();
   }
   for (std::size_t i = 0; i < kSlots; ++i) {

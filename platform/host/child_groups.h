@@ -32,10 +32,10 @@ bool KeepChildGroup(pid_t group);
 
 // Ends the group led by the child `group`: SIGTERM to every process in it, up to
 // kChildGroupGraceMs for them to go, then SIGKILL to what is left. The leader is reaped here
-// unless `leader_reaped` says the caller has already waited for it; its wait status (as
+// unless `leaderReaped` says the caller has already waited for it; its wait status (as
 // waitpid gives it) comes back in `status` when it was reaped here. The group is no longer
 // kept afterwards.
-void EndChildGroup(pid_t group, bool leader_reaped, int* status = nullptr);
+void EndChildGroup(pid_t group, bool leaderReaped, int* status = nullptr);
 
 // Forgets `group` without touching it: its leader has been reaped and nothing of it is left
 // (kill(-group, 0) finds nobody).

@@ -42,12 +42,12 @@ using Sent = PortWait::Sent;
 // write to it once the program has gone fails with EPIPE, its SIGPIPE kept from the process
 // (port_wait.h).
 pid_t SpawnReadingFrom(const std::string& path, std::vector<std::string> args, int& input) {
-  int pipe_ends[2];
-  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return -1;
-  ::fcntl(pipe_ends[1], F_SETFL, ::fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
+  ::fcntl(pipeEnds[1], F_SETFL, ::fcntl(pipeEnds[1], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   posix_spawnattr_t attributes;
@@ -74,12 +74,12 @@ pid_t SpawnReadingFrom(const std::string& path, std::vector<std::string> args, i
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_ends[0]);
+  ::close(pipeEnds[0]);
   if (failed != 0) {
-    ::close(pipe_ends[1]);
+    ::close(pipeEnds[1]);
     return -1;
   }
-  input = pipe_ends[1];
+  input = pipeEnds[1];
   return pid;
 }
 
@@ -146,13 +146,13 @@ std::string SpoolerText(std::span<const std::uint8_t> bytes) {
 }
 
 DeviceJob::DeviceJob(DeviceConnection connection, Machine& machine)
-    : connection_(std::move(connection)), wait_(&machine, machine.settings().device_timeout) {}
+    : connection_(std::move(connection)), wait_(&machine, machine.Settings().deviceTimeout) {}
 
 DeviceJob::~DeviceJob() {
   // The machine may be going: no emulated time, no key, and as long as a group gets to end.
   wait_ = PortWait(nullptr, std::chrono::milliseconds(kChildGroupGraceMs));
   Finish();
-  gathered_length_ = 0;
+  gatheredLength_ = 0;
   EndProcesses();
 }
 
@@ -178,8 +178,8 @@ bool DeviceJob::Write(std::span<const std::uint8_t> data) {
 bool DeviceJob::Finish() {
   if (state_ != State::kGoingOn) {
     EndProcesses();
-    if (failure_reported_) return true;
-    failure_reported_ = true;
+    if (failureReported_) return true;
+    failureReported_ = true;
     return false;
   }
   using Kind = DeviceConnection::Kind;
@@ -200,7 +200,7 @@ bool DeviceJob::Finish() {
 
 void DeviceJob::Drop() {
   spooled_.clear();
-  gathered_length_ = 0;
+  gatheredLength_ = 0;
   EndProcesses();
 }
 
@@ -235,7 +235,7 @@ bool DeviceJob::Written(Sent sent) {
 PortWait::Sent DeviceJob::OpenDevice() {
   wait_.Restart();
   for (;;) {
-    fd_ = ::open(connection_.host_file.c_str(),
+    fd_ = ::open(connection_.hostFile.c_str(),
                  O_WRONLY | O_NONBLOCK | O_NOCTTY | O_APPEND | O_CLOEXEC);
     if (fd_ >= 0) {
       channel_ = PortWait::ChannelOf(fd_);
@@ -243,7 +243,7 @@ PortWait::Sent DeviceJob::OpenDevice() {
     }
     if (errno == EINTR) continue;
     // Opened without blocking, a FIFO with no reader refuses the writer: one may come.
-    if (errno != ENXIO || !IsFifo(connection_.host_file)) return Sent::kFailed;
+    if (errno != ENXIO || !IsFifo(connection_.hostFile)) return Sent::kFailed;
     switch (wait_.Pass(-1, 0)) {
       case PortWait::Slice::kGoOn:
         continue;
@@ -274,7 +274,7 @@ bool DeviceJob::WriteToCommand(std::span<const std::uint8_t> data) {
 }
 
 bool DeviceJob::Gather(std::span<const std::uint8_t> data) {
-  if (gathered_length_ + data.size() > kGatherCapacity) {
+  if (gatheredLength_ + data.size() > kGatherCapacity) {
     // No room: what is gathered goes first.
     if (!SendGathered()) return false;
     if (state_ != State::kGoingOn) return true;  // given up by a key: these bytes go with it
@@ -284,34 +284,34 @@ bool DeviceJob::Gather(std::span<const std::uint8_t> data) {
     return Written(SendBytes(data, done));
   }
   if (!gathered_) gathered_ = std::make_unique<std::uint8_t[]>(kGatherCapacity);
-  std::memcpy(gathered_.get() + gathered_length_, data.data(), data.size());
-  gathered_length_ += data.size();
-  if (gathered_length_ < send_at_) {
+  std::memcpy(gathered_.get() + gatheredLength_, data.data(), data.size());
+  gatheredLength_ += data.size();
+  if (gatheredLength_ < sendAt_) {
     Stage();
     return true;
   }
   if (SendGathered()) return true;
   // Refused by a device: what the device did not take of `data` is not kept.
-  gathered_length_ -= std::min(gathered_length_, data.size());
+  gatheredLength_ -= std::min(gatheredLength_, data.size());
   Stage();
   return false;
 }
 
 bool DeviceJob::SendGathered() {
-  if (gathered_length_ == 0) return true;
+  if (gatheredLength_ == 0) return true;
   // A handler must not write these bytes while they go, nor once they are gone.
   Unstage();
   std::size_t done = 0;
-  const Sent sent = SendBytes(std::span(gathered_.get(), gathered_length_), done);
+  const Sent sent = SendBytes(std::span(gathered_.get(), gatheredLength_), done);
   if (sent == Sent::kFailed && connection_.kind == DeviceConnection::Kind::kDeviceFile) {
     // Kept for the device's next write: it may take them then.
-    std::memmove(gathered_.get(), gathered_.get() + done, gathered_length_ - done);
-    gathered_length_ -= done;
+    std::memmove(gathered_.get(), gathered_.get() + done, gatheredLength_ - done);
+    gatheredLength_ -= done;
     Stage();
     return false;
   }
   // Sent, or dropped with a job given up or broken.
-  gathered_length_ = 0;
+  gatheredLength_ = 0;
   return Written(sent);
 }
 
@@ -325,15 +325,15 @@ PortWait::Sent DeviceJob::SendBytes(std::span<const std::uint8_t> data, std::siz
     sent = wait_.AwaitReader(fd_, room);
   }
   if (sent == Sent::kAll) sent = wait_.Send(fd_, data, channel_, &done);
-  if (connection_.kind == DeviceConnection::Kind::kPipe && wait_.held_up() >= kSlowReader) {
-    send_at_ = kSlowSend;
+  if (connection_.kind == DeviceConnection::Kind::kPipe && wait_.HeldUp() >= kSlowReader) {
+    sendAt_ = kSlowSend;
     backlog_ = kSlowBacklog;
   }
   return sent;
 }
 
 bool DeviceJob::SendRestAtClose(bool& outcome) {
-  if (gathered_length_ == 0) return true;
+  if (gatheredLength_ == 0) return true;
   const bool sent = SendGathered();
   if (state_ == State::kGoingOn) {
     if (sent) return true;
@@ -344,17 +344,17 @@ bool DeviceJob::SendRestAtClose(bool& outcome) {
   }
   // Given up by a key (TRUE, as a key during the close's wait) or broken (FALSE), and reported
   // here: the job's end is done.
-  failure_reported_ = true;
+  failureReported_ = true;
   outcome = state_ == State::kGivenUp;
   return false;
 }
 
 void DeviceJob::Stage() {
-  if (gathered_length_ == 0 || fd_ < 0) {
+  if (gatheredLength_ == 0 || fd_ < 0) {
     Unstage();
     return;
   }
-  StagePortOutput(reinterpret_cast<std::uintptr_t>(this), fd_, gathered_.get(), gathered_length_);
+  StagePortOutput(reinterpret_cast<std::uintptr_t>(this), fd_, gathered_.get(), gatheredLength_);
 }
 
 void DeviceJob::Unstage() {
@@ -420,12 +420,12 @@ PortWait::Sent DeviceJob::AwaitEnd(int& status) {
   // the pipe is held open for reading first, so that what the command has not read yet can
   // still be told: a slow reader that reads on is progress, and the time-out counts from its
   // last read (from the close, where /proc is missing).
-  const int unread_watch = ReaderOfPipe(fd_);
+  const int unreadWatch = ReaderOfPipe(fd_);
   CloseDescriptor();
   // Readable once the command has ended; without one the slices only pass time.
   const int ended = PidDescriptor(child_);
   wait_.Restart();
-  std::size_t unread = PortWait::UnreadIn(unread_watch);
+  std::size_t unread = PortWait::UnreadIn(unreadWatch);
   Sent outcome = Sent::kFailed;
   for (;;) {
     const pid_t got = ::waitpid(child_, &status, WNOHANG);
@@ -435,7 +435,7 @@ PortWait::Sent DeviceJob::AwaitEnd(int& status) {
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) break;  // not this process's to wait for any more
-    if (const std::size_t left = PortWait::UnreadIn(unread_watch); left < unread) {
+    if (const std::size_t left = PortWait::UnreadIn(unreadWatch); left < unread) {
       unread = left;
       wait_.Restart();
     }
@@ -445,7 +445,7 @@ PortWait::Sent DeviceJob::AwaitEnd(int& status) {
     break;
   }
   if (ended >= 0) ::close(ended);
-  if (unread_watch >= 0) ::close(unread_watch);
+  if (unreadWatch >= 0) ::close(unreadWatch);
   return outcome;
 }
 

@@ -122,7 +122,7 @@ class DeviceJob final : public PortJob {
   DeviceConnection connection_;
   PortWait wait_;
   State state_ = State::kGoingOn;
-  bool failure_reported_ = false;
+  bool failureReported_ = false;
   int fd_ = -1;  // the device file, or our end of the command's standard input
   PortWait::Channel channel_ = PortWait::Channel::kOther;
   pid_t child_ = -1;  // the command (or the spooler) while it runs: its process group too
@@ -131,9 +131,9 @@ class DeviceJob final : public PortJob {
   // in a buffer that never moves, so that a signal handler may write them.
   static constexpr std::size_t kGatherCapacity = 2 * kPageBytes;
   std::unique_ptr<std::uint8_t[]> gathered_;
-  std::size_t gathered_length_ = 0;
-  std::size_t send_at_ = kPageBytes;  // gathered bytes that make a send
-  std::size_t backlog_ = kBacklog;    // what a command may hold unread
+  std::size_t gatheredLength_ = 0;
+  std::size_t sendAt_ = kPageBytes;  // gathered bytes that make a send
+  std::size_t backlog_ = kBacklog;   // what a command may hold unread
 };
 
 // The full path of `program` on the host's PATH, or "" when it is not there (a name with a

@@ -63,13 +63,13 @@ constexpr std::array<std::uint8_t, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 std::uint8_t NearestPcColour(int red, int green, int blue) {
   std::uint8_t best = 0;
-  int best_distance = std::numeric_limits<int>::max();
+  int bestDistance = std::numeric_limits<int>::max();
   for (std::size_t i = 0; i < kPcColours.size(); ++i) {
     const int dr = red - kPcColours[i][0], dg = green - kPcColours[i][1],
               db = blue - kPcColours[i][2];
     const int distance = dr * dr + dg * dg + db * db;
-    if (distance < best_distance) {
-      best_distance = distance;
+    if (distance < bestDistance) {
+      bestDistance = distance;
       best = static_cast<std::uint8_t>(i);
     }
   }
@@ -93,7 +93,7 @@ class ChildScreen {
     callbacks_.movecursor = &ChildScreen::MoveCursor;
     vterm_screen_set_callbacks(screen_, &callbacks_, this);
     // The child starts where the cursor stands, as a DOS program's output would.
-    const Memory& memory = machine_.memory();
+    const Memory& memory = machine_.Memory();
     cursor_.col = memory.Read8(Memory::Linear(bda::kSegment, bda::kCursorPositions));
     cursor_.row = memory.Read8(Memory::Linear(bda::kSegment, bda::kCursorPositions + 1));
     if (cursor_.row >= kRows) cursor_.row = kRows - 1;
@@ -114,10 +114,10 @@ class ChildScreen {
   // The BIOS cursor goes where the child left its own.
   void PlaceBiosCursor() {
     Regs regs;
-    regs.set_ah(0x02);
-    regs.set_bh(0);
-    regs.set_dh(static_cast<std::uint8_t>(cursor_.row));
-    regs.set_dl(static_cast<std::uint8_t>(cursor_.col));
+    regs.SetAh(0x02);
+    regs.SetBh(0);
+    regs.SetDh(static_cast<std::uint8_t>(cursor_.row));
+    regs.SetDl(static_cast<std::uint8_t>(cursor_.col));
     machine_.Int(0x10, regs);
   }
 
@@ -152,7 +152,7 @@ class ChildScreen {
     // Bit 7 of the attribute is blinking: a bright background keeps its colour, not its
     // brightness.
     const auto attribute = static_cast<std::uint8_t>(((background & 7) << 4) | (foreground & 15));
-    Memory& memory = machine_.memory();
+    Memory& memory = machine_.Memory();
     memory.Write8(CellAddress(row, column), character);
     memory.Write8(CellAddress(row, column) + 1, attribute);
   }
@@ -169,7 +169,7 @@ class ChildScreen {
 
   static int MoveRect(VTermRect dest, VTermRect src, void* user) {
     auto* self = static_cast<ChildScreen*>(user);
-    Memory& memory = self->machine_.memory();
+    Memory& memory = self->machine_.Memory();
     const int rows = dest.end_row - dest.start_row;
     const int columns = dest.end_col - dest.start_col;
     std::vector<std::uint8_t> cells(static_cast<std::size_t>(rows * columns * 2));
@@ -316,11 +316,11 @@ struct ChildStart {
 // The child's side after the fork: its terminal becomes the controlling one and its standard
 // streams, then the program runs; when it cannot, errno goes into `report`. Only
 // async-signal-safe calls from here to exec.
-[[noreturn]] void ExecOnTerminal(const std::string& slave_path, std::vector<char*>& arguments,
+[[noreturn]] void ExecOnTerminal(const std::string& slavePath, std::vector<char*>& arguments,
                                  std::vector<char*>& environment, int report) {
   const winsize size{kRows, kColumns, 0, 0};
   setsid();
-  const int slave = open(slave_path.c_str(), O_RDWR);
+  const int slave = open(slavePath.c_str(), O_RDWR);
   if (slave >= 0) {
     ioctl(slave, TIOCSCTTY, 0);
     ioctl(slave, TIOCSWINSZ, &size);
@@ -340,17 +340,17 @@ struct ChildStart {
 // Whether the program of the started `child` runs: kNone once exec has closed the `report`
 // pipe, else the error it reported (the child is then reaped and forgotten).
 DosError AwaitExec(pid_t child, int report) {
-  int exec_error = 0;
+  int execError = 0;
   ssize_t got = 0;
   do {
-    got = read(report, &exec_error, sizeof exec_error);
+    got = read(report, &execError, sizeof execError);
   } while (got < 0 && errno == EINTR);
   close(report);
-  if (got != static_cast<ssize_t>(sizeof exec_error)) return DosError::kNone;
+  if (got != static_cast<ssize_t>(sizeof execError)) return DosError::kNone;
   int ignored = 0;
   waitpid(child, &ignored, 0);
   ForgetChildGroup(child);  // it started nothing
-  return ErrorForErrno(exec_error);
+  return ErrorForErrno(execError);
 }
 
 // Opens a pseudo-terminal and starts argv[0] on it with the host's environment.
@@ -360,18 +360,18 @@ ChildStart StartChild(const std::vector<std::string>& argv) {
     if (master >= 0) close(master);
     return {DosError::kTooManyOpenFiles};
   }
-  const char* slave_name = ptsname(master);
-  const std::string slave_path = slave_name != nullptr ? slave_name : "";
+  const char* slaveName = ptsname(master);
+  const std::string slavePath = slaveName != nullptr ? slaveName : "";
   // A pipe that exec closes: the child writes errno into it when the program cannot start.
   int report[2];
-  if (slave_path.empty() || pipe2(report, O_CLOEXEC) != 0) {
+  if (slavePath.empty() || pipe2(report, O_CLOEXEC) != 0) {
     close(master);
     return {DosError::kTooManyOpenFiles};
   }
   std::vector<std::string> arguments = argv;
   std::vector<std::string> environment = ChildEnvironment();
-  std::vector<char*> argument_pointers = Pointers(arguments);
-  std::vector<char*> environment_pointers = Pointers(environment);
+  std::vector<char*> argumentPointers = Pointers(arguments);
+  std::vector<char*> environmentPointers = Pointers(environment);
 
   PrepareChildGroups();  // before the fork: the child inherits where its orphans go
   const pid_t child = fork();
@@ -381,7 +381,7 @@ ChildStart StartChild(const std::vector<std::string>& argv) {
     close(report[1]);
     return {DosError::kNotEnoughMemory};
   }
-  if (child == 0) ExecOnTerminal(slave_path, argument_pointers, environment_pointers, report[1]);
+  if (child == 0) ExecOnTerminal(slavePath, argumentPointers, environmentPointers, report[1]);
   // The child leads a session and process group of its own: whatever it starts there ends
   // with it, here or when the process ends. Not kept (the table full), it is ended here all
   // the same.
@@ -405,13 +405,13 @@ class ChildRun {
       : machine_(machine),
         child_(child),
         master_(master),
-        saved_break_(machine.vectors().Get(kBreakVector)) {
-    machine.vectors().Set(kBreakVector,
-                          Vector("dos.host_child.int1b", [this](Regs&) { break_seen_ = true; }));
+        savedBreak_(machine.Vectors().Get(kBreakVector)) {
+    machine.Vectors().Set(kBreakVector,
+                          Vector("dos.host_child.int1b", [this](Regs&) { breakSeen_ = true; }));
   }
   ~ChildRun() {
     close(master_);
-    machine_.vectors().Set(kBreakVector, saved_break_);
+    machine_.Vectors().Set(kBreakVector, savedBreak_);
   }
   ChildRun(const ChildRun&) = delete;
   ChildRun& operator=(const ChildRun&) = delete;
@@ -424,9 +424,9 @@ class ChildRun {
         quiet_ = ReadSlice(screen) ? 0 : quiet_ + kReadSlice;
         machine_.Spend(Milliseconds(kReadSlice));
         // The frontend shows what the child drew while it runs, not only when it waits.
-        machine_.frontend().Pace(machine_);
+        machine_.Frontend().Pace(machine_);
         if (Reaped()) break;
-        if (break_seen_) {
+        if (breakSeen_) {
           EndOnBreak();
           continue;
         }
@@ -442,13 +442,13 @@ class ChildRun {
       if (!ended_) EndChildGroup(child_, false, &status_);
       throw;
     }
-    return break_seen_ ? static_cast<std::uint16_t>(0x0100) : TerminationOf(status_);
+    return breakSeen_ ? static_cast<std::uint16_t>(0x0100) : TerminationOf(status_);
   }
 
  private:
   // Waits up to a slice for the child's output and draws what came; whether anything did.
   bool ReadSlice(ChildScreen& screen) {
-    if (hung_up_) {
+    if (hungUp_) {
       // Nothing more can come; a hung-up terminal is always "ready", so the slice is slept
       // rather than polled for, or the loop would spin and race emulated time ahead.
       poll(nullptr, 0, kReadSlice);
@@ -463,9 +463,9 @@ class ChildRun {
         return true;
       }
       // Linux reports the closed side as a read error.
-      if (count < 0 && errno == EIO) hung_up_ = true;
+      if (count < 0 && errno == EIO) hungUp_ = true;
     } else if (ready > 0 && (output.revents & (POLLHUP | POLLERR)) != 0) {
-      hung_up_ = true;
+      hungUp_ = true;
     }
     return false;
   }
@@ -491,9 +491,9 @@ class ChildRun {
   // found goes to the child; so does a character typed that no PC key types, which a host
   // program takes as the terminal sent it.
   void PassKeys() {
-    for (int poll_count = 0; poll_count < kPollsPerTurn; ++poll_count) {
+    for (int pollCount = 0; pollCount < kPollsPerTurn; ++pollCount) {
       Regs check;
-      check.set_ah(0x01);
+      check.SetAh(0x01);
       machine_.Int(0x16, check);
       if (const std::optional<char32_t> character = machine_.TakeUntypableCharacter()) {
         std::string bytes;
@@ -505,7 +505,7 @@ class ChildRun {
       }
       if (check.zero) continue;
       Regs key;
-      key.set_ah(0x00);
+      key.SetAh(0x00);
       machine_.Int(0x16, key);
       const std::string bytes = KeyBytes(key.ax);
       if (!bytes.empty() && write(master_, bytes.data(), bytes.size()) < 0) {
@@ -529,13 +529,13 @@ class ChildRun {
   Machine& machine_;
   const pid_t child_;
   const int master_;
-  const Vector saved_break_;
-  bool break_seen_ = false;
-  bool hung_up_ = false;  // the child's side of the terminal is closed
-  bool ended_ = false;    // the child has been reaped (and its group is ended right after)
-  int status_ = 0;        // its wait status, once reaped
-  int quiet_ = 0;         // milliseconds since its last output
-  int stopping_ = 0;      // slices since Ctrl+Break asked its group to end
+  const Vector savedBreak_;
+  bool breakSeen_ = false;
+  bool hungUp_ = false;  // the child's side of the terminal is closed
+  bool ended_ = false;   // the child has been reaped (and its group is ended right after)
+  int status_ = 0;       // its wait status, once reaped
+  int quiet_ = 0;        // milliseconds since its last output
+  int stopping_ = 0;     // slices since Ctrl+Break asked its group to end
   std::array<char, 4096> buffer_{};
 };
 

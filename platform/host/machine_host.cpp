@@ -18,12 +18,12 @@ std::unique_ptr<PortJob> MachineHost::StartPortJob(const DeviceConnection& conne
   return std::make_unique<DeviceJob>(connection, machine_);
 }
 
-bool MachineHost::AppendToPortFile(const std::string& host_file,
+bool MachineHost::AppendToPortFile(const std::string& hostFile,
                                    std::span<const std::uint8_t> data) {
-  const int fd = ::open(host_file.c_str(),
+  const int fd = ::open(hostFile.c_str(),
                         O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  PortWait wait(&machine_, machine_.settings().device_timeout);
+  PortWait wait(&machine_, machine_.Settings().deviceTimeout);
   const PortWait::Sent sent = wait.Send(fd, data, PortWait::ChannelOf(fd));
   ::close(fd);
   return sent == PortWait::Sent::kAll || sent == PortWait::Sent::kGivenUp;

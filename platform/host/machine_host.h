@@ -25,7 +25,7 @@ class MachineHost final : public HostServices {
   // the file's place cannot hold the machine: one that takes nothing is waited for in slices,
   // up to the device timeout. Opened at each write, so that what the file held before stays
   // and each write lands at its end.
-  bool AppendToPortFile(const std::string& host_file, std::span<const std::uint8_t> data) override;
+  bool AppendToPortFile(const std::string& hostFile, std::span<const std::uint8_t> data) override;
 
  private:
   Machine& machine_;

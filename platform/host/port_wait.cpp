@@ -36,19 +36,19 @@ constexpr std::chrono::milliseconds kQuickReaderWait{10};
 // write fail with EPIPE, and the signal that the kernel raises for it is taken here, unless
 // one was already pending for some other reason.
 ssize_t WriteWithoutSigpipe(int fd, const std::uint8_t* data, std::size_t size) {
-  sigset_t pipe_only;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
+  sigset_t pipeOnly;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
   sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+  pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
   sigset_t pending;
   sigpending(&pending);
-  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
   const ssize_t put = ::write(fd, data, size);
   const int error = errno;
-  if (put < 0 && error == EPIPE && !was_pending) {
+  if (put < 0 && error == EPIPE && !wasPending) {
     const timespec now{0, 0};
-    while (sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+    while (sigtimedwait(&pipeOnly, nullptr, &now) < 0 && errno == EINTR) {
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -75,8 +75,8 @@ PortWait::PortWait(Machine* machine, std::chrono::milliseconds timeout)
 void PortWait::Restart() {
   // Unattended, nobody is there to give a slow destination up: the bound counts once, from
   // the first wait, however the destination moves after it.
-  if (machine_ == nullptr && bound_started_) return;
-  bound_started_ = true;
+  if (machine_ == nullptr && boundStarted_) return;
+  boundStarted_ = true;
   moved_ = steady_clock::now();
 }
 
@@ -94,19 +94,19 @@ std::size_t PortWait::UnreadIn(int fd) {
 
 PortWait::Slice PortWait::Pass(int fd, short events, std::chrono::milliseconds slice) {
   const auto start = steady_clock::now();
-  const int slice_ms = static_cast<int>(slice.count());
+  const int sliceMs = static_cast<int>(slice.count());
   if (fd >= 0) {
     pollfd ready{fd, events, 0};
-    ::poll(&ready, 1, slice_ms);  // an interrupted poll is a shorter slice
+    ::poll(&ready, 1, sliceMs);  // an interrupted poll is a shorter slice
   } else {
-    ::poll(nullptr, 0, slice_ms);
+    ::poll(nullptr, 0, sliceMs);
   }
   const auto end = steady_clock::now();
   if (machine_ != nullptr) {
     // The slice as the program would have spent it waiting: emulated time goes on by the host
     // time it took, the frontend shows what changed, the keyboard is looked at.
     machine_->Spend(Microseconds(duration_cast<microseconds>(end - start).count()));
-    machine_->frontend().Pace(*machine_);
+    machine_->Frontend().Pace(*machine_);
     if (KeyWaiting(end - moved_ >= kStalled)) return Slice::kKey;
   }
   if (steady_clock::now() - moved_ >= timeout_) return Slice::kTimedOut;
@@ -119,13 +119,13 @@ PortWait::Sent PortWait::Send(int fd, std::span<const std::uint8_t> data, Channe
   // read; the clock is read only when a wait begins, so that a destination that keeps up costs
   // no clock reads.
   bool moved = true;
-  std::size_t put_so_far = 0;
+  std::size_t putSoFar = 0;
   std::size_t unread = 0;
   Sent outcome = Sent::kAll;
-  while (put_so_far < data.size()) {
-    const ssize_t put = Put(fd, data.data() + put_so_far, data.size() - put_so_far, channel);
+  while (putSoFar < data.size()) {
+    const ssize_t put = Put(fd, data.data() + putSoFar, data.size() - putSoFar, channel);
     if (put > 0) {
-      put_so_far += static_cast<std::size_t>(put);
+      putSoFar += static_cast<std::size_t>(put);
       moved = true;
       continue;
     }
@@ -138,7 +138,7 @@ PortWait::Sent PortWait::Send(int fd, std::span<const std::uint8_t> data, Channe
       moved = false;
       const auto start = steady_clock::now();
       Slice slice = Pass(fd, POLLOUT);
-      held_up_ += steady_clock::now() - start;
+      heldUp_ += steady_clock::now() - start;
       if (channel == Channel::kFifo) {
         // A full pipe whose reader reads on is not stalled, even before a page of it is free.
         if (const std::size_t left = UnreadIn(fd); left < unread) {
@@ -154,13 +154,13 @@ PortWait::Sent PortWait::Send(int fd, std::span<const std::uint8_t> data, Channe
     outcome = Sent::kFailed;
     break;
   }
-  if (done != nullptr) *done = put_so_far;
+  if (done != nullptr) *done = putSoFar;
   return outcome;
 }
 
-PortWait::Sent PortWait::AwaitReader(int fd, std::size_t at_most) {
+PortWait::Sent PortWait::AwaitReader(int fd, std::size_t atMost) {
   std::size_t unread = UnreadIn(fd);
-  if (unread <= at_most) return Sent::kAll;
+  if (unread <= atMost) return Sent::kAll;
   Restart();
   const auto start = steady_clock::now();
   Sent outcome = Sent::kAll;
@@ -173,7 +173,7 @@ PortWait::Sent PortWait::AwaitReader(int fd, std::size_t at_most) {
       break;
     }
     const std::size_t left = UnreadIn(fd);
-    if (left <= at_most) break;
+    if (left <= atMost) break;
     if (left < unread) {
       unread = left;
       Restart();
@@ -183,7 +183,7 @@ PortWait::Sent PortWait::AwaitReader(int fd, std::size_t at_most) {
     outcome = passed == Slice::kKey ? Sent::kGivenUp : Sent::kTimedOut;
     break;
   }
-  held_up_ += steady_clock::now() - start;
+  heldUp_ += steady_clock::now() - start;
   return outcome;
 }
 
@@ -191,7 +191,7 @@ bool PortWait::KeyWaiting(bool stalled) {
   const int looks = stalled ? Machine::kEmptyPollsBeforeWait : 1;
   for (int look = 0; look < looks; ++look) {
     Regs check;
-    check.set_ah(0x01);  // the key's there or not; it stays in the buffer
+    check.SetAh(0x01);  // the key's there or not; it stays in the buffer
     machine_->Int(0x16, check);
     if (!check.zero) return true;
   }

@@ -54,12 +54,12 @@ class PortWait {
   // `done`, when given, gets how many bytes went, whatever the outcome.
   Sent Send(int fd, std::span<const std::uint8_t> data, Channel channel,
             std::size_t* done = nullptr);
-  // Waits until the pipe `fd` (our end) holds at most `at_most` bytes that its reader has not
+  // Waits until the pipe `fd` (our end) holds at most `atMost` bytes that its reader has not
   // read. The time-out counts from the call or from the reader's last read; kFailed when the
   // reader has gone with bytes unread.
-  Sent AwaitReader(int fd, std::size_t at_most);
+  Sent AwaitReader(int fd, std::size_t atMost);
   // How long Send and AwaitReader have waited for the destination, in all.
-  std::chrono::steady_clock::duration held_up() const { return held_up_; }
+  std::chrono::steady_clock::duration HeldUp() const { return heldUp_; }
 
   // What the channel of an open descriptor is.
   static Channel ChannelOf(int fd);
@@ -78,8 +78,8 @@ class PortWait {
   Machine* machine_;
   std::chrono::milliseconds timeout_;
   std::chrono::steady_clock::time_point moved_{};
-  std::chrono::steady_clock::duration held_up_{};  // waited in Send and AwaitReader, in all
-  bool bound_started_ = false;
+  std::chrono::steady_clock::duration heldUp_{};  // waited in Send and AwaitReader, in all
+  bool boundStarted_ = false;
 };
 
 }  // namespace platform

@@ -20,16 +20,16 @@ bool HostKeyQueue::Add(const UntypableCharacter& character) {
 
 [[gnu::hot]] bool HostKeyQueue::Feed(Machine& machine) {
   if (keys_.empty()) return false;
-  KeyboardController& keyboard = machine.keyboard();
+  KeyboardController& keyboard = machine.Keyboard();
   const auto held = static_cast<int>(keyboard.StrokesHeld());
-  int room = machine.bios().TypeAheadRoom() - held;
+  int room = machine.Bios().TypeAheadRoom() - held;
   bool fed = false;
   while (!keys_.empty()) {
     if (const auto* character = std::get_if<UntypableCharacter>(&keys_.front())) {
       // The keys typed before it are read first: it waits for an empty buffer, and for the
       // character before it to have been offered to a poll.
       if (room < Bios::kTypeAheadKeys || machine.UntypableAwaitsAPoll()) break;
-      machine.HoldUntypable(character->code_point);
+      machine.HoldUntypable(character->codePoint);
     } else {
       if (room <= 0) break;
       keyboard.Type(std::get<KeyStroke>(keys_.front()));

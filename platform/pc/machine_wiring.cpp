@@ -19,51 +19,52 @@ namespace platform {
 
 Machine::Machine(MachineSettings settings)
     : settings_(std::move(settings)),
-      host_state_(settings_.state_file, settings_.state_subject),
-      user_state_(settings_.user_state_file),
+      hostState_(settings_.stateFile, settings_.stateSubject),
+      userState_(settings_.userStateFile),
       pacing_(settings_.pacing) {
   Wire();
 }
 
 Machine::~Machine() = default;
 
-Processor& Machine::processor() {
+Processor& Machine::Processor() {
   return *cpu_;
 }
 
 void Machine::Wire() {
   pic_ = std::make_unique<PicPair>();
-  interrupt_controller_ = pic_.get();
-  call_.intr = &interrupt_controller_->IntrLine();
+  interruptController_ = pic_.get();
+  call_.intr = &interruptController_->IntrLine();
   ports_.Map(0x20, 0x21, pic_.get());
   ports_.Map(0xA0, 0xA1, pic_.get());
-  cpu_ = std::make_unique<Cpu>(settings_.cpu, settings_.protected_mode, call_.clock, *this);
+  cpu_ =
+      std::make_unique<platform::Cpu>(settings_.cpu, settings_.protectedMode, call_.clock, *this);
   pit_ = std::make_unique<Pit8254>(call_.clock, ports_, IrqLine(*pic_, 0));
-  rtc_ = std::make_unique<Rtc146818>(call_.clock, ports_, IrqLine(*pic_, 8), settings_.start_time);
-  vga_ = std::make_unique<Vga>(call_.clock, ports_, settings_.video_adapter,
-                               settings_.video_mode == 7);
-  system_control_ = std::make_unique<SystemControlPort>(call_.clock, ports_, *pit_);
+  rtc_ = std::make_unique<Rtc146818>(call_.clock, ports_, IrqLine(*pic_, 8), settings_.startTime);
+  vga_ = std::make_unique<platform::Vga>(call_.clock, ports_, settings_.videoAdapter,
+                                         settings_.videoMode == 7);
+  systemControl_ = std::make_unique<SystemControlPort>(call_.clock, ports_, *pit_);
   keyboard_ = std::make_unique<KeyboardController>(ports_, IrqLine(*pic_, 1));
   mouse_ = std::make_unique<MouseDriver>(*this);
-  bios_ = std::make_unique<Bios>(*this, *vga_, *keyboard_);
-  bios_time_ = std::make_unique<BiosTime>(*this, *rtc_);
+  bios_ = std::make_unique<platform::Bios>(*this, *vga_, *keyboard_);
+  biosTime_ = std::make_unique<platform::BiosTime>(*this, *rtc_);
   host_ = std::make_unique<MachineHost>(*this);
-  dos_ = std::make_unique<Dos>(*this, *host_);
+  dos_ = std::make_unique<platform::Dos>(*this, *host_);
 }
 
 void Machine::Unwire() {
   dos_.reset();
   host_.reset();
-  bios_time_.reset();
+  biosTime_.reset();
   bios_.reset();
   mouse_.reset();
   keyboard_.reset();
-  system_control_.reset();
+  systemControl_.reset();
   vga_.reset();
   rtc_.reset();
   pit_.reset();
   cpu_.reset();
-  interrupt_controller_ = nullptr;
+  interruptController_ = nullptr;
   call_.intr = &kNoIntr;
   pic_.reset();
 }
@@ -71,19 +72,19 @@ void Machine::Unwire() {
 void Machine::Reset() {
   Unwire();
   // The devices are gone, so no event of theirs is left to run: a fresh clock forgets them.
-  call_.clock = Clock();
+  call_.clock = platform::Clock();
   memory_.Clear();
   ports_.Clear();
   vectors_ = VectorTable();
-  host_state_ = HostState(settings_.state_file, settings_.state_subject);
-  user_state_ = HostState(settings_.user_state_file);
-  call_.interrupt_flag = true;
+  hostState_ = platform::HostState(settings_.stateFile, settings_.stateSubject);
+  userState_ = platform::HostState(settings_.userStateFile);
+  call_.interruptFlag = true;
   pacing_ = settings_.pacing;
-  empty_polls_ = 0;
+  emptyPolls_ = 0;
   resting_ = false;
   untypable_.reset();
-  untypable_polled_ = false;
-  call_.since_pace = 0;
+  untypablePolled_ = false;
+  call_.sincePace = 0;
   Wire();
 }
 

@@ -76,12 +76,12 @@ template <typename T, typename Read>
 std::string Take(std::optional<T>& slot, std::string_view key, std::string_view value,
                  const Read& read, const std::string& allowed) {
   if (slot) return std::string(key) + " est donné deux fois";
-  std::optional<T> read_value = read(value);
-  if (!read_value) {
+  std::optional<T> readValue = read(value);
+  if (!readValue) {
     return "« " + std::string(key) + "=" + std::string(value) + " » : " + std::string(key) +
            " vaut " + allowed;
   }
-  slot = std::move(read_value);
+  slot = std::move(readValue);
   return "";
 }
 
@@ -124,13 +124,13 @@ PcChoiceReading ReadPcChoice(std::string_view text) {
           choice.mode, key, value, [](auto v) { return Lookup(kModes, v); }, Alternatives(kModes));
     } else if (key == "dos") {
       error = Take(
-          choice.dos_version, key, value, [](auto v) { return Lookup(kDos, v); },
+          choice.dosVersion, key, value, [](auto v) { return Lookup(kDos, v); },
           Alternatives(kDos));
     } else if (key == "cpu") {
       error = Take(
           choice.cpu, key, value, [](auto v) { return Lookup(kCpus, v); }, Alternatives(kCpus));
     } else if (key == "memory") {
-      error = Take(choice.memory_kb, key, value, MemoryKb,
+      error = Take(choice.memoryKb, key, value, MemoryKb,
                    "un nombre de Ko de " + std::to_string(kMemoryMinKb) + " à " +
                        std::to_string(kMemoryMaxKb));
     } else {
@@ -149,18 +149,18 @@ PcChoiceReading ReadPcChoice(std::string_view text) {
 
 void PcChoice::ApplyTo(MachineSettings& settings) const {
   if (video) {
-    settings.video_adapter = *video;
+    settings.videoAdapter = *video;
     // The monochrome adapter has only its own mode.
-    if (*video == VideoAdapter::kMda) settings.video_mode = 7;
+    if (*video == VideoAdapter::kMda) settings.videoMode = 7;
   }
-  if (mode) settings.video_mode = *mode;
-  if (dos_version) settings.dos_version = *dos_version;
+  if (mode) settings.videoMode = *mode;
+  if (dosVersion) settings.dosVersion = *dosVersion;
   if (cpu) settings.cpu = *cpu;
-  if (memory_kb) {
-    settings.conventional_memory_kb = *memory_kb;
-    const int program_kb =
-        *memory_kb > kMemoryHeldBelowProgramKb ? *memory_kb - kMemoryHeldBelowProgramKb : 0;
-    settings.heap_limit = static_cast<std::size_t>(program_kb) * 1024;
+  if (memoryKb) {
+    settings.conventionalMemoryKb = *memoryKb;
+    const int programKb =
+        *memoryKb > kMemoryHeldBelowProgramKb ? *memoryKb - kMemoryHeldBelowProgramKb : 0;
+    settings.heapLimit = static_cast<std::size_t>(programKb) * 1024;
   }
 }
 

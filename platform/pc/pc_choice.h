@@ -22,9 +22,9 @@ namespace platform {
 struct PcChoice {
   std::optional<VideoAdapter> video;
   std::optional<int> mode;
-  std::optional<int> dos_version;  // major * 100 + minor
+  std::optional<int> dosVersion;  // major * 100 + minor
   std::optional<CpuModel> cpu;
-  std::optional<int> memory_kb;
+  std::optional<int> memoryKb;
 
   // The settings of a PC so chosen. Memory below 640 KB takes its share from what the program
   // may allocate: DOS, its drivers and the program's own code keep the 240 KB they hold on

@@ -18,14 +18,14 @@ struct ScreenSnapshot {
   static constexpr int kRows = 25;
   // Character in the low byte, attribute in the high byte, row by row.
   std::array<std::uint16_t, kColumns * kRows> cells{};
-  int video_mode = 3;
+  int videoMode = 3;
   bool monochrome = false;  // mode 7: text memory at B000h
-  bool cursor_visible = true;
-  int cursor_row = 0, cursor_column = 0;  // 0-based
-  int cursor_start = 6, cursor_end = 7;   // scan lines as the program set them
-  bool pointer_visible = false;
-  int pointer_row = 0, pointer_column = 0;
-  bool blink_enabled = true;  // attribute bit 7 blinks rather than brightening the background
+  bool cursorVisible = true;
+  int cursorRow = 0, cursorColumn = 0;  // 0-based
+  int cursorStart = 6, cursorEnd = 7;   // scan lines as the program set them
+  bool pointerVisible = false;
+  int pointerRow = 0, pointerColumn = 0;
+  bool blinkEnabled = true;  // attribute bit 7 blinks rather than brightening the background
   std::array<Rgb6, 16> palette{};
 
   std::uint8_t Character(int row, int column) const {
@@ -40,10 +40,10 @@ struct ScreenSnapshot {
 // What a snapshot is made from, as counts of changes and the pointer's place: while it stays
 // equal, so does the snapshot, and a frontend needs no look at the screen to know it.
 struct ScreenVersion {
-  std::uint64_t memory_writes = 0;
-  std::uint64_t vga_changes = 0;
-  bool pointer_visible = false;
-  int pointer_row = 0, pointer_column = 0;
+  std::uint64_t memoryWrites = 0;
+  std::uint64_t vgaChanges = 0;
+  bool pointerVisible = false;
+  int pointerRow = 0, pointerColumn = 0;
   friend bool operator==(const ScreenVersion&, const ScreenVersion&) = default;
 };
 ScreenVersion ScreenVersionOf(Machine& machine);

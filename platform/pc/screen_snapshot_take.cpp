@@ -25,10 +25,10 @@ struct Cursor {
 // memory; its shape as the program gave it (the CRTC holds the VGA's rescaled lines).
 Cursor ReadCursor(const Memory& memory, const Vga& vga, int start) {
   const int cursor = vga.CursorLocation() - start;
-  const bool on_screen = cursor >= 0 && cursor < kCells;
+  const bool onScreen = cursor >= 0 && cursor < kCells;
   const std::uint16_t shape = memory.Read16(bda::kSegment, bda::kCursorShape);
-  return Cursor{vga.CursorVisible() && on_screen, on_screen ? cursor / ScreenSnapshot::kColumns : 0,
-                on_screen ? cursor % ScreenSnapshot::kColumns : 0, (shape >> 8) & 0x1F,
+  return Cursor{vga.CursorVisible() && onScreen, onScreen ? cursor / ScreenSnapshot::kColumns : 0,
+                onScreen ? cursor % ScreenSnapshot::kColumns : 0, (shape >> 8) & 0x1F,
                 shape & 0x1F};
 }
 
@@ -58,20 +58,20 @@ bool CellsEqual(const Memory& memory, std::uint16_t segment, int start,
 }  // namespace
 
 [[gnu::hot]] ScreenVersion ScreenVersionOf(Machine& machine) {
-  const MouseDriver& mouse = machine.mouse();
-  return ScreenVersion{machine.memory().DisplayWrites(), machine.vga().Changes(),
+  const MouseDriver& mouse = machine.Mouse();
+  return ScreenVersion{machine.Memory().DisplayWrites(), machine.Vga().Changes(),
                        mouse.PointerVisible(), mouse.PointerRow(), mouse.PointerColumn()};
 }
 
 ScreenSnapshot TakeScreenSnapshot(Machine& machine) {
   ScreenSnapshot screen;
-  const Memory& memory = machine.memory();
-  const Vga& vga = machine.vga();
-  screen.video_mode = memory.Read8(bda::kSegment, bda::kVideoMode);
-  screen.monochrome = screen.video_mode == 7;
+  const Memory& memory = machine.Memory();
+  const Vga& vga = machine.Vga();
+  screen.videoMode = memory.Read8(bda::kSegment, bda::kVideoMode);
+  screen.monochrome = screen.videoMode == 7;
 
   // The CRTC's start address picks the page on show, in cells from the start of text memory.
-  const std::uint16_t segment = machine.bios().TextSegment();
+  const std::uint16_t segment = machine.Bios().TextSegment();
   const int start = vga.StartAddress();
   if (CellsAreContiguous(segment, start)) {
     std::memcpy(screen.cells.data(), memory.Data(Memory::Linear(segment, CellOffset(start, 0))),
@@ -83,45 +83,45 @@ ScreenSnapshot TakeScreenSnapshot(Machine& machine) {
   }
 
   const Cursor cursor = ReadCursor(memory, vga, start);
-  screen.cursor_visible = cursor.visible;
-  screen.cursor_row = cursor.row;
-  screen.cursor_column = cursor.column;
-  screen.cursor_start = cursor.start;
-  screen.cursor_end = cursor.end;
+  screen.cursorVisible = cursor.visible;
+  screen.cursorRow = cursor.row;
+  screen.cursorColumn = cursor.column;
+  screen.cursorStart = cursor.start;
+  screen.cursorEnd = cursor.end;
 
-  const MouseDriver& mouse = machine.mouse();
-  screen.pointer_visible = mouse.PointerVisible();
-  screen.pointer_row = mouse.PointerRow();
-  screen.pointer_column = mouse.PointerColumn();
+  const MouseDriver& mouse = machine.Mouse();
+  screen.pointerVisible = mouse.PointerVisible();
+  screen.pointerRow = mouse.PointerRow();
+  screen.pointerColumn = mouse.PointerColumn();
 
-  screen.blink_enabled = vga.BlinkEnabled();
+  screen.blinkEnabled = vga.BlinkEnabled();
   screen.palette = vga.TextColours();
   return screen;
 }
 
 bool ScreenShows(Machine& machine, const ScreenSnapshot& shown) {
-  const Memory& memory = machine.memory();
-  const Vga& vga = machine.vga();
-  const int video_mode = memory.Read8(bda::kSegment, bda::kVideoMode);
-  if (video_mode != shown.video_mode || (video_mode == 7) != shown.monochrome) return false;
+  const Memory& memory = machine.Memory();
+  const Vga& vga = machine.Vga();
+  const int videoMode = memory.Read8(bda::kSegment, bda::kVideoMode);
+  if (videoMode != shown.videoMode || (videoMode == 7) != shown.monochrome) return false;
 
-  const std::uint16_t segment = machine.bios().TextSegment();
+  const std::uint16_t segment = machine.Bios().TextSegment();
   const int start = vga.StartAddress();
   if (!CellsEqual(memory, segment, start, shown.cells)) return false;
 
   const Cursor cursor = ReadCursor(memory, vga, start);
-  if (cursor.visible != shown.cursor_visible || cursor.row != shown.cursor_row ||
-      cursor.column != shown.cursor_column || cursor.start != shown.cursor_start ||
-      cursor.end != shown.cursor_end) {
+  if (cursor.visible != shown.cursorVisible || cursor.row != shown.cursorRow ||
+      cursor.column != shown.cursorColumn || cursor.start != shown.cursorStart ||
+      cursor.end != shown.cursorEnd) {
     return false;
   }
 
-  const MouseDriver& mouse = machine.mouse();
-  if (mouse.PointerVisible() != shown.pointer_visible || mouse.PointerRow() != shown.pointer_row ||
-      mouse.PointerColumn() != shown.pointer_column) {
+  const MouseDriver& mouse = machine.Mouse();
+  if (mouse.PointerVisible() != shown.pointerVisible || mouse.PointerRow() != shown.pointerRow ||
+      mouse.PointerColumn() != shown.pointerColumn) {
     return false;
   }
-  return vga.BlinkEnabled() == shown.blink_enabled && vga.TextColours() == shown.palette;
+  return vga.BlinkEnabled() == shown.blinkEnabled && vga.TextColours() == shown.palette;
 }
 
 }  // namespace platform

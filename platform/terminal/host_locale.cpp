@@ -92,8 +92,8 @@ bool CodesetIsAscii(std::string_view codeset) {
          codeset.empty();
 }
 
-std::string TextForLocale(std::string_view utf8, bool utf8_locale) {
-  if (utf8_locale) return std::string(utf8);
+std::string TextForLocale(std::string_view utf8, bool utf8Locale) {
+  if (utf8Locale) return std::string(utf8);
   std::string out;
   while (!utf8.empty()) {
     const auto byte = static_cast<unsigned char>(utf8[0]);
@@ -104,7 +104,7 @@ std::string TextForLocale(std::string_view utf8, bool utf8_locale) {
     }
     const cp437::Utf8Decoded decoded = cp437::DecodeUtf8(utf8);
     const auto length = decoded.valid && decoded.length > 0 ? decoded.length : 1;
-    out += decoded.valid ? AsciiFor(decoded.code_point) : "?";
+    out += decoded.valid ? AsciiFor(decoded.codePoint) : "?";
     utf8.remove_prefix(static_cast<std::size_t>(length));
   }
   return out;

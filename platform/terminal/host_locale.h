@@ -25,8 +25,8 @@ std::string HostLocaleCodeset();
 // True when `codeset` is ASCII under one of the names the C library gives it.
 bool CodesetIsAscii(std::string_view codeset);
 
-// `utf8` as it stands where `utf8_locale` holds; otherwise in ASCII, the French letters
+// `utf8` as it stands where `utf8Locale` holds; otherwise in ASCII, the French letters
 // without their accents, guillemets as double quotes, and any other character as '?'.
-std::string TextForLocale(std::string_view utf8, bool utf8_locale);
+std::string TextForLocale(std::string_view utf8, bool utf8Locale);
 
 }  // namespace platform::terminal

@@ -16,9 +16,9 @@ class HostTime {
 
   virtual ~HostTime() = default;
   virtual Clock::time_point Now() = 0;
-  // Waits in epoll_wait() on `watch_fd` for at most `timeout`; gives what epoll_wait() gave
+  // Waits in epoll_wait() on `watchFd` for at most `timeout`; gives what epoll_wait() gave
   // (the number of entries of `events` filled in, 0 when the time ran out, -1 on an error).
-  virtual int Sleep(int watch_fd, std::span<epoll_event> events,
+  virtual int Sleep(int watchFd, std::span<epoll_event> events,
                     std::chrono::milliseconds timeout) = 0;
 };
 
@@ -26,9 +26,9 @@ class HostTime {
 class SteadyHostTime final : public HostTime {
  public:
   Clock::time_point Now() override { return Clock::now(); }
-  int Sleep(int watch_fd, std::span<epoll_event> events,
+  int Sleep(int watchFd, std::span<epoll_event> events,
             std::chrono::milliseconds timeout) override {
-    return epoll_wait(watch_fd, events.data(), static_cast<int>(events.size()),
+    return epoll_wait(watchFd, events.data(), static_cast<int>(events.size()),
                       static_cast<int>(timeout.count()));
   }
 };

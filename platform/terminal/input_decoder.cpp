@@ -45,12 +45,12 @@ Recognised Complete(std::size_t length, Recognition what) {
 struct ControlSequence {
   char marker = 0;  // a private marker: < = > ?
   std::array<int, 8> params{};
-  int param_count = 0;
+  int paramCount = 0;
   char final = 0;
   std::size_t length = 0;
 
   int Param(int i, int fallback) const {
-    return i < param_count && params[i] > 0 ? params[i] : fallback;
+    return i < paramCount && params[i] > 0 ? params[i] : fallback;
   }
 };
 
@@ -64,17 +64,17 @@ Match ParseSequence(std::string_view s, ControlSequence& out) {
   if (s[1] == '[' && i < s.size() && (s[i] == '<' || s[i] == '=' || s[i] == '>' || s[i] == '?')) {
     out.marker = s[i++];
   }
-  bool in_param = false;
+  bool inParam = false;
   for (; i < s.size() && i < kMaxSequence; ++i) {
     const char c = s[i];
     if (c >= '0' && c <= '9') {
-      if (!in_param && out.param_count < static_cast<int>(out.params.size())) ++out.param_count;
-      in_param = true;
-      int& p = out.params[std::max(out.param_count - 1, 0)];
+      if (!inParam && out.paramCount < static_cast<int>(out.params.size())) ++out.paramCount;
+      inParam = true;
+      int& p = out.params[std::max(out.paramCount - 1, 0)];
       p = std::min(p * 10 + (c - '0'), 99999);
     } else if (c == ';' || c == ':') {
-      if (!in_param && out.param_count < static_cast<int>(out.params.size())) ++out.param_count;
-      in_param = false;
+      if (!inParam && out.paramCount < static_cast<int>(out.params.size())) ++out.paramCount;
+      inParam = false;
     } else if (c == '$' || (c >= 0x40 && c <= 0x7E)) {
       // rxvt ends shifted keys with '$', which elsewhere is an intermediate byte; we never ask
       // the terminal anything whose answer would use it so.
@@ -181,16 +181,16 @@ std::optional<Key> TildeKey(int code, Modifiers modifiers, TerminalKind kind) {
 
 // A character typed from 80h up: the CP437 character's key, or an untypable character when
 // CP437 has no glyph for it or only one of its control range.
-Recognition NonAsciiCharacter(char32_t code_point, Modifiers modifiers = {}) {
-  const auto byte = cp437::FromUnicode(code_point);
-  if (!byte || *byte < 0x20) return UntypableCharacter{code_point};
+Recognition NonAsciiCharacter(char32_t codePoint, Modifiers modifiers = {}) {
+  const auto byte = cp437::FromUnicode(codePoint);
+  if (!byte || *byte < 0x20) return UntypableCharacter{codePoint};
   return Key{KeyName::kCharacter, *byte, modifiers};
 }
 
 // A key given by its Unicode code point and modifiers (CSI u and xterm's modifyOtherKeys).
-Recognition CodePointKey(int code_point, Modifiers modifiers) {
-  if (code_point < 0x80) {
-    Key key = KeyForAsciiByte(static_cast<std::uint8_t>(code_point));
+Recognition CodePointKey(int codePoint, Modifiers modifiers) {
+  if (codePoint < 0x80) {
+    Key key = KeyForAsciiByte(static_cast<std::uint8_t>(codePoint));
     key.modifiers.shift = key.modifiers.shift || modifiers.shift;
     key.modifiers.alt = key.modifiers.alt || modifiers.alt;
     key.modifiers.ctrl = key.modifiers.ctrl || modifiers.ctrl;
@@ -201,8 +201,8 @@ Recognition CodePointKey(int code_point, Modifiers modifiers) {
     return key;
   }
   // No character: beyond Unicode, or one half of a UTF-16 pair.
-  if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) return {};
-  return NonAsciiCharacter(static_cast<char32_t>(code_point), modifiers);
+  if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return {};
+  return NonAsciiCharacter(static_cast<char32_t>(codePoint), modifiers);
 }
 
 // Linux console F1-F5: ESC [ [ A-E.
@@ -221,14 +221,14 @@ Recognised RecogniseCsi(std::string_view s, TerminalKind kind) {
   if (match != Match::kComplete) return Recognised{match, 0, {}};
   const std::size_t n = seq.length;
   if (seq.marker == '<') {
-    if ((seq.final != 'M' && seq.final != 'm') || seq.param_count < 3) return Complete(n, {});
+    if ((seq.final != 'M' && seq.final != 'm') || seq.paramCount < 3) return Complete(n, {});
     return Complete(n, SgrMouse{seq.params[0], seq.params[1], seq.params[2], seq.final == 'm'});
   }
   if (seq.marker != 0) return Complete(n, {});
   const Modifiers mods = ModifiersFromParameter(seq.Param(1, 1));
   switch (seq.final) {
     case '~':
-      if (seq.Param(0, 0) == 27 && seq.param_count >= 3) {
+      if (seq.Param(0, 0) == 27 && seq.paramCount >= 3) {
         return Complete(n, CodePointKey(seq.params[2], mods));
       }
       if (auto key = TildeKey(seq.Param(0, 0), mods, kind)) return Complete(n, *key);
@@ -236,10 +236,10 @@ Recognised RecogniseCsi(std::string_view s, TerminalKind kind) {
     case '^':
     case '$':
     case '@': {
-      Modifiers rxvt_mods;
-      rxvt_mods.ctrl = seq.final != '$';
-      rxvt_mods.shift = seq.final != '^';
-      if (auto key = TildeKey(seq.Param(0, 0), rxvt_mods, kind)) return Complete(n, *key);
+      Modifiers rxvtMods;
+      rxvtMods.ctrl = seq.final != '$';
+      rxvtMods.shift = seq.final != '^';
+      if (auto key = TildeKey(seq.Param(0, 0), rxvtMods, kind)) return Complete(n, *key);
       return Complete(n, {});
     }
     case 'u':
@@ -288,7 +288,7 @@ Recognised RecogniseSs3(std::string_view s) {
   if (match != Match::kComplete) return Recognised{match, 0, {}};
   // Modified SS3 keys carry the modifier as their last (often only) parameter.
   const Modifiers mods =
-      ModifiersFromParameter(seq.param_count > 0 ? seq.params[seq.param_count - 1] : 1);
+      ModifiersFromParameter(seq.paramCount > 0 ? seq.params[seq.paramCount - 1] : 1);
   if (auto name = LetterKey(seq.final)) return Complete(seq.length, Key{*name, 0, mods});
   if (auto name = RxvtArrow(seq.final)) return Complete(seq.length, Key{*name, 0, {.ctrl = true}});
   if (auto key = KeypadKey(seq.final)) return Complete(seq.length, *key);
@@ -308,9 +308,9 @@ Key WithAlt(Key key) {
   return key;
 }
 
-// Alt with the key whose character is the low seven bits of `eighth_bit`.
-Key EighthBitAlt(char32_t eighth_bit) {
-  return WithAlt(KeyForAsciiByte(static_cast<std::uint8_t>(eighth_bit & 0x7F)));
+// Alt with the key whose character is the low seven bits of `eighthBit`.
+Key EighthBitAlt(char32_t eighthBit) {
+  return WithAlt(KeyForAsciiByte(static_cast<std::uint8_t>(eighthBit & 0x7F)));
 }
 
 // One character typed: an ASCII byte, a character of the locale that CP437 can show, or one
@@ -332,9 +332,9 @@ Recognised RecogniseCharacter(std::string_view s, LocaleCharacters locale) {
     return Complete(1, EighthBitAlt(byte));  // no UTF-8 starts so: a raw eighth-bit Alt
   }
   const auto length = static_cast<std::size_t>(decoded.length);
-  const char32_t highest_alt = locale == LocaleCharacters::kUtf8 ? 0x9F : 0xFF;
-  if (decoded.code_point <= highest_alt) return Complete(length, EighthBitAlt(decoded.code_point));
-  return Complete(length, NonAsciiCharacter(decoded.code_point));
+  const char32_t highestAlt = locale == LocaleCharacters::kUtf8 ? 0x9F : 0xFF;
+  if (decoded.codePoint <= highestAlt) return Complete(length, EighthBitAlt(decoded.codePoint));
+  return Complete(length, NonAsciiCharacter(decoded.codePoint));
 }
 
 // ESC followed by something: a sequence, Alt with a key, or the Esc key itself.
@@ -401,12 +401,12 @@ std::vector<InputEvent> InputDecoder::Feed(std::string_view bytes, const Modifie
   return Decode(false, held);
 }
 
-std::vector<InputEvent> InputDecoder::Expire(std::chrono::milliseconds since_last_byte) {
-  if (pending_.empty() || since_last_byte < kEscapeTimeout) return {};
+std::vector<InputEvent> InputDecoder::Expire(std::chrono::milliseconds sinceLastByte) {
+  if (pending_.empty() || sinceLastByte < kEscapeTimeout) return {};
   return Decode(true, {});
 }
 
-std::vector<InputEvent> InputDecoder::Decode(bool timed_out, const Modifiers& held) {
+std::vector<InputEvent> InputDecoder::Decode(bool timedOut, const Modifiers& held) {
   std::vector<InputEvent> events;
   std::size_t at = 0;
   while (at < pending_.size()) {
@@ -414,7 +414,7 @@ std::vector<InputEvent> InputDecoder::Decode(bool timed_out, const Modifiers& he
     Recognised r =
         rest[0] == kEsc ? RecogniseEscape(rest, kind_, locale_) : RecogniseCharacter(rest, locale_);
     if (r.match == Match::kPartial) {
-      if (!timed_out) break;
+      if (!timedOut) break;
       r = DecideAfterTimeout(rest);
     }
     if (r.match != Match::kComplete) r = Complete(1, {});
@@ -438,20 +438,20 @@ void InputDecoder::HandleMouseReport(int code, int x, int y, bool release,
   if (code >= kWheel) {
     // The wheel and the extra buttons mean nothing to the PC's driver. A notch is a press
     // alone (no release follows); the modifiers held with it are the terminal's business.
-    const int wheel_button = code & ~(kShift | kAlt | kCtrl);
-    if (wheel_ != WheelTurns::kArrowKeys || release || wheel_button > kWheel + 1) return;
-    const Key arrow{wheel_button == kWheel ? KeyName::kUp : KeyName::kDown, 0, {}};
+    const int wheelButton = code & ~(kShift | kAlt | kCtrl);
+    if (wheel_ != WheelTurns::kArrowKeys || release || wheelButton > kWheel + 1) return;
+    const Key arrow{wheelButton == kWheel ? KeyName::kUp : KeyName::kDown, 0, {}};
     for (int i = 0; i < kKeysPerWheelNotch; ++i) events.emplace_back(ToKeyStroke(arrow));
     return;
   }
   // "No button" with a press's final byte is a motion: xterm's form sets the motion bit too
   // (35), rxvt-unicode's does not and sets every modifier bit instead (31).
   constexpr int kNoButton = 3;
-  const bool no_button_motion = (code & kMotion) == 0 && (code & 3) == kNoButton && !release;
+  const bool noButtonMotion = (code & kMotion) == 0 && (code & 3) == kNoButton && !release;
   MouseEvent event;
   event.column = x - 1;
   event.row = y - 1;
-  event.shift = (code & kShift) != 0 && !no_button_motion;
+  event.shift = (code & kShift) != 0 && !noButtonMotion;
   const bool inside = event.column >= 0 && event.column < ScreenSnapshot::kColumns &&
                       event.row >= 0 && event.row < ScreenSnapshot::kRows;
   event.column = std::clamp(event.column, 0, ScreenSnapshot::kColumns - 1);
@@ -459,7 +459,7 @@ void InputDecoder::HandleMouseReport(int code, int x, int y, bool release,
   constexpr std::array<std::uint8_t, 4> kButtonOf = {button::kLeft, button::kMiddle, button::kRight,
                                                      0};
   const std::uint8_t reported = kButtonOf[code & 3];
-  if ((code & kMotion) != 0 || no_button_motion) {
+  if ((code & kMotion) != 0 || noButtonMotion) {
     event.kind = MouseEvent::Kind::kMove;
     events.emplace_back(event);
   } else if (release) {
@@ -467,8 +467,8 @@ void InputDecoder::HandleMouseReport(int code, int x, int y, bool release,
     // with the first, which would otherwise stay pressed for ever.
     event.kind = MouseEvent::Kind::kRelease;
     for (std::uint8_t b : {reported, button::kLeft, button::kRight, button::kMiddle}) {
-      if ((buttons_held_ & b) == 0) continue;
-      buttons_held_ = static_cast<std::uint8_t>(buttons_held_ & ~b);
+      if ((buttonsHeld_ & b) == 0) continue;
+      buttonsHeld_ = static_cast<std::uint8_t>(buttonsHeld_ & ~b);
       event.button = b;
       events.emplace_back(event);
     }
@@ -476,7 +476,7 @@ void InputDecoder::HandleMouseReport(int code, int x, int y, bool release,
     // A press beyond the PC's screen (a terminal larger than 80 x 25) is nobody's click.
     event.kind = MouseEvent::Kind::kPress;
     event.button = reported;
-    buttons_held_ |= reported;
+    buttonsHeld_ |= reported;
     events.emplace_back(event);
   }
 }

@@ -73,18 +73,18 @@ class InputDecoder {
   // sends those the same with or without Shift and Ctrl.
   std::vector<InputEvent> Feed(std::string_view bytes, const Modifiers& held = {});
   // Tells how long no byte has arrived. From kEscapeTimeout on, pending bytes are decided.
-  std::vector<InputEvent> Expire(std::chrono::milliseconds since_last_byte);
+  std::vector<InputEvent> Expire(std::chrono::milliseconds sinceLastByte);
   bool HasPending() const { return !pending_.empty(); }
 
  private:
-  std::vector<InputEvent> Decode(bool timed_out, const Modifiers& held);
+  std::vector<InputEvent> Decode(bool timedOut, const Modifiers& held);
   void HandleMouseReport(int code, int x, int y, bool release, std::vector<InputEvent>& events);
 
   TerminalKind kind_;
   WheelTurns wheel_;
   LocaleCharacters locale_;
   std::string pending_;
-  std::uint8_t buttons_held_ = 0;  // mouse buttons the terminal reported pressed
+  std::uint8_t buttonsHeld_ = 0;  // mouse buttons the terminal reported pressed
 };
 
 }  // namespace platform::terminal

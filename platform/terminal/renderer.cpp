@@ -20,7 +20,7 @@ int AnsiIndex(int pc) {
 
 struct Fallback {
   char ch;
-  bool line_drawing;  // from the DEC special graphics set
+  bool lineDrawing;  // from the DEC special graphics set
 };
 
 // What a terminal without UTF-8 shows for a CP437 byte: the DEC line-drawing character for
@@ -124,15 +124,15 @@ void MoveTo(std::string& out, int row, int column) {
 // cursor that covers half its cell or more is a block. Programs give 8-line values (06h-07h)
 // that the VGA scales, or the card's own 16-line values.
 int CursorStyle(const ScreenSnapshot& s) {
-  const int height = s.cursor_end - s.cursor_start + 1;
-  const int cell = s.cursor_end <= 7 ? 8 : (s.monochrome ? 14 : 16);
+  const int height = s.cursorEnd - s.cursorStart + 1;
+  const int cell = s.cursorEnd <= 7 ? 8 : (s.monochrome ? 14 : 16);
   return 2 * height >= cell ? 1 : 3;
 }
 
 bool CursorShows(const ScreenSnapshot& s) {
-  return s.cursor_visible && s.cursor_start <= s.cursor_end && s.cursor_row >= 0 &&
-         s.cursor_row < ScreenSnapshot::kRows && s.cursor_column >= 0 &&
-         s.cursor_column < ScreenSnapshot::kColumns;
+  return s.cursorVisible && s.cursorStart <= s.cursorEnd && s.cursorRow >= 0 &&
+         s.cursorRow < ScreenSnapshot::kRows && s.cursorColumn >= 0 &&
+         s.cursorColumn < ScreenSnapshot::kColumns;
 }
 
 void AppendHex2(std::string& out, int v) {
@@ -150,7 +150,7 @@ int Dac8(int v) {
 // same in every terminal) nearest to an 8-bit colour.
 int Nearest256(int r, int g, int b) {
   static constexpr std::array<int, 6> kLevels = {0, 95, 135, 175, 215, 255};
-  auto nearest_level = [](int v) {
+  auto nearestLevel = [](int v) {
     int best = 0;
     for (int i = 1; i < 6; ++i) {
       if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
@@ -160,12 +160,12 @@ int Nearest256(int r, int g, int b) {
   auto distance = [&](int r2, int g2, int b2) {
     return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
   };
-  const int cr = nearest_level(r), cg = nearest_level(g), cb = nearest_level(b);
+  const int cr = nearestLevel(r), cg = nearestLevel(g), cb = nearestLevel(b);
   const int cube = 16 + 36 * cr + 6 * cg + cb;
-  const int cube_distance = distance(kLevels[cr], kLevels[cg], kLevels[cb]);
-  const int grey_step = std::clamp(((r + g + b) / 3 - 8 + 5) / 10, 0, 23);
-  const int grey = 8 + 10 * grey_step;
-  return distance(grey, grey, grey) < cube_distance ? 232 + grey_step : cube;
+  const int cubeDistance = distance(kLevels[cr], kLevels[cg], kLevels[cb]);
+  const int greyStep = std::clamp(((r + g + b) / 3 - 8 + 5) / 10, 0, 23);
+  const int grey = 8 + 10 * greyStep;
+  return distance(grey, grey, grey) < cubeDistance ? 232 + greyStep : cube;
 }
 
 // Rough brightness, to tell which of two colours is the lighter.
@@ -200,16 +200,16 @@ const std::array<Rgb6, 16>& StandardTextPalette() {
   return kPalette;
 }
 
-std::string AttributeSgr(std::uint8_t attribute, bool blink_enabled, bool monochrome) {
+std::string AttributeSgr(std::uint8_t attribute, bool blinkEnabled, bool monochrome) {
   std::string sgr;
-  AppendAttributeSgr(sgr, attribute, blink_enabled, monochrome);
+  AppendAttributeSgr(sgr, attribute, blinkEnabled, monochrome);
   return sgr;
 }
 
-void AppendAttributeSgr(std::string& sgr, std::uint8_t attribute, bool blink_enabled,
+void AppendAttributeSgr(std::string& sgr, std::uint8_t attribute, bool blinkEnabled,
                         bool monochrome) {
   sgr += "\x1b[0";
-  const bool blink = blink_enabled && (attribute & 0x80) != 0;
+  const bool blink = blinkEnabled && (attribute & 0x80) != 0;
   if (monochrome) {
     // The monochrome card knows underline (foreground 1), intensity, reverse (70h) and
     // invisible (00h), and no colours.
@@ -223,7 +223,7 @@ void AppendAttributeSgr(std::string& sgr, std::uint8_t attribute, bool blink_ena
     return;
   }
   const int fg = attribute & 0x0F;
-  const int bg = blink_enabled ? (attribute >> 4) & 0x07 : attribute >> 4;
+  const int bg = blinkEnabled ? (attribute >> 4) & 0x07 : attribute >> 4;
   sgr += ';';
   AppendNumber(sgr, fg < 8 ? 30 + kAnsiOf[fg] : 90 + kAnsiOf[fg - 8]);
   sgr += ';';
@@ -237,8 +237,8 @@ std::string ColourParameters(const Rgb6& dac, bool background, ColourDepth depth
   std::string out = background ? "48;" : "38;";
   // Black and white are exact in the 256-colour cube (indexes 16 and 231, the same in every
   // terminal) and shorter so; the other colours of the PC are not in it.
-  const bool cube_exact = (r == 0 || r == 255) && r == g && g == b;
-  if (depth == ColourDepth::kDirect && !cube_exact) {
+  const bool cubeExact = (r == 0 || r == 255) && r == g && g == b;
+  if (depth == ColourDepth::kDirect && !cubeExact) {
     out += "2;";
     AppendNumber(out, r);
     out += ';';
@@ -252,61 +252,61 @@ std::string ColourParameters(const Rgb6& dac, bool background, ColourDepth depth
   return out;
 }
 
-Renderer::Renderer(GlyphSet glyphs, ColourDepth colours, bool cursor_shapes)
-    : glyphs_(glyphs), colours_(colours), cursor_shapes_(cursor_shapes) {
+Renderer::Renderer(GlyphSet glyphs, ColourDepth colours, bool cursorShapes)
+    : glyphs_(glyphs), colours_(colours), cursorShapes_(cursorShapes) {
   for (int b = 0; b < 256; ++b) {
     if (glyphs_ == GlyphSet::kUtf8) {
       std::string text;
       cp437::AppendUtf8(text, cp437::ToUnicode(static_cast<std::uint8_t>(b)));
       // Every CP437 glyph lies in the Basic Multilingual Plane: three bytes at most.
-      const std::size_t length = std::min(text.size(), glyph_text_[b].bytes.size());
-      glyph_text_[b].length = static_cast<std::uint8_t>(length);
-      std::copy_n(text.begin(), length, glyph_text_[b].bytes.begin());
+      const std::size_t length = std::min(text.size(), glyphText_[b].bytes.size());
+      glyphText_[b].length = static_cast<std::uint8_t>(length);
+      std::copy_n(text.begin(), length, glyphText_[b].bytes.begin());
     } else {
-      glyph_text_[b].length = 1;
-      glyph_text_[b].bytes[0] = FallbackGlyph(static_cast<std::uint8_t>(b)).ch;
+      glyphText_[b].length = 1;
+      glyphText_[b].bytes[0] = FallbackGlyph(static_cast<std::uint8_t>(b)).ch;
     }
   }
-  terminal_palette_ = StandardTextPalette();
+  terminalPalette_ = StandardTextPalette();
 }
 
 void Renderer::Invalidate() {
   shown_.reset();
-  cursor_shown_ = false;
-  cursor_style_ = -1;
-  cursor_row_ = cursor_column_ = -1;
+  cursorShown_ = false;
+  cursorStyle_ = -1;
+  cursorRow_ = cursorColumn_ = -1;
 }
 
 void Renderer::TerminalWasReset() {
   Invalidate();
-  palette_sent_ = false;
-  terminal_palette_ = StandardTextPalette();
+  paletteSent_ = false;
+  terminalPalette_ = StandardTextPalette();
 }
 
 std::string Renderer::Render(const ScreenSnapshot& screen) {
   std::string out;
   // Where the colours are in the cells, a changed DAC changes every cell of its colour.
-  const bool whole = !shown_ || shown_->blink_enabled != screen.blink_enabled ||
+  const bool whole = !shown_ || shown_->blinkEnabled != screen.blinkEnabled ||
                      shown_->monochrome != screen.monochrome ||
                      (ColoursInCells() && shown_->palette != screen.palette);
   pen_ = -1;
   if (ColoursInCells()) {
-    if (parameters_palette_ != screen.palette) {
+    if (parametersPalette_ != screen.palette) {
       for (int pc = 0; pc < 16; ++pc) {
-        foreground_parameters_[pc] = ColourParameters(screen.palette[pc], false, colours_);
-        background_parameters_[pc] = ColourParameters(screen.palette[pc], true, colours_);
+        foregroundParameters_[pc] = ColourParameters(screen.palette[pc], false, colours_);
+        backgroundParameters_[pc] = ColourParameters(screen.palette[pc], true, colours_);
       }
-      parameters_palette_ = screen.palette;
+      parametersPalette_ = screen.palette;
     }
   } else {
     SendPalette(screen, out);
   }
-  const std::size_t before_cells = out.size();
+  const std::size_t beforeCells = out.size();
   DrawCells(screen, whole, out);
-  const bool drew = out.size() != before_cells;
-  if (line_drawing_) {
+  const bool drew = out.size() != beforeCells;
+  if (lineDrawing_) {
     out += "\x1b(B";
-    line_drawing_ = false;
+    lineDrawing_ = false;
   }
   DrawCursor(screen, drew, out);
   shown_ = screen;
@@ -316,16 +316,16 @@ std::string Renderer::Render(const ScreenSnapshot& screen) {
 void Renderer::SendPalette(const ScreenSnapshot& screen, std::string& out) {
   const auto& standard = StandardTextPalette();
   if (screen.palette == standard) {
-    if (palette_sent_) {
+    if (paletteSent_) {
       out += "\x1b]104\x1b\\";  // back to the terminal's own colours
-      palette_sent_ = false;
-      terminal_palette_ = standard;
+      paletteSent_ = false;
+      terminalPalette_ = standard;
     }
     return;
   }
   for (int pc = 0; pc < 16; ++pc) {
     const Rgb6& c = screen.palette[pc];
-    if (palette_sent_ && terminal_palette_[pc] == c) continue;
+    if (paletteSent_ && terminalPalette_[pc] == c) continue;
     out += "\x1b]4;";
     AppendNumber(out, AnsiIndex(pc));
     out += ";rgb:";
@@ -336,8 +336,8 @@ void Renderer::SendPalette(const ScreenSnapshot& screen, std::string& out) {
     AppendHex2(out, Dac8(c.b & 63));
     out += "\x1b\\";
   }
-  palette_sent_ = true;
-  terminal_palette_ = screen.palette;
+  paletteSent_ = true;
+  terminalPalette_ = screen.palette;
 }
 
 void Renderer::DrawCells(const ScreenSnapshot& screen, bool whole, std::string& out) {
@@ -376,12 +376,12 @@ void Renderer::AppendPen(const ScreenSnapshot& screen, std::uint8_t attribute, s
   const bool first = pen_ < 0;
   pen_ = attribute;
   if (screen.monochrome || colours_ == ColourDepth::kPalette) {
-    AppendAttributeSgr(out, attribute, screen.blink_enabled, screen.monochrome);
+    AppendAttributeSgr(out, attribute, screen.blinkEnabled, screen.monochrome);
     return;
   }
-  const bool blink = screen.blink_enabled && (attribute & 0x80) != 0;
+  const bool blink = screen.blinkEnabled && (attribute & 0x80) != 0;
   const int fg = attribute & 0x0F;
-  const int bg = screen.blink_enabled ? (attribute >> 4) & 0x07 : attribute >> 4;
+  const int bg = screen.blinkEnabled ? (attribute >> 4) & 0x07 : attribute >> 4;
   if (colours_ == ColourDepth::kPalette8 || colours_ == ColourDepth::kNone) {
     out += "\x1b[0";
     if (fg >= 8) out += ";1";
@@ -399,7 +399,7 @@ void Renderer::AppendPen(const ScreenSnapshot& screen, std::uint8_t attribute, s
   }
   // Colours in the cells are long ("38;2;170;170;170"): only what changed is sent, and the
   // whole pen again only when the blink goes off.
-  const bool reset = first || (pen_blink_ && !blink);
+  const bool reset = first || (penBlink_ && !blink);
   out += reset ? "\x1b[0" : "\x1b[";
   bool separate = reset;
   auto parameter = [&](std::string_view text) {
@@ -407,52 +407,52 @@ void Renderer::AppendPen(const ScreenSnapshot& screen, std::uint8_t attribute, s
     out += text;
     separate = true;
   };
-  if (reset || fg != pen_foreground_) parameter(foreground_parameters_[fg]);
-  if (reset || bg != pen_background_) parameter(background_parameters_[bg]);
-  if (blink && (reset || !pen_blink_)) parameter("5");
+  if (reset || fg != penForeground_) parameter(foregroundParameters_[fg]);
+  if (reset || bg != penBackground_) parameter(backgroundParameters_[bg]);
+  if (blink && (reset || !penBlink_)) parameter("5");
   out += 'm';
-  pen_foreground_ = fg;
-  pen_background_ = bg;
-  pen_blink_ = blink;
+  penForeground_ = fg;
+  penBackground_ = bg;
+  penBlink_ = blink;
 }
 
 void Renderer::AppendGlyph(std::uint8_t character, std::string& out) {
   if (glyphs_ == GlyphSet::kAsciiLineArt) {
-    const bool line_drawing = FallbackGlyph(character).line_drawing;
-    if (line_drawing != line_drawing_) {
-      out += line_drawing ? "\x1b(0" : "\x1b(B";
-      line_drawing_ = line_drawing;
+    const bool lineDrawing = FallbackGlyph(character).lineDrawing;
+    if (lineDrawing != lineDrawing_) {
+      out += lineDrawing ? "\x1b(0" : "\x1b(B";
+      lineDrawing_ = lineDrawing;
     }
   }
-  const Glyph& glyph = glyph_text_[character];
+  const Glyph& glyph = glyphText_[character];
   out.append(glyph.bytes.data(), glyph.length);
 }
 
 void Renderer::DrawCursor(const ScreenSnapshot& screen, bool moved, std::string& out) {
   if (!CursorShows(screen)) {
-    if (cursor_shown_ || !shown_) out += "\x1b[?25l";
-    cursor_shown_ = false;
+    if (cursorShown_ || !shown_) out += "\x1b[?25l";
+    cursorShown_ = false;
     return;
   }
   const int style = CursorStyle(screen);
-  if (cursor_shapes_ && style != cursor_style_) {
+  if (cursorShapes_ && style != cursorStyle_) {
     out += "\x1b[";
     AppendNumber(out, style);
     out += " q";
-    cursor_style_ = style;
+    cursorStyle_ = style;
   }
-  if (moved || screen.cursor_row != cursor_row_ || screen.cursor_column != cursor_column_) {
-    MoveTo(out, screen.cursor_row, screen.cursor_column);
-    cursor_row_ = screen.cursor_row;
-    cursor_column_ = screen.cursor_column;
+  if (moved || screen.cursorRow != cursorRow_ || screen.cursorColumn != cursorColumn_) {
+    MoveTo(out, screen.cursorRow, screen.cursorColumn);
+    cursorRow_ = screen.cursorRow;
+    cursorColumn_ = screen.cursorColumn;
   }
-  if (!cursor_shown_) out += "\x1b[?25h";
-  cursor_shown_ = true;
+  if (!cursorShown_) out += "\x1b[?25h";
+  cursorShown_ = true;
 }
 
 std::string Renderer::ResetSequence() const {
-  std::string out = cursor_shapes_ ? "\x1b[0m\x1b(B\x1b[0 q\x1b[?25h" : "\x1b[0m\x1b(B\x1b[?25h";
-  if (palette_sent_) out += "\x1b]104\x1b\\";
+  std::string out = cursorShapes_ ? "\x1b[0m\x1b(B\x1b[0 q\x1b[?25h" : "\x1b[0m\x1b(B\x1b[?25h";
+  if (paletteSent_) out += "\x1b]104\x1b\\";
   return out;
 }
 

@@ -30,9 +30,9 @@ enum class ColourDepth {
 
 class Renderer {
  public:
-  // `cursor_shapes`: the terminal takes DECSCUSR, the cursor's shape.
+  // `cursorShapes`: the terminal takes DECSCUSR, the cursor's shape.
   explicit Renderer(GlyphSet glyphs = GlyphSet::kUtf8, ColourDepth colours = ColourDepth::kPalette,
-                    bool cursor_shapes = true);
+                    bool cursorShapes = true);
 
   // The bytes that bring the terminal from the frame it shows to `screen`, to be sent in
   // one write; empty when nothing changed.
@@ -45,7 +45,7 @@ class Renderer {
   void TerminalWasReset();
   // The bytes that give the terminal back its own colours and cursor shape.
   std::string ResetSequence() const;
-  bool PaletteSent() const { return palette_sent_; }
+  bool PaletteSent() const { return paletteSent_; }
   // The screen the terminal shows since the last frame; empty when the next frame is drawn
   // whole whatever the screen holds.
   const std::optional<ScreenSnapshot>& Shown() const { return shown_; }
@@ -63,31 +63,31 @@ class Renderer {
 
   GlyphSet glyphs_;
   ColourDepth colours_;
-  bool cursor_shapes_;
+  bool cursorShapes_;
   // Each CP437 character as it goes out: at most 3 bytes of UTF-8, kept packed, so that a
   // frame reads a kilobyte of table and not 256 strings.
   struct Glyph {
     std::array<char, 3> bytes{};
     std::uint8_t length = 0;
   };
-  std::array<Glyph, 256> glyph_text_;
+  std::array<Glyph, 256> glyphText_;
   std::optional<ScreenSnapshot> shown_;
   // Where the terminal's own state stands, to send only changes.
-  bool palette_sent_ = false;
-  std::array<Rgb6, 16> terminal_palette_{};
-  bool cursor_shown_ = false;
-  int cursor_style_ = -1;
-  int cursor_row_ = -1, cursor_column_ = -1;
+  bool paletteSent_ = false;
+  std::array<Rgb6, 16> terminalPalette_{};
+  bool cursorShown_ = false;
+  int cursorStyle_ = -1;
+  int cursorRow_ = -1, cursorColumn_ = -1;
   // Within one frame: the attribute last set, and what its SGR set (24-bit and 256 colours
   // send only what changed from one attribute to the next).
   int pen_ = -1;
-  int pen_foreground_ = -1, pen_background_ = -1;
-  bool pen_blink_ = false;
+  int penForeground_ = -1, penBackground_ = -1;
+  bool penBlink_ = false;
   // The SGR parameters of the sixteen colours as foregrounds and backgrounds, for the palette
   // they were made from.
-  std::array<std::string, 16> foreground_parameters_, background_parameters_;
-  std::optional<std::array<Rgb6, 16>> parameters_palette_;
-  bool line_drawing_ = false;
+  std::array<std::string, 16> foregroundParameters_, backgroundParameters_;
+  std::optional<std::array<Rgb6, 16>> parametersPalette_;
+  bool lineDrawing_ = false;
 };
 
 // The DAC colours of the 16 text attributes after a mode set.
@@ -98,9 +98,9 @@ const std::array<Rgb6, 16>& StandardTextPalette();
 std::string ColourParameters(const Rgb6& dac, bool background, ColourDepth depth);
 
 // The SGR sequence for a PC attribute byte, in the terminal's sixteen palette colours.
-std::string AttributeSgr(std::uint8_t attribute, bool blink_enabled, bool monochrome);
+std::string AttributeSgr(std::uint8_t attribute, bool blinkEnabled, bool monochrome);
 // The same, added to `out`.
-void AppendAttributeSgr(std::string& out, std::uint8_t attribute, bool blink_enabled,
+void AppendAttributeSgr(std::string& out, std::uint8_t attribute, bool blinkEnabled,
                         bool monochrome);
 
 }  // namespace platform::terminal

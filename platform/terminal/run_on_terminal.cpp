@@ -33,9 +33,9 @@ class TerminalFiles {
   }
   TerminalFiles(const TerminalFiles&) = delete;
   TerminalFiles& operator=(const TerminalFiles&) = delete;
-  bool ok() const { return input_ >= 0; }
-  int input() const { return input_; }
-  int output() const { return output_; }
+  bool Ok() const { return input_ >= 0; }
+  int Input() const { return input_; }
+  int Output() const { return output_; }
 
  private:
   int opened_ = -1;
@@ -83,16 +83,16 @@ std::string ScreenTextForConsole(const ScreenSnapshot& screen) {
 }
 
 int RunOnTerminal(Machine& machine, const std::function<void(Machine&)>& entry,
-                  AfterExit after_exit) {
+                  AfterExit afterExit) {
   TerminalFiles files;
   std::optional<TerminalFrontend> frontend;
   try {
-    if (!files.ok()) throw std::runtime_error("aucun terminal");
+    if (!files.Ok()) throw std::runtime_error("aucun terminal");
     // Asked before anything is sent: a terminal that cannot show the screen is left as it is.
     if (auto unfit = TerminalUnfitReason(std::getenv("TERM"))) {
       throw std::runtime_error(*unfit);
     }
-    frontend.emplace(TerminalOptions::FromEnvironment(files.input(), files.output()));
+    frontend.emplace(TerminalOptions::FromEnvironment(files.Input(), files.Output()));
   } catch (const std::runtime_error& error) {
     const std::string message = std::string("Terminal indisponible : ") + error.what() + "\n";
     std::fputs(TextForLocale(message, HostLocaleIsUtf8()).c_str(), stderr);
@@ -107,11 +107,11 @@ int RunOnTerminal(Machine& machine, const std::function<void(Machine&)>& entry,
       code = exit.code;
     }
   }
-  if (after_exit == AfterExit::kLeaveScreenText) {
+  if (afterExit == AfterExit::kLeaveScreenText) {
     const std::string text = ScreenTextForConsole(TakeScreenSnapshot(machine));
     std::size_t written = 0;
     while (written < text.size()) {
-      const ssize_t n = write(files.output(), text.data() + written, text.size() - written);
+      const ssize_t n = write(files.Output(), text.data() + written, text.size() - written);
       if (n <= 0) break;
       written += static_cast<std::size_t>(n);
     }

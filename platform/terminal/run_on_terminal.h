@@ -21,7 +21,7 @@ enum class AfterExit { kNothing, kLeaveScreenText };
 // cannot address the cursor, it says so in one line on standard error and returns 1, the
 // terminal untouched. Exceptions other than the program's end pass through, the terminal restored.
 int RunOnTerminal(Machine& machine, const std::function<void(Machine&)>& entry,
-                  AfterExit after_exit = AfterExit::kNothing);
+                  AfterExit afterExit = AfterExit::kNothing);
 
 // The screen's rows as UTF-8 text lines, trailing blanks and blank rows at the end left out.
 std::string ScreenTextForConsole(const ScreenSnapshot& screen);

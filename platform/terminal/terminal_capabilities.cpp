@@ -53,13 +53,13 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> TerminfoDirectories(const char* terminfo, const char* home,
-                                             const char* terminfo_dirs) {
+                                             const char* terminfoDirs) {
   constexpr const char* kSystemDefault = "/usr/share/terminfo";
   std::vector<std::string> directories;
   if (terminfo != nullptr && *terminfo != 0) directories.emplace_back(terminfo);
   if (home != nullptr && *home != 0) directories.push_back(std::string(home) + "/.terminfo");
-  if (terminfo_dirs != nullptr && *terminfo_dirs != 0) {
-    std::string_view list = terminfo_dirs;
+  if (terminfoDirs != nullptr && *terminfoDirs != 0) {
+    std::string_view list = terminfoDirs;
     while (true) {
       const std::size_t colon = list.find(':');
       const std::string_view one = list.substr(0, colon);
@@ -112,15 +112,15 @@ StringCapability FindStringCapability(std::string_view entry, int index) {
   std::size_t offsets = kHeader + static_cast<std::size_t>(names) + static_cast<std::size_t>(flags);
   offsets += offsets % 2;
   offsets += static_cast<std::size_t>(numbers) * (magic == kMagicLongNumbers ? 4 : 2);
-  const std::size_t table_start = offsets + 2 * static_cast<std::size_t>(strings);
-  if (table_start + static_cast<std::size_t>(table) > entry.size()) {
+  const std::size_t tableStart = offsets + 2 * static_cast<std::size_t>(strings);
+  if (tableStart + static_cast<std::size_t>(table) > entry.size()) {
     return StringCapability::kDamaged;
   }
   if (index < 0 || index >= strings) return StringCapability::kAbsent;
   // -1 marks a capability the terminal lacks, -2 one cancelled in its source.
   const int offset = Short(entry, offsets + 2 * static_cast<std::size_t>(index));
   if (offset < 0) return StringCapability::kAbsent;
-  const std::string_view text = entry.substr(table_start, static_cast<std::size_t>(table));
+  const std::string_view text = entry.substr(tableStart, static_cast<std::size_t>(table));
   if (static_cast<std::size_t>(offset) >= text.size() ||
       text.find('\0', static_cast<std::size_t>(offset)) == std::string_view::npos) {
     return StringCapability::kDamaged;
@@ -144,57 +144,57 @@ int NumberAt(std::string_view bytes, std::size_t at, std::size_t width) {
 // strings, the number of string-table items and the table's size; then the booleans, the
 // numbers (from an even byte), the strings' offsets and the names' offsets, and the table:
 // the strings' values, then the names. Adds the names of the capabilities that are set.
-bool ParseExtended(std::string_view entry, std::size_t at, std::size_t number_width,
+bool ParseExtended(std::string_view entry, std::size_t at, std::size_t numberWidth,
                    std::vector<std::string>& names) {
   at += at % 2;
   if (at + 10 > entry.size()) return false;
   const int bools = Short(entry, at), numbers = Short(entry, at + 2);
-  const int strings = Short(entry, at + 4), table_size = Short(entry, at + 8);
-  if (bools < 0 || numbers < 0 || strings < 0 || table_size < 0) return false;
+  const int strings = Short(entry, at + 4), tableSize = Short(entry, at + 8);
+  if (bools < 0 || numbers < 0 || strings < 0 || tableSize < 0) return false;
   std::size_t p = at + 10;
-  const std::size_t bools_at = p;
+  const std::size_t boolsAt = p;
   p += static_cast<std::size_t>(bools);
   p += p % 2;
-  const std::size_t numbers_at = p;
-  p += static_cast<std::size_t>(numbers) * number_width;
-  const std::size_t strings_at = p;
+  const std::size_t numbersAt = p;
+  p += static_cast<std::size_t>(numbers) * numberWidth;
+  const std::size_t stringsAt = p;
   p += 2 * static_cast<std::size_t>(strings);
-  const std::size_t names_at = p;
-  const std::size_t name_count = static_cast<std::size_t>(bools + numbers + strings);
-  p += 2 * name_count;
-  if (p + static_cast<std::size_t>(table_size) > entry.size()) return false;
-  const std::string_view table = entry.substr(p, static_cast<std::size_t>(table_size));
-  auto text_at = [&](std::size_t offset) -> std::optional<std::string_view> {
+  const std::size_t namesAt = p;
+  const std::size_t nameCount = static_cast<std::size_t>(bools + numbers + strings);
+  p += 2 * nameCount;
+  if (p + static_cast<std::size_t>(tableSize) > entry.size()) return false;
+  const std::string_view table = entry.substr(p, static_cast<std::size_t>(tableSize));
+  auto textAt = [&](std::size_t offset) -> std::optional<std::string_view> {
     if (offset >= table.size()) return std::nullopt;
     const std::size_t end = table.find('\0', offset);
     if (end == std::string_view::npos) return std::nullopt;
     return table.substr(offset, end - offset);
   };
   // The names follow the last string value.
-  std::size_t names_start = 0;
-  std::vector<bool> string_set(static_cast<std::size_t>(strings));
+  std::size_t namesStart = 0;
+  std::vector<bool> stringSet(static_cast<std::size_t>(strings));
   for (int i = 0; i < strings; ++i) {
-    const int offset = Short(entry, strings_at + 2 * static_cast<std::size_t>(i));
+    const int offset = Short(entry, stringsAt + 2 * static_cast<std::size_t>(i));
     if (offset < 0) continue;
-    const auto text = text_at(static_cast<std::size_t>(offset));
+    const auto text = textAt(static_cast<std::size_t>(offset));
     if (!text) return false;
-    string_set[static_cast<std::size_t>(i)] = true;
-    names_start = std::max(names_start, static_cast<std::size_t>(offset) + text->size() + 1);
+    stringSet[static_cast<std::size_t>(i)] = true;
+    namesStart = std::max(namesStart, static_cast<std::size_t>(offset) + text->size() + 1);
   }
-  for (std::size_t i = 0; i < name_count; ++i) {
-    const int offset = Short(entry, names_at + 2 * i);
+  for (std::size_t i = 0; i < nameCount; ++i) {
+    const int offset = Short(entry, namesAt + 2 * i);
     if (offset < 0) return false;
-    const auto name = text_at(names_start + static_cast<std::size_t>(offset));
+    const auto name = textAt(namesStart + static_cast<std::size_t>(offset));
     if (!name) return false;
     const int index = static_cast<int>(i);
     bool set = false;
     if (index < bools) {
-      set = entry[bools_at + i] == 1;
+      set = entry[boolsAt + i] == 1;
     } else if (index < bools + numbers) {
-      set = NumberAt(entry, numbers_at + (i - static_cast<std::size_t>(bools)) * number_width,
-                     number_width) > 0;
+      set = NumberAt(entry, numbersAt + (i - static_cast<std::size_t>(bools)) * numberWidth,
+                     numberWidth) > 0;
     } else {
-      set = string_set[i - static_cast<std::size_t>(bools + numbers)];
+      set = stringSet[i - static_cast<std::size_t>(bools + numbers)];
     }
     if (set) names.emplace_back(*name);
   }
@@ -211,23 +211,23 @@ std::optional<TerminfoDescription> TerminfoDescription::Parse(std::string_view e
   const int names = Short(entry, 2), flags = Short(entry, 4), numbers = Short(entry, 6);
   const int strings = Short(entry, 8), table = Short(entry, 10);
   if (names < 0 || flags < 0 || numbers < 0 || strings < 0 || table < 0) return std::nullopt;
-  const std::size_t number_width = magic == kMagicLongNumbers ? 4 : 2;
-  std::size_t numbers_at =
+  const std::size_t numberWidth = magic == kMagicLongNumbers ? 4 : 2;
+  std::size_t numbersAt =
       kHeader + static_cast<std::size_t>(names) + static_cast<std::size_t>(flags);
-  numbers_at += numbers_at % 2;
-  const std::size_t offsets = numbers_at + static_cast<std::size_t>(numbers) * number_width;
-  const std::size_t table_start = offsets + 2 * static_cast<std::size_t>(strings);
-  const std::size_t end = table_start + static_cast<std::size_t>(table);
+  numbersAt += numbersAt % 2;
+  const std::size_t offsets = numbersAt + static_cast<std::size_t>(numbers) * numberWidth;
+  const std::size_t tableStart = offsets + 2 * static_cast<std::size_t>(strings);
+  const std::size_t end = tableStart + static_cast<std::size_t>(table);
   if (end > entry.size()) return std::nullopt;
   TerminfoDescription description;
   for (int i = 0; i < numbers; ++i) {
     description.numbers_.push_back(
-        NumberAt(entry, numbers_at + static_cast<std::size_t>(i) * number_width, number_width));
+        NumberAt(entry, numbersAt + static_cast<std::size_t>(i) * numberWidth, numberWidth));
   }
   for (int i = 0; i < strings; ++i) {
     description.strings_.push_back(FindStringCapability(entry, i) == StringCapability::kPresent);
   }
-  if (end < entry.size() && !ParseExtended(entry, end, number_width, description.extended_)) {
+  if (end < entry.size() && !ParseExtended(entry, end, numberWidth, description.extended_)) {
     description.extended_.clear();
   }
   return description;

@@ -18,7 +18,7 @@ namespace platform::terminal {
 // $TERMINFO_DIRS (colon-separated; an empty one means /usr/share/terminfo), then the
 // system's own. Null arguments are unset variables.
 std::vector<std::string> TerminfoDirectories(const char* terminfo, const char* home,
-                                             const char* terminfo_dirs);
+                                             const char* terminfoDirs);
 
 // The same for this process's environment.
 std::vector<std::string> TerminfoDirectoriesFromEnvironment();

@@ -68,7 +68,7 @@ bool IsLocalVirtualConsole(int fd) {
 // character 1Ah), suspends the program as a terminal's own Ctrl+Z does in cooked mode.
 bool IsSuspendKey(const KeyStroke& key) {
   constexpr std::uint8_t kCtrlZ = 0x1A;
-  return key.character == kCtrlZ && (key.shift_flags & shift::kAlt) == 0;
+  return key.character == kCtrlZ && (key.shiftFlags & shift::kAlt) == 0;
 }
 
 // Stops the process group as the terminal does for Ctrl+Z: the stop handler gives the
@@ -95,24 +95,24 @@ termios RawModes(termios modes) {
 
 }  // namespace
 
-TerminalOptions TerminalOptions::FromEnvironment(int input_fd, int output_fd) {
+TerminalOptions TerminalOptions::FromEnvironment(int inputFd, int outputFd) {
   TerminalOptions options;
-  options.input_fd = input_fd;
-  options.output_fd = output_fd;
+  options.inputFd = inputFd;
+  options.outputFd = outputFd;
   options.profile = TerminalProfileFromProcess();
   return options;
 }
 
 TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
     : options_(options),
-      host_(options.host_time != nullptr ? options.host_time : &steady_time_),
+      host_(options.hostTime != nullptr ? options.hostTime : &steadyTime_),
       decoder_(options.profile.kind, WheelTurns::kArrowKeys, options.profile.locale),
-      renderer_(options.profile.glyphs, options.profile.colours, options.profile.cursor_shapes),
+      renderer_(options.profile.glyphs, options.profile.colours, options.profile.cursorShapes),
       motion_(kMoveInterval) {
-  if (tcgetattr(options_.input_fd, &saved_modes_) != 0) {
+  if (tcgetattr(options_.inputFd, &savedModes_) != 0) {
     throw std::runtime_error("l'entrée n'est pas un terminal");
   }
-  if (pipe2(resize_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
+  if (pipe2(resizePipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe2 impossible");
   }
   if (!WatchForInput()) {
@@ -120,23 +120,23 @@ TerminalFrontend::TerminalFrontend(const TerminalOptions& options)
     throw std::runtime_error("epoll impossible");
   }
   const TerminalProfile& profile = options_.profile;
-  take_over_ = profile.TakeOver();
-  const std::string give_back = profile.GiveBackModes() + renderer_.ResetSequence();
-  restore_bytes_ = give_back + profile.LeaveScreen();
+  takeOver_ = profile.TakeOver();
+  const std::string giveBack = profile.GiveBackModes() + renderer_.ResetSequence();
+  restoreBytes_ = giveBack + profile.LeaveScreen();
   // The palette reset is known in advance: the renderer adds OSC 104 once it sent OSC 4.
-  restore_bytes_after_palette_ = give_back + "\x1b]104\x1b\\" + profile.LeaveScreen();
-  const termios raw = RawModes(saved_modes_);
-  if (!ArmTerminalRestore(RestorePlan{options_.output_fd, saved_modes_, restore_bytes_,
-                                      restore_bytes_after_palette_, raw, take_over_})) {
+  restoreBytesAfterPalette_ = giveBack + "\x1b]104\x1b\\" + profile.LeaveScreen();
+  const termios raw = RawModes(savedModes_);
+  if (!ArmTerminalRestore(RestorePlan{options_.outputFd, savedModes_, restoreBytes_,
+                                      restoreBytesAfterPalette_, raw, takeOver_})) {
     CloseFiles();
     throw std::runtime_error("un autre terminal est déjà pris");
   }
-  SetResizeNotifier(resize_pipe_[1]);
-  tcsetattr(options_.input_fd, TCSANOW, &raw);
+  SetResizeNotifier(resizePipe_[1]);
+  tcsetattr(options_.inputFd, TCSANOW, &raw);
   active_ = true;
-  Write(take_over_);
-  console_shift_state_ =
-      profile.kind == TerminalKind::kLinuxConsole && IsLocalVirtualConsole(options_.input_fd);
+  Write(takeOver_);
+  consoleShiftState_ =
+      profile.kind == TerminalKind::kLinuxConsole && IsLocalVirtualConsole(options_.inputFd);
   HandleResize();
 }
 
@@ -154,119 +154,119 @@ void TerminalFrontend::Restore() {
 bool TerminalFrontend::WatchForInput() {
   // One registration for the whole run: a sleep is then a single epoll_wait, which sets
   // nothing up on the terminal's wait queues each time as poll() does.
-  watch_fd_ = epoll_create1(EPOLL_CLOEXEC);
-  if (watch_fd_ < 0) return false;
-  for (const int fd : {options_.input_fd, resize_pipe_[0]}) {
+  watchFd_ = epoll_create1(EPOLL_CLOEXEC);
+  if (watchFd_ < 0) return false;
+  for (const int fd : {options_.inputFd, resizePipe_[0]}) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd;
-    if (epoll_ctl(watch_fd_, EPOLL_CTL_ADD, fd, &event) != 0) return false;
+    if (epoll_ctl(watchFd_, EPOLL_CTL_ADD, fd, &event) != 0) return false;
   }
   return true;
 }
 
 void TerminalFrontend::CloseFiles() {
-  for (int* fd : {&resize_pipe_[0], &resize_pipe_[1], &watch_fd_}) {
+  for (int* fd : {&resizePipe_[0], &resizePipe_[1], &watchFd_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
 }
 
 [[gnu::hot]] void TerminalFrontend::StartTime(Machine& machine) {
-  if (time_started_) return;
-  time_started_ = true;
-  real_origin_ = host_->Now();
-  emulated_origin_ = machine.Now();
-  running_since_ = real_origin_;
+  if (timeStarted_) return;
+  timeStarted_ = true;
+  realOrigin_ = host_->Now();
+  emulatedOrigin_ = machine.Now();
+  runningSince_ = realOrigin_;
 }
 
 [[gnu::hot]] TerminalFrontend::HostClock::time_point TerminalFrontend::RealTimeOf(
     Time emulated) const {
-  return real_origin_ + std::chrono::nanoseconds((emulated - emulated_origin_) / kNanosecond);
+  return realOrigin_ + std::chrono::nanoseconds((emulated - emulatedOrigin_) / kNanosecond);
 }
 
 Time TerminalFrontend::EmulatedTimeOf(HostClock::time_point real) const {
-  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(real - real_origin_);
-  return emulated_origin_ + elapsed.count() * kNanosecond;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(real - realOrigin_);
+  return emulatedOrigin_ + elapsed.count() * kNanosecond;
 }
 
 [[gnu::hot]] void TerminalFrontend::ForgiveLead(Machine& machine, HostClock::time_point now) {
   if (RealTimeOf(machine.Now()) <= now) return;
-  real_origin_ = now;
-  emulated_origin_ = machine.Now();
+  realOrigin_ = now;
+  emulatedOrigin_ = machine.Now();
 }
 
-void TerminalFrontend::BeginCatchUp(HostClock::time_point rested_at, HostClock::time_point now) {
-  const auto longest = rested_at + kRestLimit + kMaxLag;
-  if (now > longest) real_origin_ += now - longest;
-  catching_up_ = true;
-  caught_up_at_ = EmulatedTimeOf(now);
-  catch_up_started_ = now;
+void TerminalFrontend::BeginCatchUp(HostClock::time_point restedAt, HostClock::time_point now) {
+  const auto longest = restedAt + kRestLimit + kMaxLag;
+  if (now > longest) realOrigin_ += now - longest;
+  catchingUp_ = true;
+  caughtUpAt_ = EmulatedTimeOf(now);
+  catchUpStarted_ = now;
 }
 
 void TerminalFrontend::EndCatchUp() {
-  catching_up_ = false;
-  real_origin_ += host_->Now() - catch_up_started_;
+  catchingUp_ = false;
+  realOrigin_ += host_->Now() - catchUpStarted_;
 }
 
 [[gnu::hot]] Pacing TerminalFrontend::FollowPacing(Machine& machine, HostClock::time_point now) {
-  if (machine.pacing() != pacing_) {
+  if (machine.Pacing() != pacing_) {
     // A program started by another (or the parent, back) keeps no lead of the other's work.
-    pacing_ = machine.pacing();
+    pacing_ = machine.Pacing();
     ForgiveLead(machine, now);
   }
   return pacing_;
 }
 
 [[gnu::hot]] void TerminalFrontend::PollInput(Machine& machine) {
-  if (!active_ || in_frontend_) return;
+  if (!active_ || inFrontend_) return;
   // Each poll tops the type-ahead buffer up from the keys the program has not read yet.
-  if (!host_keys_.empty()) {
-    in_frontend_ = true;
-    host_keys_.Feed(machine);
-    in_frontend_ = false;
+  if (!hostKeys_.empty()) {
+    inFrontend_ = true;
+    hostKeys_.Feed(machine);
+    inFrontend_ = false;
   }
   // Right after a wait that found the terminal quiet, the program's polls come microseconds
   // apart: the terminal is looked at again at the next pacing point or wait, at most
   // kCallsPerPace platform calls on, and no clock is read for each poll until then.
   // While the ticks of a rest run, input waits for them.
-  if (quiet_since_wait_ || catching_up_) return;
-  in_frontend_ = true;
+  if (quietSinceWait_ || catchingUp_) return;
+  inFrontend_ = true;
   StartTime(machine);
   const auto now = host_->Now();
-  if (now - last_read_ >= kReadInterval) ReadInput(machine);
-  in_frontend_ = false;
+  if (now - lastRead_ >= kReadInterval) ReadInput(machine);
+  inFrontend_ = false;
 }
 
 [[gnu::hot]] void TerminalFrontend::Pace(Machine& machine) {
-  if (!active_ || in_frontend_) return;
-  in_frontend_ = true;
-  quiet_since_wait_ = false;
+  if (!active_ || inFrontend_) return;
+  inFrontend_ = true;
+  quietSinceWait_ = false;
   StartTime(machine);
   auto now = host_->Now();
-  if (!catching_up_ && now - last_read_ >= kReadInterval) ReadInput(machine);
-  const auto emulated_at = RealTimeOf(machine.Now());
-  if (FollowPacing(machine, now) == Pacing::kExact && emulated_at > now + kLead) {
-    SleepUntil(emulated_at);
+  if (!catchingUp_ && now - lastRead_ >= kReadInterval) ReadInput(machine);
+  const auto emulatedAt = RealTimeOf(machine.Now());
+  if (FollowPacing(machine, now) == Pacing::kExact && emulatedAt > now + kLead) {
+    SleepUntil(emulatedAt);
     ReadInput(machine);
     now = host_->Now();
-  } else if (!catching_up_ && emulated_at < now - kMaxLag) {
-    real_origin_ += now - emulated_at;
+  } else if (!catchingUp_ && emulatedAt < now - kMaxLag) {
+    realOrigin_ += now - emulatedAt;
   }
   RingBellForNewBeeps(machine);
   RefreshWhileRunning(machine, now);
-  in_frontend_ = false;
+  inFrontend_ = false;
 }
 
 [[gnu::hot]] Time TerminalFrontend::Wait(Machine& machine, Time deadline, WaitReason reason) {
-  if (!active_ || in_frontend_) return deadline;
-  in_frontend_ = true;
+  if (!active_ || inFrontend_) return deadline;
+  inFrontend_ = true;
   StartTime(machine);
-  if (catching_up_) {
-    if (deadline <= caught_up_at_) {
+  if (catchingUp_) {
+    if (deadline <= caughtUpAt_) {
       // A tick slept through: it runs now, at host speed, as it would have then.
-      quiet_since_wait_ = true;
-      in_frontend_ = false;
+      quietSinceWait_ = true;
+      inFrontend_ = false;
       return deadline;
     }
     EndCatchUp();
@@ -279,29 +279,29 @@ void TerminalFrontend::EndCatchUp() {
   RingBellForNewBeeps(machine);
   // The program stops here: let the user see what it drew before it waits.
   RefreshAtWait(machine, start);
-  const auto deadline_at = RealTimeOf(deadline) - (exact ? kLead : HostClock::duration::zero());
+  const auto deadlineAt = RealTimeOf(deadline) - (exact ? kLead : HostClock::duration::zero());
   // At rest the deadline is no reason to wake: the sleep lasts until input or the limit, and
   // the ticks it passes run when it ends.
   const bool rest = reason == WaitReason::kRest && !exact;
-  const auto wake_at = rest ? start + kRestLimit : deadline_at;
+  const auto wakeAt = rest ? start + kRestLimit : deadlineAt;
   Time result = deadline;
   bool delivered = false;
   // The host clock is read once a pass, when the sleep ends: a time that is a little old
   // (a frame sent since) only ever sends the loop round once more, since epoll_wait() returns
   // at once for input that is waiting and SleepUntil reads the clock before it sleeps.
   auto now = start;
-  HostClock::time_point slept_at{};  // when the last sleep of this wait ended
+  HostClock::time_point sleptAt{};  // when the last sleep of this wait ended
   for (;;) {
-    if (host_keys_.Feed(machine)) {
+    if (hostKeys_.Feed(machine)) {
       delivered = true;
       result = std::clamp(EmulatedTimeOf(now), machine.Now(), std::max(deadline, machine.Now()));
       break;
     }
     // A poll that timed out has just told that no input was there: no read is needed until
     // epoll_wait() says otherwise or the read interval has passed.
-    const bool may_have_input = input_ready_ || now - last_read_ >= kReadInterval ||
-                                decoder_.HasPending() || motion_.DueAt().has_value();
-    if (may_have_input) {
+    const bool mayHaveInput = inputReady_ || now - lastRead_ >= kReadInterval ||
+                              decoder_.HasPending() || motion_.DueAt().has_value();
+    if (mayHaveInput) {
       if (rest && EmulatedTimeOf(now) >= deadline) {
         // Input came after ticks that have not run yet: they run first.
         BeginCatchUp(start, now);
@@ -314,66 +314,66 @@ void TerminalFrontend::EndCatchUp() {
         result = std::clamp(EmulatedTimeOf(now), machine.Now(), std::max(deadline, machine.Now()));
         break;
       }
-      now = last_read_;
+      now = lastRead_;
     }
-    if (frame_held_ && now >= last_frame_ + kFrameInterval) Refresh(machine, now);
-    if (now >= wake_at) {
+    if (frameHeld_ && now >= lastFrame_ + kFrameInterval) Refresh(machine, now);
+    if (now >= wakeAt) {
       if (rest) BeginCatchUp(start, now);
       break;
     }
-    auto wake = wake_at;
-    if (frame_held_) wake = std::min(wake, last_frame_ + kFrameInterval);
-    if (decoder_.HasPending()) wake = std::min(wake, last_byte_ + InputDecoder::kEscapeTimeout);
-    if (const auto move_at = motion_.DueAt()) wake = std::min(wake, *move_at);
+    auto wake = wakeAt;
+    if (frameHeld_) wake = std::min(wake, lastFrame_ + kFrameInterval);
+    if (decoder_.HasPending()) wake = std::min(wake, lastByte_ + InputDecoder::kEscapeTimeout);
+    if (const auto moveAt = motion_.DueAt()) wake = std::min(wake, *moveAt);
     // The frame is out and the process about to sleep: the quiet moment for the host state's
     // work (the state saved since the last one, or the first reading of the book's identity).
     // It waits for one short sleep after the frame, so that whoever reads the terminal, woken
     // by the frame and often on this processor, takes it in first; a key within that sleep
     // comes first too, and the work waits for the next quiet moment. A frame held back goes
     // out first, at a later pass.
-    if (!frame_held_ && machine.HostStateWorkDue()) {
-      if (slept_at > last_frame_) {
+    if (!frameHeld_ && machine.HostStateWorkDue()) {
+      if (sleptAt > lastFrame_) {
         machine.WritePendingHostState();
       } else {
         wake = std::min(wake, now + kHostStateDelay);
       }
     }
     now = SleepUntil(wake);
-    slept_at = now;
+    sleptAt = now;
   }
-  running_since_ = now;
+  runningSince_ = now;
   // Nothing came in: the polls that follow at once need not look again.
-  quiet_since_wait_ = !delivered;
-  in_frontend_ = false;
+  quietSinceWait_ = !delivered;
+  inFrontend_ = false;
   return result;
 }
 
 bool TerminalFrontend::ReadInput(Machine& machine) {
   const auto now = host_->Now();
-  last_read_ = now;
+  lastRead_ = now;
   // In raw mode a read that finds nothing gives 0 bytes, as one at the input's end does; after
   // epoll_wait() said there was input, nothing can mean only the end.
-  const bool said_ready = input_ready_;
-  input_ready_ = false;
+  const bool saidReady = inputReady_;
+  inputReady_ = false;
   bool delivered = false;
   char buffer[512];
-  bool read_any = false;
+  bool readAny = false;
   for (;;) {
-    const ssize_t n = read(options_.input_fd, buffer, sizeof buffer);
+    const ssize_t n = read(options_.inputFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     // A terminal that cannot be read any more (EIO once it is hung up) is gone.
-    if (n < 0 || (n == 0 && said_ready && !read_any)) EndAsHangUp();
+    if (n < 0 || (n == 0 && saidReady && !readAny)) EndAsHangUp();
     if (n == 0) break;
-    read_any = true;
-    last_byte_ = now;
+    readAny = true;
+    lastByte_ = now;
     delivered |= Deliver(
         machine,
         decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), HeldModifiers()));
     if (static_cast<std::size_t>(n) < sizeof buffer) break;
   }
   if (decoder_.HasPending()) {
-    const auto quiet = std::chrono::duration_cast<milliseconds>(now - last_byte_);
+    const auto quiet = std::chrono::duration_cast<milliseconds>(now - lastByte_);
     delivered |= Deliver(machine, decoder_.Expire(quiet));
   }
   delivered |= DeliverDueMove(machine);
@@ -382,7 +382,7 @@ bool TerminalFrontend::ReadInput(Machine& machine) {
 
 bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& events) {
   bool delivered = false;
-  if (!events.empty()) input_since_frame_ = true;
+  if (!events.empty()) inputSinceFrame_ = true;
   bool refused = false;
   for (const InputEvent& event : events) {
     if (const auto* key = std::get_if<KeyStroke>(&event)) {
@@ -390,35 +390,35 @@ bool TerminalFrontend::Deliver(Machine& machine, const std::vector<InputEvent>& 
         Suspend();
         continue;
       }
-      refused |= !host_keys_.Add(*key);
+      refused |= !hostKeys_.Add(*key);
       continue;
     }
     if (const auto* character = std::get_if<UntypableCharacter>(&event)) {
-      refused |= !host_keys_.Add(*character);
+      refused |= !hostKeys_.Add(*character);
       continue;
     }
     // Keys typed before a click reach the program before it.
-    delivered |= host_keys_.Feed(machine);
+    delivered |= hostKeys_.Feed(machine);
     const MouseEvent& mouse = std::get<MouseEvent>(event);
     if (mouse.kind == MouseEvent::Kind::kMove) {
       motion_.Moved(mouse);
       continue;
     }
     motion_.Superseded();
-    machine.mouse().HandleEvent(mouse);
+    machine.Mouse().HandleEvent(mouse);
     delivered = true;
   }
   // More keys than the queue holds: the rest is refused, with the bell.
   if (refused) Write("\a");
-  delivered |= host_keys_.Feed(machine);
+  delivered |= hostKeys_.Feed(machine);
   return DeliverDueMove(machine) || delivered;
 }
 
 bool TerminalFrontend::DeliverDueMove(Machine& machine) {
   const std::optional<MouseEvent> move = motion_.Due(host_->Now());
   if (!move) return false;
-  machine.mouse().HandleEvent(*move);
-  input_since_frame_ = true;
+  machine.Mouse().HandleEvent(*move);
+  inputSinceFrame_ = true;
   return true;
 }
 
@@ -429,29 +429,29 @@ bool TerminalFrontend::DeliverDueMove(Machine& machine) {
   // epoll_wait() counts whole milliseconds: round up, so that a wake-up is never early.
   const auto wait = std::chrono::ceil<milliseconds>(until - now);
   epoll_event events[2];
-  const int ready = host_->Sleep(watch_fd_, events, std::min<milliseconds>(wait, kRestLimit));
+  const int ready = host_->Sleep(watchFd_, events, std::min<milliseconds>(wait, kRestLimit));
   const auto woke = host_->Now();
   if (ready == 0) {
-    last_read_ = woke;  // nothing came in: as good as a read that found nothing
+    lastRead_ = woke;  // nothing came in: as good as a read that found nothing
     return woke;
   }
   if (ready < 0) return woke;
   bool resized = false;
   for (int i = 0; i < ready; ++i) {
     const std::uint32_t what = events[i].events;
-    if (events[i].data.fd != options_.input_fd) {
+    if (events[i].data.fd != options_.inputFd) {
       resized |= (what & EPOLLIN) != 0;
     } else if ((what & (EPOLLHUP | EPOLLERR)) != 0) {
       // The terminal hung up: what it may still hold can reach nobody who sees the screen.
       EndAsHangUp();
     } else if ((what & EPOLLIN) != 0) {
-      input_ready_ = true;
+      inputReady_ = true;
     }
   }
   if (resized) {
     char drain[64];
     bool continued = false;
-    for (ssize_t n; (n = read(resize_pipe_[0], drain, sizeof drain)) > 0;) {
+    for (ssize_t n; (n = read(resizePipe_[0], drain, sizeof drain)) > 0;) {
       continued |= std::find(drain, drain + n, notice::kContinued) != drain + n;
     }
     if (continued) renderer_.TerminalWasReset();
@@ -464,55 +464,55 @@ bool TerminalFrontend::DeliverDueMove(Machine& machine) {
   // A screen the terminal already shows needs no frame, now or at a later wake-up. Nothing
   // written since the last frame is the common case of a program waiting for a key.
   const std::optional<ScreenSnapshot>& shown = renderer_.Shown();
-  if (!frame_held_ && shown &&
-      (ScreenVersionOf(machine) == shown_version_ || ScreenShows(machine, *shown))) {
+  if (!frameHeld_ && shown &&
+      (ScreenVersionOf(machine) == shownVersion_ || ScreenShows(machine, *shown))) {
     return;
   }
-  if (input_since_frame_ || now - last_frame_ >= kFrameInterval) {
+  if (inputSinceFrame_ || now - lastFrame_ >= kFrameInterval) {
     Refresh(machine, now);
     return;
   }
   // A frame went out moments ago: whatever changed since goes out at the next interval, so
   // that a program that draws and waits in quick turns still sends a frame interval apart.
-  frame_held_ = true;
+  frameHeld_ = true;
 }
 
 void TerminalFrontend::RefreshWhileRunning(Machine& machine, HostClock::time_point now) {
   // A program that answers within a frame interval is shown when it waits, whole and at once:
   // a look in the middle would send half its drawing and hold back the rest for an interval.
-  if (now - running_since_ < kFrameInterval) return;
-  if (now - last_look_ < kFrameInterval || now - last_frame_ < kFrameInterval) return;
-  last_look_ = now;
+  if (now - runningSince_ < kFrameInterval) return;
+  if (now - lastLook_ < kFrameInterval || now - lastFrame_ < kFrameInterval) return;
+  lastLook_ = now;
   Refresh(machine, now);
 }
 
 bool TerminalFrontend::Refresh(Machine& machine, HostClock::time_point now) {
-  frame_held_ = false;
-  if (too_small_) return false;
+  frameHeld_ = false;
+  if (tooSmall_) return false;
   const ScreenSnapshot screen = TakeScreenSnapshot(machine);
   const std::string frame = renderer_.Render(screen);
-  shown_version_ = ScreenVersionOf(machine);
+  shownVersion_ = ScreenVersionOf(machine);
   // A frame that sends nothing starts no frame interval: the next change goes out at once.
   if (frame.empty()) return false;
   if (renderer_.PaletteSent()) NoteTerminalPaletteChanged();
   Write(frame);
-  last_frame_ = now;
-  input_since_frame_ = false;
+  lastFrame_ = now;
+  inputSinceFrame_ = false;
   return true;
 }
 
 void TerminalFrontend::HandleResize() {
   winsize size{};
-  if (ioctl(options_.output_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+  if (ioctl(options_.outputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
     size.ws_col = kColumns;  // no size known: assume the PC's
     size.ws_row = kRows;
   }
-  too_small_ = size.ws_col < kColumns || size.ws_row < kRows;
+  tooSmall_ = size.ws_col < kColumns || size.ws_row < kRows;
   renderer_.Invalidate();
   // The whole frame goes out at the next look, without waiting for a frame interval.
-  last_frame_ = last_look_ = {};
-  frame_held_ = true;
-  if (too_small_) ShowTooSmallMessage();
+  lastFrame_ = lastLook_ = {};
+  frameHeld_ = true;
+  if (tooSmall_) ShowTooSmallMessage();
 }
 
 void TerminalFrontend::ShowTooSmallMessage() {
@@ -523,22 +523,22 @@ void TerminalFrontend::ShowTooSmallMessage() {
 }
 
 [[gnu::hot]] void TerminalFrontend::RingBellForNewBeeps(Machine& machine) {
-  const std::uint64_t beeps = machine.system_control().BeepsStarted();
-  if (beeps == bells_rung_) return;
+  const std::uint64_t beeps = machine.SystemControl().BeepsStarted();
+  if (beeps == bellsRung_) return;
   // One bell per beep, but a burst of beeps between two looks rings a few times at most.
   constexpr std::uint64_t kMostBellsAtOnce = 3;
   Write(
-      std::string(static_cast<std::size_t>(std::min(beeps - bells_rung_, kMostBellsAtOnce)), '\a'));
-  bells_rung_ = beeps;
+      std::string(static_cast<std::size_t>(std::min(beeps - bellsRung_, kMostBellsAtOnce)), '\a'));
+  bellsRung_ = beeps;
 }
 
 Modifiers TerminalFrontend::HeldModifiers() {
-  if (!console_shift_state_) return {};
+  if (!consoleShiftState_) return {};
   // TIOCLINUX subcode 6 puts the console's shift state in the byte.
   constexpr char kGetShiftState = 6;
   char state[1] = {kGetShiftState};
-  if (ioctl(options_.input_fd, TIOCLINUX, state) != 0) {
-    console_shift_state_ = false;  // not a console after all: keys as the bytes say
+  if (ioctl(options_.inputFd, TIOCLINUX, state) != 0) {
+    consoleShiftState_ = false;  // not a console after all: keys as the bytes say
     return {};
   }
   return ModifiersFromConsoleShiftState(static_cast<std::uint8_t>(state[0]));
@@ -546,10 +546,10 @@ Modifiers TerminalFrontend::HeldModifiers() {
 
 void TerminalFrontend::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(options_.output_fd, bytes.data(), bytes.size());
+    const ssize_t n = write(options_.outputFd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
-      pollfd out{options_.output_fd, POLLOUT, 0};
+      pollfd out{options_.outputFd, POLLOUT, 0};
       poll(&out, 1, 100);
       continue;
     }

@@ -40,20 +40,20 @@
 namespace platform::terminal {
 
 struct TerminalOptions {
-  int input_fd = 0;
-  int output_fd = 1;
+  int inputFd = 0;
+  int outputFd = 1;
   TerminalProfile profile;
   // Where host time comes from; null: the host's own clock and sleeps. A test's clock must
   // outlive the frontend.
-  HostTime* host_time = nullptr;
+  HostTime* hostTime = nullptr;
 
   // The profile from the environment, the locale and TERM's description.
-  static TerminalOptions FromEnvironment(int input_fd, int output_fd);
+  static TerminalOptions FromEnvironment(int inputFd, int outputFd);
 };
 
 class TerminalFrontend final : public Frontend {
  public:
-  // Takes the terminal over; throws std::runtime_error when `input_fd` is no terminal.
+  // Takes the terminal over; throws std::runtime_error when `inputFd` is no terminal.
   explicit TerminalFrontend(const TerminalOptions& options);
   ~TerminalFrontend() override;
   TerminalFrontend(const TerminalFrontend&) = delete;
@@ -84,10 +84,10 @@ class TerminalFrontend final : public Frontend {
   bool Deliver(Machine& machine, const std::vector<InputEvent>& events);
   // Emulated time at the machine's present is taken as real time now, when it is ahead.
   void ForgiveLead(Machine& machine, HostClock::time_point now);
-  // A rest that began at `rested_at` ended at `now`: the ticks up to the emulated time of
+  // A rest that began at `restedAt` ended at `now`: the ticks up to the emulated time of
   // `now` are to run before anything else. A rest that lasted far beyond its limit (the
   // process was stopped) makes up only the limit, as a lag while running is not made up.
-  void BeginCatchUp(HostClock::time_point rested_at, HostClock::time_point now);
+  void BeginCatchUp(HostClock::time_point restedAt, HostClock::time_point now);
   // The ticks slept through have run: the host time they took is the program's work, which
   // emulated time does not wait for, so the input that woke the rest goes in at its own time.
   void EndCatchUp();
@@ -113,52 +113,52 @@ class TerminalFrontend final : public Frontend {
   Modifiers HeldModifiers();
 
   TerminalOptions options_;
-  SteadyHostTime steady_time_;
-  HostTime* host_;  // options_.host_time, else steady_time_
+  SteadyHostTime steadyTime_;
+  HostTime* host_;  // options_.host_time, else steadyTime_
   InputDecoder decoder_;
   Renderer renderer_;
   MotionCoalescer motion_;
-  HostKeyQueue host_keys_;
-  termios saved_modes_{};
-  std::string take_over_, restore_bytes_, restore_bytes_after_palette_;
+  HostKeyQueue hostKeys_;
+  termios savedModes_{};
+  std::string takeOver_, restoreBytes_, restoreBytesAfterPalette_;
   // The Linux console's shift state is read at each read (a local virtual console only).
-  bool console_shift_state_ = false;
+  bool consoleShiftState_ = false;
   bool active_ = false;
-  int resize_pipe_[2] = {-1, -1};
-  int watch_fd_ = -1;  // epoll: the terminal's input and the resize pipe
-  bool too_small_ = false;
-  bool in_frontend_ = false;  // re-entry guard: a key's interrupt may poll again
+  int resizePipe_[2] = {-1, -1};
+  int watchFd_ = -1;  // epoll: the terminal's input and the resize pipe
+  bool tooSmall_ = false;
+  bool inFrontend_ = false;  // re-entry guard: a key's interrupt may poll again
 
-  bool time_started_ = false;
-  HostClock::time_point real_origin_{};
-  Time emulated_origin_ = 0;
-  HostClock::time_point last_read_{};
-  HostClock::time_point last_byte_{};
+  bool timeStarted_ = false;
+  HostClock::time_point realOrigin_{};
+  Time emulatedOrigin_ = 0;
+  HostClock::time_point lastRead_{};
+  HostClock::time_point lastByte_{};
   Pacing pacing_ = Pacing::kExact;
   // The last frame that sent something, and the last look at a running program's screen.
-  HostClock::time_point last_frame_{};
-  HostClock::time_point last_look_{};
+  HostClock::time_point lastFrame_{};
+  HostClock::time_point lastLook_{};
   // When the program last went on from a wait (or started): a run shorter than a frame
   // interval is shown once, when it waits, not half drawn.
-  HostClock::time_point running_since_{};
+  HostClock::time_point runningSince_{};
   // Input came since the last frame: the frame that answers it is never held back.
-  bool input_since_frame_ = true;
-  // A frame held back at a wait, to go out at last_frame_ + the frame interval.
-  bool frame_held_ = false;
+  bool inputSinceFrame_ = true;
+  // A frame held back at a wait, to go out at lastFrame_ + the frame interval.
+  bool frameHeld_ = false;
   // epoll_wait() reported input that no read has taken yet.
-  bool input_ready_ = false;
+  bool inputReady_ = false;
   // The last wait ended at its deadline with nothing come in, and the program has not reached
   // a pacing point or another wait since: its polls leave the terminal alone.
-  bool quiet_since_wait_ = false;
+  bool quietSinceWait_ = false;
   // A rest has ended and the ticks slept through are being run: each wait whose deadline is
-  // not past caught_up_at_ returns at once, and no input is read until they have all run.
-  bool catching_up_ = false;
-  Time caught_up_at_ = 0;
-  HostClock::time_point catch_up_started_{};
+  // not past caughtUpAt_ returns at once, and no input is read until they have all run.
+  bool catchingUp_ = false;
+  Time caughtUpAt_ = 0;
+  HostClock::time_point catchUpStarted_{};
   // What the renderer's last frame (the screen the terminal shows) was made from: while the
   // machine's version is the same, so is its screen.
-  ScreenVersion shown_version_;
-  std::uint64_t bells_rung_ = 0;
+  ScreenVersion shownVersion_;
+  std::uint64_t bellsRung_ = 0;
 };
 
 }  // namespace platform::terminal

@@ -43,19 +43,19 @@ ColourDepth ChooseColours(const TerminalEnvironment& environment,
                           const std::optional<TerminfoDescription>& description) {
   const int colours = description ? description->Number(kMaxColors) : -1;
   // The Linux console's palette is the PC's, and it takes the sixteen indexes (90-97 too).
-  const bool linux_console = environment.term == "linux";
-  const int palette_colours = linux_console ? 16 : colours;
-  if (environment.colour_choice == "terminal") return PaletteDepth(palette_colours);
-  if (!environment.under_screen &&
+  const bool linuxConsole = environment.term == "linux";
+  const int paletteColours = linuxConsole ? 16 : colours;
+  if (environment.colourChoice == "terminal") return PaletteDepth(paletteColours);
+  if (!environment.underScreen &&
       (environment.colorterm == "truecolor" || environment.colorterm == "24bit")) {
     return ColourDepth::kDirect;
   }
   if (description && (description->HasExtended("RGB") || description->HasExtended("Tc"))) {
     return ColourDepth::kDirect;
   }
-  if (!environment.under_screen && KnownDirectColour(environment.term)) return ColourDepth::kDirect;
-  if (palette_colours >= 256) return ColourDepth::k256;
-  return PaletteDepth(palette_colours);
+  if (!environment.underScreen && KnownDirectColour(environment.term)) return ColourDepth::kDirect;
+  if (paletteColours >= 256) return ColourDepth::k256;
+  return PaletteDepth(paletteColours);
 }
 
 }  // namespace
@@ -68,12 +68,12 @@ TerminalEnvironment TerminalEnvironment::FromProcess() {
   TerminalEnvironment environment;
   environment.term = variable("TERM");
   environment.colorterm = variable("COLORTERM");
-  environment.colour_choice = variable("MARQELOT_COLORS");
-  environment.under_screen = !variable("STY").empty() ||
-                             (environment.term.starts_with("screen") && variable("TMUX").empty());
+  environment.colourChoice = variable("MARQELOT_COLORS");
+  environment.underScreen = !variable("STY").empty() ||
+                            (environment.term.starts_with("screen") && variable("TMUX").empty());
   const std::string codeset = HostLocaleCodeset();
-  environment.utf8_locale = LocaleNameIsUtf8(codeset);
-  environment.ascii_locale = CodesetIsAscii(codeset);
+  environment.utf8Locale = LocaleNameIsUtf8(codeset);
+  environment.asciiLocale = CodesetIsAscii(codeset);
   return environment;
 }
 
@@ -82,21 +82,21 @@ TerminalProfile ChooseTerminalProfile(const TerminalEnvironment& environment,
   TerminalProfile profile;
   const std::string_view term = environment.term;
   profile.kind = TerminalKindFromTerm(term);
-  profile.glyphs = environment.utf8_locale ? GlyphSet::kUtf8 : GlyphSet::kAsciiLineArt;
-  profile.locale = environment.utf8_locale    ? LocaleCharacters::kUtf8
-                   : environment.ascii_locale ? LocaleCharacters::kAscii
-                                              : LocaleCharacters::kEightBit;
+  profile.glyphs = environment.utf8Locale ? GlyphSet::kUtf8 : GlyphSet::kAsciiLineArt;
+  profile.locale = environment.utf8Locale    ? LocaleCharacters::kUtf8
+                   : environment.asciiLocale ? LocaleCharacters::kAscii
+                                             : LocaleCharacters::kEightBit;
   profile.colours = ChooseColours(environment, description);
-  profile.alternate_screen =
+  profile.alternateScreen =
       description && description->HasString(kEnterCaMode) && description->HasString(kExitCaMode);
-  profile.cursor_shapes =
+  profile.cursorShapes =
       description && description->HasExtended("Ss") && description->HasExtended("Se");
-  profile.meta_sends_escape = !environment.under_screen && KnownMetaSendsEscape(term);
+  profile.metaSendsEscape = !environment.underScreen && KnownMetaSendsEscape(term);
   // GNU screen holds a lone ESC back once any mouse tracking is on, until the next key comes:
   // Esc would do nothing, and ESC x would become Alt+X. Esc matters more than the pointer.
   const bool mouse = description && (description->HasString(kKeyMouse) || KnownMouse(term));
   profile.mouse =
-      mouse && !environment.under_screen ? MouseTracking::kEveryMotion : MouseTracking::kNone;
+      mouse && !environment.underScreen ? MouseTracking::kEveryMotion : MouseTracking::kNone;
   return profile;
 }
 
@@ -115,10 +115,10 @@ std::string TerminalProfile::TakeOver() const {
   // mode set is the one a terminal uses), ESC before Alt's keys, the cursor hidden until
   // the first frame says otherwise.
   std::string out;
-  if (alternate_screen) out += "\x1b[?1049h";
+  if (alternateScreen) out += "\x1b[?1049h";
   out += "\x1b[?7l";
   if (mouse == MouseTracking::kEveryMotion) out += "\x1b[?1002h\x1b[?1006h\x1b[?1003h";
-  if (meta_sends_escape) out += "\x1b[?1036s\x1b[?1036h";
+  if (metaSendsEscape) out += "\x1b[?1036s\x1b[?1036h";
   out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
   return out;
 }
@@ -126,13 +126,13 @@ std::string TerminalProfile::TakeOver() const {
 std::string TerminalProfile::GiveBackModes() const {
   std::string out;
   if (mouse == MouseTracking::kEveryMotion) out += "\x1b[?1006l\x1b[?1003l\x1b[?1002l";
-  if (meta_sends_escape) out += "\x1b[?1036r";
+  if (metaSendsEscape) out += "\x1b[?1036r";
   out += "\x1b[?7h";
   return out;
 }
 
 std::string TerminalProfile::LeaveScreen() const {
-  return alternate_screen ? "\x1b[?1049l" : "\x1b[H\x1b[2J";
+  return alternateScreen ? "\x1b[?1049l" : "\x1b[H\x1b[2J";
 }
 
 }  // namespace platform::terminal

@@ -34,11 +34,11 @@ enum class MouseTracking {
 // The environment variables the choice reads, and the locale's encoding.
 struct TerminalEnvironment {
   std::string term;
-  std::string colorterm;      // COLORTERM
-  std::string colour_choice;  // MARQELOT_COLORS
-  bool under_screen = false;  // GNU screen: $STY, or TERM screen* without tmux's $TMUX
-  bool utf8_locale = true;
-  bool ascii_locale = false;  // neither UTF-8 nor an 8-bit set: nothing typed from 80h up
+  std::string colorterm;     // COLORTERM
+  std::string colourChoice;  // MARQELOT_COLORS
+  bool underScreen = false;  // GNU screen: $STY, or TERM screen* without tmux's $TMUX
+  bool utf8Locale = true;
+  bool asciiLocale = false;  // neither UTF-8 nor an 8-bit set: nothing typed from 80h up
 
   static TerminalEnvironment FromProcess();
 };
@@ -48,9 +48,9 @@ struct TerminalProfile {
   GlyphSet glyphs = GlyphSet::kUtf8;
   LocaleCharacters locale = LocaleCharacters::kUtf8;
   ColourDepth colours = ColourDepth::kPalette;
-  bool alternate_screen = true;    // smcup and rmcup
-  bool cursor_shapes = true;       // Ss and Se (DECSCUSR)
-  bool meta_sends_escape = false;  // mode 1036, saved and restored (xterm and its kin)
+  bool alternateScreen = true;   // smcup and rmcup
+  bool cursorShapes = true;      // Ss and Se (DECSCUSR)
+  bool metaSendsEscape = false;  // mode 1036, saved and restored (xterm and its kin)
   MouseTracking mouse = MouseTracking::kEveryMotion;
 
   // What takes the terminal over: our modes, the cursor hidden, the screen cleared.

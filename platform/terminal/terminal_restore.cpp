@@ -24,26 +24,26 @@ constexpr std::array<int, 8> kEndingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT
 
 struct ArmedTerminal {
   volatile sig_atomic_t armed = 0;
-  volatile sig_atomic_t palette_changed = 0;
-  volatile sig_atomic_t resize_fd = -1;
+  volatile sig_atomic_t paletteChanged = 0;
+  volatile sig_atomic_t resizeFd = -1;
   int fd = -1;
   termios modes{};
-  termios running_modes{};
+  termios runningModes{};
   char bytes[2][kMaxBytes] = {};
   std::size_t length[2] = {0, 0};
-  char take_over[kMaxBytes] = {};
-  std::size_t take_over_length = 0;
+  char takeOver[kMaxBytes] = {};
+  std::size_t takeOverLength = 0;
   volatile sig_atomic_t stopped = 0;
   struct sigaction previous[kEndingSignals.size()] = {};
   bool installed[kEndingSignals.size()] = {};
-  struct sigaction previous_winch {};
-  struct sigaction previous_tstp {};
-  struct sigaction previous_cont {};
-  bool tstp_installed = false;
-  bool atexit_registered = false;
+  struct sigaction previousWinch {};
+  struct sigaction previousTstp {};
+  struct sigaction previousCont {};
+  bool tstpInstalled = false;
+  bool atexitRegistered = false;
 };
 
-ArmedTerminal g_terminal;  // see the header: a signal handler reaches nothing else
+ArmedTerminal gTerminal;  // see the header: a signal handler reaches nothing else
 
 void WriteAll(int fd, const char* data, std::size_t length) {
   while (length > 0) {
@@ -57,13 +57,13 @@ void WriteAll(int fd, const char* data, std::size_t length) {
 
 // Async-signal-safe: write(2), tcsetattr(3) and plain memory only.
 void RestoreOnce() {
-  if (g_terminal.armed == 0) return;
-  g_terminal.armed = 0;
-  const int which = g_terminal.palette_changed != 0 ? 1 : 0;
-  const int saved_errno = errno;
-  WriteAll(g_terminal.fd, g_terminal.bytes[which], g_terminal.length[which]);
-  tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.modes);
-  errno = saved_errno;
+  if (gTerminal.armed == 0) return;
+  gTerminal.armed = 0;
+  const int which = gTerminal.paletteChanged != 0 ? 1 : 0;
+  const int savedErrno = errno;
+  WriteAll(gTerminal.fd, gTerminal.bytes[which], gTerminal.length[which]);
+  tcsetattr(gTerminal.fd, TCSANOW, &gTerminal.modes);
+  errno = savedErrno;
 }
 
 int SignalIndex(int sig) {
@@ -88,18 +88,18 @@ void LeaveAsTheProcessEnds() {
 void OnEndingSignal(int sig) {
   LeaveAsTheProcessEnds();
   const int i = SignalIndex(sig);
-  if (i >= 0) sigaction(sig, &g_terminal.previous[i], nullptr);
+  if (i >= 0) sigaction(sig, &gTerminal.previous[i], nullptr);
   // Delivered again once this handler returns (the signal is blocked meanwhile): a fault
   // re-executes the faulting instruction anyway, and the others take the earlier action.
   raise(sig);
 }
 
 void Notify(char byte) {
-  const int fd = g_terminal.resize_fd;
+  const int fd = gTerminal.resizeFd;
   if (fd < 0) return;
-  const int saved_errno = errno;
+  const int savedErrno = errno;
   [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
-  errno = saved_errno;
+  errno = savedErrno;
 }
 
 void OnWindowChange(int) {
@@ -120,12 +120,12 @@ void CatchStopRequests() {
 // Gives the terminal back, then stops as the request asked; the handler of SIGCONT takes
 // the terminal again.
 void OnStopRequest(int sig) {
-  const int saved_errno = errno;
-  if (g_terminal.armed != 0 && g_terminal.stopped == 0) {
-    g_terminal.stopped = 1;
-    const int which = g_terminal.palette_changed != 0 ? 1 : 0;
-    WriteAll(g_terminal.fd, g_terminal.bytes[which], g_terminal.length[which]);
-    tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.modes);
+  const int savedErrno = errno;
+  if (gTerminal.armed != 0 && gTerminal.stopped == 0) {
+    gTerminal.stopped = 1;
+    const int which = gTerminal.paletteChanged != 0 ? 1 : 0;
+    WriteAll(gTerminal.fd, gTerminal.bytes[which], gTerminal.length[which]);
+    tcsetattr(gTerminal.fd, TCSANOW, &gTerminal.modes);
   }
   // A stopped viewer leaves nothing of its own running: its print command stops with it.
   StopAllChildGroups();
@@ -138,18 +138,18 @@ void OnStopRequest(int sig) {
   CatchStopRequests();
   // In an orphaned process group the system discards the stop: nobody could continue the
   // process. It then runs on, and must have its terminal back.
-  if (g_terminal.stopped != 0) OnContinue(SIGCONT);
-  errno = saved_errno;
+  if (gTerminal.stopped != 0) OnContinue(SIGCONT);
+  errno = savedErrno;
 }
 
 void OnContinue(int) {
   ContinueAllChildGroups();
-  if (g_terminal.armed == 0) return;
-  const int saved_errno = errno;
-  g_terminal.stopped = 0;
-  tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.running_modes);
-  WriteAll(g_terminal.fd, g_terminal.take_over, g_terminal.take_over_length);
-  errno = saved_errno;
+  if (gTerminal.armed == 0) return;
+  const int savedErrno = errno;
+  gTerminal.stopped = 0;
+  tcsetattr(gTerminal.fd, TCSANOW, &gTerminal.runningModes);
+  WriteAll(gTerminal.fd, gTerminal.takeOver, gTerminal.takeOverLength);
+  errno = savedErrno;
   Notify(notice::kContinued);
 }
 
@@ -163,83 +163,83 @@ void InstallHandlers() {
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
     struct sigaction current {};
     sigaction(kEndingSignals[i], nullptr, &current);
-    g_terminal.installed[i] = false;
+    gTerminal.installed[i] = false;
     if (current.sa_handler == SIG_IGN) continue;  // nohup and friends keep their choice
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    g_terminal.installed[i] = sigaction(kEndingSignals[i], &action, &g_terminal.previous[i]) == 0;
+    gTerminal.installed[i] = sigaction(kEndingSignals[i], &action, &gTerminal.previous[i]) == 0;
   }
   struct sigaction winch {};
   winch.sa_handler = OnWindowChange;
   sigemptyset(&winch.sa_mask);
   winch.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &winch, &g_terminal.previous_winch);
+  sigaction(SIGWINCH, &winch, &gTerminal.previousWinch);
 
-  struct sigaction current_tstp {};
-  sigaction(SIGTSTP, nullptr, &current_tstp);
-  g_terminal.tstp_installed = current_tstp.sa_handler != SIG_IGN;
-  if (g_terminal.tstp_installed) {
-    g_terminal.previous_tstp = current_tstp;
+  struct sigaction currentTstp {};
+  sigaction(SIGTSTP, nullptr, &currentTstp);
+  gTerminal.tstpInstalled = currentTstp.sa_handler != SIG_IGN;
+  if (gTerminal.tstpInstalled) {
+    gTerminal.previousTstp = currentTstp;
     CatchStopRequests();
   }
   struct sigaction cont {};
   cont.sa_handler = OnContinue;
   sigemptyset(&cont.sa_mask);
   cont.sa_flags = SA_RESTART;
-  sigaction(SIGCONT, &cont, &g_terminal.previous_cont);
+  sigaction(SIGCONT, &cont, &gTerminal.previousCont);
 }
 
 void RemoveHandlers() {
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    if (g_terminal.installed[i]) sigaction(kEndingSignals[i], &g_terminal.previous[i], nullptr);
-    g_terminal.installed[i] = false;
+    if (gTerminal.installed[i]) sigaction(kEndingSignals[i], &gTerminal.previous[i], nullptr);
+    gTerminal.installed[i] = false;
   }
-  sigaction(SIGWINCH, &g_terminal.previous_winch, nullptr);
-  if (g_terminal.tstp_installed) sigaction(SIGTSTP, &g_terminal.previous_tstp, nullptr);
-  g_terminal.tstp_installed = false;
-  sigaction(SIGCONT, &g_terminal.previous_cont, nullptr);
+  sigaction(SIGWINCH, &gTerminal.previousWinch, nullptr);
+  if (gTerminal.tstpInstalled) sigaction(SIGTSTP, &gTerminal.previousTstp, nullptr);
+  gTerminal.tstpInstalled = false;
+  sigaction(SIGCONT, &gTerminal.previousCont, nullptr);
 }
 
 }  // namespace
 
 bool ArmTerminalRestore(const RestorePlan& plan) {
-  if (g_terminal.armed != 0) return false;
-  if (plan.bytes.size() > kMaxBytes || plan.bytes_after_palette.size() > kMaxBytes ||
-      plan.take_over.size() > kMaxBytes) {
+  if (gTerminal.armed != 0) return false;
+  if (plan.bytes.size() > kMaxBytes || plan.bytesAfterPalette.size() > kMaxBytes ||
+      plan.takeOver.size() > kMaxBytes) {
     return false;
   }
-  g_terminal.fd = plan.fd;
-  g_terminal.modes = plan.modes;
+  gTerminal.fd = plan.fd;
+  gTerminal.modes = plan.modes;
   // string_view::copy, not memcpy: a plan may leave a part empty (a null data pointer).
-  g_terminal.length[0] = plan.bytes.copy(g_terminal.bytes[0], kMaxBytes);
-  g_terminal.length[1] = plan.bytes_after_palette.copy(g_terminal.bytes[1], kMaxBytes);
-  g_terminal.running_modes = plan.running_modes;
-  g_terminal.take_over_length = plan.take_over.copy(g_terminal.take_over, kMaxBytes);
-  g_terminal.stopped = 0;
-  g_terminal.palette_changed = 0;
-  g_terminal.armed = 1;
+  gTerminal.length[0] = plan.bytes.copy(gTerminal.bytes[0], kMaxBytes);
+  gTerminal.length[1] = plan.bytesAfterPalette.copy(gTerminal.bytes[1], kMaxBytes);
+  gTerminal.runningModes = plan.runningModes;
+  gTerminal.takeOverLength = plan.takeOver.copy(gTerminal.takeOver, kMaxBytes);
+  gTerminal.stopped = 0;
+  gTerminal.paletteChanged = 0;
+  gTerminal.armed = 1;
   InstallHandlers();
-  if (!g_terminal.atexit_registered) {
-    g_terminal.atexit_registered = std::atexit(RestoreAtExit) == 0;
+  if (!gTerminal.atexitRegistered) {
+    gTerminal.atexitRegistered = std::atexit(RestoreAtExit) == 0;
   }
   return true;
 }
 
 void NoteTerminalPaletteChanged() {
-  g_terminal.palette_changed = 1;
+  gTerminal.paletteChanged = 1;
 }
 
 void SetResizeNotifier(int fd) {
-  g_terminal.resize_fd = fd;
+  gTerminal.resizeFd = fd;
 }
 
 void RestoreTerminalNow() {
-  if (g_terminal.armed == 0) return;
+  if (gTerminal.armed == 0) return;
   RestoreOnce();
   RemoveHandlers();
-  g_terminal.resize_fd = -1;
+  gTerminal.resizeFd = -1;
 }
 
 void EndAsHangUp() {
@@ -248,10 +248,10 @@ void EndAsHangUp() {
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(SIGHUP, &action, nullptr);
-  sigset_t hang_up;
-  sigemptyset(&hang_up);
-  sigaddset(&hang_up, SIGHUP);
-  sigprocmask(SIG_UNBLOCK, &hang_up, nullptr);
+  sigset_t hangUp;
+  sigemptyset(&hangUp);
+  sigaddset(&hangUp, SIGHUP);
+  sigprocmask(SIG_UNBLOCK, &hangUp, nullptr);
   raise(SIGHUP);
   _exit(128 + SIGHUP);  // not reached: the signal ends the process
 }

@@ -26,12 +26,12 @@ inline constexpr char kContinued = 'c';
 namespace platform::terminal {
 
 struct RestorePlan {
-  int fd = -1;                           // the terminal
-  termios modes{};                       // the modes to put back
-  std::string_view bytes;                // what undoes our output modes
-  std::string_view bytes_after_palette;  // the same, when the palette was changed
-  termios running_modes{};               // the modes the program runs in
-  std::string_view take_over;            // what sets our output modes again
+  int fd = -1;                         // the terminal
+  termios modes{};                     // the modes to put back
+  std::string_view bytes;              // what undoes our output modes
+  std::string_view bytesAfterPalette;  // the same, when the palette was changed
+  termios runningModes{};              // the modes the program runs in
+  std::string_view takeOver;           // what sets our output modes again
 };
 
 // Arms the restore and installs its signal handlers. Signals the process ignores stay

@@ -30,10 +30,10 @@ class StrokeTest : public ::testing::TestWithParam<StrokeCase> {};
 // Types the case's key and a sentinel, then reads them with the test service (01h/11h) and the
 // read service (00h/10h).
 void ExpectRead(Pc& pc, const KeyStroke& key, std::uint8_t base, std::optional<std::uint16_t> ax) {
-  pc.machine.keyboard().Type(key);
-  pc.machine.keyboard().Type(kSentinel);
+  pc.machine.Keyboard().Type(key);
+  pc.machine.Keyboard().Type(kSentinel);
   const std::uint16_t sentinel = Regs::Join(kSentinel.scan, kSentinel.character);
-  const std::uint8_t flags = ax ? key.shift_flags : 0;
+  const std::uint8_t flags = ax ? key.shiftFlags : 0;
   const std::uint16_t first = ax ? *ax : sentinel;
 
   Regs r = pc.Call(0x16, Regs::Join(static_cast<std::uint8_t>(base + 1), 0));
@@ -89,67 +89,67 @@ TEST(KeyboardBuffer, HoldsFifteenKeysAndBeepsAtTheSixteenth) {
   Pc pc;
   const std::string letters = "abcdefghijklmnop";
   for (const char ch : letters)
-    pc.machine.keyboard().Type({static_cast<std::uint8_t>(ch), 0x10, 0});
+    pc.machine.Keyboard().Type({static_cast<std::uint8_t>(ch), 0x10, 0});
   pc.Call(0x16, 0x0200);  // lets the strokes in
-  EXPECT_EQ(pc.machine.system_control().BeepsStarted(), 1u);
+  EXPECT_EQ(pc.machine.SystemControl().BeepsStarted(), 1u);
   std::string read;
-  while (!pc.Call(0x16, 0x0100).zero) read += static_cast<char>(pc.Call(0x16, 0x0000).al());
+  while (!pc.Call(0x16, 0x0100).zero) read += static_cast<char>(pc.Call(0x16, 0x0000).Al());
   EXPECT_EQ(read, letters.substr(0, 15));
 
   // The pointers now stand in the middle of the buffer: a new run wraps around its end.
   for (const char ch : std::string("qrstuvwxyzABCDE")) {
-    pc.machine.keyboard().Type({static_cast<std::uint8_t>(ch), 0x10, 0});
+    pc.machine.Keyboard().Type({static_cast<std::uint8_t>(ch), 0x10, 0});
   }
   read.clear();
-  while (!pc.Call(0x16, 0x0100).zero) read += static_cast<char>(pc.Call(0x16, 0x0000).al());
+  while (!pc.Call(0x16, 0x0100).zero) read += static_cast<char>(pc.Call(0x16, 0x0000).Al());
   EXPECT_EQ(read, "qrstuvwxyzABCDE");
-  EXPECT_EQ(pc.machine.system_control().BeepsStarted(), 1u);
+  EXPECT_EQ(pc.machine.SystemControl().BeepsStarted(), 1u);
 }
 
 TEST(KeyboardBuffer, KeepsTheBiosLayout) {
   Pc pc;
-  pc.machine.keyboard().Type({'a', 0x1E, 0});
-  pc.machine.keyboard().Type({'b', 0x30, 0});
+  pc.machine.Keyboard().Type({'a', 0x1E, 0});
+  pc.machine.Keyboard().Type({'b', 0x30, 0});
   pc.Call(0x16, 0x0200);
   EXPECT_EQ(pc.Bda16(0x1A), 0x1E);
   EXPECT_EQ(pc.Bda16(0x1C), 0x22);
   EXPECT_EQ(pc.Bda16(0x1E), 0x1E61);
   EXPECT_EQ(pc.Bda16(0x20), 0x3062);
   // A program empties the buffer by moving the head onto the tail, as DOS's flush does.
-  pc.machine.memory().Write16(bda::kSegment, 0x1A, 0x22);
+  pc.machine.Memory().Write16(bda::kSegment, 0x1A, 0x22);
   EXPECT_TRUE(pc.Call(0x16, 0x0100).zero);
 }
 
 TEST(KeyboardBuffer, NonsensePointersEmptyTheBuffer) {
   Pc pc;
-  pc.machine.memory().Write16(bda::kSegment, 0x1A, 0x1234);
+  pc.machine.Memory().Write16(bda::kSegment, 0x1A, 0x1234);
   EXPECT_TRUE(pc.Call(0x16, 0x0100).zero);
-  pc.machine.keyboard().Type({'a', 0x1E, 0});
+  pc.machine.Keyboard().Type({'a', 0x1E, 0});
   EXPECT_EQ(pc.Call(0x16, 0x0000).ax, 0x1E61);
-  EXPECT_EQ(pc.machine.memory().Read16(bda::kSegment, 0x1234), 0);
+  EXPECT_EQ(pc.machine.Memory().Read16(bda::kSegment, 0x1234), 0);
 }
 
 TEST(KeyboardBuffer, StoreServicePutsAKeyAtTheTail) {
   Pc pc;
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(pc.Call(0x16, 0x0500, 0, 0x1E61).al(), 0);
-  EXPECT_EQ(pc.Call(0x16, 0x0500, 0, 0x1E61).al(), 1) << "full";
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(pc.Call(0x16, 0x0500, 0, 0x1E61).Al(), 0);
+  EXPECT_EQ(pc.Call(0x16, 0x0500, 0, 0x1E61).Al(), 1) << "full";
   EXPECT_EQ(pc.Call(0x16, 0x0000).ax, 0x1E61);
 }
 
 TEST(KeyboardInterrupt, EndsTheInterruptAndTakesEveryStroke) {
   Pc pc;
-  pc.machine.keyboard().Type({'a', 0x1E, 0});
-  pc.machine.keyboard().Type({'b', 0x30, 0});
+  pc.machine.Keyboard().Type({'a', 0x1E, 0});
+  pc.machine.Keyboard().Type({'b', 0x30, 0});
   pc.machine.Work(Microseconds(100));
-  EXPECT_EQ(pc.machine.pic().master().isr(), 0);
-  EXPECT_FALSE(pc.machine.keyboard().HasStroke());
+  EXPECT_EQ(pc.machine.Pic().Master().Isr(), 0);
+  EXPECT_FALSE(pc.machine.Keyboard().HasStroke());
   EXPECT_EQ(pc.Bda16(0x1C), 0x22);
 }
 
 TEST(KeyboardInterrupt, WaitsWhileInterruptsAreDisabled) {
   Pc pc;
   pc.machine.Cli();
-  pc.machine.keyboard().Type({'a', 0x1E, 0});
+  pc.machine.Keyboard().Type({'a', 0x1E, 0});
   pc.machine.Work(Microseconds(100));
   EXPECT_EQ(pc.Bda16(0x1C), 0x1E);
   pc.machine.Sti();
@@ -160,22 +160,22 @@ TEST(KeyboardInterrupt, WaitsWhileInterruptsAreDisabled) {
 
 TEST(ShiftFlags, FollowTheKeyBeingRead) {
   Pc pc;
-  pc.machine.keyboard().Type({0x00, 0x0F, shift::kLeftShift});
-  pc.machine.keyboard().Type({0x00, 0x48, shift::kRightShift | shift::kCtrl});
-  pc.machine.keyboard().Type({'a', 0x1E, 0});
+  pc.machine.Keyboard().Type({0x00, 0x0F, shift::kLeftShift});
+  pc.machine.Keyboard().Type({0x00, 0x48, shift::kRightShift | shift::kCtrl});
+  pc.machine.Keyboard().Type({'a', 0x1E, 0});
   pc.Call(0x16, 0x0000);
-  EXPECT_EQ(pc.Call(0x16, 0x0200).al(), shift::kLeftShift);
+  EXPECT_EQ(pc.Call(0x16, 0x0200).Al(), shift::kLeftShift);
   pc.Call(0x16, 0x0000);
   const Regs enhanced = pc.Call(0x16, 0x1200);
-  EXPECT_EQ(enhanced.al(), shift::kRightShift | shift::kCtrl);
-  EXPECT_EQ(enhanced.ah() & 0x01, 0x01) << "Ctrl";
+  EXPECT_EQ(enhanced.Al(), shift::kRightShift | shift::kCtrl);
+  EXPECT_EQ(enhanced.Ah() & 0x01, 0x01) << "Ctrl";
   pc.Call(0x16, 0x0000);
   EXPECT_EQ(pc.Bda8(0x17), 0);
 }
 
 TEST(ShiftFlags, AnEmptyTestLeavesThemAlone) {
   Pc pc;
-  pc.machine.keyboard().Type({0x00, 0x0F, shift::kLeftShift});
+  pc.machine.Keyboard().Type({0x00, 0x0F, shift::kLeftShift});
   pc.Call(0x16, 0x0000);
   EXPECT_TRUE(pc.Call(0x16, 0x0100).zero);
   EXPECT_EQ(pc.Bda8(0x17), shift::kLeftShift);
@@ -185,12 +185,12 @@ TEST(ShiftFlags, AnEmptyTestLeavesThemAlone) {
 
 TEST(CtrlBreak, EmptiesTheBufferCallsInt1BAndLeavesAnEmptyKey) {
   Pc pc;
-  EXPECT_EQ(pc.machine.vectors().Get(0x1B).Name(), "dos.int1b") << "DOS takes it over at boot";
+  EXPECT_EQ(pc.machine.Vectors().Get(0x1B).Name(), "dos.int1b") << "DOS takes it over at boot";
   int breaks = 0;
-  pc.machine.vectors().Set(0x1B, Vector("test.break", [&](Regs&) { ++breaks; }));
-  pc.machine.keyboard().Type({'a', 0x1E, 0});
-  pc.machine.keyboard().Type({'b', 0x30, 0});
-  pc.machine.keyboard().Type(kCtrlBreak);
+  pc.machine.Vectors().Set(0x1B, Vector("test.break", [&](Regs&) { ++breaks; }));
+  pc.machine.Keyboard().Type({'a', 0x1E, 0});
+  pc.machine.Keyboard().Type({'b', 0x30, 0});
+  pc.machine.Keyboard().Type(kCtrlBreak);
   const Regs r = pc.Call(0x16, 0x0100);
   EXPECT_EQ(breaks, 1);
   EXPECT_FALSE(r.zero);
@@ -202,7 +202,7 @@ TEST(CtrlBreak, EmptiesTheBufferCallsInt1BAndLeavesAnEmptyKey) {
 
 TEST(CtrlBreak, TheDefaultHandlerDoesNothing) {
   Pc pc;
-  pc.machine.keyboard().Type(kCtrlBreak);
+  pc.machine.Keyboard().Type(kCtrlBreak);
   EXPECT_EQ(pc.Call(0x16, 0x0000).ax, 0x0000);
 }
 
@@ -215,8 +215,8 @@ TEST(KeyboardWait, ReadWaitsForAKeyLettingTimeRun) {
   const Time start = pc.machine.Now();
   frontend.KeyAt(start + Milliseconds(120), {'q', 0x10, 0});
   int ticks = 0;
-  const Vector tick = pc.machine.vectors().Get(0x08);
-  pc.machine.vectors().Set(0x08, Vector("test.tick", [&](Regs& r) {
+  const Vector tick = pc.machine.Vectors().Get(0x08);
+  pc.machine.Vectors().Set(0x08, Vector("test.tick", [&](Regs& r) {
                              ++ticks;
                              tick(r);
                            }));

@@ -26,7 +26,7 @@ struct MousePc : Pc {
     Call(0x33, 0x0000);
     Call(0x33, 0x000A, 0, 0xFFFF, 0x7000);
   }
-  void Event(const MouseEvent& e) { machine.mouse().HandleEvent(e); }
+  void Event(const MouseEvent& e) { machine.Mouse().HandleEvent(e); }
   Regs Read() { return Call(0x33, 0x0003); }
 };
 
@@ -41,7 +41,7 @@ class ResetTest : public ::testing::TestWithParam<ResetCase> {};
 
 TEST_P(ResetTest, ReportsTheMouseAndItsButtons) {
   MachineSettings settings;
-  settings.mouse_buttons = GetParam().buttons;
+  settings.mouseButtons = GetParam().buttons;
   Pc pc(settings);
   const Regs r = pc.Call(0x33, 0x0000);
   EXPECT_EQ(r.ax, 0xFFFF);
@@ -63,7 +63,7 @@ TEST(MouseReset, HidesCentresAndRestoresTheDefaults) {
   pc.SetCell(0, 0, 0x1F41);
   pc.Call(0x33, 0x0004, 0, 0, 0);
   pc.Call(0x33, 0x0000);
-  EXPECT_FALSE(pc.machine.mouse().PointerVisible());
+  EXPECT_FALSE(pc.machine.Mouse().PointerVisible());
   EXPECT_EQ(pc.Cell(0, 0), 0x1F41) << "the pointer's cell is put back";
   Regs r = pc.Read();
   EXPECT_EQ(r.cx, 320);
@@ -76,24 +76,24 @@ TEST(MouseReset, HidesCentresAndRestoresTheDefaults) {
 
 TEST(MouseAbsent, NoDriverAnswersAndTheVectorIsSafe) {
   MachineSettings settings;
-  settings.mouse_present = false;
+  settings.mousePresent = false;
   Pc pc(settings);
-  EXPECT_TRUE(pc.machine.vectors().Get(0x33).IsEmpty());
+  EXPECT_TRUE(pc.machine.Vectors().Get(0x33).IsEmpty());
   pc.SetCell(12, 40, 0x1F41);
   EXPECT_EQ(pc.Call(0x33, 0x0000).ax, 0x0000);
   pc.Call(0x33, 0x0001);
-  pc.machine.mouse().HandleEvent(Press(40, 12, button::kLeft));
+  pc.machine.Mouse().HandleEvent(Press(40, 12, button::kLeft));
   const Regs r = pc.Call(0x33, 0x0003);
   EXPECT_EQ(r.bx, 0);
   EXPECT_EQ(pc.Cell(12, 40), 0x1F41);
-  EXPECT_FALSE(pc.machine.mouse().PointerVisible());
+  EXPECT_FALSE(pc.machine.Mouse().PointerVisible());
 }
 
 // ---- showing and hiding ----
 
 TEST(MousePointer, ShowCounterNeedsAShowForEveryHideAndStopsAtZero) {
   MousePc pc;
-  MouseDriver& mouse = pc.machine.mouse();
+  MouseDriver& mouse = pc.machine.Mouse();
   EXPECT_FALSE(mouse.PointerVisible());
   pc.Call(0x33, 0x0002);  // counter -2
   pc.Call(0x33, 0x0001);
@@ -135,7 +135,7 @@ TEST(MousePointer, HardwareKindIsRecordedAndDrawsNoSoftwarePointer) {
   pc.Call(0x33, 0x0001);
   pc.Call(0x33, 0x000A, 1, 6, 7);
   EXPECT_EQ(pc.Cell(12, 40), 0x1741);
-  EXPECT_TRUE(pc.machine.mouse().PointerVisible());
+  EXPECT_TRUE(pc.machine.Mouse().PointerVisible());
 }
 
 TEST(MousePointer, DrawsInMonochromeMemoryInModeSeven) {
@@ -153,8 +153,8 @@ struct LimitCase {
   const char* name;
   std::uint16_t function;
   std::uint16_t min, max;
-  std::uint16_t set_x, set_y;    // function 04h afterwards
-  std::uint16_t want_x, want_y;  // what 03h reports
+  std::uint16_t setX, setY;    // function 04h afterwards
+  std::uint16_t wantX, wantY;  // what 03h reports
 };
 
 class LimitTest : public ::testing::TestWithParam<LimitCase> {};
@@ -163,10 +163,10 @@ TEST_P(LimitTest, ConfineThePointer) {
   const LimitCase& c = GetParam();
   MousePc pc;
   pc.Call(0x33, c.function, 0, c.min, c.max);
-  pc.Call(0x33, 0x0004, 0, c.set_x, c.set_y);
+  pc.Call(0x33, 0x0004, 0, c.setX, c.setY);
   const Regs r = pc.Read();
-  EXPECT_EQ(r.cx, c.want_x);
-  EXPECT_EQ(r.dx, c.want_y);
+  EXPECT_EQ(r.cx, c.wantX);
+  EXPECT_EQ(r.dx, c.wantY);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,7 +193,7 @@ TEST(MouseLimits, EventsAreClampedToo) {
   pc.Call(0x33, 0x0007, 0, 160, 464);
   pc.Event(Move(79, 0));
   EXPECT_EQ(pc.Read().cx, 464);
-  EXPECT_EQ(pc.machine.mouse().PointerColumn(), 58);
+  EXPECT_EQ(pc.machine.Mouse().PointerColumn(), 58);
 }
 
 // ---- buttons ----
@@ -241,7 +241,7 @@ TEST(MouseButtons, TheMiddleButtonCountsOnlyOnAThreeButtonMouse) {
   two.Event(Press(1, 1, button::kMiddle));
   EXPECT_EQ(two.Read().bx, 0);
   MachineSettings settings;
-  settings.mouse_buttons = 3;
+  settings.mouseButtons = 3;
   MousePc three(settings);
   three.Event(Press(1, 1, button::kMiddle));
   EXPECT_EQ(three.Read().bx, button::kMiddle);
@@ -249,7 +249,7 @@ TEST(MouseButtons, TheMiddleButtonCountsOnlyOnAThreeButtonMouse) {
 
 TEST(MouseButtons, ShiftOfTheEventGoesToTheFlagsWhenReported) {
   MousePc pc;
-  pc.machine.memory().Write8(bda::kSegment, bda::kShiftFlags, 0);
+  pc.machine.Memory().Write8(bda::kSegment, bda::kShiftFlags, 0);
   pc.Event(Press(1, 1, button::kLeft, true));
   EXPECT_EQ(pc.Bda8(0x17), 0) << "not before the program reads it";
   pc.Read();

@@ -26,12 +26,12 @@ struct Pc {
   }
 
   std::uint16_t Cell(int row, int column, int page = 0, std::uint16_t segment = 0xB800) {
-    return machine.memory().Read16(
+    return machine.Memory().Read16(
         segment, static_cast<std::uint16_t>(page * 0x1000 + (row * 80 + column) * 2));
   }
   void SetCell(int row, int column, std::uint16_t word, int page = 0,
                std::uint16_t segment = 0xB800) {
-    machine.memory().Write16(
+    machine.Memory().Write16(
         segment, static_cast<std::uint16_t>(page * 0x1000 + (row * 80 + column) * 2), word);
   }
   // The characters of a run of cells of page 0.
@@ -42,9 +42,9 @@ struct Pc {
     }
     return s;
   }
-  std::uint8_t Bda8(std::uint16_t offset) { return machine.memory().Read8(bda::kSegment, offset); }
+  std::uint8_t Bda8(std::uint16_t offset) { return machine.Memory().Read8(bda::kSegment, offset); }
   std::uint16_t Bda16(std::uint16_t offset) {
-    return machine.memory().Read16(bda::kSegment, offset);
+    return machine.Memory().Read16(bda::kSegment, offset);
   }
 
   Machine machine;

@@ -17,32 +17,32 @@ TEST(ScreenSnapshot, ShowsTheActivePagesCellsAndCursor) {
   pc.Call(0x10, 0x0100, 0, 0x0107);
 
   ScreenSnapshot s = TakeScreenSnapshot(pc.machine);
-  EXPECT_EQ(s.video_mode, 3);
+  EXPECT_EQ(s.videoMode, 3);
   EXPECT_FALSE(s.monochrome);
   EXPECT_EQ(s.cells[0], 0x1F41);
   EXPECT_EQ(s.Character(24, 79), 'Z');
   EXPECT_EQ(s.Attribute(24, 79), 0x4E);
-  EXPECT_TRUE(s.cursor_visible);
-  EXPECT_EQ(s.cursor_row, 7);
-  EXPECT_EQ(s.cursor_column, 33);
-  EXPECT_EQ(s.cursor_start, 1);
-  EXPECT_EQ(s.cursor_end, 7);
+  EXPECT_TRUE(s.cursorVisible);
+  EXPECT_EQ(s.cursorRow, 7);
+  EXPECT_EQ(s.cursorColumn, 33);
+  EXPECT_EQ(s.cursorStart, 1);
+  EXPECT_EQ(s.cursorEnd, 7);
 
   pc.Call(0x10, 0x0501);
   s = TakeScreenSnapshot(pc.machine);
   EXPECT_EQ(s.cells[0], 0x2F42);
-  EXPECT_EQ(s.cursor_row, 0) << "page 1's cursor";
+  EXPECT_EQ(s.cursorRow, 0) << "page 1's cursor";
 }
 
 TEST(ScreenSnapshot, HiddenAndParkedCursorsAreNotShown) {
   Pc pc;
   pc.Call(0x10, 0x0100, 0, 0x2000);
-  EXPECT_FALSE(TakeScreenSnapshot(pc.machine).cursor_visible);
+  EXPECT_FALSE(TakeScreenSnapshot(pc.machine).cursorVisible);
   pc.Call(0x10, 0x0100, 0, 0x0607);
   pc.Call(0x10, 0x0200, 0, 0, Regs::Join(25, 0));  // below the screen, a common way to hide it
-  EXPECT_FALSE(TakeScreenSnapshot(pc.machine).cursor_visible);
+  EXPECT_FALSE(TakeScreenSnapshot(pc.machine).cursorVisible);
   pc.Call(0x10, 0x0200, 0, 0, Regs::Join(24, 0));
-  EXPECT_TRUE(TakeScreenSnapshot(pc.machine).cursor_visible);
+  EXPECT_TRUE(TakeScreenSnapshot(pc.machine).cursorVisible);
 }
 
 TEST(ScreenSnapshot, ModeSevenShowsMonochromeMemory) {
@@ -51,10 +51,10 @@ TEST(ScreenSnapshot, ModeSevenShowsMonochromeMemory) {
   pc.SetCell(0, 0, 0x0F4D, 0, 0xB000);
   const ScreenSnapshot s = TakeScreenSnapshot(pc.machine);
   EXPECT_TRUE(s.monochrome);
-  EXPECT_EQ(s.video_mode, 7);
+  EXPECT_EQ(s.videoMode, 7);
   EXPECT_EQ(s.cells[0], 0x0F4D);
-  EXPECT_EQ(s.cursor_start, 0x0B);
-  EXPECT_EQ(s.cursor_end, 0x0C);
+  EXPECT_EQ(s.cursorStart, 0x0B);
+  EXPECT_EQ(s.cursorEnd, 0x0C);
 }
 
 TEST(ScreenSnapshot, ShowsThePointerAsDrawn) {
@@ -64,16 +64,16 @@ TEST(ScreenSnapshot, ShowsThePointerAsDrawn) {
   pc.Call(0x33, 0x0004, 0, 8 * 10, 8 * 20);
   pc.Call(0x33, 0x0001);
   const ScreenSnapshot s = TakeScreenSnapshot(pc.machine);
-  EXPECT_TRUE(s.pointer_visible);
-  EXPECT_EQ(s.pointer_row, 20);
-  EXPECT_EQ(s.pointer_column, 10);
+  EXPECT_TRUE(s.pointerVisible);
+  EXPECT_EQ(s.pointerRow, 20);
+  EXPECT_EQ(s.pointerColumn, 10);
   EXPECT_EQ(s.Attribute(20, 10), 0x77);
 }
 
 TEST(ScreenSnapshot, PaletteAndBlinkComeFromTheVga) {
   Pc pc;
   ScreenSnapshot s = TakeScreenSnapshot(pc.machine);
-  EXPECT_TRUE(s.blink_enabled);
+  EXPECT_TRUE(s.blinkEnabled);
   EXPECT_EQ(s.palette[0], (Rgb6{0, 0, 0}));
   EXPECT_EQ(s.palette[1], (Rgb6{0, 0, 42}));
   EXPECT_EQ(s.palette[6], (Rgb6{42, 21, 0})) << "brown, from DAC entry 14h";
@@ -105,7 +105,7 @@ TEST(ScreenSnapshot, ShowsAndVersionTellEveryChangeOfWhatIsOnShow) {
   };
   const auto none = [](Pc&) {};
   // A page start far enough into the segment that the page wraps round it.
-  const auto wrapped_start = [](Pc& pc) {
+  const auto wrappedStart = [](Pc& pc) {
     pc.machine.Out(0x3D4, 0x0C);
     pc.machine.Out(0x3D5, 0x7F);
     pc.machine.Out(0x3D4, 0x0D);
@@ -114,8 +114,8 @@ TEST(ScreenSnapshot, ShowsAndVersionTellEveryChangeOfWhatIsOnShow) {
   const Case cases[] = {
       {"first cell", none, [](Pc& pc) { pc.SetCell(0, 0, 0x1F41); }},
       {"last cell's attribute", none, [](Pc& pc) { pc.SetCell(24, 79, 0x4E20); }},
-      {"a cell on a wrapped page", wrapped_start,
-       [](Pc& pc) { pc.machine.memory().Write16(0xB800, 0x0010, 0x1F41); }},
+      {"a cell on a wrapped page", wrappedStart,
+       [](Pc& pc) { pc.machine.Memory().Write16(0xB800, 0x0010, 0x1F41); }},
       {"page", [](Pc& pc) { pc.SetCell(0, 0, 0x2F42, 1); }, [](Pc& pc) { pc.Call(0x10, 0x0501); }},
       {"cursor place", none, [](Pc& pc) { pc.Call(0x10, 0x0200, 0, 0, Regs::Join(7, 33)); }},
       {"cursor shape", none, [](Pc& pc) { pc.Call(0x10, 0x0100, 0, 0x0107); }},

@@ -21,7 +21,7 @@ struct ModeCase {
   std::uint8_t mode;
   std::uint16_t segment;
   std::uint16_t shape;
-  std::uint16_t crtc_port;
+  std::uint16_t crtcPort;
 };
 
 class SetModeTest : public ::testing::TestWithParam<ModeCase> {};
@@ -45,15 +45,15 @@ TEST_P(SetModeTest, ClearsTextMemoryAndSetsTheDataArea) {
   EXPECT_EQ(pc.Bda16(0x50), 0);
   EXPECT_EQ(pc.Bda16(0x60), c.shape);
   EXPECT_EQ(pc.Bda8(0x62), 0);
-  EXPECT_EQ(pc.Bda16(0x63), c.crtc_port);
+  EXPECT_EQ(pc.Bda16(0x63), c.crtcPort);
   EXPECT_EQ(pc.Bda8(0x84), 24);
-  EXPECT_EQ(pc.machine.vga().Monochrome(), c.mode == 7);
-  EXPECT_EQ(pc.machine.bios().TextSegment(), c.segment);
+  EXPECT_EQ(pc.machine.Vga().Monochrome(), c.mode == 7);
+  EXPECT_EQ(pc.machine.Bios().TextSegment(), c.segment);
 
   const Regs r = pc.Call(0x10, 0x0F00);
-  EXPECT_EQ(r.al(), c.mode);
-  EXPECT_EQ(r.ah(), 80);
-  EXPECT_EQ(r.bh(), 0);
+  EXPECT_EQ(r.Al(), c.mode);
+  EXPECT_EQ(r.Ah(), 80);
+  EXPECT_EQ(r.Bh(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +75,7 @@ TEST(SetMode, Bit7KeepsTextMemory) {
 
 TEST(SetMode, PowerOnFollowsTheSettings) {
   MachineSettings settings;
-  settings.video_mode = 7;
+  settings.videoMode = 7;
   Pc pc(settings);
   EXPECT_EQ(pc.machine.Now(), 0) << "the program starts when the BIOS is done";
   EXPECT_EQ(pc.Bda8(0x49), 7);
@@ -89,7 +89,7 @@ TEST(SetMode, PowerOnFollowsTheSettings) {
 
 TEST(Cursor, ShapeIsStoredAsGivenAndRescaledInTheCrtc) {
   Pc pc;
-  Vga& vga = pc.machine.vga();
+  Vga& vga = pc.machine.Vga();
   pc.Call(0x10, 0x0100, 0, 0x0607);
   EXPECT_EQ(pc.Bda16(0x60), 0x0607);
   EXPECT_EQ(vga.CursorStart(), 0x0D);
@@ -109,7 +109,7 @@ TEST(Cursor, ShapeIsStoredAsGivenAndRescaledInTheCrtc) {
 
 TEST(Cursor, PositionsAreKeptPerPageAndOnlyTheActivePageMovesTheCrtc) {
   Pc pc;
-  Vga& vga = pc.machine.vga();
+  Vga& vga = pc.machine.Vga();
   pc.Call(0x10, 0x0200, 0x0000, 0, 0x0C22);  // page 0: row 12, column 34
   pc.Call(0x10, 0x0200, 0x0300, 0, 0x0102);  // page 3: row 1, column 2
   EXPECT_EQ(pc.Bda16(0x50), 0x0C22);
@@ -241,7 +241,7 @@ TEST(Characters, WriteRepeatsAcrossRowsWithoutMovingTheCursor) {
   EXPECT_EQ(pc.Cell(4, 3), 0x0720);
   EXPECT_EQ(pc.Cell(3, 74), 0x0720);
   EXPECT_EQ(pc.Bda16(0x50), Regs::Join(3, 75));
-  EXPECT_EQ(pc.machine.system_control().BeepsStarted(), 0u);
+  EXPECT_EQ(pc.machine.SystemControl().BeepsStarted(), 0u);
 }
 
 TEST(Characters, WriteStopsAtTheEndOfThePage) {
@@ -250,7 +250,7 @@ TEST(Characters, WriteStopsAtTheEndOfThePage) {
   pc.Call(0x10, 0x0958, 0x0070, 500);
   EXPECT_EQ(pc.Cell(24, 78), 0x7058);
   EXPECT_EQ(pc.Cell(24, 79), 0x7058);
-  EXPECT_EQ(pc.machine.memory().Read16(0xB800, 4000), 0x0720) << "past the page";
+  EXPECT_EQ(pc.machine.Memory().Read16(0xB800, 4000), 0x0720) << "past the page";
   EXPECT_EQ(pc.Cell(0, 0, 1), 0x0720);
 }
 
@@ -284,7 +284,7 @@ TEST(Teletype, WritesKeepingAttributesAndHandlesControlCodes) {
   EXPECT_EQ(pc.Text(0, 0, 3), "ac ");
   EXPECT_EQ(pc.Text(1, 0, 2), "d ");
   EXPECT_EQ(pc.Bda16(0x50), Regs::Join(1, 1));
-  EXPECT_EQ(pc.machine.vga().CursorLocation(), 81);
+  EXPECT_EQ(pc.machine.Vga().CursorLocation(), 81);
 }
 
 TEST(Teletype, BackspaceStopsAtTheFirstColumn) {
@@ -328,7 +328,7 @@ TEST(Teletype, WrapOnTheLastCellScrolls) {
 
 TEST(Teletype, BellSoundsTheSpeakerForAMomentAndWritesNothing) {
   Pc pc;
-  SystemControlPort& speaker = pc.machine.system_control();
+  SystemControlPort& speaker = pc.machine.SystemControl();
   Type(pc, "\a");
   EXPECT_EQ(speaker.BeepsStarted(), 1u);
   EXPECT_TRUE(speaker.SpeakerOn());
@@ -363,10 +363,10 @@ TEST(VideoCost, ServicesChargeTheirTime) {
   Pc pc;
   const Time before = pc.machine.Now();
   pc.Call(0x10, 0x0F00);
-  const Time one_call = pc.machine.Now() - before;
+  const Time oneCall = pc.machine.Now() - before;
   const Time start = pc.machine.Now();
   pc.Call(0x10, 0x0600, 0x0700, 0, Regs::Join(24, 79));
-  EXPECT_GT(pc.machine.Now() - start, one_call) << "a full-screen scroll costs more";
+  EXPECT_GT(pc.machine.Now() - start, oneCall) << "a full-screen scroll costs more";
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ using book_test::ToolRun;
 using book_test::Write;
 
 // What a shell command line writes (standard output and error), and its exit status.
-ToolRun Capture(const std::string& command_line) {
-  return book_test::RunShell(command_line + " 2>&1");
+ToolRun Capture(const std::string& commandLine) {
+  return book_test::RunShell(commandLine + " 2>&1");
 }
 
 class Authoring : public ::testing::Test {
@@ -201,7 +201,7 @@ class WatchRun {
   // The next line it prints, waiting for it at most ten seconds (a bound, not a measure:
   // a build of these books takes milliseconds); empty when none came.
   std::string NextLine() {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       if (const std::size_t eol = buffer_.find('\n'); eol != std::string::npos) {
         std::string line = buffer_.substr(0, eol);
@@ -209,7 +209,7 @@ class WatchRun {
         return line;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            give_up - std::chrono::steady_clock::now())
+                            giveUp - std::chrono::steady_clock::now())
                             .count();
       if (left <= 0) return "";
       pollfd p{out_, POLLIN, 0};

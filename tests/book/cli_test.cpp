@@ -25,16 +25,16 @@ namespace container = viewer::container;
 using book_test::Read;
 using book_test::ToolRun;
 using book_test::Write;
-constexpr auto Capture = book_test::RunShell;
+constexpr auto kCapture = book_test::RunShell;
 
 ToolRun Tool(const std::string& arguments) {
-  return Capture(std::string(MARQELOT_BOOK_TOOL) + " " + arguments + " 2>&1");
+  return kCapture(std::string(MARQELOT_BOOK_TOOL) + " " + arguments + " 2>&1");
 }
 
 // A command line for bash (for its process substitution), run from a script file.
 ToolRun Bash(const fs::path& script, const std::string& command) {
   std::ofstream(script, std::ios::trunc) << command << "\n";
-  return Capture("bash " + script.string() + " 2>&1");
+  return kCapture("bash " + script.string() + " 2>&1");
 }
 
 class BookTool : public ::testing::Test {
@@ -67,7 +67,7 @@ TEST_F(BookTool, OutputThatCannotBeWrittenFailsTheCommand) {
                                      std::string("--help"), std::string("--version")}) {
     // Standard error to the pipe, standard output to /dev/full.
     const ToolRun run =
-        Capture(std::string(MARQELOT_BOOK_TOOL) + " " + command + " 2>&1 >/dev/full");
+        kCapture(std::string(MARQELOT_BOOK_TOOL) + " " + command + " 2>&1 >/dev/full");
     EXPECT_EQ(run.status, 1) << command;
     EXPECT_NE(run.out.find("marqelot-book: cannot write the output: "), std::string::npos)
         << command << ": " << run.out;
@@ -84,8 +84,8 @@ TEST_F(BookTool, AMessageThatCannotBeWrittenFailsTheCommand) {
   }
   const std::string build = std::string(MARQELOT_BOOK_TOOL) + " build " + Path("warns.book") +
                             " -o " + Path("warns.exe") + " --viewer " + viewer_;
-  ASSERT_EQ(Capture(build + " 2>&1").status, 0);
-  EXPECT_EQ(Capture(build + " 2>/dev/full").status, 1);
+  ASSERT_EQ(kCapture(build + " 2>&1").status, 0);
+  EXPECT_EQ(kCapture(build + " 2>/dev/full").status, 1);
 }
 
 // On a native viewer the document goes in the document section, behind the image's own bytes,

@@ -139,7 +139,7 @@ TEST(Import, HeadingsGiveUniqueNamesOfAtMost20Bytes) {
   // The second "Notes" has GitHub's anchor "notes-1".
   EXPECT_EQ(BodyOf(r.source, "Une tr\xc3\xa8s longue se 2"),
             (std::vector<std::string>{"\\(lien\\|Notes 2\\)"}));
-  EXPECT_TRUE(ParseSource({{"t.book", r.source}}).ok());
+  EXPECT_TRUE(ParseSource({{"t.book", r.source}}).Ok());
 }
 
 TEST(Import, FootnotesAreNotesNumberedAsTheirReferences) {

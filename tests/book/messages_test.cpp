@@ -23,7 +23,7 @@ const std::string kTag = "\xe2\x89\xa1";  // ≡
 const std::string kEuro = "\xe2\x82\xac";
 
 const std::vector<MessageCase>& Cases() {
-  static const std::vector<MessageCase> cases = {
+  static const std::vector<MessageCase> kCases = {
       {"every character on the line that code page 437 lacks, with its stand-in or none",
        kStart + "|5 " + kEuro + ", \xe2\x80\x9c" + "a\xe2\x80\x9d \xe2\x80\x94 b\n",
        {"t.book:2:4: error: character not in code page 437: '\xe2\x82\xac' (U+20AC); code page "
@@ -235,7 +235,7 @@ const std::vector<MessageCase>& Cases() {
        {"t.book: error: no chapter in the source: a book needs at least one \"@chapter NAME\""},
        false},
   };
-  return cases;
+  return kCases;
 }
 
 TEST(SourceMessages, EachSourceGetsExactlyItsMessages) {
@@ -244,7 +244,7 @@ TEST(SourceMessages, EachSourceGetsExactlyItsMessages) {
     std::vector<std::string> messages;
     for (const Diagnostic& d : r.diagnostics) messages.push_back(d.ToString());
     EXPECT_EQ(messages, c.messages) << c.what;
-    EXPECT_EQ(r.ok(), c.builds) << c.what;
+    EXPECT_EQ(r.Ok(), c.builds) << c.what;
   }
 }
 
@@ -252,7 +252,7 @@ TEST(SourceMessages, TagLinesHaveAnAsciiSpelling) {
   const ParseResult ascii = ParseSource({{"t.book", kStart + "=TIT Titre\n=BRO\n|x\n"}});
   const ParseResult sign =
       ParseSource({{"t.book", kStart + kTag + "TIT Titre\n" + kTag + "BRO\n|x\n"}});
-  ASSERT_TRUE(ascii.ok());
+  ASSERT_TRUE(ascii.Ok());
   ASSERT_TRUE(ascii.diagnostics.empty());
   ASSERT_EQ(ascii.book.chapters.size(), 1u);
   EXPECT_EQ(ascii.book.chapters[0].lines, (std::vector<std::string>{"\xF0TIT Titre",

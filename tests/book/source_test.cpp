@@ -36,7 +36,7 @@ std::vector<std::string> Messages(const ParseResult& r) {
 
 TEST(Source, EveryMarkupGivesItsBytes) {
   const ParseResult r = ParseSource({{kFixture, ReadText(kFixture)}});
-  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  ASSERT_TRUE(r.Ok()) << ::testing::PrintToString(Messages(r));
   const Chapter& intro = r.book.chapters.at(0);
   EXPECT_EQ(container::TrimmedName(intro.entry.name), "Introduction");
   const std::vector<std::string>& l = intro.lines;
@@ -82,7 +82,7 @@ TEST(Source, TheDocumentedBookOfTheViewersNamesBuildsWithoutAMessage) {
 
 TEST(Source, DumpThenBuildGivesTheSameBytes) {
   const ParseResult first = ParseSource({{kFixture, ReadText(kFixture)}});
-  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(first.Ok());
   const Bytes image(300, 0);
   Bytes book = image;
   const Bytes doc = EncodeDocument(first.book, 300);
@@ -97,7 +97,7 @@ TEST(Source, DumpThenBuildGivesTheSameBytes) {
   ASSERT_TRUE(decoded.problems.empty()) << ::testing::PrintToString(decoded.problems);
   const std::string dumped = FormatSource(decoded.book);
   const ParseResult again = Parse(dumped);
-  ASSERT_TRUE(again.ok()) << ::testing::PrintToString(Messages(again)) << dumped;
+  ASSERT_TRUE(again.Ok()) << ::testing::PrintToString(Messages(again)) << dumped;
   Bytes rebuilt(book.begin(), book.begin() + 300);
   const Bytes doc2 = EncodeDocument(again.book, 300);
   rebuilt.insert(rebuilt.end(), doc2.begin(), doc2.end());
@@ -110,7 +110,7 @@ TEST(Source, TheIndexIsSortedByBlankPaddedBytes) {
       Parse(kNoContents +
             "@chapter b\ntype: T\n|x\n@chapter B\ntype: T\n|x\n"
             "@chapter Ba\ntype: T\n|x\n@chapter \xc3\xa9t\xc3\xa9\ntype: T\n|x\n");
-  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  ASSERT_TRUE(r.Ok()) << ::testing::PrintToString(Messages(r));
   Bytes file = {'M', 'Z', 16, 0, 1, 0};
   file.resize(16);
   const Bytes doc = EncodeDocument(r.book, 16);
@@ -129,7 +129,7 @@ class SourceErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(SourceErrors, StopWithThePlace) {
   const ParseResult r = Parse(GetParam().source);
-  EXPECT_FALSE(r.ok());
+  EXPECT_FALSE(r.Ok());
   const std::vector<std::string> messages = Messages(r);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.front().substr(0, GetParam().message.size()), GetParam().message)
@@ -184,9 +184,9 @@ TEST(Source, AnOverLongLineIsCountedWholeAndTheLinesAfterItAreStillRead) {
   // that cannot be stored after it, and the next line's error all come out as for a short
   // line.
   constexpr std::size_t kLong = std::size_t{1} << 20;
-  const std::string e_acute = "\xc3\xa9";  // one byte in code page 437, two in UTF-8
-  std::string many_e_acutes;
-  for (std::size_t i = 0; i < kLong; ++i) many_e_acutes += e_acute;
+  const std::string eAcute = "\xc3\xa9";  // one byte in code page 437, two in UTF-8
+  std::string manyEAcutes;
+  for (std::size_t i = 0; i < kLong; ++i) manyEAcutes += eAcute;
   struct Case {
     const char* what;
     std::string line;
@@ -199,7 +199,7 @@ TEST(Source, AnOverLongLineIsCountedWholeAndTheLinesAfterItAreStillRead) {
        "3:221: error: line of 1048576 bytes: at most 219 fit"},
       {"a mebibyte of a tag", "=TIT " + std::string(kLong, 'y'),
        "3:220: error: line of 1048581 bytes: at most 219 fit"},
-      {"characters of two UTF-8 bytes", "|" + many_e_acutes,
+      {"characters of two UTF-8 bytes", "|" + manyEAcutes,
        "3:221: error: line of 1048576 bytes: at most 219 fit"},
       {"an escape in braces first", "|\\x{41 42}" + std::string(kLong, 'c'),
        "3:228: error: line of 1048578 bytes: at most 219 fit"},
@@ -227,7 +227,7 @@ TEST(Source, WarnsAboutNamesThatNameNoChapter) {
       "\xe2\x89\xa1"
       "AL2 Y==A\n|\\(A\\) \\(Perdu\\) \\(voir\\|Cache\\) \\(Y\\)\n"
       "@chapter Tags\ntype: T\n\xe2\x89\xa1TIT seul\n@chapter Sommaire\n|x\n");
-  EXPECT_TRUE(r.ok());
+  EXPECT_TRUE(r.Ok());
   EXPECT_EQ(Messages(r), (std::vector<std::string>{
                              "t.book:4:1: warning: \xe2\x89\xa1SVT names no chapter: Nulle",
                              "t.book:5:1: warning: alias target names no chapter: Ailleurs",
@@ -250,7 +250,7 @@ TEST(Source, LinkWarningsReadTheLinkAsTheViewerShowsIt) {
       "\xe2\x89\xa1TIT voir \\(Titre\\)\n"
       "|\\(\\r{3}A\\) \\(\\x{0D 0D}xA\\) \\(\\) \\(vu\\|\\r{2}A\\) "
       "\\(\\r{25}A\\) \\(Perdu\\)\n@chapter Sommaire\n|x\n");
-  EXPECT_TRUE(r.ok());
+  EXPECT_TRUE(r.Ok());
   EXPECT_EQ(Messages(r),
             (std::vector<std::string>{"t.book:16:61: warning: link names no chapter: Perdu"}));
 }
@@ -266,7 +266,7 @@ TEST(Source, TagReferencesAreReadWithRunsAndTheChaptersAliases) {
       "\xe2\x89\xa1"
       "AL1 X==B\n|\\(X\\)\n"
       "@chapter B\ntype: T\n|x\n@chapter BB\ntype: T\n|x\n@chapter Sommaire\n|x\n");
-  EXPECT_TRUE(r.ok());
+  EXPECT_TRUE(r.Ok());
   EXPECT_EQ(
       Messages(r),
       (std::vector<std::string>{"t.book:5:1: warning: \xe2\x89\xa1NOT names no chapter: Perdu"}));
@@ -276,25 +276,25 @@ TEST(Source, SharesTakesTheNameAsAChapterLineDoes) {
   // One blank separates the field from the name, as after @chapter: a name that starts with
   // a blank can be shared, and its dump builds again.
   const ParseResult r = Parse(kNoContents + "@chapter  X\ntype: T\n|x\n@chapter Y\nshares:  X\n");
-  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  ASSERT_TRUE(r.Ok()) << ::testing::PrintToString(Messages(r));
   EXPECT_EQ(r.book.chapters.at(1).sharesBodyOf, " X");
   const std::string dumped = FormatSource(r.book);
-  EXPECT_TRUE(Parse(dumped).ok()) << dumped;
+  EXPECT_TRUE(Parse(dumped).Ok()) << dumped;
 }
 
 TEST(Source, AByteOrderMarkAtTheStartIsNoPartOfTheText) {
   const ParseResult r = Parse("\xEF\xBB\xBF" + kNoContents + "@chapter A\ntype: T\n|x\n");
-  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  ASSERT_TRUE(r.Ok()) << ::testing::PrintToString(Messages(r));
   EXPECT_EQ(r.book.chapters.at(0).lines.at(0), "x");
   // Elsewhere it is an ordinary character, which code page 437 cannot hold.
-  EXPECT_FALSE(Parse("@chapter A\ntype: T\n|\xEF\xBB\xBFx\n").ok());
+  EXPECT_FALSE(Parse("@chapter A\ntype: T\n|\xEF\xBB\xBFx\n").Ok());
 }
 
 TEST(Source, AttributeZeroDIsStoredAsTheViewerReadsIt) {
   // The viewer reads 0Dh 0Dh 0Dh as attribute 0Dh, and 0Dh 0Dh y as attribute 00h that
   // swallows y: \a{0D} must give the first, and a dump must keep the second as it is.
   const ParseResult r = Parse(kNoContents + "@chapter A\ntype: T\n|\\a{0D}x\n");
-  ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+  ASSERT_TRUE(r.Ok()) << ::testing::PrintToString(Messages(r));
   EXPECT_EQ(r.book.chapters.at(0).lines.at(0), "\x0D\x0D\x0Dx");
   Book b = r.book;
   // A run cut short at the line's end, as older books may hold, dumps as raw bytes.
@@ -303,7 +303,7 @@ TEST(Source, AttributeZeroDIsStoredAsTheViewerReadsIt) {
                          "b",
                          "z\xFF\x03"};
   const ParseResult again = Parse(FormatSource(b));
-  ASSERT_TRUE(again.ok()) << FormatSource(b);
+  ASSERT_TRUE(again.Ok()) << FormatSource(b);
   EXPECT_EQ(again.book.chapters.at(0).lines, b.chapters[0].lines) << FormatSource(b);
 }
 
@@ -315,7 +315,7 @@ TEST(Source, TheFixturesEncodeToTheirRecordedDocuments) {
   for (const std::string name : {"every_markup", "viewer_names"}) {
     const std::string path = fixtures + name + ".book";
     const ParseResult r = ParseSource({{path, ReadText(path)}});
-    ASSERT_TRUE(r.ok()) << ::testing::PrintToString(Messages(r));
+    ASSERT_TRUE(r.Ok()) << ::testing::PrintToString(Messages(r));
     const Bytes document = EncodeDocument(r.book, 512);
     const std::string recorded = ReadText(fixtures + name + ".document");
     ASSERT_FALSE(recorded.empty()) << name;
@@ -326,7 +326,7 @@ TEST(Source, TheFixturesEncodeToTheirRecordedDocuments) {
 TEST(Source, AFolderOfFilesIsOneBookWithSharedDefaults) {
   const ParseResult r = ParseSource({{"a.book", "@book\ncolours: 0x11 0x22 0x33\ncontents: none\n"},
                                      {"b.book", "@chapter B\ntype: N\n|b\n"}});
-  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(r.Ok());
   EXPECT_EQ(r.book.chapters.at(0).entry.textAttribute, 0x33);
   EXPECT_EQ(r.book.chapters.at(0).entry.type, 'N');
 }

@@ -19,9 +19,9 @@ struct ToolRun {
 };
 
 // What a shell command line writes to its standard output, and its exit status.
-inline ToolRun RunShell(const std::string& command_line) {
+inline ToolRun RunShell(const std::string& commandLine) {
   ToolRun run;
-  FILE* pipe = popen(command_line.c_str(), "r");
+  FILE* pipe = popen(commandLine.c_str(), "r");
   std::array<char, 4096> chunk{};
   while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
     run.out.append(chunk.data(), n);

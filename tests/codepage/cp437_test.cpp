@@ -17,7 +17,7 @@ TEST(Cp437, EveryByteButNulComesBackFromItsGlyph) {
     const std::string utf8 = cp437::ToUtf8(std::string(1, static_cast<char>(byte)));
     const cp437::Utf8Decoded decoded = cp437::DecodeUtf8(utf8);
     EXPECT_TRUE(decoded.valid) << "byte " << byte;
-    EXPECT_EQ(decoded.code_point, glyph) << "byte " << byte;
+    EXPECT_EQ(decoded.codePoint, glyph) << "byte " << byte;
     EXPECT_EQ(decoded.length, static_cast<int>(utf8.size())) << "byte " << byte;
   }
   // NUL shows as a blank, and a blank is 20h.
@@ -30,7 +30,7 @@ struct Utf8Case {
   std::string_view bytes;
   bool valid;
   int length;
-  char32_t code_point;
+  char32_t codePoint;
 };
 
 class Utf8Decode : public testing::TestWithParam<Utf8Case> {};
@@ -40,7 +40,7 @@ TEST_P(Utf8Decode, GivesTheCodePointOrWhyNot) {
   EXPECT_EQ(decoded.valid, GetParam().valid);
   EXPECT_EQ(decoded.length, GetParam().length);
   if (GetParam().valid) {
-    EXPECT_EQ(decoded.code_point, GetParam().code_point);
+    EXPECT_EQ(decoded.codePoint, GetParam().codePoint);
   }
 }
 

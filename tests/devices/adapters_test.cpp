@@ -18,8 +18,8 @@ using testing::FixedSettings;
 
 MachineSettings WithAdapter(VideoAdapter adapter, int mode) {
   MachineSettings settings = FixedSettings();
-  settings.video_adapter = adapter;
-  settings.video_mode = mode;
+  settings.videoAdapter = adapter;
+  settings.videoMode = mode;
   return settings;
 }
 
@@ -33,9 +33,9 @@ struct RasterCase {
   const char* what;
   VideoAdapter adapter;
   int mode;
-  std::uint16_t status_port;
-  double frame_hz;  // 0: the port shows no vertical retrace
-  double line_khz;
+  std::uint16_t statusPort;
+  double frameHz;  // 0: the port shows no vertical retrace
+  double lineKhz;
 };
 
 class AdapterRaster : public ::testing::TestWithParam<RasterCase> {};
@@ -45,28 +45,28 @@ TEST_P(AdapterRaster, PollingMeasuresItsFrameAndLineRates) {
   const RasterCase& c = GetParam();
   Machine m(WithAdapter(c.adapter, c.mode));
   m.Cli();
-  if (c.frame_hz > 0) {
-    WaitFor(m, c.status_port, 0x08, 0x08);
-    WaitFor(m, c.status_port, 0x08, 0x00);
+  if (c.frameHz > 0) {
+    WaitFor(m, c.statusPort, 0x08, 0x08);
+    WaitFor(m, c.statusPort, 0x08, 0x00);
     const Time start = m.Now();
     for (int i = 0; i < 8; ++i) {
-      WaitFor(m, c.status_port, 0x08, 0x08);
-      WaitFor(m, c.status_port, 0x08, 0x00);
+      WaitFor(m, c.statusPort, 0x08, 0x08);
+      WaitFor(m, c.statusPort, 0x08, 0x00);
     }
-    EXPECT_NEAR(8 / ToSeconds(m.Now() - start), c.frame_hz, 0.01);
+    EXPECT_NEAR(8 / ToSeconds(m.Now() - start), c.frameHz, 0.01);
   } else {
     // Over two frames, bit 3 never rises; the bits the adapter does not drive read 1.
     const Time end = m.Now() + Milliseconds(45);
-    while (m.Now() < end) ASSERT_EQ(m.In(c.status_port) & 0xF8, 0xF0);
+    while (m.Now() < end) ASSERT_EQ(m.In(c.statusPort) & 0xF8, 0xF0);
   }
-  WaitFor(m, c.status_port, 0x01, 0x01);
-  WaitFor(m, c.status_port, 0x01, 0x00);
+  WaitFor(m, c.statusPort, 0x01, 0x01);
+  WaitFor(m, c.statusPort, 0x01, 0x00);
   const Time start = m.Now();
   for (int i = 0; i < 10; ++i) {
-    WaitFor(m, c.status_port, 0x01, 0x01);
-    WaitFor(m, c.status_port, 0x01, 0x00);
+    WaitFor(m, c.statusPort, 0x01, 0x01);
+    WaitFor(m, c.statusPort, 0x01, 0x00);
   }
-  EXPECT_NEAR(10 / ToSeconds(m.Now() - start) / 1000, c.line_khz, c.line_khz * 0.01);
+  EXPECT_NEAR(10 / ToSeconds(m.Now() - start) / 1000, c.lineKhz, c.lineKhz * 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +89,7 @@ class AdapterStatusChange : public ::testing::TestWithParam<RasterChangeCase> {}
 // (the CGA's dot clock counts in a longer period than the others), near zero and 100 days on.
 TEST_P(AdapterStatusChange, IsTheFirstTimeTheValueDiffers) {
   const Raster& raster = RasterOf(GetParam().adapter);
-  const Time frame = raster.DotsPerFrame() * raster.period / raster.dots_per_period + 1;
+  const Time frame = raster.DotsPerFrame() * raster.period / raster.dotsPerPeriod + 1;
   for (const Time origin : {Time{0}, Seconds(100 * 86400) + 12345}) {
     Time t = origin;
     while (t < origin + 2 * frame) {
@@ -128,8 +128,8 @@ class AdapterPorts : public ::testing::TestWithParam<PortCase> {};
 TEST_P(AdapterPorts, AnswerOnlyTheirOwnRegisters) {
   const PortCase& c = GetParam();
   Machine m(WithAdapter(c.adapter, c.mode));
-  const bool crtc_index = (c.port & 0x0F) == 0x04;
-  if (c.port == 0x3C8 || crtc_index) {
+  const bool crtcIndex = (c.port & 0x0F) == 0x04;
+  if (c.port == 0x3C8 || crtcIndex) {
     m.Out(c.port, 0x0E);
     EXPECT_EQ(m.In(c.port) == 0x0E, c.answers);
   } else {
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ModeCase {
   const char* what;
   VideoAdapter adapter;
-  int start_mode;
+  int startMode;
   int asked;
   int set;
   std::uint16_t equipment;  // the BIOS data area's display bits
@@ -172,13 +172,13 @@ class AdapterModes : public ::testing::TestWithParam<ModeCase> {};
 // equipment word says which display the PC started with.
 TEST_P(AdapterModes, TheBiosSetsOnlyTheModesTheAdapterHas) {
   const ModeCase& c = GetParam();
-  Machine m(WithAdapter(c.adapter, c.start_mode));
-  EXPECT_EQ(m.memory().Read16(bda::kSegment, bda::kEquipment) & 0x30, c.equipment);
+  Machine m(WithAdapter(c.adapter, c.startMode));
+  EXPECT_EQ(m.Memory().Read16(bda::kSegment, bda::kEquipment) & 0x30, c.equipment);
   Regs regs;
   regs.ax = static_cast<std::uint16_t>(c.asked);  // AH 00h: set mode AL
   m.Int(0x10, regs);
-  EXPECT_EQ(m.memory().Read8(bda::kSegment, bda::kVideoMode), c.set);
-  EXPECT_EQ(m.bios().TextSegment(), c.set == 7 ? 0xB000 : 0xB800);
+  EXPECT_EQ(m.Memory().Read8(bda::kSegment, bda::kVideoMode), c.set);
+  EXPECT_EQ(m.Bios().TextSegment(), c.set == 7 ? 0xB000 : 0xB800);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,9 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AdapterMemory, TheBiosReportsTheConventionalMemory) {
   MachineSettings settings = FixedSettings();
-  EXPECT_EQ(Machine(settings).memory().Read16(bda::kSegment, bda::kMemorySize), 640);
-  settings.conventional_memory_kb = 256;
-  EXPECT_EQ(Machine(settings).memory().Read16(bda::kSegment, bda::kMemorySize), 256);
+  EXPECT_EQ(Machine(settings).Memory().Read16(bda::kSegment, bda::kMemorySize), 640);
+  settings.conventionalMemoryKb = 256;
+  EXPECT_EQ(Machine(settings).Memory().Read16(bda::kSegment, bda::kMemorySize), 256);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace platform::testing {
 inline MachineSettings FixedSettings(CpuModel cpu = CpuModel::kPentium) {
   MachineSettings s;
   s.cpu = cpu;
-  s.start_time = DateTime{1994, 1, 1, 12, 34, 56, 0};
+  s.startTime = DateTime{1994, 1, 1, 12, 34, 56, 0};
   return s;
 }
 
@@ -22,7 +22,7 @@ inline MachineSettings FixedSettings(CpuModel cpu = CpuModel::kPentium) {
 // the clock where it is and the test reading at the wrong moment: that is a fault of the test.
 inline void AdvanceTo(Machine& m, Time t) {
   EXPECT_GE(t, m.Now()) << "the test asks for a time already past";
-  m.clock().AdvanceTo(t);
+  m.Clock().AdvanceTo(t);
 }
 // Moves the clock to the start of PIT input tick k.
 inline void AdvanceToTick(Machine& m, std::int64_t k) {

@@ -19,8 +19,8 @@ struct Board {
   PortBus ports;
   KeyboardController keyboard{ports, IrqLine(pic, 1)};
 
-  bool Irq1() const { return pic.master().Line(1); }
-  bool Requested() const { return (pic.master().irr() & 0x02) != 0; }
+  bool Irq1() const { return pic.Master().Line(1); }
+  bool Requested() const { return (pic.Master().Irr() & 0x02) != 0; }
   std::uint8_t Status() const { return ports.Read(0x64); }
 };
 
@@ -70,22 +70,22 @@ TEST(KeyboardController, AHandlerThatDoesNotReadPort60hGetsNoSecondInterrupt) {
   Machine m;
   m.Out(0x21, 0x00);
   int calls = 0;
-  m.vectors().Set(0x09, Vector("test.irq1", [&](Regs&) {
+  m.Vectors().Set(0x09, Vector("test.irq1", [&](Regs&) {
                     ++calls;
                     m.Out(0x20, 0x20);  // EOI, but the byte stays unread
                   }));
-  m.keyboard().Type(kA);
-  m.keyboard().Type(kB);
+  m.Keyboard().Type(kA);
+  m.Keyboard().Type(kB);
   m.Work(Microseconds(100));
   EXPECT_EQ(calls, 1);
-  EXPECT_TRUE(m.pic().master().Line(1));
+  EXPECT_TRUE(m.Pic().Master().Line(1));
   EXPECT_EQ(m.In(0x60), kA.scan);  // the read lets the second key in
   m.Work(Microseconds(100));
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(m.In(0x60), kB.scan);
   m.Work(Microseconds(100));
   EXPECT_EQ(calls, 2);
-  EXPECT_FALSE(m.pic().master().Line(1));
+  EXPECT_FALSE(m.Pic().Master().Line(1));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST_P(PitControlWordDecode, NamesEveryFieldAndEncodesBackToTheSameByte) {
   const PitControlWord word = PitControlWord::Decode(c.byte);
   EXPECT_EQ(word.select, c.select);
   EXPECT_EQ(word.programming.access, c.access);
-  EXPECT_EQ(word.programming.mode(), c.mode);
+  EXPECT_EQ(word.programming.Mode(), c.mode);
   EXPECT_EQ(word.programming.bcd, c.bcd);
   EXPECT_EQ(word.Encode(), c.byte);
 }
@@ -53,14 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(PitReadBack, ClearBitsLatchAndSetBitsSelect) {
-  const PitReadBack all_status = PitReadBack::Decode(0xEE);
-  EXPECT_FALSE(all_status.latch_count);
-  EXPECT_TRUE(all_status.latch_status);
-  EXPECT_EQ(all_status.counters, (std::array<bool, 3>{true, true, true}));
-  const PitReadBack counter0_both = PitReadBack::Decode(0xC2);
-  EXPECT_TRUE(counter0_both.latch_count);
-  EXPECT_TRUE(counter0_both.latch_status);
-  EXPECT_EQ(counter0_both.counters, (std::array<bool, 3>{true, false, false}));
+  const PitReadBack allStatus = PitReadBack::Decode(0xEE);
+  EXPECT_FALSE(allStatus.latchCount);
+  EXPECT_TRUE(allStatus.latchStatus);
+  EXPECT_EQ(allStatus.counters, (std::array<bool, 3>{true, true, true}));
+  const PitReadBack counter0Both = PitReadBack::Decode(0xC2);
+  EXPECT_TRUE(counter0Both.latchCount);
+  EXPECT_TRUE(counter0Both.latchStatus);
+  EXPECT_EQ(counter0Both.counters, (std::array<bool, 3>{true, false, false}));
 }
 
 TEST(PitStatus, GivesOutNullCountAndTheProgrammingAsWritten) {

@@ -71,7 +71,7 @@ TEST(PitClock, ConversionsMatchExactDivisionAcrossSignsAndRemainders) {
 
 class PitFixture : public ::testing::Test {
  protected:
-  PitFixture() : m(FixedSettings()), pit(m.pit()), t0(FirstQuietTick(m)) { m.Cli(); }
+  PitFixture() : m_(FixedSettings()), pit_(m_.Pit()), t0_(FirstQuietTick(m_)) { m_.Cli(); }
 
   // Tests count ticks from t0, a tick after switch-on (and whatever the BIOS did then) at
   // which counter 1 has made an even number of refresh cycles.
@@ -79,10 +79,10 @@ class PitFixture : public ::testing::Test {
     const std::int64_t k = PitTickAt(machine.Now()) + 1;
     return (k + 35) / 36 * 36;
   }
-  void At(std::int64_t k) { AdvanceToTick(m, t0 + k); }
+  void At(std::int64_t k) { AdvanceToTick(m_, t0_ + k); }
 
-  void Write(std::uint16_t port, std::uint8_t v) { pit.WritePort(port, v); }
-  std::uint8_t Read(std::uint16_t port) { return pit.ReadPort(port); }
+  void Write(std::uint16_t port, std::uint8_t v) { pit_.WritePort(port, v); }
+  std::uint8_t Read(std::uint16_t port) { return pit_.ReadPort(port); }
   std::uint16_t ReadWord(int counter) {
     const std::uint8_t low = Read(static_cast<std::uint16_t>(0x40 + counter));
     return static_cast<std::uint16_t>(low | Read(static_cast<std::uint16_t>(0x40 + counter)) << 8);
@@ -92,9 +92,9 @@ class PitFixture : public ::testing::Test {
     return Read(static_cast<std::uint16_t>(0x40 + counter));
   }
 
-  Machine m;
-  Pit8254& pit;
-  const std::int64_t t0;
+  Machine m_;
+  Pit8254& pit_;
+  const std::int64_t t0_;
 };
 
 // ---- The counting law of each mode, tick by tick ----
@@ -124,7 +124,7 @@ TEST_P(PitModes, CountAndOutFollowTheModeFromTheLoadOnTheNextTick) {
   for (const Sample& s : c.samples) {
     At(w + s.tick);
     EXPECT_EQ(ReadWord(0), s.count) << c.name << " at +" << s.tick;
-    EXPECT_EQ(pit.Out(0), s.out) << c.name << " at +" << s.tick;
+    EXPECT_EQ(pit_.Out(0), s.out) << c.name << " at +" << s.tick;
   }
 }
 
@@ -202,80 +202,80 @@ INSTANTIATE_TEST_SUITE_P(
 
 class PitIrq0 : public ::testing::Test {
  protected:
-  PitIrq0() : m(FixedSettings()) {
-    m.Out(0xA1, 0xFF);  // only the timer: no clock interrupts in the way
-    m.Out(0x21, 0xFE);
-    m.vectors().Set(0x08, Vector("test.irq0", [this](Regs&) {
-                      seen.push_back(m.Now() - cost::kHardwareInterrupt);
-                      m.Out(0x20, 0x20);
-                    }));
+  PitIrq0() : m_(FixedSettings()) {
+    m_.Out(0xA1, 0xFF);  // only the timer: no clock interrupts in the way
+    m_.Out(0x21, 0xFE);
+    m_.Vectors().Set(0x08, Vector("test.irq0", [this](Regs&) {
+                       seen_.push_back(m_.Now() - cost::kHardwareInterrupt);
+                       m_.Out(0x20, 0x20);
+                     }));
   }
   // Halts through the events due by `t`, then runs on to `t`: an event after it stays due.
   void RunUntil(Time t) {
-    while (m.clock().NextEventTime(kNever) <= t) m.Idle();
-    if (m.Now() < t) m.Work(t - m.Now());
+    while (m_.Clock().NextEventTime(kNever) <= t) m_.Idle();
+    if (m_.Now() < t) m_.Work(t - m_.Now());
   }
 
-  Machine m;
-  std::vector<Time> seen;
+  Machine m_;
+  std::vector<Time> seen_;
 };
 
 TEST_F(PitIrq0, BiosSettingRaisesIrq0EveryFullPeriodStartingHalfAPeriodIn) {
   RunUntil(PitTickTime(32768 + 3 * 65536) + Microseconds(10));
-  ASSERT_EQ(seen.size(), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i], PitTickTime(32768 + i * 65536LL)) << i;
+  ASSERT_EQ(seen_.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(seen_[i], PitTickTime(32768 + i * 65536LL)) << i;
   // 18.2065 Hz.
-  EXPECT_NEAR(1.0 / ToSeconds(seen[3] - seen[2]), 18.2065, 0.0001);
+  EXPECT_NEAR(1.0 / ToSeconds(seen_[3] - seen_[2]), 18.2065, 0.0001);
 }
 
 // Of the square wave's two edges only the rise, which raises the request, is an event; the
 // fall shows in OUT when it is read, and the next rise still makes an edge for the 8259.
 TEST_F(PitIrq0, OnlyTheRiseIsAnEventAndTheFallShowsWhenRead) {
   const auto out = [this] {
-    m.pit().WritePort(0x43, 0xE2);  // read-back: counter 0's status, whose bit 7 is OUT
-    return (m.pit().ReadPort(0x40) & 0x80) != 0;
+    m_.Pit().WritePort(0x43, 0xE2);  // read-back: counter 0's status, whose bit 7 is OUT
+    return (m_.Pit().ReadPort(0x40) & 0x80) != 0;
   };
   RunUntil(PitTickTime(32768) + Microseconds(10));
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(m.clock().NextEventTime(kNever), PitTickTime(32768 + 65536));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(m_.Clock().NextEventTime(kNever), PitTickTime(32768 + 65536));
   EXPECT_TRUE(out());
   RunUntil(PitTickTime(2 * 32768) + Microseconds(10));
   EXPECT_FALSE(out());
   RunUntil(PitTickTime(32768 + 65536) + Microseconds(10));
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1], PitTickTime(32768 + 65536));
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[1], PitTickTime(32768 + 65536));
   EXPECT_TRUE(out());
 }
 
 TEST_F(PitIrq0, ModeTwoRaisesIrq0AtEveryReload) {
   // Counter 0 starts in the low half of its square wave: the control word for mode 2 sets
   // OUT high, and that rising edge is itself a request, as on the chip.
-  const Time control_at = m.Now();
-  const std::int64_t w = PitTickAt(m.Now());
-  m.pit().WritePort(0x43, 0x34);
-  m.pit().WritePort(0x40, 0x00);
-  m.pit().WritePort(0x40, 0x10);  // 4096 ticks
+  const Time controlAt = m_.Now();
+  const std::int64_t w = PitTickAt(m_.Now());
+  m_.Pit().WritePort(0x43, 0x34);
+  m_.Pit().WritePort(0x40, 0x00);
+  m_.Pit().WritePort(0x40, 0x10);  // 4096 ticks
   RunUntil(PitTickTime(w + 1 + 3 * 4096) + Microseconds(10));
-  ASSERT_EQ(seen.size(), 4u);
-  EXPECT_LT(seen[0] - control_at, Microseconds(5));
-  for (int i = 1; i < 4; ++i) EXPECT_EQ(seen[i], PitTickTime(w + 1 + i * 4096LL)) << i;
+  ASSERT_EQ(seen_.size(), 4u);
+  EXPECT_LT(seen_[0] - controlAt, Microseconds(5));
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(seen_[i], PitTickTime(w + 1 + i * 4096LL)) << i;
 }
 
 TEST_F(PitIrq0, ModeZeroRaisesIrq0OncePerCountWritten) {
-  const std::int64_t w = PitTickAt(m.Now());
-  m.pit().WritePort(0x43, 0x30);
-  m.pit().WritePort(0x40, 0xE8);
-  m.pit().WritePort(0x40, 0x03);  // 1000 ticks
-  RunUntil(m.Now() + Milliseconds(200));
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], PitTickTime(w + 1 + 1000));
+  const std::int64_t w = PitTickAt(m_.Now());
+  m_.Pit().WritePort(0x43, 0x30);
+  m_.Pit().WritePort(0x40, 0xE8);
+  m_.Pit().WritePort(0x40, 0x03);  // 1000 ticks
+  RunUntil(m_.Now() + Milliseconds(200));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0], PitTickTime(w + 1 + 1000));
   // A new count re-arms it: one more interrupt, N+1 ticks after the write.
-  const std::int64_t w2 = PitTickAt(m.Now());
-  m.pit().WritePort(0x40, 0x64);
-  m.pit().WritePort(0x40, 0x00);
-  RunUntil(m.Now() + Milliseconds(200));
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1], PitTickTime(w2 + 1 + 100));
+  const std::int64_t w2 = PitTickAt(m_.Now());
+  m_.Pit().WritePort(0x40, 0x64);
+  m_.Pit().WritePort(0x40, 0x00);
+  RunUntil(m_.Now() + Milliseconds(200));
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[1], PitTickTime(w2 + 1 + 100));
 }
 
 // ---- Latches, read-back and byte toggles ----
@@ -370,7 +370,7 @@ TEST_F(PitFixture, ModeChangeToBcdShowsInTheStatusAndRestores) {
   Write(0x43, static_cast<std::uint8_t>((s0 & 0x0F) | 0x30));
   Write(0x40, 0);
   Write(0x40, 0);
-  AdvanceToTick(m, PitTickAt(m.Now()) + 1);
+  AdvanceToTick(m_, PitTickAt(m_.Now()) + 1);
   EXPECT_EQ(Status(0) & 0x3F, 0x36);
 }
 
@@ -382,17 +382,17 @@ TEST_F(PitFixture, ModeZeroFirstByteStopsCountingAndDropsOut) {
   Write(0x40, 3);
   Write(0x40, 0);
   At(410);
-  ASSERT_TRUE(pit.Out(0));
+  ASSERT_TRUE(pit_.Out(0));
   const std::uint16_t wrapped = ReadWord(0);
   Write(0x40, 0x20);  // LSB of a new count
-  EXPECT_FALSE(pit.Out(0));
+  EXPECT_FALSE(pit_.Out(0));
   At(420);
   EXPECT_EQ(ReadWord(0), wrapped);  // frozen
   Write(0x40, 0x00);                // MSB: 20h loads on the next tick
   At(421);
   EXPECT_EQ(ReadWord(0), 0x20);
   At(421 + 0x20);
-  EXPECT_TRUE(pit.Out(0));
+  EXPECT_TRUE(pit_.Out(0));
 }
 
 TEST_F(PitFixture, ModeThreeTakesANewCountAtTheEndOfTheHalf) {
@@ -404,21 +404,21 @@ TEST_F(PitFixture, ModeThreeTakesANewCountAtTheEndOfTheHalf) {
   Write(0x40, 10);
   Write(0x40, 0);
   At(550);
-  EXPECT_TRUE(pit.Out(0));
+  EXPECT_TRUE(pit_.Out(0));
   EXPECT_EQ(ReadWord(0), 2);  // the old half runs out
   At(551);
-  EXPECT_FALSE(pit.Out(0));  // the low half uses the new count: 5 ticks
+  EXPECT_FALSE(pit_.Out(0));  // the low half uses the new count: 5 ticks
   EXPECT_EQ(ReadWord(0), 10);
   At(556);
-  EXPECT_TRUE(pit.Out(0));
+  EXPECT_TRUE(pit_.Out(0));
 }
 
 // ---- Counter 2, its gate and port 61h ----
 
 class PitSpeaker : public PitFixture {
  protected:
-  std::uint8_t Port61() { return m.system_control().ReadPort(0x61); }
-  void SetPort61(std::uint8_t v) { m.system_control().WritePort(0x61, v); }
+  std::uint8_t Port61() { return m_.SystemControl().ReadPort(0x61); }
+  void SetPort61(std::uint8_t v) { m_.SystemControl().WritePort(0x61, v); }
   void ProgramCounter2(std::uint16_t count) {
     Write(0x43, 0xB6);
     Write(0x42, static_cast<std::uint8_t>(count));
@@ -432,9 +432,9 @@ TEST_F(PitSpeaker, GateLowHoldsOut2HighAndGateHighRunsTheSquareWave) {
   At(1010);
   EXPECT_EQ(Port61() & 0x20, 0x20);  // gate low: OUT2 forced high, not counting
   SetPort61(0x01);                   // gate up: reload on the next tick
-  const std::int64_t g = PitTickAt(m.Now());
+  const std::int64_t g = PitTickAt(m_.Now());
   for (int i = 1; i <= 16; ++i) {
-    AdvanceToTick(m, g + i);
+    AdvanceToTick(m_, g + i);
     const bool high = ((i - 1) / 4) % 2 == 0;
     EXPECT_EQ((Port61() & 0x20) != 0, high) << i;
   }
@@ -443,7 +443,7 @@ TEST_F(PitSpeaker, GateLowHoldsOut2HighAndGateHighRunsTheSquareWave) {
 }
 
 TEST_F(PitSpeaker, SpeakerSoundsOnlyWithGateDataBitAndATone) {
-  SystemControlPort& port = m.system_control();
+  SystemControlPort& port = m_.SystemControl();
   ProgramCounter2(0x0600);
   SetPort61(0x02);  // data bit without gate: silent
   EXPECT_FALSE(port.SpeakerOn());
@@ -459,7 +459,7 @@ TEST_F(PitSpeaker, SpeakerSoundsOnlyWithGateDataBitAndATone) {
   EXPECT_EQ(port.SpeakerFrequency(), 0.0);
   SetPort61(0x03);
   EXPECT_EQ(port.BeepsStarted(), 2u);
-  EXPECT_EQ(port.LastBeepStart(), m.Now());
+  EXPECT_EQ(port.LastBeepStart(), m_.Now());
   // A new tone programmed while the speaker sounds is a new beep when port 61h is written.
   ProgramCounter2(0x0533);
   SetPort61(0x03);
@@ -494,19 +494,19 @@ TEST_P(PitTriggered, GateRiseStartsTheCountOnTheNextTick) {
   Write(0x42, 4);
   Write(0x42, 0);
   At(3050);
-  EXPECT_TRUE(pit.Out(2)) << c.name << ": nothing happens before a trigger";
+  EXPECT_TRUE(pit_.Out(2)) << c.name << ": nothing happens before a trigger";
   EXPECT_EQ(Status(2) & 0x40, 0x40) << c.name << ": the count waits in the register";
   SetPort61(0x01);
   for (const Sample& s : c.samples) {
     At(3050 + s.tick);
     EXPECT_EQ(ReadWord(2), s.count) << c.name << " at +" << s.tick;
-    EXPECT_EQ(pit.Out(2), s.out) << c.name << " at +" << s.tick;
+    EXPECT_EQ(pit_.Out(2), s.out) << c.name << " at +" << s.tick;
   }
   // Retriggering reloads the count.
   SetPort61(0x00);
   SetPort61(0x01);
-  const std::int64_t again = PitTickAt(m.Now());
-  AdvanceToTick(m, again + 1);
+  const std::int64_t again = PitTickAt(m_.Now());
+  AdvanceToTick(m_, again + 1);
   EXPECT_EQ(ReadWord(2), 4) << c.name;
 }
 

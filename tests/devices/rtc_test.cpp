@@ -19,20 +19,20 @@ using testing::FixedSettings;
 // Start time 1994-01-01 (a Saturday) 12:34:56.00: the seconds turn over at t = 1 s, 2 s, ...
 class RtcFixture : public ::testing::Test {
  protected:
-  RtcFixture() : m(FixedSettings()), rtc(m.rtc()) { m.Cli(); }
+  RtcFixture() : m_(FixedSettings()), rtc_(m_.Rtc()) { m_.Cli(); }
 
   std::uint8_t Reg(std::uint8_t index) {
-    rtc.WritePort(0x70, index);
-    return rtc.ReadPort(0x71);
+    rtc_.WritePort(0x70, index);
+    return rtc_.ReadPort(0x71);
   }
   void SetReg(std::uint8_t index, std::uint8_t value) {
-    rtc.WritePort(0x70, index);
-    rtc.WritePort(0x71, value);
+    rtc_.WritePort(0x70, index);
+    rtc_.WritePort(0x71, value);
   }
-  void At(Time t) { testing::AdvanceTo(m, t); }
+  void At(Time t) { testing::AdvanceTo(m_, t); }
 
-  Machine m;
-  Rtc146818& rtc;
+  Machine m_;
+  Rtc146818& rtc_;
 };
 
 TEST_F(RtcFixture, PowerOnRegistersHoldTheStartTimeInBcdAndTheBiosSetting) {
@@ -88,30 +88,30 @@ TEST_F(RtcFixture, RegisterCReportsAndClearsTheFlagsOnRead) {
 class RtcInterrupts : public RtcFixture {
  protected:
   RtcInterrupts() {
-    m.Out(0x21, 0xFB);  // only the cascade on the master: no timer ticks in between
-    m.Out(0xA1, 0xFE);  // only IRQ 8 on the slave
-    m.vectors().Set(0x70, Vector("test.irq8", [this](Regs&) {
-                      const Time at = m.Now() - cost::kHardwareInterrupt;
-                      std::uint8_t c = 0;
-                      if (read_c) {
-                        m.Out(0x70, 0x0C);
-                        c = m.In(0x71);
-                      }
-                      seen.push_back({at, c});
-                      m.Out(0xA0, 0x20);
-                      m.Out(0x20, 0x20);
-                    }));
-    m.Sti();
+    m_.Out(0x21, 0xFB);  // only the cascade on the master: no timer ticks in between
+    m_.Out(0xA1, 0xFE);  // only IRQ 8 on the slave
+    m_.Vectors().Set(0x70, Vector("test.irq8", [this](Regs&) {
+                       const Time at = m_.Now() - cost::kHardwareInterrupt;
+                       std::uint8_t c = 0;
+                       if (readC_) {
+                         m_.Out(0x70, 0x0C);
+                         c = m_.In(0x71);
+                       }
+                       seen_.push_back({at, c});
+                       m_.Out(0xA0, 0x20);
+                       m_.Out(0x20, 0x20);
+                     }));
+    m_.Sti();
   }
   void RunUntil(Time t) {
-    while (m.Now() < t) m.Idle();
+    while (m_.Now() < t) m_.Idle();
   }
   struct Seen {
     Time at;
     std::uint8_t c;
   };
-  std::vector<Seen> seen;
-  bool read_c = true;
+  std::vector<Seen> seen_;
+  bool readC_ = true;
 };
 
 struct RateCase {
@@ -126,11 +126,11 @@ TEST_P(RtcRates, PeriodicInterruptComesAtTheRateOfRegisterA) {
   SetReg(0x0A, c.a);
   Reg(0x0C);
   SetReg(0x0B, 0x42);  // PIE
-  RunUntil(m.Now() + 11 * c.period);
-  ASSERT_GE(seen.size(), 10u);
-  const Time span = seen[9].at - seen[0].at;
+  RunUntil(m_.Now() + 11 * c.period);
+  ASSERT_GE(seen_.size(), 10u);
+  const Time span = seen_[9].at - seen_[0].at;
   EXPECT_NEAR(static_cast<double>(span) / 9, static_cast<double>(c.period), 1.0);
-  for (const Seen& s : seen) EXPECT_EQ(s.c & 0xC0, 0xC0);  // IRQF and PF
+  for (const Seen& s : seen_) EXPECT_EQ(s.c & 0xC0, 0xC0);  // IRQF and PF
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RtcRates,
@@ -150,42 +150,42 @@ TEST_F(RtcInterrupts, RateZeroAndTheResetDividerGiveNoPeriodicInterrupt) {
   SetReg(0x0A, 0x20);
   Reg(0x0C);
   SetReg(0x0B, 0x42);
-  RunUntil(m.Now() + Milliseconds(300));
-  EXPECT_TRUE(seen.empty());
+  RunUntil(m_.Now() + Milliseconds(300));
+  EXPECT_TRUE(seen_.empty());
   SetReg(0x0A, 0x76);  // divider held in reset: no updates either
   const std::uint8_t seconds = Reg(0x00);
-  RunUntil(m.Now() + Seconds(3));
-  EXPECT_TRUE(seen.empty());
+  RunUntil(m_.Now() + Seconds(3));
+  EXPECT_TRUE(seen_.empty());
   EXPECT_EQ(Reg(0x00), seconds);
   // Released: the first update comes 500 ms later.
-  const Time release = m.Now();
+  const Time release = m_.Now();
   SetReg(0x0B, 0x12);  // UIE only
   SetReg(0x0A, 0x26);
   RunUntil(release + Milliseconds(501));
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_NEAR(ToSeconds(seen[0].at - release), 0.5, 1e-6);
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_NEAR(ToSeconds(seen_[0].at - release), 0.5, 1e-6);
 }
 
 TEST_F(RtcInterrupts, IrqEightStaysAssertedUntilRegisterCIsRead) {
-  read_c = false;  // a handler that forgets register C
+  readC_ = false;  // a handler that forgets register C
   SetReg(0x0B, 0x12);
   RunUntil(Seconds(4));
-  ASSERT_EQ(seen.size(), 1u);  // the first update only: the line never fell
-  EXPECT_NEAR(ToSeconds(seen[0].at), 1.0, 1e-5);
+  ASSERT_EQ(seen_.size(), 1u);  // the first update only: the line never fell
+  EXPECT_NEAR(ToSeconds(seen_[0].at), 1.0, 1e-5);
   EXPECT_EQ(Reg(0x0C), 0xD0);  // reading C drops the line (PF set too, not enabled)
   RunUntil(Seconds(5) + Milliseconds(1));
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_NEAR(ToSeconds(seen[1].at), 5.0, 1e-5);
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_NEAR(ToSeconds(seen_[1].at), 5.0, 1e-5);
 }
 
 TEST_F(RtcInterrupts, EnablingAnInterruptWhoseFlagIsSetAssertsAtOnce) {
   At(Seconds(1) + Milliseconds(10));  // the update has set UF with UIE off
-  const Time enabled = m.Now();
-  m.Out(0x70, 0x0B);
-  m.Out(0x71, 0x12);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_LT(seen[0].at - enabled, Microseconds(5));
-  EXPECT_EQ(seen[0].c & 0x90, 0x90);
+  const Time enabled = m_.Now();
+  m_.Out(0x70, 0x0B);
+  m_.Out(0x71, 0x12);
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_LT(seen_[0].at - enabled, Microseconds(5));
+  EXPECT_EQ(seen_[0].c & 0x90, 0x90);
 }
 
 // ---- Alarm ----
@@ -193,7 +193,7 @@ TEST_F(RtcInterrupts, EnablingAnInterruptWhoseFlagIsSetAssertsAtOnce) {
 struct AlarmCase {
   const char* name;
   std::uint8_t seconds, minutes, hours;
-  int fires_after_update;  // 1-based update number (the k-th second after start), 0 = never
+  int firesAfterUpdate;  // 1-based update number (the k-th second after start), 0 = never
 };
 
 class RtcAlarm : public RtcInterrupts, public ::testing::WithParamInterface<AlarmCase> {};
@@ -207,16 +207,16 @@ TEST_P(RtcAlarm, AlarmFiresWhenEveryByteMatchesOrIsDontCare) {
   Reg(0x0C);
   RunUntil(Seconds(6) + Milliseconds(10));
   std::vector<int> updates;
-  for (const Seen& s : seen) {
+  for (const Seen& s : seen_) {
     EXPECT_EQ(s.c & 0xA0, 0xA0);
     updates.push_back(static_cast<int>((s.at + Milliseconds(500)) / Seconds(1)));
   }
-  if (c.fires_after_update == 0) {
+  if (c.firesAfterUpdate == 0) {
     EXPECT_TRUE(updates.empty()) << c.name;
-  } else if (c.fires_after_update < 0) {
+  } else if (c.firesAfterUpdate < 0) {
     EXPECT_EQ(updates, (std::vector<int>{1, 2, 3, 4, 5, 6})) << c.name;
   } else {
-    EXPECT_EQ(updates, (std::vector<int>{c.fires_after_update})) << c.name;
+    EXPECT_EQ(updates, (std::vector<int>{c.firesAfterUpdate})) << c.name;
   }
 }
 
@@ -344,11 +344,11 @@ TEST_F(RtcFixture, SetBitStopsUpdatesClearsUieAndUip) {
 }
 
 TEST_F(RtcFixture, IndexPortKeepsTheNmiBitAndCmosBytesHoldWhatIsWritten) {
-  rtc.WritePort(0x70, 0x8A);
-  EXPECT_TRUE(rtc.NmiDisabled());
-  EXPECT_EQ(rtc.ReadPort(0x71), 0x26);  // the index is bits 6-0
-  rtc.WritePort(0x70, 0x0A);
-  EXPECT_FALSE(rtc.NmiDisabled());
+  rtc_.WritePort(0x70, 0x8A);
+  EXPECT_TRUE(rtc_.NmiDisabled());
+  EXPECT_EQ(rtc_.ReadPort(0x71), 0x26);  // the index is bits 6-0
+  rtc_.WritePort(0x70, 0x0A);
+  EXPECT_FALSE(rtc_.NmiDisabled());
   for (std::uint8_t i = 0x0E; i <= 0x3F; ++i) SetReg(i, static_cast<std::uint8_t>(i ^ 0xA5));
   for (std::uint8_t i = 0x0E; i <= 0x3F; ++i) EXPECT_EQ(Reg(i), i ^ 0xA5) << int{i};
   SetReg(0x0D, 0x00);  // D and C are read-only

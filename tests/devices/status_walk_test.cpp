@@ -20,7 +20,7 @@ class StatusWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(StatusWalkTest, EachNextSpanIsTheSpanAtTheLastOnesEnd) {
   const Raster& raster = *GetParam().raster;
-  const Time frame = raster.DotsPerFrame() * raster.period / raster.dots_per_period;
+  const Time frame = raster.DotsPerFrame() * raster.period / raster.dotsPerPeriod;
   // Starts at a line's text, in the blanking, in the lines below the text, and hours on.
   for (const Time start : {Time{0}, Time{1}, Microseconds(27), frame - Microseconds(300),
                            Seconds(3600) + 12'345, Seconds(40 * 3600) + 7}) {
@@ -29,7 +29,7 @@ TEST_P(StatusWalkTest, EachNextSpanIsTheSpanAtTheLastOnesEnd) {
     ASSERT_EQ(last.value, InputStatusAt(raster, start));
     ASSERT_EQ(last.until, InputStatusChangeAfter(raster, start));
     // Three frames of spans, each frame a few hundred.
-    for (int step = 0; step < 2 * 3 * static_cast<int>(raster.lines_shown) + 12; ++step) {
+    for (int step = 0; step < 2 * 3 * static_cast<int>(raster.linesShown) + 12; ++step) {
       const StatusSpan next = walk.Next();
       const StatusSpan whole = InputStatusSpanAt(raster, last.until);
       ASSERT_EQ(next.from, last.until) << start << " step " << step;

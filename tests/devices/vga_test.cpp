@@ -94,88 +94,88 @@ TEST(VgaStatusRead, AgreesWithTheRasterAtEveryRead) {
 
 class VgaFixture : public ::testing::Test {
  protected:
-  VgaFixture() : m(FixedSettings()), vga(m.vga()) { m.Cli(); }
+  VgaFixture() : m_(FixedSettings()), vga_(m_.Vga()) { m_.Cli(); }
 
   // Polls 3DAh through the machine, as a program does, until (status & mask) == want.
   void WaitFor(std::uint8_t mask, std::uint8_t want) {
-    while ((m.In(0x3DA) & mask) != want) {
+    while ((m_.In(0x3DA) & mask) != want) {
     }
   }
 
-  Machine m;
-  Vga& vga;
+  Machine m_;
+  Vga& vga_;
 };
 
 TEST_F(VgaFixture, PollingMeasuresFrameAndLineRates) {
   // Frame rate: 16 frames from one retrace start to another, within the 1 us of a poll.
   WaitFor(0x08, 0x08);
   WaitFor(0x08, 0x00);
-  const Time frames_start = m.Now();
+  const Time framesStart = m_.Now();
   for (int i = 0; i < 16; ++i) {
     WaitFor(0x08, 0x08);
     WaitFor(0x08, 0x00);
   }
-  const double frame_hz = 16 / ToSeconds(m.Now() - frames_start);
-  EXPECT_NEAR(frame_hz, 70.086, 0.002);
+  const double frameHz = 16 / ToSeconds(m_.Now() - framesStart);
+  EXPECT_NEAR(frameHz, 70.086, 0.002);
 
   // Line rate: ten display-enable periods, at the top of a frame.
   WaitFor(0x01, 0x01);
   WaitFor(0x01, 0x00);
-  const Time lines_start = m.Now();
+  const Time linesStart = m_.Now();
   for (int i = 0; i < 10; ++i) {
     WaitFor(0x01, 0x01);
     WaitFor(0x01, 0x00);
   }
-  const double line_khz = 10 / ToSeconds(m.Now() - lines_start) / 1000;
-  EXPECT_NEAR(line_khz, 31.469, 0.15);
+  const double lineKhz = 10 / ToSeconds(m_.Now() - linesStart) / 1000;
+  EXPECT_NEAR(lineKhz, 31.469, 0.15);
 }
 
 TEST_F(VgaFixture, MonochromeMovesStatusAndCrtcAddresses) {
-  EXPECT_EQ(m.In(0x3BA), 0xFF);  // colour: the mono addresses are not decoded
-  vga.SetMonochrome(true);
-  EXPECT_EQ(m.In(0x3DA), 0xFF);
-  EXPECT_NE(m.In(0x3BA), 0xFF);
-  m.Out(0x3B4, 0x0F);
-  m.Out(0x3B5, 0x42);
-  EXPECT_EQ(vga.CursorLocation() & 0xFF, 0x42);
-  EXPECT_EQ(m.In(0x3CC) & 1, 0);  // misc output: mono I/O addresses
-  vga.SetMonochrome(false);
-  m.Out(0x3D4, 0x0F);
-  EXPECT_EQ(m.In(0x3D5), 0x42);
+  EXPECT_EQ(m_.In(0x3BA), 0xFF);  // colour: the mono addresses are not decoded
+  vga_.SetMonochrome(true);
+  EXPECT_EQ(m_.In(0x3DA), 0xFF);
+  EXPECT_NE(m_.In(0x3BA), 0xFF);
+  m_.Out(0x3B4, 0x0F);
+  m_.Out(0x3B5, 0x42);
+  EXPECT_EQ(vga_.CursorLocation() & 0xFF, 0x42);
+  EXPECT_EQ(m_.In(0x3CC) & 1, 0);  // misc output: mono I/O addresses
+  vga_.SetMonochrome(false);
+  m_.Out(0x3D4, 0x0F);
+  EXPECT_EQ(m_.In(0x3D5), 0x42);
 }
 
 TEST_F(VgaFixture, StatusReadResetsTheAttributeFlipFlop) {
-  m.Out(0x3C0, 0x01);  // an index: the next write would be data for palette register 1
-  m.In(0x3DA);         // back to index
-  m.Out(0x3C0, 0x30);  // mode control, palette source on
-  m.Out(0x3C0, 0x04);  // blink off
-  EXPECT_FALSE(vga.BlinkEnabled());
-  m.In(0x3DA);
-  m.Out(0x3C0, 0x30);
-  EXPECT_EQ(m.In(0x3C1), 0x04);
-  m.Out(0x3C0, 0x0C);
-  EXPECT_TRUE(vga.BlinkEnabled());
+  m_.Out(0x3C0, 0x01);  // an index: the next write would be data for palette register 1
+  m_.In(0x3DA);         // back to index
+  m_.Out(0x3C0, 0x30);  // mode control, palette source on
+  m_.Out(0x3C0, 0x04);  // blink off
+  EXPECT_FALSE(vga_.BlinkEnabled());
+  m_.In(0x3DA);
+  m_.Out(0x3C0, 0x30);
+  EXPECT_EQ(m_.In(0x3C1), 0x04);
+  m_.Out(0x3C0, 0x0C);
+  EXPECT_TRUE(vga_.BlinkEnabled());
 }
 
 TEST_F(VgaFixture, DacWritesAndReadsTripletsWithAutoIncrement) {
-  m.Out(0x3C8, 0xFF);
-  for (std::uint8_t v : {10, 20, 0xFF, 1, 2, 3}) m.Out(0x3C9, v);  // entries FFh, then 00h
-  EXPECT_EQ(vga.DacEntry(0xFF), (Rgb6{10, 20, 63}));               // six bits kept
-  EXPECT_EQ(vga.DacEntry(0x00), (Rgb6{1, 2, 3}));                  // the index wrapped
-  EXPECT_EQ(m.In(0x3C8), 0x01);
-  m.Out(0x3C7, 0xFF);
+  m_.Out(0x3C8, 0xFF);
+  for (std::uint8_t v : {10, 20, 0xFF, 1, 2, 3}) m_.Out(0x3C9, v);  // entries FFh, then 00h
+  EXPECT_EQ(vga_.DacEntry(0xFF), (Rgb6{10, 20, 63}));               // six bits kept
+  EXPECT_EQ(vga_.DacEntry(0x00), (Rgb6{1, 2, 3}));                  // the index wrapped
+  EXPECT_EQ(m_.In(0x3C8), 0x01);
+  m_.Out(0x3C7, 0xFF);
   std::vector<int> read;
-  for (int i = 0; i < 6; ++i) read.push_back(m.In(0x3C9));
+  for (int i = 0; i < 6; ++i) read.push_back(m_.In(0x3C9));
   EXPECT_EQ(read, (std::vector<int>{10, 20, 63, 1, 2, 3}));
   // Only completed triplets land: two components leave the entry as it was.
-  m.Out(0x3C8, 0x02);
-  m.Out(0x3C9, 50);
-  m.Out(0x3C9, 50);
-  EXPECT_EQ(vga.DacEntry(0x02), (Rgb6{0, 42, 0}));
+  m_.Out(0x3C8, 0x02);
+  m_.Out(0x3C9, 50);
+  m_.Out(0x3C9, 50);
+  EXPECT_EQ(vga_.DacEntry(0x02), (Rgb6{0, 42, 0}));
 }
 
 TEST_F(VgaFixture, TextColoursGoThroughThePaletteToTheEgaDefaults) {
-  const auto colours = vga.TextColours();
+  const auto colours = vga_.TextColours();
   EXPECT_EQ(colours[0], (Rgb6{0, 0, 0}));
   EXPECT_EQ(colours[1], (Rgb6{0, 0, 42}));
   EXPECT_EQ(colours[6], (Rgb6{42, 21, 0}));  // brown: DAC 14h
@@ -184,36 +184,36 @@ TEST_F(VgaFixture, TextColoursGoThroughThePaletteToTheEgaDefaults) {
   EXPECT_EQ(colours[14], (Rgb6{63, 63, 21}));
   EXPECT_EQ(colours[15], (Rgb6{63, 63, 63}));
   // Writing DAC entry 14h changes text colour 6 and no other.
-  m.Out(0x3C8, 0x14);
-  for (std::uint8_t v : {1, 2, 3}) m.Out(0x3C9, v);
-  EXPECT_EQ(vga.TextColours()[6], (Rgb6{1, 2, 3}));
-  EXPECT_EQ(vga.TextColours()[4], colours[4]);
+  m_.Out(0x3C8, 0x14);
+  for (std::uint8_t v : {1, 2, 3}) m_.Out(0x3C9, v);
+  EXPECT_EQ(vga_.TextColours()[6], (Rgb6{1, 2, 3}));
+  EXPECT_EQ(vga_.TextColours()[4], colours[4]);
   // A palette register pointing elsewhere.
-  m.In(0x3DA);
-  m.Out(0x3C0, 0x01);
-  m.Out(0x3C0, 0x14);
-  EXPECT_EQ(vga.TextColours()[1], (Rgb6{1, 2, 3}));
+  m_.In(0x3DA);
+  m_.Out(0x3C0, 0x01);
+  m_.Out(0x3C0, 0x14);
+  EXPECT_EQ(vga_.TextColours()[1], (Rgb6{1, 2, 3}));
 }
 
 TEST_F(VgaFixture, CrtcCursorRegisters) {
-  EXPECT_TRUE(vga.CursorVisible());
-  EXPECT_EQ(vga.CursorStart(), 0x0D);
-  EXPECT_EQ(vga.CursorEnd(), 0x0E);
-  m.Out(0x3D4, 0x0E);
-  m.Out(0x3D5, 0x01);
-  m.Out(0x3D4, 0x0F);
-  m.Out(0x3D5, 0x90);
-  EXPECT_EQ(vga.CursorLocation(), 0x0190);  // row 5, column 0
-  m.Out(0x3D4, 0x0C);
-  m.Out(0x3D5, 0x08);
-  EXPECT_EQ(vga.StartAddress(), 0x0800);
-  m.Out(0x3D4, 0x0A);
-  m.Out(0x3D5, 0x20);  // bit 5: cursor off
-  EXPECT_FALSE(vga.CursorVisible());
-  m.Out(0x3D5, 0x0F);  // start below end: nothing shown either
-  EXPECT_FALSE(vga.CursorVisible());
-  m.Out(0x3D5, 0x00);
-  EXPECT_TRUE(vga.CursorVisible());
+  EXPECT_TRUE(vga_.CursorVisible());
+  EXPECT_EQ(vga_.CursorStart(), 0x0D);
+  EXPECT_EQ(vga_.CursorEnd(), 0x0E);
+  m_.Out(0x3D4, 0x0E);
+  m_.Out(0x3D5, 0x01);
+  m_.Out(0x3D4, 0x0F);
+  m_.Out(0x3D5, 0x90);
+  EXPECT_EQ(vga_.CursorLocation(), 0x0190);  // row 5, column 0
+  m_.Out(0x3D4, 0x0C);
+  m_.Out(0x3D5, 0x08);
+  EXPECT_EQ(vga_.StartAddress(), 0x0800);
+  m_.Out(0x3D4, 0x0A);
+  m_.Out(0x3D5, 0x20);  // bit 5: cursor off
+  EXPECT_FALSE(vga_.CursorVisible());
+  m_.Out(0x3D5, 0x0F);  // start below end: nothing shown either
+  EXPECT_FALSE(vga_.CursorVisible());
+  m_.Out(0x3D5, 0x00);
+  EXPECT_TRUE(vga_.CursorVisible());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 struct MzCase {
-  std::uint16_t last_page;
+  std::uint16_t lastPage;
   std::uint16_t pages;
   std::uint32_t start;
 };
@@ -28,8 +28,8 @@ TEST_P(MzStart, FollowsFromPagesAndLastPage) {
   Bytes file(64, 0);
   file[0] = 'M';
   file[1] = 'Z';
-  file[2] = static_cast<std::uint8_t>(c.last_page);
-  file[3] = static_cast<std::uint8_t>(c.last_page >> 8);
+  file[2] = static_cast<std::uint8_t>(c.lastPage);
+  file[3] = static_cast<std::uint8_t>(c.lastPage >> 8);
   file[4] = static_cast<std::uint8_t>(c.pages);
   file[5] = static_cast<std::uint8_t>(c.pages >> 8);
   MemorySource source(file);
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, MzStart,
                          [](const auto& info) {
                            const auto& c = info.param;
                            return marqelot_test::RowName(
-                               info.index, "last page " + std::to_string(c.last_page) + " pages " +
+                               info.index, "last page " + std::to_string(c.lastPage) + " pages " +
                                                std::to_string(c.pages));
                          });
 
@@ -63,8 +63,8 @@ struct Section {
   std::uint32_t type, offset, size;
 };
 Bytes MakeElf(bool is64, std::uint32_t shoff, const std::vector<Section>& sections,
-              std::size_t file_size) {
-  Bytes file(file_size, 0);
+              std::size_t fileSize) {
+  Bytes file(fileSize, 0);
   file[0] = 0x7F;
   file[1] = 'E';
   file[2] = 'L';
@@ -262,18 +262,18 @@ TEST(HeaderTags, TheViewersTagsAndTheAliasSlots) {
     std::size_t slot;
   };
   // A tag line's first four bytes: the tag byte, then the letters.
-  auto Tag = [](const char* letters) { return "\xF0" + std::string(letters); };
+  auto tag = [](const char* letters) { return "\xF0" + std::string(letters); };
   const std::vector<TagCase> cases = {
-      {Tag("TIT"), TagKind::kTitle, 0},      {Tag("PDT"), TagKind::kPrevious, 0},
-      {Tag("SVT"), TagKind::kNext, 0},       {Tag("NOT"), TagKind::kNote, 0},
-      {Tag("NBL"), TagKind::kPageLength, 0}, {Tag("AUT"), TagKind::kAuthor, 0},
-      {Tag("DAT"), TagKind::kDate, 0},       {Tag("BRO"), TagKind::kButtons, 0},
-      {Tag("NBX"), std::nullopt, 0},         {Tag("PDX"), std::nullopt, 0},
-      {Tag("AUX"), std::nullopt, 0},         {Tag("AL1"), TagKind::kAlias, 1},
-      {Tag("AL9"), TagKind::kAlias, 9},      {Tag("AL0"), TagKind::kAlias, 10},
-      {Tag("ALX"), std::nullopt, 0},         {Tag("TTI"), std::nullopt, 0},
-      {Tag("tit"), std::nullopt, 0},         {"=TIT", std::nullopt, 0},
-      {Tag("TI"), std::nullopt, 0},
+      {tag("TIT"), TagKind::kTitle, 0},      {tag("PDT"), TagKind::kPrevious, 0},
+      {tag("SVT"), TagKind::kNext, 0},       {tag("NOT"), TagKind::kNote, 0},
+      {tag("NBL"), TagKind::kPageLength, 0}, {tag("AUT"), TagKind::kAuthor, 0},
+      {tag("DAT"), TagKind::kDate, 0},       {tag("BRO"), TagKind::kButtons, 0},
+      {tag("NBX"), std::nullopt, 0},         {tag("PDX"), std::nullopt, 0},
+      {tag("AUX"), std::nullopt, 0},         {tag("AL1"), TagKind::kAlias, 1},
+      {tag("AL9"), TagKind::kAlias, 9},      {tag("AL0"), TagKind::kAlias, 10},
+      {tag("ALX"), std::nullopt, 0},         {tag("TTI"), std::nullopt, 0},
+      {tag("tit"), std::nullopt, 0},         {"=TIT", std::nullopt, 0},
+      {tag("TI"), std::nullopt, 0},
   };
   for (const TagCase& c : cases) {
     const std::optional<TagMatch> match = MatchTag(c.line);

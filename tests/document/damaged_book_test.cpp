@@ -17,7 +17,7 @@ book::Book FixtureBook() {
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const book::ParseResult parsed = book::ParseSource({{path, text}});
-  EXPECT_TRUE(parsed.ok());
+  EXPECT_TRUE(parsed.Ok());
   return parsed.book;
 }
 
@@ -37,7 +37,7 @@ TEST(DamagedBook, CutAtEveryOffsetOpensAndReadsWithoutAFault) {
         std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
     DocumentModules m;
     m.TypeAt(m.machine.Now() + platform::Milliseconds(100), 0x0D, 0x1C);
-    const int code = m.Open(file.path());
+    const int code = m.Open(file.Path());
     if (code == 102) {
       ++fatal;
       continue;
@@ -62,7 +62,7 @@ TEST(DamagedBook, AnIndexEndBeforeItsStartSearchesNothingAndEndsWell) {
   for (int i = 0; i < 4; ++i) bytes[1000 + 39 + i] = 0;
   TempFile file(bytes);
   DocumentModules m;
-  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_EQ(m.Open(file.Path()), -1);
   EXPECT_FALSE(m.document.FindChapter("Sommaire", false, m.page.Current().chapter));
   EXPECT_LE(m.document.EntriesRead(), 33u);
 }

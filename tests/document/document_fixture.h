@@ -30,7 +30,7 @@ class RecordingDisplay : public PageDisplay {
   void DrawPageFrame(const PageView&) override { calls.push_back("frame"); }
   // With the first line of the page drawn.
   void RedrawPage(PageView& page) override {
-    const LineNode* first = page.view.lines.head();
+    const LineNode* first = page.view.lines.Head();
     calls.push_back("redraw " + (first ? std::string(first->Text()) : std::string()));
   }
   void DrawButtonBar(const PageView&) override { calls.push_back("buttons"); }
@@ -85,7 +85,7 @@ class TempFile {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
   }
-  std::string path() const { return path_.string(); }
+  std::string Path() const { return path_.string(); }
 
  private:
   std::filesystem::path path_;
@@ -103,8 +103,8 @@ struct DocumentModules : RecordingDisplayHolder, LowModules {
   // The text lines of the chain, end line excluded.
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
-    for (LineNode* n = page.Current().view.lines.head(); n != nullptr; n = n->next)
-      if (n->text()[0] != 0xFE) lines.emplace_back(n->Text());
+    for (LineNode* n = page.Current().view.lines.Head(); n != nullptr; n = n->next)
+      if (n->Bytes()[0] != 0xFE) lines.emplace_back(n->Text());
     return lines;
   }
   // Opens the book; the exit code of a fatal end, or -1.

@@ -17,7 +17,7 @@ struct Loaded {
     book::Book b;
     b.chapters = std::move(chapters);
     file = std::make_unique<TempFile>(BookBytes(b));
-    EXPECT_EQ(m.Open(file->path()), -1);
+    EXPECT_EQ(m.Open(file->Path()), -1);
     if (!name.empty()) {
       EXPECT_TRUE(m.Load(name));
     }
@@ -99,8 +99,8 @@ TEST(ReadChapterText, AnAttributeByteZeroDoesNotEndTheLine) {
       4);
   Loaded l({MakeChapter("P", {line})}, "P");
   ASSERT_EQ(l.m.page.Current().view.lineCount, 1u);
-  const LineNode* node = l.m.page.Current().view.lines.head();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(node->text()), 5),
+  const LineNode* node = l.m.page.Current().view.lines.Head();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(node->Bytes()), 5),
             line + std::string(1, '\0'));
 }
 
@@ -117,10 +117,10 @@ TEST(ReadChapterText, TwoHundredTwentyBytesWithoutTerminatorAreOneLine) {
   bytes.push_back(container::Scramble(0));
   TempFile file(bytes);
   DocumentModules m;
-  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_EQ(m.Open(file.Path()), -1);
   ASSERT_TRUE(m.Load("P"));
   EXPECT_EQ(m.Lines(), (std::vector<std::string>{std::string(220, 'x'), std::string(5, 'x')}));
-  EXPECT_EQ(m.page.Current().view.lines.head()->size, LineNodeSize(220));
+  EXPECT_EQ(m.page.Current().view.lines.Head()->size, LineNodeSize(220));
 }
 
 TEST(ReadChapterText, ATagOnlyChapterReadsOnIntoTheNextBody) {
@@ -144,9 +144,9 @@ TEST(ReadChapterText, LinesThatCrossABlockAreReadWhole) {
 
 TEST(ReadChapterText, TheEndLineIsTheChainsLastNodeSizedForTheTextWidth) {
   Loaded l({MakeChapter("P", {"a", "b"})}, "P");
-  const LineNode* tail = l.m.page.Current().view.lines.tail();
+  const LineNode* tail = l.m.page.Current().view.lines.Tail();
   ASSERT_NE(tail, nullptr);
-  EXPECT_EQ(tail->text()[0], 0xFE);
+  EXPECT_EQ(tail->Bytes()[0], 0xFE);
   EXPECT_EQ(tail->size, LineNodeSize(78));  // frame columns 1 and 80
   EXPECT_EQ(tail->previous->Text(), "b");
   EXPECT_EQ(l.m.page.Current().view.lineCount, 2u);
@@ -157,12 +157,12 @@ TEST(ReadChapterText, NodesAreWholeParagraphsTakenFromTheHeap) {
   EXPECT_EQ(LineNodeSize(12), 48);
   EXPECT_EQ(LineNodeSize(220), 256);
   Loaded l({MakeChapter("P", {"", std::string(11, 'x'), std::string(100, 'y')})});
-  const std::size_t before = l.m.machine.dos().heap().Used();
+  const std::size_t before = l.m.machine.Dos().Heap().Used();
   ASSERT_TRUE(l.m.Load("P"));
-  EXPECT_EQ(l.m.machine.dos().heap().Used() - before,
+  EXPECT_EQ(l.m.machine.Dos().Heap().Used() - before,
             std::size_t{LineNodeSize(1)} + LineNodeSize(12) + LineNodeSize(101) + LineNodeSize(78));
   l.m.page.Current().ClearText();
-  EXPECT_EQ(l.m.machine.dos().heap().Used(), before);
+  EXPECT_EQ(l.m.machine.Dos().Heap().Used(), before);
 }
 
 TEST(ReadChapterText, TopLineNumberPicksTheTopNode) {
@@ -182,7 +182,7 @@ TEST(ReadChapterText, TopLineNumberPicksTheTopNode) {
 TEST(ReadChapterText, AFullHeapGivesTheMessageAndAnEmptyChain) {
   std::vector<std::string> lines(200, std::string(100, 'z'));
   Loaded l({MakeChapter("P", lines)});
-  l.m.machine.dos().heap().SetLimit(l.m.machine.dos().heap().Used() + 50 * 128);
+  l.m.machine.Dos().Heap().SetLimit(l.m.machine.Dos().Heap().Used() + 50 * 128);
   std::string message;
   platform::HeadlessSession session(l.m.machine, l.m.frontend,
                                     [&](platform::Machine&) { l.m.Load("P"); });
@@ -194,8 +194,8 @@ TEST(ReadChapterText, AFullHeapGivesTheMessageAndAnEmptyChain) {
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
   EXPECT_EQ(message, "shown");
-  EXPECT_EQ(l.m.page.Current().view.lines.head(), nullptr);
-  EXPECT_EQ(l.m.page.Current().view.lines.tail(), nullptr);
+  EXPECT_EQ(l.m.page.Current().view.lines.Head(), nullptr);
+  EXPECT_EQ(l.m.page.Current().view.lines.Tail(), nullptr);
   EXPECT_EQ(l.m.page.Current().view.topNode, nullptr);
   EXPECT_EQ(l.m.page.Current().view.lineCount, 0u);
 }
@@ -203,7 +203,7 @@ TEST(ReadChapterText, AFullHeapGivesTheMessageAndAnEmptyChain) {
 TEST(ReadChapterText, AFullHeapTakesBackEveryByteOfTheChainAtTheLineThatDoesNotFit) {
   std::vector<std::string> lines(200, std::string(100, 'z'));  // 128 bytes of heap a line
   Loaded l({MakeChapter("P", lines)});
-  platform::Heap& heap = l.m.machine.dos().heap();
+  platform::Heap& heap = l.m.machine.Dos().Heap();
   const std::size_t before = heap.Used();
   // Room for 50 lines and a little: the 51st does not fit.
   heap.SetLimit(before + 50 * 128 + LineNodeSize(78) - 1);
@@ -220,7 +220,7 @@ TEST(ReadChapterText, AFullHeapTakesBackEveryByteOfTheChainAtTheLineThatDoesNotF
   // Exactly enough room: every line and the end line.
   std::vector<std::string> fitting(50, std::string(100, 'z'));
   Loaded fit({MakeChapter("P", fitting)});
-  platform::Heap& exact = fit.m.machine.dos().heap();
+  platform::Heap& exact = fit.m.machine.Dos().Heap();
   exact.SetLimit(exact.Used() + 50 * 128 + LineNodeSize(78));
   ASSERT_TRUE(fit.m.Load("P"));
   EXPECT_EQ(fit.m.page.Current().view.lineCount, 50u);
@@ -235,7 +235,7 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
   for (int i = 0; i < 250; ++i) lines.emplace_back();
   lines.insert(lines.end(), {"middle", "", "", "", "last"});
   Loaded l({MakeChapter("P", lines)});
-  platform::Heap& heap = l.m.machine.dos().heap();
+  platform::Heap& heap = l.m.machine.Dos().Heap();
   const std::size_t before = heap.Used();
   l.m.page.Current().view.topLineNumber = 150;
   ASSERT_TRUE(l.m.Load("P"));
@@ -251,16 +251,16 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
   std::uint32_t number = 0;
   const LineNode* previous = nullptr;
   const LineNode* topNode = nullptr;
-  for (const LineNode* n = l.m.page.Current().view.lines.head(); n != nullptr; n = n->next) {
+  for (const LineNode* n = l.m.page.Current().view.lines.Head(); n != nullptr; n = n->next) {
     ASSERT_EQ(n->previous, previous);
     if (++number == 150) topNode = n;
-    if (n->text()[0] != 0xFE) {
+    if (n->Bytes()[0] != 0xFE) {
       EXPECT_EQ(n->length, n->Text().size() + 1);
       EXPECT_EQ(n->size, LineNodeSize(n->length));
     }
     previous = n;
   }
-  EXPECT_EQ(previous, l.m.page.Current().view.lines.tail());
+  EXPECT_EQ(previous, l.m.page.Current().view.lines.Tail());
   EXPECT_EQ(l.m.page.Current().view.topNode, topNode);
   EXPECT_EQ(l.m.page.Current().view.currentNode, topNode);
   EXPECT_EQ(l.m.page.Current().view.currentLineNumber, 150u);
@@ -281,7 +281,7 @@ TEST(ReadChapterText, ARunOfEmptyLinesIsStoredLineByLine) {
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
   EXPECT_EQ(heap.Used(), before);
-  EXPECT_EQ(l.m.page.Current().view.lines.head(), nullptr);
+  EXPECT_EQ(l.m.page.Current().view.lines.Head(), nullptr);
   EXPECT_EQ(l.m.page.Current().view.lineCount, 0u);
 }
 
@@ -294,11 +294,11 @@ TEST(ReadChapterText, ABodyCutInARunOfEmptyLinesEndsTheChainThere) {
   bytes.resize(bytes.size() - 2);  // the end line FEh 00h
   TempFile file(bytes);
   DocumentModules m;
-  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_EQ(m.Open(file.Path()), -1);
   ASSERT_TRUE(m.Load("P"));
   EXPECT_EQ(m.Lines(), (std::vector<std::string>{"a", "", "", ""}));
-  ASSERT_NE(m.page.Current().view.lines.tail(), nullptr);
-  EXPECT_EQ(m.page.Current().view.lines.tail()->next, nullptr);
+  ASSERT_NE(m.page.Current().view.lines.Tail(), nullptr);
+  EXPECT_EQ(m.page.Current().view.lines.Tail()->next, nullptr);
   EXPECT_EQ(m.page.Current().view.lineCount, 4u);
 }
 
@@ -306,14 +306,14 @@ TEST(ReadChapterText, AStoredLineKeepsItsBytesAndATerminatorAndLittleElse) {
   std::vector<std::string> lines;
   for (int i = 0; i < 5000; ++i) lines.push_back(std::string(60 + i % 50, 'a' + i % 26));
   platform::MachineSettings roomy;
-  roomy.heap_limit = 4 * 1024 * 1024;
+  roomy.heapLimit = 4 * 1024 * 1024;
   Loaded l({MakeChapter("P", lines)}, "", roomy);
   std::size_t text = 0;
   for (const auto& line : lines) text += line.size() + 1;
   ASSERT_TRUE(l.m.Load("P"));
   EXPECT_EQ(l.m.Lines(), lines);
-  for (const LineNode* n = l.m.page.Current().view.lines.head(); n->next != nullptr; n = n->next)
-    ASSERT_EQ(n->text()[n->length - 1], 0);
+  for (const LineNode* n = l.m.page.Current().view.lines.Head(); n->next != nullptr; n = n->next)
+    ASSERT_EQ(n->Bytes()[n->length - 1], 0);
   // The host keeps the text and a node header of a few words a line, in blocks of which only
   // the last has room left.
   EXPECT_LE(l.m.page.Current().view.lines.HostBytes(),
@@ -427,7 +427,7 @@ TEST(ShowChapter, AMissingBackgroundIsSkippedAndAScriptIsNotDrawn) {
 
 TEST(ShowChapter, ANoteKeepsThePageChainBelow) {
   Loaded l({MakeChapter("Page", {"page"}), MakeChapter("Note", {"note"}, 'N')}, "Page");
-  LineNode* pageHead = l.m.page.Current().view.lines.head();
+  LineNode* pageHead = l.m.page.Current().view.lines.Head();
   // The caller moves the page aside, as the main loop does before it opens a note.
   TextViewRecord saved = std::move(l.m.page.Current().view);
   const std::optional<LookedUpChapter> found =

@@ -24,7 +24,7 @@ book::Book BookOf(std::uint32_t count) {
 TEST(OpenDocument, FindsTheDocumentBehindTheImage) {
   TempFile file(BookBytes(BookOf(3)));
   DocumentModules m;
-  EXPECT_EQ(m.Open(file.path()), -1);
+  EXPECT_EQ(m.Open(file.Path()), -1);
   EXPECT_EQ(m.document.Book().indexStart, 1000u + 59u);
   EXPECT_EQ(m.document.Book().indexEnd, 1000u + 59u + 3 * 66u);
   EXPECT_EQ(m.document.WorkText().View(), container::ExpectedSignature());
@@ -49,7 +49,7 @@ TEST_P(DamagedSignature, EndsWithTheAlteredFileScreen) {
   std::string row8;
   m.display.calls.clear();
   try {
-    m.document.OpenDocument(file.path());
+    m.document.OpenDocument(file.Path());
     FAIL() << "the book was accepted";
   } catch (const platform::ProgramExit& exit) {
     EXPECT_EQ(exit.code, 102);
@@ -74,7 +74,7 @@ TEST(OpenDocument, TheFatalScreenShowsTheAlteredFileText) {
   std::string shown;
   // A click stands for the key: look at the screen when the fatal screen waits for it.
   platform::HeadlessSession session(
-      m.machine, m.frontend, [&](platform::Machine&) { m.document.OpenDocument(file.path()); });
+      m.machine, m.frontend, [&](platform::Machine&) { m.document.OpenDocument(file.Path()); });
   session.RunUntilWaiting();
   ASSERT_FALSE(session.Finished());
   shown = m.RowText(8).substr(8, 61);
@@ -94,7 +94,7 @@ TEST(OpenDocument, BytesAfterTheSignatureNulAreAccepted) {
     bytes[1000 + i] = 0xAA;
   TempFile file(bytes);
   DocumentModules m;
-  EXPECT_EQ(m.Open(file.path()), -1);
+  EXPECT_EQ(m.Open(file.Path()), -1);
 }
 
 TEST(OpenDocument, TheMzRuleFindsADocumentAtAFullLastPage) {
@@ -107,7 +107,7 @@ TEST(OpenDocument, TheMzRuleFindsADocumentAtAFullLastPage) {
   file.insert(file.end(), document.begin(), document.end());
   TempFile temp(file);
   DocumentModules m;
-  EXPECT_EQ(m.Open(temp.path()), -1);
+  EXPECT_EQ(m.Open(temp.Path()), -1);
   EXPECT_EQ(m.document.Book().indexStart, 51259u);
 }
 
@@ -117,7 +117,7 @@ TEST_P(IndexSizes, EveryNameIsFoundAndNoAbsentOne) {
   const std::uint32_t count = GetParam();
   TempFile file(BookBytes(BookOf(count)));
   DocumentModules m;
-  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_EQ(m.Open(file.Path()), -1);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::string name = "C" + std::to_string(1000 + 2 * i);
     const std::uint64_t before = m.document.EntriesRead();
@@ -154,7 +154,7 @@ TEST(FindChapter, NamesAreCutToTwentyAndBlankPadded) {
   b.chapters.push_back(MakeChapter("abc", {"short"}));
   TempFile file(BookBytes(b));
   DocumentModules m;
-  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_EQ(m.Open(file.Path()), -1);
   EXPECT_TRUE(
       m.document.FindChapter("abcdefghijklmnopqrstuvwxyz", false, m.page.Current().chapter));
   EXPECT_TRUE(m.document.FindChapter("abc   ", false, m.page.Current().chapter));
@@ -172,7 +172,7 @@ TEST(FindChapter, AppliesTheAliasesOfTheChapterOnScreenOnly) {
   b.chapters.push_back(MakeChapter("Other", {"other"}));
   TempFile file(BookBytes(b));
   DocumentModules m;
-  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_EQ(m.Open(file.Path()), -1);
   ASSERT_TRUE(m.Load("Start"));
   ASSERT_TRUE(m.Load("Foo"));
   EXPECT_EQ(m.Lines(), std::vector<std::string>{"bar"});
@@ -188,7 +188,7 @@ TEST(FindChapter, TwoEntriesOfOneBodyShowTheSameText) {
   b.chapters.back().sharesBodyOf = "Un";
   TempFile file(BookBytes(b));
   DocumentModules m;
-  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_EQ(m.Open(file.Path()), -1);
   ASSERT_TRUE(m.Load("Deux"));
   EXPECT_EQ(m.Lines(), std::vector<std::string>{"commun"});
 }
@@ -196,7 +196,7 @@ TEST(FindChapter, TwoEntriesOfOneBodyShowTheSameText) {
 TEST(FindChapter, AnUnknownNameIsReportedAndTheScreenComesBack) {
   TempFile file(BookBytes(BookOf(2)));
   DocumentModules m;
-  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_EQ(m.Open(file.Path()), -1);
   m.screen.grafik.WriteAt("page", 5, 5, 0x1E);
   const platform::ScreenSnapshot before = m.Snapshot();
   bool found = true;
@@ -220,14 +220,14 @@ TEST(FindChapter, AnUnknownNameIsReportedAndTheScreenComesBack) {
 TEST(FileExists, OpensWithoutCreating) {
   TempFile file({1, 2, 3});
   DocumentModules m;
-  EXPECT_TRUE(m.fndisque.FileExists(file.path()));
-  EXPECT_FALSE(m.fndisque.FileExists(file.path() + ".missing"));
-  EXPECT_FALSE(std::filesystem::exists(file.path() + ".missing"));
+  EXPECT_TRUE(m.fndisque.FileExists(file.Path()));
+  EXPECT_FALSE(m.fndisque.FileExists(file.Path() + ".missing"));
+  EXPECT_FALSE(std::filesystem::exists(file.Path() + ".missing"));
 }
 
 TEST(GetProgramPath, ReadsThePathBehindTheEnvironment) {
   platform::MachineSettings settings;
-  settings.program_path = "C:\\LIVRES\\MARQELOT.EXE";
+  settings.programPath = "C:\\LIVRES\\MARQELOT.EXE";
   DocumentModules m(settings);
   FixedString<65> path("old");
   m.document.GetProgramPath(path);
@@ -239,8 +239,8 @@ TEST(GetProgramPath, ReadsThePathBehindTheEnvironment) {
 
 TEST(GetProgramPath, DosBeforeThreeGivesNoPath) {
   platform::MachineSettings settings;
-  settings.dos_version = 210;
-  settings.program_path = "C:\\MARQELOT.EXE";
+  settings.dosVersion = 210;
+  settings.programPath = "C:\\MARQELOT.EXE";
   DocumentModules m(settings);
   FixedString<65> path("old");
   m.document.GetProgramPath(path);
@@ -285,13 +285,13 @@ namespace {
 
 TEST(GetProgramPath, OnTheHostGivesTheRunningExecutable) {
   platform::MachineSettings settings;
-  settings.program_path = platform::HostExecutablePath();
-  ASSERT_FALSE(settings.program_path.empty());
-  EXPECT_TRUE(std::filesystem::equivalent(settings.program_path, "/proc/self/exe"));
+  settings.programPath = platform::HostExecutablePath();
+  ASSERT_FALSE(settings.programPath.empty());
+  EXPECT_TRUE(std::filesystem::equivalent(settings.programPath, "/proc/self/exe"));
   DocumentModules m(settings);
   FixedString<129> path;
   m.document.GetProgramPath(path);
-  EXPECT_EQ(path.View(), settings.program_path.substr(0, 128));
+  EXPECT_EQ(path.View(), settings.programPath.substr(0, 128));
   EXPECT_TRUE(m.fndisque.FileExists(path.View()));
 }
 
@@ -317,15 +317,15 @@ TEST(OpenDocument, AnElfBookOpensAndAStrippedOneEndsWith102) {
   TempFile book(file);
   {
     DocumentModules m;
-    ASSERT_EQ(m.Open(book.path()), -1);
+    ASSERT_EQ(m.Open(book.Path()), -1);
     ASSERT_TRUE(m.Load("Sommaire"));
     EXPECT_EQ(m.Lines(), std::vector<std::string>{"bonjour"});
   }
-  if (std::system(("strip " + book.path() + " 2>/dev/null").c_str()) != 0)
+  if (std::system(("strip " + book.Path() + " 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "no strip on this machine";
   DocumentModules m;
   m.TypeAt(m.machine.Now() + platform::Milliseconds(100), 0x0D, 0x1C);
-  EXPECT_EQ(m.Open(book.path()), 102);
+  EXPECT_EQ(m.Open(book.Path()), 102);
 }
 
 }  // namespace
@@ -364,12 +364,12 @@ TEST(OpenDocument, ABookInTheDocumentSectionSurvivesEveryStrip) {
   bool moved = false;
   for (const std::string& tool : tools) {
     TempFile book(built);
-    ASSERT_EQ(std::system((tool + " " + book.path()).c_str()), 0) << tool;
-    const std::vector<std::uint8_t> stripped = ReadAll(book.path());
+    ASSERT_EQ(std::system((tool + " " + book.Path()).c_str()), 0) << tool;
+    const std::vector<std::uint8_t> stripped = ReadAll(book.Path());
     moved = moved || sectionOffset(stripped) != builtAt;
     EXPECT_TRUE(book::DecodeBook(stripped).problems.empty()) << tool;
     DocumentModules m;
-    ASSERT_EQ(m.Open(book.path()), -1) << tool;
+    ASSERT_EQ(m.Open(book.Path()), -1) << tool;
     ASSERT_TRUE(m.Load("Sommaire")) << tool;
     EXPECT_EQ(m.Lines(), (std::vector<std::string>{"bonjour", "le sommaire"})) << tool;
     ASSERT_TRUE(m.Load("Autre")) << tool;
@@ -392,7 +392,7 @@ TEST(OpenDocument, ABookRebuiltFromABookHasOneDocumentSection) {
   EXPECT_EQ(image.size(), once);  // the same length of document, nothing left behind
   TempFile book(image);
   DocumentModules m;
-  ASSERT_EQ(m.Open(book.path()), -1);
+  ASSERT_EQ(m.Open(book.Path()), -1);
   ASSERT_TRUE(m.Load("Sommaire"));
   EXPECT_EQ(m.Lines(), std::vector<std::string>{"second"});
 }

@@ -15,23 +15,23 @@ using testing::FakeConsoleBios;
 class DosConsole : public DosTest {
  protected:
   DosConsole() : machine_(Settings()), bios_(machine_) {
-    machine_.vectors().Set(0x23, Vector("test.int23", [this](Regs& regs) {
-                             ++ctrl_c_calls_;
-                             regs.carry = end_program_;
+    machine_.Vectors().Set(0x23, Vector("test.int23", [this](Regs& regs) {
+                             ++ctrlCCalls_;
+                             regs.carry = endProgram_;
                            }));
   }
-  Dos& dos() { return machine_.dos(); }
+  platform::Dos& Dos() { return machine_.Dos(); }
 
   Machine machine_;
   FakeConsoleBios bios_;
-  int ctrl_c_calls_ = 0;
-  bool end_program_ = false;
+  int ctrlCCalls_ = 0;
+  bool endProgram_ = false;
 };
 
 TEST_F(DosConsole, OutputGoesByteForByteThroughTheTeletypeWithoutTranslation) {
-  dos().WriteConsole("a\nb\r\n\x82");
-  EXPECT_EQ(dos().Write(1, Bytes("[out]")).value, 5);
-  EXPECT_EQ(dos().Write(2, Bytes("[err]")).value, 5);
+  Dos().WriteConsole("a\nb\r\n\x82");
+  EXPECT_EQ(Dos().Write(1, Bytes("[out]")).value, 5);
+  EXPECT_EQ(Dos().Write(2, Bytes("[err]")).value, 5);
   EXPECT_EQ(bios_.screen, "a\nb\r\n\x82[out][err]");
 }
 
@@ -39,12 +39,12 @@ TEST_F(DosConsole, ReadKeyNoEchoGivesExtendedKeysInTwoReadsAndCtrlCAsACharacter)
   bios_.Type("x");
   bios_.TypeExtended(0x3B);
   bios_.Type("\x03");
-  EXPECT_EQ(dos().ReadKeyNoEcho(), 'x');
-  EXPECT_EQ(dos().ReadKeyNoEcho(), 0x00);
-  EXPECT_EQ(dos().InputStatus(), 0xFF) << "the scan code still waits";
-  EXPECT_EQ(dos().ReadKeyNoEcho(), 0x3B);
-  EXPECT_EQ(dos().ReadKeyNoEcho(), 0x03);
-  EXPECT_EQ(ctrl_c_calls_, 0);
+  EXPECT_EQ(Dos().ReadKeyNoEcho(), 'x');
+  EXPECT_EQ(Dos().ReadKeyNoEcho(), 0x00);
+  EXPECT_EQ(Dos().InputStatus(), 0xFF) << "the scan code still waits";
+  EXPECT_EQ(Dos().ReadKeyNoEcho(), 0x3B);
+  EXPECT_EQ(Dos().ReadKeyNoEcho(), 0x03);
+  EXPECT_EQ(ctrlCCalls_, 0);
   EXPECT_EQ(bios_.screen, "");
 }
 
@@ -52,21 +52,21 @@ TEST_F(DosConsole, CheckedInputAnswersCtrlCThroughInt23AndGoesOn) {
   bios_.Type(
       "\x03"
       "a");
-  EXPECT_EQ(dos().ReadKeyWithEcho(), 'a');
-  EXPECT_EQ(ctrl_c_calls_, 1);
+  EXPECT_EQ(Dos().ReadKeyWithEcho(), 'a');
+  EXPECT_EQ(ctrlCCalls_, 1);
   EXPECT_EQ(bios_.screen, "^C\r\na");
   bios_.Type(
       "\x03"
       "b");
-  EXPECT_EQ(dos().ReadKeyChecked(), 'b');
-  EXPECT_EQ(ctrl_c_calls_, 2);
+  EXPECT_EQ(Dos().ReadKeyChecked(), 'b');
+  EXPECT_EQ(ctrlCCalls_, 2);
 }
 
 TEST_F(DosConsole, AnInt23HandlerReturningWithCarryEndsTheProgram) {
-  end_program_ = true;
+  endProgram_ = true;
   bios_.Type("\x03");
   try {
-    dos().ReadKeyChecked();
+    Dos().ReadKeyChecked();
     ADD_FAILURE() << "the program went on";
   } catch (const ProgramExit& end) {
     EXPECT_EQ(end.kind, 1);
@@ -76,73 +76,73 @@ TEST_F(DosConsole, AnInt23HandlerReturningWithCarryEndsTheProgram) {
 TEST(DosConsoleDefaults, DosOwnCtrlCHandlerEndsTheProgramAndBreakCheckingStartsOff) {
   Machine m;
   FakeConsoleBios bios(m);
-  EXPECT_FALSE(m.dos().BreakCheck());
+  EXPECT_FALSE(m.Dos().BreakCheck());
   bios.Type("\x03");
-  EXPECT_THROW(m.dos().ReadKeyChecked(), ProgramExit);
+  EXPECT_THROW(m.Dos().ReadKeyChecked(), ProgramExit);
 }
 
 TEST_F(DosConsole, InputStatusLooksWithoutTakingAndAnswersAWaitingCtrlC) {
-  EXPECT_EQ(dos().InputStatus(), 0x00);
+  EXPECT_EQ(Dos().InputStatus(), 0x00);
   bios_.Type("k");
-  EXPECT_EQ(dos().InputStatus(), 0xFF);
-  EXPECT_EQ(dos().ReadKeyNoEcho(), 'k');
+  EXPECT_EQ(Dos().InputStatus(), 0xFF);
+  EXPECT_EQ(Dos().ReadKeyNoEcho(), 'k');
   bios_.Type("\x03");
-  EXPECT_EQ(dos().InputStatus(), 0x00);
-  EXPECT_EQ(ctrl_c_calls_, 1);
+  EXPECT_EQ(Dos().InputStatus(), 0x00);
+  EXPECT_EQ(ctrlCCalls_, 1);
   EXPECT_TRUE(bios_.keys.empty());
 }
 
 TEST_F(DosConsole, OutputAnswersCtrlCOnlyWithBreakCheckingOn) {
   bios_.Type("\x03");
-  dos().WriteConsole("x");
-  dos().Write(1, Bytes("y"));
-  EXPECT_EQ(ctrl_c_calls_, 0);
+  Dos().WriteConsole("x");
+  Dos().Write(1, Bytes("y"));
+  EXPECT_EQ(ctrlCCalls_, 0);
   EXPECT_EQ(bios_.keys.size(), 1u) << "the Ctrl-C stays typed ahead";
-  dos().SetBreakCheck(true);
-  EXPECT_TRUE(dos().BreakCheck());
-  dos().WriteConsole("z");
-  EXPECT_EQ(ctrl_c_calls_, 1);
+  Dos().SetBreakCheck(true);
+  EXPECT_TRUE(Dos().BreakCheck());
+  Dos().WriteConsole("z");
+  EXPECT_EQ(ctrlCCalls_, 1);
   EXPECT_TRUE(bios_.keys.empty());
   bios_.Type("\x03");
-  dos().Write(1, Bytes("w"));
-  EXPECT_EQ(ctrl_c_calls_, 2);
+  Dos().Write(1, Bytes("w"));
+  EXPECT_EQ(ctrlCCalls_, 2);
   EXPECT_EQ(bios_.screen, "xy^C\r\nz^C\r\nw");
-  dos().SetBreakCheck(false);
-  EXPECT_FALSE(dos().BreakCheck());
+  Dos().SetBreakCheck(false);
+  EXPECT_FALSE(Dos().BreakCheck());
 }
 
 TEST_F(DosConsole, FlushKeyboardEmptiesTheTypeAheadThenRunsTheFunctionNamed) {
   bios_.Type("old");
-  EXPECT_EQ(dos().FlushKeyboard(0x0B), 0x00);
+  EXPECT_EQ(Dos().FlushKeyboard(0x0B), 0x00);
   EXPECT_TRUE(bios_.keys.empty()) << "0Bh is no function of 0Ch: it only empties";
   bios_.Type("old");
   bios_.TypeLater("n");
-  EXPECT_EQ(dos().FlushKeyboard(0x07), 'n');
+  EXPECT_EQ(Dos().FlushKeyboard(0x07), 'n');
   bios_.Type("old");
-  EXPECT_EQ(dos().FlushKeyboard(0x06), 0x00) << "direct input finds nothing after the flush";
+  EXPECT_EQ(Dos().FlushKeyboard(0x06), 0x00) << "direct input finds nothing after the flush";
   bios_.Type("old");
   bios_.TypeLater("e");
-  EXPECT_EQ(dos().FlushKeyboard(0x01), 'e');
+  EXPECT_EQ(Dos().FlushKeyboard(0x01), 'e');
   EXPECT_EQ(bios_.screen, "e");
   bios_.Type("old");
   bios_.TypeLater("ok\r");
   std::array<std::uint8_t, 8> line{8};
-  EXPECT_EQ(dos().FlushKeyboard(0x0A, line), 0x00);
+  EXPECT_EQ(Dos().FlushKeyboard(0x0A, line), 0x00);
   EXPECT_EQ(line[1], 2);
   EXPECT_EQ(line[2], 'o');
 }
 
 TEST_F(DosConsole, FlushKeyboardForgetsAHalfReadExtendedKey) {
   bios_.TypeExtended(0x48);
-  EXPECT_EQ(dos().ReadKeyNoEcho(), 0x00);
-  dos().FlushKeyboard(0x00);
-  EXPECT_EQ(dos().InputStatus(), 0x00);
+  EXPECT_EQ(Dos().ReadKeyNoEcho(), 0x00);
+  Dos().FlushKeyboard(0x00);
+  EXPECT_EQ(Dos().InputStatus(), 0x00);
 }
 
 TEST_F(DosConsole, BufferedInputEditsALineWithinItsRoom) {
   bios_.Type("abc\bd\r");
   std::array<std::uint8_t, 10> line{10};
-  dos().BufferedInput(line);
+  Dos().BufferedInput(line);
   EXPECT_EQ(line[1], 3);
   EXPECT_EQ(std::string(line.begin() + 2, line.begin() + 6), "abd\r");
   EXPECT_EQ(bios_.screen, "abc\b \bd\r");
@@ -150,7 +150,7 @@ TEST_F(DosConsole, BufferedInputEditsALineWithinItsRoom) {
   bios_.screen.clear();
   bios_.Type("xyz\r");
   std::array<std::uint8_t, 10> small{3};
-  dos().BufferedInput(small);
+  Dos().BufferedInput(small);
   EXPECT_EQ(small[1], 2) << "room 3 holds two characters and the CR";
   EXPECT_EQ(std::string(small.begin() + 2, small.begin() + 5), "xy\r");
   EXPECT_EQ(bios_.screen, "xy\a\r");
@@ -159,19 +159,19 @@ TEST_F(DosConsole, BufferedInputEditsALineWithinItsRoom) {
 TEST_F(DosConsole, ReadingConHandsOutOneEditedLineWithCrLf) {
   bios_.Type("hi\r");
   std::array<std::uint8_t, 3> part{};
-  ASSERT_EQ(dos().Read(0, part).value, 3);
+  ASSERT_EQ(Dos().Read(0, part).value, 3);
   EXPECT_EQ(std::string(part.begin(), part.end()), "hi\r");
-  ASSERT_EQ(dos().Read(0, part).value, 1);
+  ASSERT_EQ(Dos().Read(0, part).value, 1);
   EXPECT_EQ(part[0], '\n');
   EXPECT_EQ(bios_.screen, "hi\r\n");
   EXPECT_EQ(bios_.reads, 3);
 }
 
 TEST_F(DosConsole, DirectConsoleInputNeverWaits) {
-  EXPECT_EQ(dos().DirectConsoleInput(), std::nullopt);
+  EXPECT_EQ(Dos().DirectConsoleInput(), std::nullopt);
   bios_.Type("\x03");
-  EXPECT_EQ(dos().DirectConsoleInput(), 0x03);
-  EXPECT_EQ(ctrl_c_calls_, 0);
+  EXPECT_EQ(Dos().DirectConsoleInput(), 0x03);
+  EXPECT_EQ(ctrlCCalls_, 0);
 }
 
 }  // namespace

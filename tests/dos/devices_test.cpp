@@ -100,9 +100,9 @@ TEST_F(DosDevices, APrinterWithoutHostFileKeepsItsOutputForTheTest) {
   MachineSettings settings = Settings();
   settings.devices["LPT1"] = {};
   Machine m(settings);
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   const auto prn = dos.Create("PRN");
-  ASSERT_TRUE(prn.ok());
+  ASSERT_TRUE(prn.Ok());
   EXPECT_EQ(dos.Write(prn.value, Bytes("page\r\n\f")).value, 7);
   EXPECT_EQ(dos.Write(4, Bytes("std")).value, 3) << "handle 4 is PRN";
   EXPECT_EQ(dos.DeviceOutput("LPT1"), "page\r\n\fstd");
@@ -116,10 +116,10 @@ TEST_F(DosDevices, APortPluggedIntoAHostFileAppendsToIt) {
   MachineSettings settings = Settings();
   settings.devices["COM2"] = {(dir_ / "com2.out").string()};
   Machine m(settings);
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   for (const char* name : {"COM2", "C:\\ANY\\com2:"}) {
     const auto h = dos.Open(name, 1);
-    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(h.Ok());
     EXPECT_EQ(dos.Write(h.value, Bytes("new|")).value, 4);
     dos.Close(h.value);
   }
@@ -132,18 +132,18 @@ TEST_F(DosDevices, ASettingMayNameThePortByAnyOfItsNames) {
   settings.devices["prn"] = {};
   settings.devices["AUX:"] = {};
   Machine m(settings);
-  m.dos().Write(4, Bytes("to the printer"));
-  m.dos().Write(3, Bytes("to the line"));
-  EXPECT_EQ(m.dos().DeviceOutput("LPT1"), "to the printer");
-  EXPECT_EQ(m.dos().DeviceOutput("COM1"), "to the line");
+  m.Dos().Write(4, Bytes("to the printer"));
+  m.Dos().Write(3, Bytes("to the line"));
+  EXPECT_EQ(m.Dos().DeviceOutput("LPT1"), "to the printer");
+  EXPECT_EQ(m.Dos().DeviceOutput("COM1"), "to the line");
 }
 
 TEST_F(DosDevices, NulTakesEverythingAndGivesNothing) {
   Machine m(Settings());
-  const std::uint16_t h = m.dos().Open("nul", 2).value;
-  EXPECT_EQ(m.dos().Write(h, Bytes("gone")).value, 4);
+  const std::uint16_t h = m.Dos().Open("nul", 2).value;
+  EXPECT_EQ(m.Dos().Write(h, Bytes("gone")).value, 4);
   std::array<std::uint8_t, 4> buffer{};
-  EXPECT_EQ(m.dos().Read(h, buffer).value, 0);
+  EXPECT_EQ(m.Dos().Read(h, buffer).value, 0);
 }
 
 // A printer nobody plugged in, and an int 24h handler that records its entries and gives
@@ -156,40 +156,40 @@ class NotReadyPrinter : public DosTest {
   };
 
   void InstallHandler(Machine& m, std::vector<std::uint8_t> answers) {
-    m.vectors().Set(0x24, Vector("test.int24", [this, answers](Regs& regs) {
-                      entries.push_back({regs.ah(), regs.di});
-                      regs.set_al(answers[std::min(entries.size(), answers.size()) - 1]);
+    m.Vectors().Set(0x24, Vector("test.int24", [this, answers](Regs& regs) {
+                      entries_.push_back({regs.Ah(), regs.di});
+                      regs.SetAl(answers[std::min(entries_.size(), answers.size()) - 1]);
                     }));
   }
 
-  std::vector<Entry> entries;
+  std::vector<Entry> entries_;
 };
 
 TEST_F(NotReadyPrinter, IgnoreReturnsAsIfTheWriteWasDone) {
   Machine m(Settings());
   InstallHandler(m, {0});
-  const auto written = m.dos().Write(4, Bytes("lost"));
-  EXPECT_TRUE(written.ok());
+  const auto written = m.Dos().Write(4, Bytes("lost"));
+  EXPECT_TRUE(written.Ok());
   EXPECT_EQ(written.value, 4);
-  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_EQ(entries_.size(), 1u);
   // A character device, a write, ignore, retry and fail allowed; "not ready".
-  EXPECT_EQ(entries[0].ah, 0xB9);
-  EXPECT_EQ(entries[0].di & 0xFF, 0x02);
-  EXPECT_EQ(m.dos().DeviceOutput("PRN"), "");
+  EXPECT_EQ(entries_[0].ah, 0xB9);
+  EXPECT_EQ(entries_[0].di & 0xFF, 0x02);
+  EXPECT_EQ(m.Dos().DeviceOutput("PRN"), "");
 }
 
 TEST_F(NotReadyPrinter, RetryTriesTheWriteAgain) {
   Machine m(Settings());
   InstallHandler(m, {1, 1, 0});
-  EXPECT_EQ(m.dos().Write(4, Bytes("x")).value, 1);
-  EXPECT_EQ(entries.size(), 3u);
+  EXPECT_EQ(m.Dos().Write(4, Bytes("x")).value, 1);
+  EXPECT_EQ(entries_.size(), 3u);
 }
 
 TEST_F(NotReadyPrinter, FailMakesTheWriteFail) {
   Machine m(Settings());
   InstallHandler(m, {3});
-  const std::uint16_t h = m.dos().Open("LPT2", 1).value;
-  const auto written = m.dos().Write(h, Bytes("x"));
+  const std::uint16_t h = m.Dos().Open("LPT2", 1).value;
+  const auto written = m.Dos().Write(h, Bytes("x"));
   EXPECT_EQ(written.error, DosError::kAccessDenied);
   EXPECT_EQ(written.value, 0);
 }
@@ -198,7 +198,7 @@ TEST_F(NotReadyPrinter, AbortEndsTheProgramWithKindTwo) {
   Machine m(Settings());
   InstallHandler(m, {2});
   try {
-    m.dos().Write(4, Bytes("x"));
+    m.Dos().Write(4, Bytes("x"));
     ADD_FAILURE() << "the program went on";
   } catch (const ProgramExit& end) {
     EXPECT_EQ(end.kind, 2);
@@ -207,17 +207,17 @@ TEST_F(NotReadyPrinter, AbortEndsTheProgramWithKindTwo) {
 
 TEST_F(NotReadyPrinter, BelowDos3NoAnswerIsMarkedAllowedAndFailBecomesAbort) {
   MachineSettings settings = Settings();
-  settings.dos_version = 211;
+  settings.dosVersion = 211;
   Machine m(settings);
   InstallHandler(m, {3});
-  EXPECT_THROW(m.dos().Write(4, Bytes("x")), ProgramExit);
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].ah, 0x81);
+  EXPECT_THROW(m.Dos().Write(4, Bytes("x")), ProgramExit);
+  ASSERT_EQ(entries_.size(), 1u);
+  EXPECT_EQ(entries_[0].ah, 0x81);
 }
 
 TEST_F(NotReadyPrinter, DosOwnHandlerFailsTheCall) {
   Machine m(Settings());
-  EXPECT_EQ(m.dos().Write(4, Bytes("x")).error, DosError::kAccessDenied);
+  EXPECT_EQ(m.Dos().Write(4, Bytes("x")).error, DosError::kAccessDenied);
 }
 
 TEST_F(NotReadyPrinter, AHostFileThatCannotBeWrittenIsNotReadyEither) {
@@ -225,8 +225,8 @@ TEST_F(NotReadyPrinter, AHostFileThatCannotBeWrittenIsNotReadyEither) {
   settings.devices["LPT1"] = {(dir_ / "no_such_dir" / "printer.out").string()};
   Machine m(settings);
   InstallHandler(m, {0});
-  EXPECT_EQ(m.dos().Write(4, Bytes("x")).value, 1);
-  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_EQ(m.Dos().Write(4, Bytes("x")).value, 1);
+  EXPECT_EQ(entries_.size(), 1u);
 }
 
 // Ports plugged into host destinations that take nothing for a while: a command that never
@@ -242,7 +242,7 @@ class StalledPort : public DosTest {
   MachineSettings PortSettings(DeviceConnection connection, milliseconds timeout = kTimeout) {
     MachineSettings settings = Settings();
     settings.devices["LPT1"] = std::move(connection);
-    settings.device_timeout = timeout;
+    settings.deviceTimeout = timeout;
     return settings;
   }
   // A command that writes its pid into the pid file, then runs `rest`.
@@ -252,9 +252,9 @@ class StalledPort : public DosTest {
   std::string PidFile() const { return (dir_ / "pid").string(); }
 
   void CountCriticalErrors(Machine& m) {
-    m.vectors().Set(0x24, Vector("test.int24", [this](Regs& regs) {
-                      ++critical_errors;
-                      regs.set_al(0);
+    m.Vectors().Set(0x24, Vector("test.int24", [this](Regs& regs) {
+                      ++criticalErrors_;
+                      regs.SetAl(0);
                     }));
   }
 
@@ -263,8 +263,8 @@ class StalledPort : public DosTest {
   int WriteUntil(Machine& m, std::uint16_t handle, const std::function<bool()>& stop = {}) {
     const std::string block(60'000, 'x');
     for (int i = 1; i <= 64; ++i) {
-      m.dos().Write(handle, Bytes(block));
-      if (critical_errors > 0 || (stop && stop())) return i;
+      m.Dos().Write(handle, Bytes(block));
+      if (criticalErrors_ > 0 || (stop && stop())) return i;
     }
     return -1;
   }
@@ -278,7 +278,7 @@ class StalledPort : public DosTest {
     return -1;
   }
 
-  int critical_errors = 0;
+  int criticalErrors_ = 0;
 };
 
 // Nothing of the command is left: no process of its group, and no zombie of its leader.
@@ -345,11 +345,11 @@ TEST_F(StalledPort, ADestinationThatTakesNothingIsNotReadyAndItsJobIsBroken) {
   };
   for (const Case& c : cases) {
     ::unlink(PidFile().c_str());
-    critical_errors = 0;
+    criticalErrors_ = 0;
     Machine m(PortSettings(c.connection));
     CountCriticalErrors(m);
     Watchdog watchdog(kBlocked, c.unblock);
-    const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+    const std::uint16_t h = m.Dos().Open("LPT1", 1).value;
     const auto start = steady_clock::now();
     const int blocks = WriteUntil(m, h);
     const auto reported = steady_clock::now() - start;
@@ -358,14 +358,14 @@ TEST_F(StalledPort, ADestinationThatTakesNothingIsNotReadyAndItsJobIsBroken) {
       ADD_FAILURE() << c.name << ": no write was found not ready";
       continue;
     }
-    EXPECT_EQ(critical_errors, 1) << c.name;
+    EXPECT_EQ(criticalErrors_, 1) << c.name;
     EXPECT_LT(reported, 10 * kTimeout) << c.name;
 
-    EXPECT_EQ(m.dos().Write(h, Bytes("encore")).value, 6) << c.name << ": ignored";
-    EXPECT_EQ(critical_errors, 2) << c.name << ": a broken job takes nothing more";
+    EXPECT_EQ(m.Dos().Write(h, Bytes("encore")).value, 6) << c.name << ": ignored";
+    EXPECT_EQ(criticalErrors_, 2) << c.name << ": a broken job takes nothing more";
     const auto closing = steady_clock::now();
-    m.dos().Close(h);
-    EXPECT_EQ(critical_errors, 3) << c.name << ": its end reports the failure";
+    m.Dos().Close(h);
+    EXPECT_EQ(criticalErrors_, 3) << c.name << ": its end reports the failure";
     EXPECT_LT(steady_clock::now() - closing, 5 * kTimeout) << c.name << ": its end waited";
     if (c.command) ExpectGone(PidFromFile(PidFile()), c.name);
   }
@@ -379,26 +379,26 @@ TEST_F(StalledPort, AKeyWhileAWriteWaitsGivesTheJobUpAndStaysInTheBuffer) {
   m.SetFrontend(&frontend);
   CountCriticalErrors(m);
   Watchdog watchdog(kBlocked, KillCommandOf(PidFile()));
-  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  const std::uint16_t h = m.Dos().Open("LPT1", 1).value;
   frontend.KeyAt(m.Now() + Milliseconds(100), KeyStroke{'q', 0x10, 0});
   const auto keyWaits = [&m] {
     Regs check;
-    check.set_ah(0x01);
+    check.SetAh(0x01);
     m.Int(0x16, check);
     return !check.zero && check.ax == 0x1071;
   };
   const std::string block(60'000, 'x');
   DosResult<std::uint16_t> written{0};
-  for (int i = 0; i < 64 && !keyWaits(); ++i) written = m.dos().Write(h, Bytes(block));
+  for (int i = 0; i < 64 && !keyWaits(); ++i) written = m.Dos().Write(h, Bytes(block));
   EXPECT_FALSE(watchdog.Fired()) << "the write was blocked";
   ASSERT_TRUE(keyWaits()) << "the key is still in the buffer";
   EXPECT_EQ(written.value, block.size()) << "the write given up reports its bytes";
-  EXPECT_EQ(critical_errors, 0);
+  EXPECT_EQ(criticalErrors_, 0);
 
-  EXPECT_EQ(m.dos().Write(h, Bytes("\f")).value, 1);
-  EXPECT_EQ(critical_errors, 1) << "a job given up sends nothing more";
+  EXPECT_EQ(m.Dos().Write(h, Bytes("\f")).value, 1);
+  EXPECT_EQ(criticalErrors_, 1) << "a job given up sends nothing more";
   const auto closing = steady_clock::now();
-  m.dos().Close(h);
+  m.Dos().Close(h);
   EXPECT_LT(steady_clock::now() - closing, std::chrono::seconds(2)) << "its end waited";
   ExpectGone(PidFromFile(PidFile()), "given up");
   m.SetFrontend(nullptr);
@@ -412,16 +412,16 @@ TEST_F(StalledPort, AFifoWithAReaderGetsEveryByteEvenWhenTheReaderComesLate) {
       "but\r\n";
   for (int i = 0; i < 20'000; ++i) job += static_cast<char>('a' + i % 26);
   job += "\f\r\n";
-  for (const int late_ms : {0, 100}) {
-    critical_errors = 0;
+  for (const int lateMs : {0, 100}) {
+    criticalErrors_ = 0;
     Machine m(PortSettings(DeviceConnection::DeviceFile(fifo), std::chrono::seconds(5)));
     CountCriticalErrors(m);
     std::string received;
     // Reads until the writer has come and gone, 10 s at most.
     std::thread reader([&] {
-      std::this_thread::sleep_for(milliseconds(late_ms));
+      std::this_thread::sleep_for(milliseconds(lateMs));
       const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-      bool writer_seen = false;
+      bool writerSeen = false;
       char buffer[4096];
       for (int i = 0; fd >= 0 && i < 10'000; ++i) {
         pollfd ready{fd, POLLIN, 0};
@@ -429,21 +429,21 @@ TEST_F(StalledPort, AFifoWithAReaderGetsEveryByteEvenWhenTheReaderComesLate) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
           received.append(buffer, static_cast<std::size_t>(got));
-          writer_seen = true;
-        } else if (got == 0 && writer_seen) {
+          writerSeen = true;
+        } else if (got == 0 && writerSeen) {
           break;
         }
       }
       if (fd >= 0) ::close(fd);
     });
-    const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+    const std::uint16_t h = m.Dos().Open("LPT1", 1).value;
     for (std::size_t at = 0; at < job.size(); at += 1000) {
-      m.dos().Write(h, Bytes(std::string_view(job).substr(at, 1000)));
+      m.Dos().Write(h, Bytes(std::string_view(job).substr(at, 1000)));
     }
-    m.dos().Close(h);
+    m.Dos().Close(h);
     reader.join();
-    EXPECT_EQ(critical_errors, 0) << "reader " << late_ms << " ms late";
-    EXPECT_EQ(received, job) << "reader " << late_ms << " ms late";
+    EXPECT_EQ(criticalErrors_, 0) << "reader " << lateMs << " ms late";
+    EXPECT_EQ(received, job) << "reader " << lateMs << " ms late";
   }
 }
 
@@ -466,7 +466,7 @@ TEST_F(StalledPort, AJobOfShortLinesReachesItsReaderInPageSizedWritesAndWhole) {
       {"a command", DeviceConnection::Pipe("exec cat > '" + fifo + "'")},
   };
   for (const Case& c : cases) {
-    critical_errors = 0;
+    criticalErrors_ = 0;
     Machine m(PortSettings(c.connection, std::chrono::seconds(5)));
     CountCriticalErrors(m);
     std::string received;
@@ -480,17 +480,17 @@ TEST_F(StalledPort, AJobOfShortLinesReachesItsReaderInPageSizedWritesAndWhole) {
       }
       if (fd >= 0) ::close(fd);
     });
-    const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+    const std::uint16_t h = m.Dos().Open("LPT1", 1).value;
     for (std::size_t at = 0; at < job.size();) {
-      const std::size_t line_end = job.find('\n', at);
-      const std::size_t end = line_end == std::string::npos ? job.size() : line_end + 1;
-      m.dos().Write(h, Bytes(std::string_view(job).substr(at, end - at)));
+      const std::size_t lineEnd = job.find('\n', at);
+      const std::size_t end = lineEnd == std::string::npos ? job.size() : lineEnd + 1;
+      m.Dos().Write(h, Bytes(std::string_view(job).substr(at, end - at)));
       at = end;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    m.dos().Close(h);
+    m.Dos().Close(h);
     reader.join();
-    EXPECT_EQ(critical_errors, 0) << c.name;
+    EXPECT_EQ(criticalErrors_, 0) << c.name;
     EXPECT_EQ(received, job) << c.name << ": the job ends whole, its last part sent at the close";
     ASSERT_FALSE(reads.empty()) << c.name;
     for (std::size_t i = 0; i + 1 < reads.size(); ++i) {
@@ -508,24 +508,24 @@ TEST_F(StalledPort, ARefusedPageGoesWithTheRetryAndNoLineTwice) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   Machine m(PortSettings(DeviceConnection::DeviceFile(fifo)));
   int back = -1;  // the reader that comes back
-  m.vectors().Set(0x24, Vector("test.int24", [&](Regs& regs) {
-                    ++critical_errors;
+  m.Vectors().Set(0x24, Vector("test.int24", [&](Regs& regs) {
+                    ++criticalErrors_;
                     if (back < 0) back = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-                    regs.set_al(1);  // retry
+                    regs.SetAl(1);  // retry
                   }));
   // A reader for the job's open, gone before the first page is sent.
   const int first = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(first, 0);
-  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  const std::uint16_t h = m.Dos().Open("LPT1", 1).value;
   std::string job;
   for (int i = 1; i <= 300; ++i) {
     const std::string line = "Ligne " + std::to_string(i) + " du travail\r\n";
-    EXPECT_EQ(m.dos().Write(h, Bytes(line)).value, line.size());
+    EXPECT_EQ(m.Dos().Write(h, Bytes(line)).value, line.size());
     job += line;
     if (i == 1) ::close(first);
   }
-  EXPECT_EQ(m.dos().Close(h), DosError::kNone);
-  EXPECT_EQ(critical_errors, 1) << "the refused page, once";
+  EXPECT_EQ(m.Dos().Close(h), DosError::kNone);
+  EXPECT_EQ(criticalErrors_, 1) << "the refused page, once";
   ASSERT_GE(back, 0);
   std::string received;
   char buffer[65536];
@@ -545,16 +545,16 @@ TEST_F(StalledPort, AHostProgramFindsTheLinesOfAJobStillOpenSent) {
   ASSERT_EQ(::chmod((dir_ / "PROG.SH").c_str(), 0755), 0);
   Machine m(PortSettings(DeviceConnection::DeviceFile((dir_ / "lpt1.out").string())));
   CountCriticalErrors(m);
-  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
-  m.dos().Write(h, Bytes("Ligne 1\r\n"));
-  m.dos().Write(h, Bytes("Ligne 2\r\n"));
+  const std::uint16_t h = m.Dos().Open("LPT1", 1).value;
+  m.Dos().Write(h, Bytes("Ligne 1\r\n"));
+  m.Dos().Write(h, Bytes("Ligne 2\r\n"));
   EXPECT_EQ(ReadHostFile("lpt1.out"), "") << "less than a page is still gathered";
-  ASSERT_EQ(m.dos().Exec("PROG.SH", ""), DosError::kNone);
+  ASSERT_EQ(m.Dos().Exec("PROG.SH", ""), DosError::kNone);
   EXPECT_EQ(ReadHostFile("vu"), "Ligne 1\r\nLigne 2\r\n");
-  m.dos().Write(h, Bytes("\f"));
-  m.dos().Close(h);
+  m.Dos().Write(h, Bytes("\f"));
+  m.Dos().Close(h);
   EXPECT_EQ(ReadHostFile("lpt1.out"), "Ligne 1\r\nLigne 2\r\n\f");
-  EXPECT_EQ(critical_errors, 0);
+  EXPECT_EQ(criticalErrors_, 0);
 }
 
 TEST_F(StalledPort, AFifoWhoseReaderLeavesIsNotReadyAndSendsTheProcessNoSignal) {
@@ -570,13 +570,13 @@ TEST_F(StalledPort, AFifoWhoseReaderLeavesIsNotReadyAndSendsTheProcessNoSignal) 
     [[maybe_unused]] const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
   });
-  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
-  m.dos().Write(h, Bytes("Bonjour\r\n"));
+  const std::uint16_t h = m.Dos().Open("LPT1", 1).value;
+  m.Dos().Write(h, Bytes("Bonjour\r\n"));
   // The reader gets the first bytes with the first page, then goes.
   EXPECT_GT(WriteUntil(m, h), 0) << "no write was found not ready";
   reader.join();
-  m.dos().Close(h);
-  EXPECT_GE(critical_errors, 1);
+  m.Dos().Close(h);
+  EXPECT_GE(criticalErrors_, 1);
 }
 
 TEST_F(StalledPort, ACommandThatReadsSlowlyButSteadilyGetsTheWholeJob) {
@@ -586,15 +586,15 @@ TEST_F(StalledPort, ACommandThatReadsSlowlyButSteadilyGetsTheWholeJob) {
   Machine m(PortSettings(DeviceConnection::Pipe(
       "while read -r line; do sleep 0.005; echo \"$line\"; done > '" + out + "'")));
   CountCriticalErrors(m);
-  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  const std::uint16_t h = m.Dos().Open("LPT1", 1).value;
   std::string job;
   for (int i = 1; i <= 150; ++i) {
     const std::string line = "Ligne " + std::to_string(i) + "\n";
-    m.dos().Write(h, Bytes(line));
+    m.Dos().Write(h, Bytes(line));
     job += line;
   }
-  m.dos().Close(h);
-  EXPECT_EQ(critical_errors, 0);
+  m.Dos().Close(h);
+  EXPECT_EQ(criticalErrors_, 0);
   EXPECT_EQ(ReadHostFile("out"), job);
 }
 
@@ -606,17 +606,17 @@ TEST_F(StalledPort, ASlowReaderIsNeverFarBehindTheJob) {
                              "'"),
       std::chrono::seconds(20)));
   CountCriticalErrors(m);
-  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
+  const std::uint16_t h = m.Dos().Open("LPT1", 1).value;
   constexpr int kLines = 500;
   for (int i = 1; i <= kLines; ++i) {
-    m.dos().Write(h, Bytes("Ligne " + std::to_string(i) + " de la page\n"));
+    m.Dos().Write(h, Bytes("Ligne " + std::to_string(i) + " de la page\n"));
   }
   // Without a small buffer for a slow reader, some 270 such lines would be on their way.
   const std::string read = ReadHostFile("out");
-  const auto lines_read = std::count(read.begin(), read.end(), '\n');
-  EXPECT_GE(lines_read, kLines - 120) << "when the last line was sent";
-  m.dos().Close(h);
-  EXPECT_EQ(critical_errors, 0);
+  const auto linesRead = std::count(read.begin(), read.end(), '\n');
+  EXPECT_GE(linesRead, kLines - 120) << "when the last line was sent";
+  m.Dos().Close(h);
+  EXPECT_EQ(criticalErrors_, 0);
   const std::string all = ReadHostFile("out");
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), kLines);
 }
@@ -628,11 +628,11 @@ TEST_F(StalledPort, ASpoolerThatDoesNotEndIsNotReadyAtTheCloseAndARetryRunsItAga
   ASSERT_EQ(::chmod((dir_ / "lp").c_str(), 0755), 0);
   Machine m(PortSettings(DeviceConnection::Spooler((dir_ / "lp").string())));
   std::vector<std::uint8_t> answers = {1, 0};  // retry, then ignore
-  m.vectors().Set(0x24, Vector("test.int24", [&](Regs& regs) {
-                    regs.set_al(answers[std::min<std::size_t>(critical_errors, 1)]);
-                    ++critical_errors;
+  m.Vectors().Set(0x24, Vector("test.int24", [&](Regs& regs) {
+                    regs.SetAl(answers[std::min<std::size_t>(criticalErrors_, 1)]);
+                    ++criticalErrors_;
                   }));
-  const auto all_pids = [&pids] {
+  const auto allPids = [&pids] {
     std::vector<pid_t> found;
     std::ifstream in(pids);
     for (long pid = 0; in >> pid;) found.push_back(static_cast<pid_t>(pid));
@@ -641,18 +641,18 @@ TEST_F(StalledPort, ASpoolerThatDoesNotEndIsNotReadyAtTheCloseAndARetryRunsItAga
   // Each run blocked for good is killed, until the test is done.
   const Watchdog watchdog(kBlocked, [&](const std::atomic<bool>& done) {
     while (!done) {
-      for (const pid_t pid : all_pids()) ::kill(pid, SIGKILL);
+      for (const pid_t pid : allPids()) ::kill(pid, SIGKILL);
       std::this_thread::sleep_for(milliseconds(10));
     }
   });
-  const std::uint16_t h = m.dos().Open("LPT1", 1).value;
-  EXPECT_EQ(m.dos().Write(h, Bytes("Une page\r\n\f")).value, 11);
+  const std::uint16_t h = m.Dos().Open("LPT1", 1).value;
+  EXPECT_EQ(m.Dos().Write(h, Bytes("Une page\r\n\f")).value, 11);
   const auto closing = steady_clock::now();
-  m.dos().Close(h);
+  m.Dos().Close(h);
   EXPECT_LT(steady_clock::now() - closing, 10 * kTimeout);
   EXPECT_FALSE(watchdog.Fired()) << "the job's end was blocked";
-  EXPECT_EQ(critical_errors, 2) << "not ready at the close, and again after the retry";
-  const std::vector<pid_t> runs = all_pids();
+  EXPECT_EQ(criticalErrors_, 2) << "not ready at the close, and again after the retry";
+  const std::vector<pid_t> runs = allPids();
   EXPECT_EQ(runs.size(), 2u) << "the retry hands the job over again";
   for (const pid_t pid : runs) ExpectGone(pid, "a spooler run");
 }
@@ -662,9 +662,9 @@ TEST_F(StalledPort, AJobNobodyClosedEndsWithinABoundWhenTheMachineGoes) {
   // for it at first, sent at once): nobody is left to give it up.
   auto m = std::make_unique<Machine>(
       PortSettings(Command("while read -r line; do sleep 0.02; done"), std::chrono::seconds(20)));
-  const std::uint16_t h = m->dos().Open("LPT1", 1).value;
+  const std::uint16_t h = m->Dos().Open("LPT1", 1).value;
   for (int i = 1; i <= 200; ++i) {
-    m->dos().Write(h, Bytes("Ligne " + std::to_string(i) + "\n"));
+    m->Dos().Write(h, Bytes("Ligne " + std::to_string(i) + "\n"));
     if (i == 1) {
       ASSERT_GT(AwaitPid(), 0);
     }
@@ -682,7 +682,7 @@ TEST_F(StalledPort, TheCommandsProcessGroupEndsWithItsJobHoweverTheJobEnds) {
     std::string rest;  // what the command runs after writing its pid
     bool fill;         // the job is more than the command takes
     End end;
-    int critical_errors;  // at the end of the job
+    int criticalErrors;  // at the end of the job
     milliseconds timeout = kTimeout;
   };
   const Case cases[] = {
@@ -696,14 +696,14 @@ TEST_F(StalledPort, TheCommandsProcessGroupEndsWithItsJobHoweverTheJobEnds) {
   };
   for (const Case& c : cases) {
     ::unlink(PidFile().c_str());
-    critical_errors = 0;
+    criticalErrors_ = 0;
     HeadlessFrontend frontend;
     auto m = std::make_unique<Machine>(PortSettings(Command(c.rest), c.timeout));
     m->SetFrontend(&frontend);
     CountCriticalErrors(*m);
     Watchdog watchdog(kBlocked, KillCommandOf(PidFile()));
-    const std::uint16_t h = m->dos().Open("LPT1", 1).value;
-    m->dos().Write(h, Bytes("Une ligne\r\n"));
+    const std::uint16_t h = m->Dos().Open("LPT1", 1).value;
+    m->Dos().Write(h, Bytes("Une ligne\r\n"));
     const pid_t pid = AwaitPid();
     ASSERT_GT(pid, 0) << c.name << ": the command wrote no pid";
     EXPECT_EQ(::getpgid(pid), pid) << c.name << ": the command leads a group of its own";
@@ -714,8 +714,8 @@ TEST_F(StalledPort, TheCommandsProcessGroupEndsWithItsJobHoweverTheJobEnds) {
     if (c.end == End::kMachineGone) {
       m.reset();
     } else {
-      m->dos().Close(h);
-      EXPECT_EQ(critical_errors, c.critical_errors) << c.name;
+      m->Dos().Close(h);
+      EXPECT_EQ(criticalErrors_, c.criticalErrors) << c.name;
       m->SetFrontend(nullptr);
     }
     EXPECT_FALSE(watchdog.Fired()) << c.name << ": the job was blocked";

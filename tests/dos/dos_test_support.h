@@ -25,10 +25,10 @@ namespace platform::testing {
 class FakeConsoleBios {
  public:
   explicit FakeConsoleBios(Machine& machine) {
-    machine.vectors().Set(0x10, Vector("test.int10", [this](Regs& regs) {
-                            if (regs.ah() == 0x0E) screen += static_cast<char>(regs.al());
+    machine.Vectors().Set(0x10, Vector("test.int10", [this](Regs& regs) {
+                            if (regs.Ah() == 0x0E) screen += static_cast<char>(regs.Al());
                           }));
-    machine.vectors().Set(0x16, Vector("test.int16", [this](Regs& regs) { Keyboard(regs); }));
+    machine.Vectors().Set(0x16, Vector("test.int16", [this](Regs& regs) { Keyboard(regs); }));
   }
   FakeConsoleBios(const FakeConsoleBios&) = delete;
   FakeConsoleBios& operator=(const FakeConsoleBios&) = delete;
@@ -49,10 +49,10 @@ class FakeConsoleBios {
 
  private:
   void Keyboard(Regs& regs) {
-    if (regs.ah() == 0x01) {
+    if (regs.Ah() == 0x01) {
       regs.zero = keys.empty();
       if (!keys.empty()) regs.ax = keys.front();
-    } else if (regs.ah() == 0x00) {
+    } else if (regs.Ah() == 0x00) {
       if (keys.empty() && !later.empty()) {
         keys.push_back(later.front());
         later.pop_front();
@@ -81,8 +81,8 @@ class DosTest : public ::testing::Test {
 
   MachineSettings Settings() const {
     MachineSettings settings;
-    settings.current_directory = dir_.string();
-    settings.start_time = DateTime{};
+    settings.currentDirectory = dir_.string();
+    settings.startTime = DateTime{};
     return settings;
   }
 

@@ -8,23 +8,23 @@ namespace {
 
 using namespace std::string_literals;
 
-MachineSettings BookSettings(int dos_version, std::vector<std::string> environment) {
+MachineSettings BookSettings(int dosVersion, std::vector<std::string> environment) {
   MachineSettings settings;
-  settings.dos_version = dos_version;
+  settings.dosVersion = dosVersion;
   settings.environment = std::move(environment);
-  settings.program_path = "C:\\BOOK\\MARQELOT.EXE";
-  settings.command_tail = " /CGA";
+  settings.programPath = "C:\\BOOK\\MARQELOT.EXE";
+  settings.commandTail = " /CGA";
   return settings;
 }
 
 std::uint16_t EnvironmentSegment(Machine& m) {
-  return m.memory().Read16(m.dos().PspSegment(), 0x2C);
+  return m.Memory().Read16(m.Dos().PspSegment(), 0x2C);
 }
 
 std::string BlockBytes(Machine& m, std::uint16_t segment, std::size_t count) {
   std::string bytes;
   for (std::size_t i = 0; i < count; ++i) {
-    bytes += static_cast<char>(m.memory().Read8(Memory::Linear(segment, 0) + i));
+    bytes += static_cast<char>(m.Memory().Read8(Memory::Linear(segment, 0) + i));
   }
   return bytes;
 }
@@ -33,7 +33,7 @@ std::string BlockBytes(Machine& m, std::uint16_t segment, std::size_t count) {
 // memory control block gives (plus two bytes), the word behind it, then the path.
 std::string ProgramPathBehindEnvironment(Machine& m) {
   const std::uint16_t segment = EnvironmentSegment(m);
-  const std::size_t size = m.memory().Read16(static_cast<std::uint16_t>(segment - 1), 3) * 16u;
+  const std::size_t size = m.Memory().Read16(static_cast<std::uint16_t>(segment - 1), 3) * 16u;
   const std::string block = BlockBytes(m, segment, size + 2);
   const std::size_t end = block.find("\0\0"s);
   if (end == std::string::npos) return "";
@@ -49,7 +49,7 @@ std::string Padded(std::string block) {
 
 struct LayoutCase {
   const char* name;
-  int dos_version;
+  int dosVersion;
   std::vector<std::string> environment;
   std::string expected;
 };
@@ -58,13 +58,13 @@ class EnvironmentLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(EnvironmentLayout, IsTheBlockDosBuildsInAParagraphWithItsControlBlockBelow) {
   const LayoutCase& c = GetParam();
-  Machine m(BookSettings(c.dos_version, c.environment));
+  Machine m(BookSettings(c.dosVersion, c.environment));
   const std::uint16_t segment = EnvironmentSegment(m);
   EXPECT_EQ(BlockBytes(m, segment, c.expected.size()), c.expected);
   const std::uint16_t mcb = segment - 1;
-  EXPECT_EQ(m.memory().Read8(mcb, 0), 'M');
-  EXPECT_EQ(m.memory().Read16(mcb, 1), m.dos().PspSegment()) << "owned by the program";
-  EXPECT_EQ(m.memory().Read16(mcb, 3), c.expected.size() / 16);
+  EXPECT_EQ(m.Memory().Read8(mcb, 0), 'M');
+  EXPECT_EQ(m.Memory().Read16(mcb, 1), m.Dos().PspSegment()) << "owned by the program";
+  EXPECT_EQ(m.Memory().Read16(mcb, 3), c.expected.size() / 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,7 +92,7 @@ TEST(DosEnvironment, TheProgramFindsItsPathThroughTheControlBlockSizeFromDos3On)
 
 TEST(DosEnvironment, VariablesAreReadFromTheBlockInMemory) {
   Machine m(BookSettings(622, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;D:\\TOOLS", "X="}));
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   EXPECT_EQ(dos.GetEnvironment("PATH"), "C:\\DOS;D:\\TOOLS");
   EXPECT_EQ(dos.GetEnvironment("path"), "C:\\DOS;D:\\TOOLS");
   EXPECT_EQ(dos.GetEnvironment("COMSPEC"), "C:\\COMMAND.COM");
@@ -108,29 +108,29 @@ TEST(DosEnvironment, AVariableRunningPastTheBlockIsNotRead) {
   Machine m(BookSettings(211, {"PATH=C:\\DOS"}));
   const std::uint16_t segment = EnvironmentSegment(m);
   for (std::uint16_t i = 0; i < 16; ++i) m.PokeByte(segment, i, 'A');  // no NUL left
-  EXPECT_EQ(m.dos().GetEnvironment("PATH"), "");
+  EXPECT_EQ(m.Dos().GetEnvironment("PATH"), "");
 }
 
 TEST(DosPsp, HoldsTheCommandTailAtItsOffsetAndTheEnvironmentSegmentAt2Ch) {
   Machine m(BookSettings(622, {"A=1"}));
-  const std::uint16_t psp = m.dos().PspSegment();
+  const std::uint16_t psp = m.Dos().PspSegment();
   EXPECT_EQ(psp, 0x0800);
-  EXPECT_EQ(m.memory().Read8(psp, 0), 0xCD) << "INT 20h";
-  EXPECT_EQ(m.memory().Read8(psp, 1), 0x20);
-  EXPECT_EQ(m.memory().Read16(psp, 2), 0xA000);
-  EXPECT_EQ(m.memory().Read8(psp, 0x80), 5);
+  EXPECT_EQ(m.Memory().Read8(psp, 0), 0xCD) << "INT 20h";
+  EXPECT_EQ(m.Memory().Read8(psp, 1), 0x20);
+  EXPECT_EQ(m.Memory().Read16(psp, 2), 0xA000);
+  EXPECT_EQ(m.Memory().Read8(psp, 0x80), 5);
   EXPECT_EQ(BlockBytes(m, psp + 8, 7), "\x05 /CGA\r"s);
-  EXPECT_EQ(m.dos().CommandTail(), " /CGA");
+  EXPECT_EQ(m.Dos().CommandTail(), " /CGA");
   EXPECT_GT(EnvironmentSegment(m), psp);
 }
 
 TEST(DosPsp, ATailLongerThanThePspHoldsIsCut) {
   MachineSettings settings;
-  settings.command_tail = std::string(200, 'x');
+  settings.commandTail = std::string(200, 'x');
   Machine m(settings);
-  EXPECT_EQ(m.dos().CommandTail().size(), 126u);
-  EXPECT_EQ(m.memory().Read8(m.dos().PspSegment(), 0x80), 126);
-  EXPECT_EQ(m.memory().Read8(m.dos().PspSegment(), 0xFF), 0x0D);
+  EXPECT_EQ(m.Dos().CommandTail().size(), 126u);
+  EXPECT_EQ(m.Memory().Read8(m.Dos().PspSegment(), 0x80), 126);
+  EXPECT_EQ(m.Memory().Read8(m.Dos().PspSegment(), 0xFF), 0x0D);
 }
 
 }  // namespace

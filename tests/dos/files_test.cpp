@@ -16,7 +16,7 @@ std::string ReadAll(Dos& dos, std::uint16_t handle) {
   std::array<std::uint8_t, 7> chunk{};
   while (true) {
     const auto got = dos.Read(handle, chunk);
-    EXPECT_TRUE(got.ok());
+    EXPECT_TRUE(got.Ok());
     if (got.value == 0) return text;
     text.append(chunk.begin(), chunk.begin() + got.value);
   }
@@ -26,7 +26,7 @@ class DosFiles : public DosTest {};
 
 TEST_F(DosFiles, OpenNeverCreatesAFile) {
   Machine m(Settings());
-  const auto opened = m.dos().Open("NEW.TXT", 2);
+  const auto opened = m.Dos().Open("NEW.TXT", 2);
   EXPECT_EQ(opened.error, DosError::kFileNotFound);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "NEW.TXT"));
 }
@@ -34,9 +34,9 @@ TEST_F(DosFiles, OpenNeverCreatesAFile) {
 TEST_F(DosFiles, CreateTruncatesAnExistingFileAndGivesTheFirstHandleAfterTheStandardOnes) {
   WriteHostFile("OUT.TXT", "old and longer contents");
   Machine m(Settings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   const auto created = dos.Create("OUT.TXT");
-  ASSERT_TRUE(created.ok());
+  ASSERT_TRUE(created.Ok());
   EXPECT_EQ(created.value, 5);
   EXPECT_EQ(dos.Write(created.value, Bytes("abc")).value, 3);
   EXPECT_EQ(dos.Seek(created.value, 0, 0).value, 0u);
@@ -48,7 +48,7 @@ TEST_F(DosFiles, CreateTruncatesAnExistingFileAndGivesTheFirstHandleAfterTheStan
 TEST_F(DosFiles, ReadWriteAndSeekShareOnePosition) {
   WriteHostFile("DATA.BIN", "0123456789");
   Machine m(Settings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   const std::uint16_t h = dos.Open("DATA.BIN", 2).value;
   EXPECT_EQ(dos.Seek(h, 3, 0).value, 3u);
   std::array<std::uint8_t, 4> four{};
@@ -67,31 +67,31 @@ TEST_F(DosFiles, ReadWriteAndSeekShareOnePosition) {
 TEST_F(DosFiles, AWriteOfNoBytesCutsTheFileAtThePosition) {
   WriteHostFile("CUT.TXT", "keep|drop");
   Machine m(Settings());
-  const std::uint16_t h = m.dos().Open("CUT.TXT", 1).value;
-  m.dos().Seek(h, 4, 0);
-  EXPECT_EQ(m.dos().Write(h, {}).value, 0);
-  m.dos().Close(h);
+  const std::uint16_t h = m.Dos().Open("CUT.TXT", 1).value;
+  m.Dos().Seek(h, 4, 0);
+  EXPECT_EQ(m.Dos().Write(h, {}).value, 0);
+  m.Dos().Close(h);
   EXPECT_EQ(ReadHostFile("CUT.TXT"), "keep");
 }
 
 TEST_F(DosFiles, APositionBeforeTheStartWrapsAndReadsNothing) {
   WriteHostFile("A.TXT", "abc");
   Machine m(Settings());
-  const std::uint16_t h = m.dos().Open("A.TXT", 0).value;
-  EXPECT_EQ(m.dos().Seek(h, -1, 0).value, 0xFFFFFFFFu);
+  const std::uint16_t h = m.Dos().Open("A.TXT", 0).value;
+  EXPECT_EQ(m.Dos().Seek(h, -1, 0).value, 0xFFFFFFFFu);
   std::array<std::uint8_t, 4> buffer{};
-  EXPECT_EQ(m.dos().Read(h, buffer).value, 0);
+  EXPECT_EQ(m.Dos().Read(h, buffer).value, 0);
 }
 
 TEST_F(DosFiles, DosPathsNameHostFilesWhateverTheirDriveSlashesAndLetterCase) {
   WriteHostFile("sub/Data.txt", "found");
   Machine m(Settings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   for (const std::string& name :
        {std::string("SUB\\DATA.TXT"), std::string("c:sub\\data.txt"), std::string("sub/Data.txt"),
         "C:" + (dir_ / "SUB" / "DATA.TXT").string()}) {
     const auto opened = dos.Open(name, 0);
-    ASSERT_TRUE(opened.ok()) << name;
+    ASSERT_TRUE(opened.Ok()) << name;
     EXPECT_EQ(ReadAll(dos, opened.value), "found") << name;
     dos.Close(opened.value);
   }
@@ -100,10 +100,10 @@ TEST_F(DosFiles, DosPathsNameHostFilesWhateverTheirDriveSlashesAndLetterCase) {
 TEST_F(DosFiles, CreateTakesAnExistingFileWhoseNameDiffersOnlyInLetterCase) {
   WriteHostFile("REPORT.TXT", "old");
   Machine m(Settings());
-  const auto created = m.dos().Create("report.txt");
-  ASSERT_TRUE(created.ok());
-  m.dos().Write(created.value, Bytes("new"));
-  m.dos().Close(created.value);
+  const auto created = m.Dos().Create("report.txt");
+  ASSERT_TRUE(created.Ok());
+  m.Dos().Write(created.value, Bytes("new"));
+  m.Dos().Close(created.value);
   EXPECT_EQ(ReadHostFile("REPORT.TXT"), "new");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "report.txt"));
 }
@@ -113,18 +113,18 @@ TEST_F(DosFiles, WithoutAConfiguredDirectoryRelativeNamesStartInTheHostWorkingDi
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   MachineSettings settings = Settings();
-  settings.current_directory.clear();
+  settings.currentDirectory.clear();
   Machine m(settings);
-  const auto opened = m.dos().Open("HERE.TXT", 0);
+  const auto opened = m.Dos().Open("HERE.TXT", 0);
   std::filesystem::current_path(previous);
-  ASSERT_TRUE(opened.ok());
-  EXPECT_EQ(ReadAll(m.dos(), opened.value), "here");
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_EQ(ReadAll(m.Dos(), opened.value), "here");
 }
 
 TEST_F(DosFiles, AProgramHasTwentyHandlesOfWhichFiveAreTakenAtStart) {
   WriteHostFile("A.TXT", "a");
   Machine m(Settings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   for (std::uint16_t expected = 5; expected < 20; ++expected) {
     EXPECT_EQ(dos.Open("A.TXT", 0).value, expected);
   }
@@ -138,8 +138,8 @@ TEST_F(DosFiles, AProgramHasTwentyHandlesOfWhichFiveAreTakenAtStart) {
 TEST_F(DosFiles, TheHandleTableInThePspFollowsOpensAndCloses) {
   WriteHostFile("A.TXT", "a");
   Machine m(Settings());
-  const std::uint16_t psp = m.dos().PspSegment();
-  const auto table = [&](int handle) { return m.memory().Read8(psp, 0x18 + handle); };
+  const std::uint16_t psp = m.Dos().PspSegment();
+  const auto table = [&](int handle) { return m.Memory().Read8(psp, 0x18 + handle); };
   // AUX, CON and PRN are system files 0, 1 and 2.
   EXPECT_EQ(table(0), 1);
   EXPECT_EQ(table(1), 1);
@@ -147,19 +147,19 @@ TEST_F(DosFiles, TheHandleTableInThePspFollowsOpensAndCloses) {
   EXPECT_EQ(table(3), 0);
   EXPECT_EQ(table(4), 2);
   EXPECT_EQ(table(5), 0xFF);
-  const std::uint16_t h = m.dos().Open("A.TXT", 0).value;
+  const std::uint16_t h = m.Dos().Open("A.TXT", 0).value;
   EXPECT_EQ(table(h), 3);
-  m.dos().Close(h);
+  m.Dos().Close(h);
   EXPECT_EQ(table(h), 0xFF);
 }
 
 TEST_F(DosFiles, EachServiceCostsOneDosCallAndItsBytes) {
   WriteHostFile("BIG.BIN", std::string(1000, 'x'));
   Machine m(Settings());
-  const std::uint16_t h = m.dos().Open("BIG.BIN", 0).value;
+  const std::uint16_t h = m.Dos().Open("BIG.BIN", 0).value;
   std::array<std::uint8_t, 1000> buffer{};
   const Time before = m.Now();
-  ASSERT_EQ(m.dos().Read(h, buffer).value, 1000);
+  ASSERT_EQ(m.Dos().Read(h, buffer).value, 1000);
   EXPECT_EQ(m.Now() - before, cost::kDosService + 1000 * cost::kDosTransferPerByte);
 }
 
@@ -175,7 +175,7 @@ TEST_P(DosFileErrors, AreTheOnesDosGives) {
   WriteHostFile("EXISTS.TXT", "x");
   std::filesystem::create_directories(dir_ / "DIR");
   Machine m(Settings());
-  EXPECT_EQ(GetParam().call(m.dos()), GetParam().expected);
+  EXPECT_EQ(GetParam().call(m.Dos()), GetParam().expected);
 }
 
 std::uint16_t OpenExisting(Dos& dos, std::uint8_t access) {

@@ -155,9 +155,9 @@ class DosSpecialFiles : public DosTest, public ::testing::WithParamInterface<Spe
     ASSERT_GE(sock, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string socket_path = (dir_ / "SOCKET").string();
-    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    const std::string socketPath = (dir_ / "SOCKET").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
     ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(sock);
     std::filesystem::create_symlink("/dev/null", dir_ / "TONULL");
@@ -174,7 +174,7 @@ TEST_P(DosSpecialFiles, AreFilesThatAreNotThereForEveryServiceAndStayAsTheyWere)
   const MachineSettings settings = Settings();
   const auto results = RunWithWatchdog([&] {
     Machine m(settings);
-    Dos& dos = m.dos();
+    Dos& dos = m.Dos();
     bool ran = false;
     std::vector<int> errors;
     for (std::uint8_t access : {0, 1, 2}) {
@@ -183,7 +183,7 @@ TEST_P(DosSpecialFiles, AreFilesThatAreNotThereForEveryServiceAndStayAsTheyWere)
     errors.push_back(static_cast<int>(dos.Create(name).error));
     errors.push_back(static_cast<int>(dos.Exec(name, "")));
     // A program registered under the file's name needs its file too.
-    dos.RegisterProgram(HostPathFor(name, settings.current_directory).filename().string(),
+    dos.RegisterProgram(HostPathFor(name, settings.currentDirectory).filename().string(),
                         [&ran](Machine&) { ran = true; });
     errors.push_back(static_cast<int>(dos.Exec(name, "")));
     errors.push_back(ran ? 1 : 0);
@@ -192,18 +192,18 @@ TEST_P(DosSpecialFiles, AreFilesThatAreNotThereForEveryServiceAndStayAsTheyWere)
   ASSERT_TRUE(results)
       << name
       << ": a service did not finish (it waited on the file) or its process ended abnormally";
-  const int not_found = static_cast<int>(DosError::kFileNotFound);
+  const int notFound = static_cast<int>(DosError::kFileNotFound);
   EXPECT_EQ(*results,
-            (std::vector<int>{not_found, not_found, not_found, not_found, not_found, not_found, 0}))
+            (std::vector<int>{notFound, notFound, notFound, notFound, notFound, notFound, 0}))
       << name << ": open for reading, writing and both, create, exec, exec of a registered "
       << "program, whether the program ran";
   EXPECT_EQ(Listing(dir_), before) << name;
   EXPECT_EQ(std::filesystem::status(dir_ / "PIPE").type(), std::filesystem::file_type::fifo);
 }
 
-std::string IfExists(const char* host, const char* dos_name) {
+std::string IfExists(const char* host, const char* dosName) {
   std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(host, error)) ? dos_name : "";
+  return std::filesystem::exists(std::filesystem::symlink_status(host, error)) ? dosName : "";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,7 +238,7 @@ TEST_P(DosInvalidNames, AreRefusedWithoutLookingAtTheHost) {
   const auto before = Listing(dir_);
   MachineSettings settings = Settings();
   Machine m(settings);
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   bool ran = false;
   dos.RegisterProgram(name, [&ran](Machine&) { ran = true; });
   EXPECT_EQ(dos.Open(name, 0).error, kInvalidNameError);
@@ -262,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(Table, DosInvalidNames,
 
 struct RegularCase {
   const char* label;
-  const char* dos_name;
-  const char* host_file;  // the file the name reaches, in the temporary folder
-  bool through_link;      // the name is a link to the file
+  const char* dosName;
+  const char* hostFile;  // the file the name reaches, in the temporary folder
+  bool throughLink;      // the name is a link to the file
 };
 
 void PrintTo(const RegularCase& c, std::ostream* out) {
@@ -278,31 +278,31 @@ std::string ReadAll(Dos& dos, std::uint16_t handle) {
   std::array<std::uint8_t, 64> chunk{};
   while (true) {
     const auto got = dos.Read(handle, chunk);
-    if (!got.ok() || got.value == 0) return text;
+    if (!got.Ok() || got.value == 0) return text;
     text.append(chunk.begin(), chunk.begin() + got.value);
   }
 }
 
 TEST_P(DosRegularFiles, OpenAndCreateAsBefore) {
   const RegularCase& c = GetParam();
-  WriteHostFile(c.host_file, "old contents");
-  if (c.through_link) std::filesystem::create_symlink(dir_ / c.host_file, dir_ / c.dos_name);
+  WriteHostFile(c.hostFile, "old contents");
+  if (c.throughLink) std::filesystem::create_symlink(dir_ / c.hostFile, dir_ / c.dosName);
   Machine m(Settings());
-  Dos& dos = m.dos();
-  const auto opened = dos.Open(c.dos_name, 2);
-  ASSERT_TRUE(opened.ok()) << static_cast<int>(opened.error);
+  Dos& dos = m.Dos();
+  const auto opened = dos.Open(c.dosName, 2);
+  ASSERT_TRUE(opened.Ok()) << static_cast<int>(opened.error);
   EXPECT_EQ(ReadAll(dos, opened.value), "old contents");
   EXPECT_EQ(dos.Write(opened.value, Bytes("|more")).value, 5) << "writes as it did";
   dos.Close(opened.value);
-  EXPECT_EQ(ReadHostFile(c.host_file), "old contents|more");
+  EXPECT_EQ(ReadHostFile(c.hostFile), "old contents|more");
 
-  const auto created = dos.Create(c.dos_name);
-  ASSERT_TRUE(created.ok()) << static_cast<int>(created.error);
+  const auto created = dos.Create(c.dosName);
+  ASSERT_TRUE(created.Ok()) << static_cast<int>(created.error);
   EXPECT_EQ(dos.Write(created.value, Bytes("new")).value, 3);
   dos.Close(created.value);
-  EXPECT_EQ(ReadHostFile(c.host_file), "new") << "emptied, then written";
-  if (c.through_link) {
-    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / c.dos_name));
+  EXPECT_EQ(ReadHostFile(c.hostFile), "new") << "emptied, then written";
+  if (c.throughLink) {
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / c.dosName));
   }
 }
 
@@ -324,10 +324,10 @@ TEST_F(DosHostFiles, CreateMakesNewFilesWhoseNamesHoldBlanksAndPlus) {
   std::filesystem::create_directories(dir_ / "MY BOOKS+");
   Machine m(Settings());
   for (const char* name : {"NEW FILE.TXT", "A+B.TXT", "MY BOOKS+\\OUT.TXT"}) {
-    const auto created = m.dos().Create(name);
-    ASSERT_TRUE(created.ok()) << name;
-    m.dos().Write(created.value, Bytes("x"));
-    m.dos().Close(created.value);
+    const auto created = m.Dos().Create(name);
+    ASSERT_TRUE(created.Ok()) << name;
+    m.Dos().Write(created.value, Bytes("x"));
+    m.Dos().Close(created.value);
   }
   EXPECT_EQ(ReadHostFile("NEW FILE.TXT"), "x");
   EXPECT_EQ(ReadHostFile("A+B.TXT"), "x");
@@ -339,7 +339,7 @@ TEST_F(DosHostFiles, CreateThroughALinkThatLeadsNowhereCreatesNothing) {
   std::filesystem::create_directories(dir_ / "ELSEWHERE");
   std::filesystem::create_symlink(dir_ / "ELSEWHERE" / "TARGET.TXT", dir_ / "DANGLING");
   Machine m(Settings());
-  EXPECT_EQ(m.dos().Create("DANGLING").error, DosError::kAccessDenied);
+  EXPECT_EQ(m.Dos().Create("DANGLING").error, DosError::kAccessDenied);
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "ELSEWHERE"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "DANGLING"));
 }

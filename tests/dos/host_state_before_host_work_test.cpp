@@ -20,14 +20,14 @@ class HostStateBeforeHostWork : public DosTest {
   MachineSettings StateSettings() const {
     MachineSettings settings = Settings();
     WriteHostFile("livre", "le livre");
-    settings.state_subject = (dir_ / "livre").string();
-    settings.state_file = (dir_ / "etat" / "livre.state").string();
+    settings.stateSubject = (dir_ / "livre").string();
+    settings.stateFile = (dir_ / "etat" / "livre.state").string();
     return settings;
   }
   static void SavePlace(Machine& m) {
     const std::string place = "la page 2";
-    m.host_state().Save(std::vector<std::uint8_t>(place.begin(), place.end()));
-    ASSERT_TRUE(m.host_state().pending());
+    m.HostState().Save(std::vector<std::uint8_t>(place.begin(), place.end()));
+    ASSERT_TRUE(m.HostState().Pending());
   }
 };
 
@@ -38,9 +38,9 @@ TEST_F(HostStateBeforeHostWork, AHostProgramFindsThePlaceWritten) {
   ::chmod((dir_ / "PROG.SH").c_str(), 0755);
   Machine m(StateSettings());
   SavePlace(m);
-  ASSERT_EQ(m.dos().Exec("PROG.SH", ""), DosError::kNone);
+  ASSERT_EQ(m.Dos().Exec("PROG.SH", ""), DosError::kNone);
   EXPECT_NE(ReadHostFile("vu").find("la page 2"), std::string::npos) << ReadHostFile("vu");
-  EXPECT_FALSE(m.host_state().pending());
+  EXPECT_FALSE(m.HostState().Pending());
 }
 
 TEST_F(HostStateBeforeHostWork, APrintJobStartsAfterThePlaceIsWritten) {
@@ -48,11 +48,11 @@ TEST_F(HostStateBeforeHostWork, APrintJobStartsAfterThePlaceIsWritten) {
   settings.devices["COM2"] = {(dir_ / "com2.out").string()};
   Machine m(settings);
   SavePlace(m);
-  const auto h = m.dos().Open("COM2", 1);
-  ASSERT_TRUE(h.ok());
-  EXPECT_TRUE(m.host_state().pending()) << "opening the port starts no job";
-  EXPECT_EQ(m.dos().Write(h.value, Bytes("page")).value, 4);
-  EXPECT_FALSE(m.host_state().pending());
+  const auto h = m.Dos().Open("COM2", 1);
+  ASSERT_TRUE(h.Ok());
+  EXPECT_TRUE(m.HostState().Pending()) << "opening the port starts no job";
+  EXPECT_EQ(m.Dos().Write(h.value, Bytes("page")).value, 4);
+  EXPECT_FALSE(m.HostState().Pending());
   EXPECT_NE(ReadHostFile("etat/livre.state").find("la page 2"), std::string::npos);
 }
 

@@ -28,14 +28,14 @@ class CountingFrontend final : public Frontend {
 // True when the BIOS has a key for the program (int 16h 01h, which leaves it there).
 bool KeyWaiting(Machine& machine) {
   Regs regs;
-  regs.set_ah(0x01);
+  regs.SetAh(0x01);
   machine.Int(0x16, regs);
   return !regs.zero;
 }
 
 struct LoopCase {
   const char* name;
-  bool writes_a_line;  // a line written to a file before each key test
+  bool writesALine;  // a line written to a file before each key test
   int passes;
   int waits;
 };
@@ -47,19 +47,19 @@ TEST_P(KeyTestLoop, WaitsOnlyWhenNothingIsWrittenBetweenTheTests) {
   Machine machine(Settings());
   CountingFrontend frontend;
   machine.SetFrontend(&frontend);
-  const auto created = machine.dos().Create("OUT.TXT");
-  ASSERT_TRUE(created.ok());
+  const auto created = machine.Dos().Create("OUT.TXT");
+  ASSERT_TRUE(created.Ok());
   for (int pass = 0; pass < c.passes; ++pass) {
     // A short line: the write and the key test together cost less than a pass of a loop that
     // only waits for a key may take.
-    if (c.writes_a_line) {
-      ASSERT_EQ(machine.dos().Write(created.value, Bytes("Ligne\r\n")).value, 7);
+    if (c.writesALine) {
+      ASSERT_EQ(machine.Dos().Write(created.value, Bytes("Ligne\r\n")).value, 7);
     }
     ASSERT_FALSE(KeyWaiting(machine));
   }
   EXPECT_EQ(frontend.waits, c.waits);
-  EXPECT_EQ(machine.dos().Close(created.value), DosError::kNone);
-  EXPECT_EQ(ReadHostFile("OUT.TXT").size(), c.writes_a_line ? 7u * c.passes : 0u);
+  EXPECT_EQ(machine.Dos().Close(created.value), DosError::kNone);
+  EXPECT_EQ(ReadHostFile("OUT.TXT").size(), c.writesALine ? 7u * c.passes : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

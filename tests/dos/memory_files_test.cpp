@@ -20,10 +20,10 @@ class DosMemoryFiles : public DosTest {};
 
 TEST_F(DosMemoryFiles, ReadAndSeekAsAHostFileWouldWithoutTouchingTheDisk) {
   Machine m(Settings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   dos.ServeFromMemory("BOOK.EXE", Book());
   const auto opened = dos.Open("BOOK.EXE", 0);
-  ASSERT_TRUE(opened.ok());
+  ASSERT_TRUE(opened.Ok());
   std::array<std::uint8_t, 8> eight{};
   ASSERT_EQ(dos.Read(opened.value, eight).value, 8);
   EXPECT_EQ(std::string(eight.begin(), eight.end()), "MZ and t");
@@ -40,11 +40,11 @@ TEST_F(DosMemoryFiles, ReadAndSeekAsAHostFileWouldWithoutTouchingTheDisk) {
 
 TEST_F(DosMemoryFiles, AreFoundWhateverTheDriveSlashesAndLetterCase) {
   Machine m(Settings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   dos.ServeFromMemory("C:\\Books\\Guide.exe", Book());
   for (const char* name : {"C:\\BOOKS\\GUIDE.EXE", "/books/guide.exe", "\\Books\\.\\GUIDE.exe"}) {
     const auto opened = dos.Open(name, 0);
-    EXPECT_TRUE(opened.ok()) << name;
+    EXPECT_TRUE(opened.Ok()) << name;
     dos.Close(opened.value);
   }
   EXPECT_EQ(dos.Open("C:\\BOOKS\\OTHER.EXE", 0).error, DosError::kPathNotFound);
@@ -53,13 +53,13 @@ TEST_F(DosMemoryFiles, AreFoundWhateverTheDriveSlashesAndLetterCase) {
 TEST_F(DosMemoryFiles, AreReadOnlyAndShadowAHostFileOfTheSameName) {
   WriteHostFile("BOOK.EXE", "the host's bytes");
   Machine m(Settings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   dos.ServeFromMemory("BOOK.EXE", Book());
   EXPECT_EQ(dos.Open("BOOK.EXE", 1).error, DosError::kAccessDenied);
   EXPECT_EQ(dos.Open("BOOK.EXE", 2).error, DosError::kAccessDenied);
   EXPECT_EQ(dos.Create("BOOK.EXE").error, DosError::kAccessDenied);
   const auto opened = dos.Open("BOOK.EXE", 0);
-  ASSERT_TRUE(opened.ok());
+  ASSERT_TRUE(opened.Ok());
   const std::array<std::uint8_t, 2> two = {'x', 'y'};
   EXPECT_EQ(dos.Write(opened.value, two).error, DosError::kAccessDenied);
   std::array<std::uint8_t, 2> first{};
@@ -70,18 +70,18 @@ TEST_F(DosMemoryFiles, AreReadOnlyAndShadowAHostFileOfTheSameName) {
 
 TEST_F(DosMemoryFiles, AHandleKeepsItsBytesWhenThePathIsServedAgainAndAResetForgetsThem) {
   Machine m(Settings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   dos.ServeFromMemory("BOOK.EXE", Book());
-  const std::uint16_t old_handle = dos.Open("BOOK.EXE", 0).value;
+  const std::uint16_t oldHandle = dos.Open("BOOK.EXE", 0).value;
   dos.ServeFromMemory("BOOK.EXE", {'N', 'E', 'W'});
   std::array<std::uint8_t, 2> two{};
-  ASSERT_EQ(dos.Read(old_handle, two).value, 2);
+  ASSERT_EQ(dos.Read(oldHandle, two).value, 2);
   EXPECT_EQ(std::string(two.begin(), two.end()), "MZ");
-  const std::uint16_t new_handle = dos.Open("BOOK.EXE", 0).value;
-  ASSERT_EQ(dos.Read(new_handle, two).value, 2);
+  const std::uint16_t newHandle = dos.Open("BOOK.EXE", 0).value;
+  ASSERT_EQ(dos.Read(newHandle, two).value, 2);
   EXPECT_EQ(std::string(two.begin(), two.end()), "NE");
   m.Reset();
-  EXPECT_EQ(m.dos().Open("BOOK.EXE", 0).error, DosError::kFileNotFound);
+  EXPECT_EQ(m.Dos().Open("BOOK.EXE", 0).error, DosError::kFileNotFound);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@ namespace {
 
 TEST(DosHeap, GivesBlocksUpToItsLimitAndTakesThemBackWhenTheyGo) {
   MachineSettings settings;
-  settings.heap_limit = 1000;
+  settings.heapLimit = 1000;
   Machine m(settings);
-  Heap& heap = m.dos().heap();
+  Heap& heap = m.Dos().Heap();
   auto first = heap.Allocate(600);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->size(), 600u);
@@ -26,9 +26,9 @@ TEST(DosHeap, GivesBlocksUpToItsLimitAndTakesThemBackWhenTheyGo) {
 
 TEST(DosHeap, AChargeCountsAsBlocksWouldAndGoesBackWholeWhenItEnds) {
   MachineSettings settings;
-  settings.heap_limit = 1000;
+  settings.heapLimit = 1000;
   Machine m(settings);
-  Heap& heap = m.dos().heap();
+  Heap& heap = m.Dos().Heap();
   auto block = heap.Allocate(300);
   {
     HeapCharge charge(heap);
@@ -46,7 +46,7 @@ TEST(DosHeap, AChargeCountsAsBlocksWouldAndGoesBackWholeWhenItEnds) {
 
 TEST(DosHeap, ALimitLoweredBelowWhatIsUsedLeavesNothingAvailable) {
   Machine m;
-  Heap& heap = m.dos().heap();
+  Heap& heap = m.Dos().Heap();
   auto block = heap.Allocate(5000);
   heap.SetLimit(1000);
   EXPECT_EQ(heap.Available(), 0u);
@@ -55,13 +55,13 @@ TEST(DosHeap, ALimitLoweredBelowWhatIsUsedLeavesNothingAvailable) {
 
 TEST(DosVectors, SetAndGetWorkOnTheMachineVectorTableAtTheCostOfADosCall) {
   Machine m;
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   int calls = 0;
   const Vector hook("test.hook", [&calls](Regs&) { ++calls; });
   const Time before = m.Now();
   dos.SetVector(0x1C, hook);
   EXPECT_EQ(m.Now() - before, cost::kDosService);
-  EXPECT_TRUE(m.vectors().Get(0x1C) == hook);
+  EXPECT_TRUE(m.Vectors().Get(0x1C) == hook);
   EXPECT_TRUE(dos.GetVector(0x1C) == hook);
   Regs regs;
   m.Int(0x1C, regs);
@@ -70,10 +70,10 @@ TEST(DosVectors, SetAndGetWorkOnTheMachineVectorTableAtTheCostOfADosCall) {
 
 TEST(DosVersion, ComesFromTheMachineSettings) {
   MachineSettings settings;
-  settings.dos_version = 330;
+  settings.dosVersion = 330;
   Machine m(settings);
-  EXPECT_EQ(m.dos().MajorVersion(), 3);
-  EXPECT_EQ(m.dos().MinorVersion(), 30);
+  EXPECT_EQ(m.Dos().MajorVersion(), 3);
+  EXPECT_EQ(m.Dos().MinorVersion(), 30);
 }
 
 }  // namespace

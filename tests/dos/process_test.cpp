@@ -15,20 +15,20 @@ using testing::DosTest;
 // What a child program saw of DOS while it ran.
 struct ChildView {
   std::uint16_t psp = 0;
-  std::uint16_t parent_field = 0;
+  std::uint16_t parentField = 0;
   std::string tail;
-  std::string path_variable;
-  std::string own_path;
+  std::string pathVariable;
+  std::string ownPath;
 };
 
 // The path behind the environment strings of the running program.
 std::string OwnPath(Machine& m) {
-  const std::uint16_t env = m.memory().Read16(m.dos().PspSegment(), 0x2C);
+  const std::uint16_t env = m.Memory().Read16(m.Dos().PspSegment(), 0x2C);
   std::uint32_t at = Memory::Linear(env, 0);
-  while (m.memory().Read8(at) != 0 || m.memory().Read8(at + 1) != 0) ++at;
+  while (m.Memory().Read8(at) != 0 || m.Memory().Read8(at + 1) != 0) ++at;
   at += 4;
   std::string path;
-  while (const std::uint8_t c = m.memory().Read8(at++)) path += static_cast<char>(c);
+  while (const std::uint8_t c = m.Memory().Read8(at++)) path += static_cast<char>(c);
   return path;
 }
 
@@ -37,7 +37,7 @@ class DosExec : public DosTest {
   MachineSettings ExecSettings() const {
     MachineSettings settings = Settings();
     settings.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\BIN"};
-    settings.program_path = "C:\\BOOK\\MARQELOT.EXE";
+    settings.programPath = "C:\\BOOK\\MARQELOT.EXE";
     return settings;
   }
 };
@@ -45,29 +45,29 @@ class DosExec : public DosTest {
 TEST_F(DosExec, ARegisteredChildRunsWithItsOwnPspEnvironmentAndPathAndReportsItsStatus) {
   WriteHostFile("BIN/CHILD.EXE", "image");
   Machine m(ExecSettings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   ChildView seen;
   dos.RegisterProgram("CHILD.EXE", [&seen](Machine& child) {
-    Dos& d = child.dos();
+    Dos& d = child.Dos();
     seen.psp = d.PspSegment();
-    seen.parent_field = child.memory().Read16(seen.psp, 0x16);
+    seen.parentField = child.Memory().Read16(seen.psp, 0x16);
     seen.tail = std::string(d.CommandTail());
-    seen.path_variable = d.GetEnvironment("PATH");
-    seen.own_path = OwnPath(child);
+    seen.pathVariable = d.GetEnvironment("PATH");
+    seen.ownPath = OwnPath(child);
     d.Terminate(7);
   });
-  const std::uint16_t parent_psp = dos.PspSegment();
+  const std::uint16_t parentPsp = dos.PspSegment();
   EXPECT_EQ(dos.Exec("BIN\\CHILD.EXE", " /C DIR"), DosError::kNone);
-  EXPECT_NE(seen.psp, parent_psp);
-  EXPECT_EQ(seen.parent_field, parent_psp);
+  EXPECT_NE(seen.psp, parentPsp);
+  EXPECT_EQ(seen.parentField, parentPsp);
   EXPECT_EQ(seen.tail, " /C DIR");
-  EXPECT_EQ(seen.path_variable, "C:\\BIN");
-  std::string dos_name = "C:" + (dir_ / "BIN" / "CHILD.EXE").string();
-  std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
-  EXPECT_EQ(seen.own_path, dos_name);
+  EXPECT_EQ(seen.pathVariable, "C:\\BIN");
+  std::string dosName = "C:" + (dir_ / "BIN" / "CHILD.EXE").string();
+  std::replace(dosName.begin(), dosName.end(), '/', '\\');
+  EXPECT_EQ(seen.ownPath, dosName);
   EXPECT_EQ(dos.ChildStatus(), 0x0007);
   EXPECT_EQ(dos.ChildStatus(), 0x0000) << "cleared once read";
-  EXPECT_EQ(dos.PspSegment(), parent_psp);
+  EXPECT_EQ(dos.PspSegment(), parentPsp);
   EXPECT_EQ(OwnPath(m), "C:\\BOOK\\MARQELOT.EXE") << "the parent's block is untouched";
 }
 
@@ -75,16 +75,16 @@ TEST_F(DosExec, TheChildFindsItsOwnFileByThePathDosGaveIt) {
   WriteHostFile("BIN/SELF.EXE", "MZ-self");
   Machine m(ExecSettings());
   std::string contents;
-  m.dos().RegisterProgram("self.exe", [&contents](Machine& child) {
-    const auto h = child.dos().Open(OwnPath(child), 0);
-    ASSERT_TRUE(h.ok());
+  m.Dos().RegisterProgram("self.exe", [&contents](Machine& child) {
+    const auto h = child.Dos().Open(OwnPath(child), 0);
+    ASSERT_TRUE(h.Ok());
     std::array<std::uint8_t, 16> buffer{};
-    const auto got = child.dos().Read(h.value, buffer);
+    const auto got = child.Dos().Read(h.value, buffer);
     contents.assign(buffer.begin(), buffer.begin() + got.value);
   });
-  EXPECT_EQ(m.dos().Exec("c:bin\\Self.Exe", ""), DosError::kNone);
+  EXPECT_EQ(m.Dos().Exec("c:bin\\Self.Exe", ""), DosError::kNone);
   EXPECT_EQ(contents, "MZ-self");
-  EXPECT_EQ(m.dos().ChildStatus(), 0x0000) << "an entry that returns ends with code 0";
+  EXPECT_EQ(m.Dos().ChildStatus(), 0x0000) << "an entry that returns ends with code 0";
 }
 
 TEST_F(DosExec, AChildRunsWithItsOwnPacingAndItsParentsComesBackHoweverItEnds) {
@@ -94,24 +94,24 @@ TEST_F(DosExec, AChildRunsWithItsOwnPacingAndItsParentsComesBackHoweverItEnds) {
   settings.pacing = Pacing::kResponsive;
   Machine m(settings);
   std::vector<Pacing> seen;
-  m.dos().RegisterProgram(
-      "TIMER.EXE", [&seen](Machine& child) { seen.push_back(child.pacing()); }, kDefaultImageBytes,
+  m.Dos().RegisterProgram(
+      "TIMER.EXE", [&seen](Machine& child) { seen.push_back(child.Pacing()); }, kDefaultImageBytes,
       Pacing::kExact);
-  m.dos().RegisterProgram(
+  m.Dos().RegisterProgram(
       "VIEW.EXE",
       [&seen](Machine& child) {
-        seen.push_back(child.pacing());
-        child.dos().Exec("BIN\\TIMER.EXE", "");
-        seen.push_back(child.pacing());
-        child.dos().Terminate(2);
+        seen.push_back(child.Pacing());
+        child.Dos().Exec("BIN\\TIMER.EXE", "");
+        seen.push_back(child.Pacing());
+        child.Dos().Terminate(2);
       },
       kDefaultImageBytes, Pacing::kResponsive);
-  EXPECT_EQ(m.pacing(), Pacing::kResponsive);
-  ASSERT_EQ(m.dos().Exec("BIN\\TIMER.EXE", ""), DosError::kNone);
-  EXPECT_EQ(m.pacing(), Pacing::kResponsive);
+  EXPECT_EQ(m.Pacing(), Pacing::kResponsive);
+  ASSERT_EQ(m.Dos().Exec("BIN\\TIMER.EXE", ""), DosError::kNone);
+  EXPECT_EQ(m.Pacing(), Pacing::kResponsive);
   m.SetPacing(Pacing::kExact);
-  ASSERT_EQ(m.dos().Exec("BIN\\VIEW.EXE", ""), DosError::kNone);
-  EXPECT_EQ(m.pacing(), Pacing::kExact) << "back after a child that ended by Terminate";
+  ASSERT_EQ(m.Dos().Exec("BIN\\VIEW.EXE", ""), DosError::kNone);
+  EXPECT_EQ(m.Pacing(), Pacing::kExact) << "back after a child that ended by Terminate";
   EXPECT_EQ(seen, (std::vector<Pacing>{Pacing::kExact, Pacing::kResponsive, Pacing::kExact,
                                        Pacing::kResponsive}));
 }
@@ -131,12 +131,12 @@ TEST_P(DosExecErrors, AreTheOnesDosGives) {
   Machine m(ExecSettings());
   bool ran = false;
   for (const char* name : {"CHILD.EXE", "MISSING.EXE", "README.TXT", "PROG.EXE"}) {
-    m.dos().RegisterProgram(name, [&ran](Machine&) { ran = true; });
+    m.Dos().RegisterProgram(name, [&ran](Machine&) { ran = true; });
   }
-  m.dos().RegisterProgram("OTHER.EXE", [&ran](Machine&) { ran = true; });
-  EXPECT_EQ(m.dos().Exec(GetParam().path, ""), GetParam().expected);
+  m.Dos().RegisterProgram("OTHER.EXE", [&ran](Machine&) { ran = true; });
+  EXPECT_EQ(m.Dos().Exec(GetParam().path, ""), GetParam().expected);
   EXPECT_FALSE(ran);
-  EXPECT_EQ(m.dos().ChildStatus(), 0);
+  EXPECT_EQ(m.Dos().ChildStatus(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,77 +156,77 @@ TEST_F(DosExec, AFileFoundThatIsNoProgramIsRefused) {
   WriteHostFile("BIN/DATA.EXE", "not ours");
   WriteHostFile("BIN/OTHER.EXE", "MZ and a DOS image");
   Machine m(ExecSettings());
-  EXPECT_EQ(m.dos().Exec("BIN\\DATA.EXE", ""), DosError::kAccessDenied);
-  EXPECT_EQ(m.dos().Exec("BIN\\OTHER.EXE", ""), DosError::kBadFormat);
+  EXPECT_EQ(m.Dos().Exec("BIN\\DATA.EXE", ""), DosError::kAccessDenied);
+  EXPECT_EQ(m.Dos().Exec("BIN\\OTHER.EXE", ""), DosError::kBadFormat);
 }
 
 TEST_F(DosExec, AChildThatDoesNotFitTheHeapIsNotLoaded) {
   WriteHostFile("BIG.EXE", "image");
   MachineSettings settings = ExecSettings();
-  settings.heap_limit = 100 * 1024;
+  settings.heapLimit = 100 * 1024;
   Machine m(settings);
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   bool ran = false;
   dos.RegisterProgram(
       "BIG.EXE", [&ran](Machine&) { ran = true; }, 60 * 1024);
-  auto held = dos.heap().Allocate(50 * 1024);
+  auto held = dos.Heap().Allocate(50 * 1024);
   ASSERT_TRUE(held);
   EXPECT_EQ(dos.Exec("BIG.EXE", ""), DosError::kNotEnoughMemory);
   EXPECT_FALSE(ran);
   held.reset();
   EXPECT_EQ(dos.Exec("BIG.EXE", ""), DosError::kNone);
   EXPECT_TRUE(ran);
-  EXPECT_EQ(dos.heap().Used(), 0u) << "the child's image is given back";
+  EXPECT_EQ(dos.Heap().Used(), 0u) << "the child's image is given back";
 }
 
 TEST_F(DosExec, AChildSharesItsParentsOpenFilesAndItsOwnCloseAtItsEnd) {
   WriteHostFile("CHILD.EXE", "image");
   WriteHostFile("LOG.TXT", "");
   Machine m(ExecSettings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   const std::uint16_t log = dos.Open("LOG.TXT", 2).value;
   dos.Write(log, Bytes("parent|"));
-  std::uint16_t child_handle = 0;
+  std::uint16_t childHandle = 0;
   dos.RegisterProgram("CHILD.EXE", [&](Machine& child) {
-    child.dos().Write(log, Bytes("child|"));
-    child_handle = child.dos().Open("LOG.TXT", 0).value;
+    child.Dos().Write(log, Bytes("child|"));
+    childHandle = child.Dos().Open("LOG.TXT", 0).value;
   });
   ASSERT_EQ(dos.Exec("CHILD.EXE", ""), DosError::kNone);
-  EXPECT_EQ(child_handle, log + 1);
+  EXPECT_EQ(childHandle, log + 1);
   dos.Write(log, Bytes("parent again"));
   EXPECT_EQ(ReadHostFile("LOG.TXT"), "parent|child|parent again");
   std::array<std::uint8_t, 1> byte{};
-  EXPECT_EQ(dos.Read(child_handle, byte).error, DosError::kInvalidHandle);
+  EXPECT_EQ(dos.Read(childHandle, byte).error, DosError::kInvalidHandle);
 }
 
 TEST_F(DosExec, AChildAbortedOnACriticalErrorEndsWithKindTwoAndItsHandlerIsRemoved) {
   WriteHostFile("CHILD.EXE", "image");
   Machine m(ExecSettings());
-  Dos& dos = m.dos();
-  const Vector parent_handler = dos.GetVector(0x24);
-  bool after_abort = false;
-  dos.RegisterProgram("CHILD.EXE", [&after_abort](Machine& child) {
-    child.dos().SetVector(0x24, Vector("child.int24", [](Regs& r) { r.set_al(2); }));
-    child.dos().Write(4, testing::Bytes("to a printer that is not there"));
-    after_abort = true;
+  Dos& dos = m.Dos();
+  const Vector parentHandler = dos.GetVector(0x24);
+  bool afterAbort = false;
+  dos.RegisterProgram("CHILD.EXE", [&afterAbort](Machine& child) {
+    child.Dos().SetVector(0x24, Vector("child.int24", [](Regs& r) { r.SetAl(2); }));
+    child.Dos().Write(4, testing::Bytes("to a printer that is not there"));
+    afterAbort = true;
   });
   ASSERT_EQ(dos.Exec("CHILD.EXE", ""), DosError::kNone);
-  EXPECT_FALSE(after_abort);
+  EXPECT_FALSE(afterAbort);
   EXPECT_EQ(dos.ChildStatus(), 0x0200);
-  EXPECT_TRUE(dos.GetVector(0x24) == parent_handler);
+  EXPECT_TRUE(dos.GetVector(0x24) == parentHandler);
 }
 
 TEST_F(DosExec, AChildEndedByCtrlCHasKindOneAndTheMachineGetsItsInterruptFlagBack) {
   WriteHostFile("CHILD.EXE", "image");
   Machine m(ExecSettings());
   testing::FakeConsoleBios bios(m);
-  m.dos().RegisterProgram("CHILD.EXE", [](Machine& child) {
+  m.Dos().RegisterProgram("CHILD.EXE", [](Machine& child) {
     child.Cli();
-    child.dos().ReadKeyChecked();
+    child.Dos().ReadKeyChecked();
   });
   bios.Type("\x03");
-  ASSERT_EQ(m.dos().Exec("CHILD.EXE", ""), DosError::kNone);
-  EXPECT_EQ(m.dos().ChildStatus(), 0x0100);
+  ASSERT_EQ(m.Dos().Exec("CHILD.EXE", ""), DosError::kNone);
+  EXPECT_EQ(m.Dos().ChildStatus(), 0x0100);
   EXPECT_TRUE(m.InterruptsEnabled());
 }
 
@@ -234,35 +234,35 @@ TEST_F(DosExec, NestedChildrenUnwindOnlyToTheirOwnExecAndGiveTheirMemoryBack) {
   WriteHostFile("OUTER.EXE", "image");
   WriteHostFile("INNER.EXE", "image");
   Machine m(ExecSettings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   std::vector<std::string> trace;
-  std::uint16_t inner_psp_first = 0, inner_psp_second = 0;
+  std::uint16_t innerPspFirst = 0, innerPspSecond = 0;
   dos.RegisterProgram("INNER.EXE", [&](Machine& child) {
-    (inner_psp_first ? inner_psp_second : inner_psp_first) = child.dos().PspSegment();
+    (innerPspFirst ? innerPspSecond : innerPspFirst) = child.Dos().PspSegment();
     trace.push_back("inner");
-    child.dos().Terminate(2);
+    child.Dos().Terminate(2);
   });
   dos.RegisterProgram("OUTER.EXE", [&](Machine& child) {
     for (int i = 0; i < 2; ++i) {
-      child.dos().Exec("INNER.EXE", "");
-      trace.push_back("outer got " + std::to_string(child.dos().ChildStatus()));
+      child.Dos().Exec("INNER.EXE", "");
+      trace.push_back("outer got " + std::to_string(child.Dos().ChildStatus()));
     }
-    child.dos().Terminate(1);
+    child.Dos().Terminate(1);
   });
   ASSERT_EQ(dos.Exec("OUTER.EXE", ""), DosError::kNone);
   EXPECT_EQ(dos.ChildStatus(), 1);
   EXPECT_EQ(trace, (std::vector<std::string>{"inner", "outer got 2", "inner", "outer got 2"}));
-  EXPECT_EQ(inner_psp_first, inner_psp_second);
+  EXPECT_EQ(innerPspFirst, innerPspSecond);
 }
 
 TEST_F(DosExec, ExitProceduresRunLastRegisteredFirstEachOnceAndOnlyTheEndingProgramsOwn) {
   WriteHostFile("CHILD.EXE", "image");
   Machine m(ExecSettings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   std::vector<std::string> trace;
   dos.AddExitProcedure([&] { trace.push_back("parent 1"); });
   dos.RegisterProgram("CHILD.EXE", [&trace](Machine& child) {
-    Dos& d = child.dos();
+    Dos& d = child.Dos();
     d.AddExitProcedure([&] { trace.push_back("child 1"); });
     // One that ends the program itself, with another code: the rest still run, once.
     d.AddExitProcedure([&trace, &d] {
@@ -290,10 +290,10 @@ TEST_F(DosExec, AProgramEndedByTerminateHandsItsCodeToTheHeadlessSession) {
   WriteHostFile("CHILD.EXE", "image");
   Machine m(ExecSettings());
   HeadlessFrontend frontend;
-  m.dos().RegisterProgram("CHILD.EXE", [](Machine& child) { child.dos().Terminate(3); });
+  m.Dos().RegisterProgram("CHILD.EXE", [](Machine& child) { child.Dos().Terminate(3); });
   HeadlessSession session(m, frontend, [](Machine& machine) {
-    machine.dos().Exec("CHILD.EXE", "");
-    machine.dos().Terminate(static_cast<std::uint8_t>(40 + machine.dos().ChildStatus()));
+    machine.Dos().Exec("CHILD.EXE", "");
+    machine.Dos().Terminate(static_cast<std::uint8_t>(40 + machine.Dos().ChildStatus()));
   });
   session.RunToEnd();
   EXPECT_EQ(session.ExitCode(), 43);

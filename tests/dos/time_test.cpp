@@ -29,22 +29,22 @@ class RecordingRtc : public PortDevice {
 };
 
 std::uint32_t Ticks(Machine& m) {
-  return m.memory().Read32(Memory::Linear(bda::kSegment, bda::kTickCount));
+  return m.Memory().Read32(Memory::Linear(bda::kSegment, bda::kTickCount));
 }
 void SetTicks(Machine& m, std::uint32_t ticks) {
-  m.memory().Write32(Memory::Linear(bda::kSegment, bda::kTickCount), ticks);
+  m.Memory().Write32(Memory::Linear(bda::kSegment, bda::kTickCount), ticks);
 }
 
 TEST(DosTime, TheTimeIsTheBiosTickCount) {
   Machine m;
   SetTicks(m, 15);  // 15 x 54.925 ms
-  DateTime now = m.dos().GetDateTime();
+  DateTime now = m.Dos().GetDateTime();
   EXPECT_EQ(now.hour, 0);
   EXPECT_EQ(now.minute, 0);
   EXPECT_EQ(now.second, 0);
   EXPECT_EQ(now.hundredths, 82);
   SetTicks(m, 0x1800B0);  // the tick that ends the BIOS day, before the handler wraps it
-  now = m.dos().GetDateTime();
+  now = m.Dos().GetDateTime();
   EXPECT_EQ(now.hour, 23);
   EXPECT_EQ(now.minute, 59);
   EXPECT_EQ(now.second, 59);
@@ -53,10 +53,10 @@ TEST(DosTime, TheTimeIsTheBiosTickCount) {
 
 TEST(DosTime, ATimeSetIsReadBackWithinOneTick) {
   Machine m;
-  ASSERT_TRUE(m.dos().SetDate(2025, 2, 28));
-  ASSERT_TRUE(m.dos().SetTime(12, 34, 56, 0));
+  ASSERT_TRUE(m.Dos().SetDate(2025, 2, 28));
+  ASSERT_TRUE(m.Dos().SetTime(12, 34, 56, 0));
   EXPECT_EQ(Ticks(m), 824'681u);  // 45 296 s x 18.2065 ticks, rounded up
-  const DateTime now = m.dos().GetDateTime();
+  const DateTime now = m.Dos().GetDateTime();
   EXPECT_EQ(now.year, 2025);
   EXPECT_EQ(now.month, 2);
   EXPECT_EQ(now.day, 28);
@@ -68,7 +68,7 @@ TEST(DosTime, ATimeSetIsReadBackWithinOneTick) {
 
 struct MidnightCase {
   int year, month, day;
-  int next_year, next_month, next_day;
+  int nextYear, nextMonth, nextDay;
 };
 
 class DosMidnight : public ::testing::TestWithParam<MidnightCase> {};
@@ -76,17 +76,17 @@ class DosMidnight : public ::testing::TestWithParam<MidnightCase> {};
 TEST_P(DosMidnight, TheBiosMidnightFlagMovesTheDateOnOnce) {
   const MidnightCase& c = GetParam();
   MachineSettings settings;
-  settings.start_time = DateTime{c.year, c.month, c.day};
+  settings.startTime = DateTime{c.year, c.month, c.day};
   Machine m(settings);
   SetTicks(m, 3);
-  m.memory().Write8(bda::kSegment, bda::kMidnightFlag, 1);
-  DateTime now = m.dos().GetDateTime();
-  EXPECT_EQ(now.year, c.next_year);
-  EXPECT_EQ(now.month, c.next_month);
-  EXPECT_EQ(now.day, c.next_day);
-  EXPECT_EQ(m.memory().Read8(bda::kSegment, bda::kMidnightFlag), 0);
-  now = m.dos().GetDateTime();
-  EXPECT_EQ(now.day, c.next_day);
+  m.Memory().Write8(bda::kSegment, bda::kMidnightFlag, 1);
+  DateTime now = m.Dos().GetDateTime();
+  EXPECT_EQ(now.year, c.nextYear);
+  EXPECT_EQ(now.month, c.nextMonth);
+  EXPECT_EQ(now.day, c.nextDay);
+  EXPECT_EQ(m.Memory().Read8(bda::kSegment, bda::kMidnightFlag), 0);
+  now = m.Dos().GetDateTime();
+  EXPECT_EQ(now.day, c.nextDay);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DosMidnight,
@@ -113,10 +113,10 @@ class DosSetDate : public ::testing::TestWithParam<DateCase> {};
 TEST_P(DosSetDate, TakesOnlyDatesDosCanKeep) {
   const DateCase& c = GetParam();
   MachineSettings settings;
-  settings.start_time = DateTime{1994, 6, 15};
+  settings.startTime = DateTime{1994, 6, 15};
   Machine m(settings);
-  EXPECT_EQ(m.dos().SetDate(c.year, c.month, c.day), c.valid);
-  const DateTime now = m.dos().GetDateTime();
+  EXPECT_EQ(m.Dos().SetDate(c.year, c.month, c.day), c.valid);
+  const DateTime now = m.Dos().GetDateTime();
   EXPECT_EQ(now.year, c.valid ? c.year : 1994) << "a refused date changes nothing";
   EXPECT_EQ(now.day, c.valid ? c.day : 15);
 }
@@ -147,7 +147,7 @@ TEST_P(DosSetTime, TakesOnlyTimesOfOneDay) {
   const TimeCase& c = GetParam();
   Machine m;
   SetTicks(m, 1234);
-  EXPECT_EQ(m.dos().SetTime(c.hour, c.minute, c.second, c.hundredths), c.valid);
+  EXPECT_EQ(m.Dos().SetTime(c.hour, c.minute, c.second, c.hundredths), c.valid);
   if (!c.valid) {
     EXPECT_EQ(Ticks(m), 1234u) << "a refused time changes nothing";
   }
@@ -168,12 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DosTime, FromDos330OnSettingTheDateAndTimeSetsTheClockChipWithUpdatesHeld) {
   MachineSettings settings;
-  settings.dos_version = 330;
+  settings.dosVersion = 330;
   Machine m(settings);
   RecordingRtc rtc;
-  m.ports().Map(0x70, 0x71, &rtc);
-  ASSERT_TRUE(m.dos().SetTime(13, 45, 30, 50));
-  ASSERT_TRUE(m.dos().SetDate(2026, 12, 22));
+  m.Ports().Map(0x70, 0x71, &rtc);
+  ASSERT_TRUE(m.Dos().SetTime(13, 45, 30, 50));
+  ASSERT_TRUE(m.Dos().SetDate(2026, 12, 22));
   using W = std::pair<std::uint8_t, std::uint8_t>;
   EXPECT_EQ(rtc.writes, (std::vector<W>{{0x0B, 0x82},
                                         {0x00, 0x30},
@@ -190,12 +190,12 @@ TEST(DosTime, FromDos330OnSettingTheDateAndTimeSetsTheClockChipWithUpdatesHeld) 
 
 TEST(DosTime, BeforeDos330TheClockChipIsLeftAlone) {
   MachineSettings settings;
-  settings.dos_version = 320;
+  settings.dosVersion = 320;
   Machine m(settings);
   RecordingRtc rtc;
-  m.ports().Map(0x70, 0x71, &rtc);
-  ASSERT_TRUE(m.dos().SetTime(1, 2, 3, 4));
-  ASSERT_TRUE(m.dos().SetDate(1990, 1, 2));
+  m.Ports().Map(0x70, 0x71, &rtc);
+  ASSERT_TRUE(m.Dos().SetTime(1, 2, 3, 4));
+  ASSERT_TRUE(m.Dos().SetDate(1990, 1, 2));
   EXPECT_TRUE(rtc.writes.empty());
 }
 
@@ -205,8 +205,8 @@ TEST(DosTime, DayOfWeekFollowsTheDate) {
     int y, m, d, weekday;
   } cases[] = {{1980, 1, 1, 2}, {2024, 3, 31, 0}, {2025, 1, 4, 6}, {2000, 3, 1, 3}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(m.dos().SetDate(c.y, c.m, c.d));
-    EXPECT_EQ(m.dos().DayOfWeek(), c.weekday) << c.y << "-" << c.m << "-" << c.d;
+    ASSERT_TRUE(m.Dos().SetDate(c.y, c.m, c.d));
+    EXPECT_EQ(m.Dos().DayOfWeek(), c.weekday) << c.y << "-" << c.m << "-" << c.d;
   }
 }
 

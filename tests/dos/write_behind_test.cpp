@@ -175,7 +175,7 @@ class DosGatheredWrites : public DosTest {};
 TEST_F(DosGatheredWrites, ReachTheFileAtTheNextOtherServiceOrTheClose) {
   WriteHostFile("OTHER.TXT", "x");
   Machine m(Settings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   const std::uint16_t out = dos.Create("OUT.TXT").value;
   dos.GatherWrites(out);
   ASSERT_EQ(dos.Write(out, Bytes("ab")).value, 2);
@@ -196,7 +196,7 @@ TEST_F(DosGatheredWrites, ReachTheFileAtTheNextOtherServiceOrTheClose) {
 // else by the close; the file keeps what the host took.
 TEST_F(DosGatheredWrites, ARefusedSendFailsTheNextWriteOrTheClose) {
   Machine m(Settings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   const std::uint16_t out = dos.Create("OUT.TXT").value;
   dos.GatherWrites(out);
   const marqelot_test::FileSizeLimit limit(3000);
@@ -212,7 +212,7 @@ TEST_F(DosGatheredWrites, ARefusedSendFailsTheNextWriteOrTheClose) {
 
 TEST_F(DosGatheredWrites, AHandleThatDoesNotAskWritesAsBefore) {
   Machine m(Settings());
-  Dos& dos = m.dos();
+  Dos& dos = m.Dos();
   const std::uint16_t out = dos.Create("OUT.TXT").value;
   ASSERT_EQ(dos.Write(out, Bytes("ab")).value, 2);
   EXPECT_EQ(ReadHostFile("OUT.TXT"), "ab");

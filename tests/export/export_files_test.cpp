@@ -61,7 +61,7 @@ class ExportFiles : public ::testing::Test {
   // A book of `source` behind a small DOS image, written at dir/name.
   fs::path Book(std::string_view source, const std::string& name = "BOOK.EXE") {
     const book::ParseResult parsed = book::ParseSource({{"test.book", std::string(source)}});
-    EXPECT_TRUE(parsed.ok());
+    EXPECT_TRUE(parsed.Ok());
     const fs::path path = dir_ / name;
     WriteBytes(path, marqelot_test::BookFile(parsed.book));
     return path;

@@ -27,7 +27,7 @@ inline book::Book SampleBook() {
                                                 std::istreambuf_iterator<char>())});
   }
   book::ParseResult parsed = book::ParseSource(std::move(files));
-  if (!parsed.ok()) throw std::runtime_error("the sample book does not parse");
+  if (!parsed.Ok()) throw std::runtime_error("the sample book does not parse");
   return std::move(parsed.book);
 }
 

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 80; ++c) {
       std::uint16_t v = shot.cells[static_cast<std::size_t>(r * 80 + c)];
       // The viewer's text pointer flips the attribute of its cell (cursor mask 7000h).
-      if (shot.pointer_visible && shot.pointer_row == r && shot.pointer_column == c) v ^= 0x7000;
+      if (shot.pointerVisible && shot.pointerRow == r && shot.pointerColumn == c) v ^= 0x7000;
       std::printf("%s%02X%02X", c ? " " : "", v & 0xFF, v >> 8);
     }
     std::printf("\n");

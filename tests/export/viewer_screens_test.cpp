@@ -72,8 +72,7 @@ class SampleScreens : public ::testing::Test {
 // (the viewer's text pointer: screen mask FFFFh, cursor mask 7000h).
 std::uint16_t CellUnderPointer(const platform::ScreenSnapshot& shot, int r, int c) {
   std::uint16_t v = shot.cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)];
-  if (shot.pointer_visible && shot.pointer_row == r - 1 && shot.pointer_column == c - 1)
-    v ^= 0x7000;
+  if (shot.pointerVisible && shot.pointerRow == r - 1 && shot.pointerColumn == c - 1) v ^= 0x7000;
   return v;
 }
 
@@ -209,7 +208,7 @@ class EdgeScreens : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(EdgeScreens, AreTheViewersCellForCell) {
   const book::ParseResult parsed = book::ParseSource({{"edge.book", GetParam().source}});
-  ASSERT_TRUE(parsed.ok());
+  ASSERT_TRUE(parsed.Ok());
   const book::Decoded decoded = book::DecodeBook(marqelot_test::BookFile(parsed.book));
   ASSERT_TRUE(decoded.problems.empty());
   const ExportBook exported(decoded);

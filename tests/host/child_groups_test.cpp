@@ -73,18 +73,18 @@ TEST(ChildGroupsTest, EndingAGroupEndsEveryProcessInItAndReapsTheLeader) {
 }
 
 TEST(ChildGroupsTest, WhatALeaderLeftBehindIsEndedAfterTheLeaderWasReaped) {
-  const std::string pid_file =
+  const std::string pidFile =
       (std::filesystem::temp_directory_path() / ("marqelot-groups-" + std::to_string(getpid())))
           .string();
-  std::filesystem::remove(pid_file);
-  const pid_t group = StartGroup("sleep 300 & echo $! > " + pid_file + ".new && mv " + pid_file +
-                                 ".new " + pid_file);
+  std::filesystem::remove(pidFile);
+  const pid_t group =
+      StartGroup("sleep 300 & echo $! > " + pidFile + ".new && mv " + pidFile + ".new " + pidFile);
   ASSERT_TRUE(KeepChildGroup(group));
   int status = 0;
   ASSERT_EQ(waitpid(group, &status, 0), group);
   pid_t left = 0;
-  std::ifstream(pid_file) >> left;
-  std::filesystem::remove(pid_file);
+  std::ifstream(pidFile) >> left;
+  std::filesystem::remove(pidFile);
   ASSERT_GT(left, 0);
   ASSERT_EQ(kill(left, 0), 0) << "the background sleep is still there";
   EndChildGroup(group, true);
@@ -95,16 +95,16 @@ TEST(ChildGroupsTest, WhatALeaderLeftBehindIsEndedAfterTheLeaderWasReaped) {
 TEST(ChildGroupsTest, EndAllEndsEveryGroupKeptAndOnlyThose) {
   const pid_t first = StartGroup("sleep 300");
   const pid_t second = StartGroup("trap '' TERM; sleep 300 & wait");
-  const pid_t not_kept = StartGroup("sleep 300");
+  const pid_t notKept = StartGroup("sleep 300");
   ASSERT_TRUE(KeepChildGroup(first));
   ASSERT_TRUE(KeepChildGroup(second));
   LetItStart();
   EndAllChildGroups();
   EXPECT_FALSE(ChildGroupAlive(first));
   EXPECT_FALSE(ChildGroupAlive(second));
-  EXPECT_TRUE(ChildGroupAlive(not_kept));
-  EndChildGroup(not_kept, false);
-  EXPECT_FALSE(ChildGroupAlive(not_kept));
+  EXPECT_TRUE(ChildGroupAlive(notKept));
+  EndChildGroup(notKept, false);
+  EXPECT_FALSE(ChildGroupAlive(notKept));
   // Nothing is kept any more: another end touches nobody.
   EndAllChildGroups();
 }

@@ -26,24 +26,24 @@ class HostChild : public DosTest {
   static std::string Row(Machine& m, int row) {
     std::string text;
     for (int column = 0; column < 80; ++column) {
-      text += static_cast<char>(m.memory().Read8(
+      text += static_cast<char>(m.Memory().Read8(
           Memory::Linear(kText, static_cast<std::uint16_t>((row * 80 + column) * 2))));
     }
     return text;
   }
   static std::uint8_t Attribute(Machine& m, int row, int column) {
-    return m.memory().Read8(
+    return m.Memory().Read8(
         Memory::Linear(kText, static_cast<std::uint16_t>((row * 80 + column) * 2 + 1)));
   }
   static void PlaceCursor(Machine& m, int row, int column) {
-    m.memory().Write8(Memory::Linear(0x40, 0x50), static_cast<std::uint8_t>(column));
-    m.memory().Write8(Memory::Linear(0x40, 0x51), static_cast<std::uint8_t>(row));
+    m.Memory().Write8(Memory::Linear(0x40, 0x50), static_cast<std::uint8_t>(column));
+    m.Memory().Write8(Memory::Linear(0x40, 0x51), static_cast<std::uint8_t>(row));
   }
   static void Fill(Machine& m, int row, char c) {
     for (int column = 0; column < 80; ++column) {
       const auto at = Memory::Linear(kText, static_cast<std::uint16_t>((row * 80 + column) * 2));
-      m.memory().Write8(at, static_cast<std::uint8_t>(c));
-      m.memory().Write8(at + 1, 0x1E);
+      m.Memory().Write8(at, static_cast<std::uint8_t>(c));
+      m.Memory().Write8(at + 1, 0x1E);
     }
   }
 };
@@ -55,11 +55,11 @@ TEST_F(HostChild, OutputIsDrawnFromTheCursorAndTheExitCodeComesBack) {
   Machine m(Settings());
   Fill(m, 4, '#');
   PlaceCursor(m, 4, 10);
-  ASSERT_EQ(m.dos().Exec("PROG.SH", ""), DosError::kNone);
+  ASSERT_EQ(m.Dos().Exec("PROG.SH", ""), DosError::kNone);
   EXPECT_EQ(Row(m, 4), std::string(10, '#') + "Bonjour" + std::string(63, '#'));
   EXPECT_EQ(Attribute(m, 4, 9), 0x1E);
   EXPECT_EQ(Attribute(m, 4, 10), 0x07);
-  EXPECT_EQ(m.dos().ChildStatus(), 0x0003);
+  EXPECT_EQ(m.Dos().ChildStatus(), 0x0003);
 }
 
 // A line fed at the bottom row scrolls the emulated screen, whatever was on it.
@@ -69,7 +69,7 @@ TEST_F(HostChild, ANewLineOnTheBottomRowScrollsTheScreen) {
   Fill(m, 0, 'A');
   Fill(m, 1, 'B');
   PlaceCursor(m, 24, 0);
-  ASSERT_EQ(m.dos().Exec("PROG.SH", ""), DosError::kNone);
+  ASSERT_EQ(m.Dos().Exec("PROG.SH", ""), DosError::kNone);
   EXPECT_EQ(Row(m, 0), std::string(80, 'B'));
   EXPECT_EQ(Row(m, 23).substr(0, 3), "un ");
   EXPECT_EQ(Row(m, 24).substr(0, 5), "deux ");
@@ -83,7 +83,7 @@ TEST_F(HostChild, ColoursAndCharactersBecomeThePcs) {
       "'\\033[31;44mR\\033[1;32mG\\033[0;7mI\\033[0;38;5;226mY\\033[0m\\303\\251\\342\\225\\224'");
   Machine m(Settings());
   PlaceCursor(m, 0, 0);
-  ASSERT_EQ(m.dos().Exec("PROG.SH", ""), DosError::kNone);
+  ASSERT_EQ(m.Dos().Exec("PROG.SH", ""), DosError::kNone);
   EXPECT_EQ(Row(m, 0).substr(0, 4), "RGIY");
   EXPECT_EQ(Attribute(m, 0, 0), 0x14);  // red on blue
   EXPECT_EQ(Attribute(m, 0, 1), 0x1A);  // bold green: bright green
@@ -100,7 +100,7 @@ TEST_F(HostChild, ArgumentsAndKeysReachTheProgram) {
   FakeConsoleBios bios(m);
   bios.Type("xy\r");
   PlaceCursor(m, 0, 0);
-  ASSERT_EQ(m.dos().Exec("PROG.SH", "  un   deux\ttrois"), DosError::kNone);
+  ASSERT_EQ(m.Dos().Exec("PROG.SH", "  un   deux\ttrois"), DosError::kNone);
   // The terminal echoes the keys; Enter ends the line.
   EXPECT_EQ(Row(m, 0).substr(0, 20), "[un][deux][trois]xy ");
   EXPECT_EQ(Row(m, 1).substr(0, 6), "lu:xy ");
@@ -110,16 +110,16 @@ TEST_F(HostChild, ArgumentsAndKeysReachTheProgram) {
 TEST_F(HostChild, TheInterpreterRunsTheCommandAfterSlashC) {
   Machine m(Settings());
   PlaceCursor(m, 2, 0);
-  ASSERT_EQ(m.dos().Exec("C:\\COMMAND.COM", "/C  echo Bonjour; exit 4"), DosError::kNone);
+  ASSERT_EQ(m.Dos().Exec("C:\\COMMAND.COM", "/C  echo Bonjour; exit 4"), DosError::kNone);
   EXPECT_EQ(Row(m, 2).substr(0, 8), "Bonjour ");
-  EXPECT_EQ(m.dos().ChildStatus(), 0x0004);
+  EXPECT_EQ(m.Dos().ChildStatus(), 0x0004);
 }
 
 TEST_F(HostChild, AProgramKilledByASignalStillRan) {
   WriteScript("PROG.SH", "kill -9 $$");
   Machine m(Settings());
-  ASSERT_EQ(m.dos().Exec("PROG.SH", ""), DosError::kNone);
-  EXPECT_EQ(m.dos().ChildStatus(), 0x0109);
+  ASSERT_EQ(m.Dos().Exec("PROG.SH", ""), DosError::kNone);
+  EXPECT_EQ(m.Dos().ChildStatus(), 0x0109);
 }
 
 // A program that closes its terminal and goes on running is waited for at the pace of real
@@ -128,11 +128,11 @@ TEST_F(HostChild, AProgramThatClosesItsTerminalIsWaitedForInRealTime) {
   WriteScript("PROG.SH", "exec </dev/null >/dev/null 2>&1; sleep 0.3");
   Machine m(Settings());
   const Time before = m.Now();
-  ASSERT_EQ(m.dos().Exec("PROG.SH", ""), DosError::kNone);
+  ASSERT_EQ(m.Dos().Exec("PROG.SH", ""), DosError::kNone);
   const Time waited = m.Now() - before;
   EXPECT_GE(waited, Milliseconds(250));
   EXPECT_LT(waited, Seconds(5));
-  EXPECT_EQ(m.dos().ChildStatus(), 0x0000);
+  EXPECT_EQ(m.Dos().ChildStatus(), 0x0000);
 }
 
 // Files that cannot start give the errors DOS gives.
@@ -141,9 +141,9 @@ TEST_F(HostChild, ProgramsThatCannotStartGiveADosError) {
   WriteHostFile("SANS.SH", "#!/nulle/part/sh\necho x\n");
   ::chmod((dir_ / "SANS.SH").c_str(), 0755);
   Machine m(Settings());
-  EXPECT_EQ(m.dos().Exec("TEXTE.TXT", ""), DosError::kAccessDenied);
-  EXPECT_EQ(m.dos().Exec("SANS.SH", ""), DosError::kFileNotFound);  // its interpreter
-  EXPECT_EQ(m.dos().Exec("", ""), DosError::kFileNotFound);         // COMSPEC unset
+  EXPECT_EQ(m.Dos().Exec("TEXTE.TXT", ""), DosError::kAccessDenied);
+  EXPECT_EQ(m.Dos().Exec("SANS.SH", ""), DosError::kFileNotFound);  // its interpreter
+  EXPECT_EQ(m.Dos().Exec("", ""), DosError::kFileNotFound);         // COMSPEC unset
 }
 
 TEST(HostChildTail, WordsAndInterpreterCommand) {

@@ -43,7 +43,7 @@ struct Lists : DocumentModules {
 TEST(KeywordListReads, TenThousandChaptersReadOnlyWhatIsShown) {
   TempFile file(BookBytes(Chapters(10000)));
   Lists m;
-  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_EQ(m.Open(file.Path()), -1);
   struct Case {
     const char* what;
     std::vector<std::uint8_t> scans;  // extended keys before Esc
@@ -72,7 +72,7 @@ TEST(KeywordListReads, TenThousandChaptersReadOnlyWhatIsShown) {
 TEST(KeywordList, EnterLooksTheNameUpAndStoresWhatItFound) {
   TempFile file(BookBytes(Chapters(40)));
   Lists m;
-  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_EQ(m.Open(file.Path()), -1);
   const std::optional<LookedUpChapter> expected =
       m.document.FindChapter(Numbered(17), false, m.page.Current().chapter);
   ASSERT_TRUE(expected);
@@ -89,7 +89,7 @@ TEST(KeywordList, EnterLooksTheNameUpAndStoresWhatItFound) {
 TEST(KeywordList, EnterOnANameTheLookUpCannotFindStillAnswersTrue) {
   TempFile file(BookBytes(Chapters(7)));
   Lists m;
-  ASSERT_EQ(m.Open(file.path()), -1);
+  ASSERT_EQ(m.Open(file.Path()), -1);
   // The chapter on screen sends the name C00002 elsewhere.
   m.page.Current().chapter.aliasName[1].Assign(std::string("C00002") + std::string(14, ' '));
   m.page.Current().chapter.aliasTarget[1].Assign(std::string("Absent") + std::string(14, ' '));

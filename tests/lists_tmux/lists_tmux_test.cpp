@@ -76,7 +76,7 @@ TEST_F(SampleBookLists, TheWheelMovesTheIndexMarkerThreeEntriesANotch) {
   const auto wheel = [this](int code) {
     server_->Tmux("send-keys -l '\033[<" + std::to_string(code) + ";40;10M'");
   };
-  const auto marked_on = [this](int row, const std::string& entry) {
+  const auto markedOn = [this](int row, const std::string& entry) {
     for (int i = 0; i < 50; ++i) {
       if (server_->Row(row).find("\u25ba" + entry + " ") != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -85,13 +85,13 @@ TEST_F(SampleBookLists, TheWheelMovesTheIndexMarkerThreeEntriesANotch) {
   };
   server_->Tmux("send-keys C-NPage");
   ASSERT_TRUE(server_->WaitForText("Mots-Cl\u00e9s r\u00e9pertori\u00e9s"));
-  ASSERT_TRUE(marked_on(5, "?")) << server_->Row(5);
+  ASSERT_TRUE(markedOn(5, "?")) << server_->Row(5);
   wheel(65);
-  EXPECT_TRUE(marked_on(8, "B")) << server_->Row(8);
+  EXPECT_TRUE(markedOn(8, "B")) << server_->Row(8);
   wheel(65);
-  EXPECT_TRUE(marked_on(11, "Cadre 2")) << server_->Row(11);
+  EXPECT_TRUE(markedOn(11, "Cadre 2")) << server_->Row(11);
   wheel(64);
-  EXPECT_TRUE(marked_on(8, "B")) << server_->Row(8);
+  EXPECT_TRUE(markedOn(8, "B")) << server_->Row(8);
   server_->Tmux("send-keys Escape");
   EXPECT_TRUE(server_->WaitForText("Bienvenue dans le livre d'exemple"));
 }

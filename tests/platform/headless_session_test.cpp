@@ -16,8 +16,8 @@ void CountKeysUntilQ(Machine& machine, std::string& seen) {
     Regs regs;
     regs.ax = 0x0000;
     machine.Int(0x16, regs);
-    if (regs.al() == 'q') machine.dos().Terminate(count);
-    seen += static_cast<char>(regs.al());
+    if (regs.Al() == 'q') machine.Dos().Terminate(count);
+    seen += static_cast<char>(regs.Al());
   }
 }
 
@@ -74,7 +74,7 @@ TEST(HeadlessSession, EndsAProgramLeftWaitingWhenTheSessionGoes) {
     session.RunUntilWaiting();
     EXPECT_FALSE(session.Finished());
   }  // must not hang or leave the program's thread running
-  EXPECT_NE(&machine.frontend(), &frontend) << "the machine no longer points at the frontend";
+  EXPECT_NE(&machine.Frontend(), &frontend) << "the machine no longer points at the frontend";
 }
 
 }  // namespace

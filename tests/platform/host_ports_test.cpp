@@ -45,7 +45,7 @@ TEST_P(PortValue, ConnectsOrSaysWhyNot) {
   if (c.kind == Kind::kPipe) {
     EXPECT_EQ(parsed.connection.command, c.value.substr(1));
   } else {
-    EXPECT_EQ(parsed.connection.host_file, WithTemp(c.value));
+    EXPECT_EQ(parsed.connection.hostFile, WithTemp(c.value));
   }
 }
 

@@ -60,10 +60,10 @@ TEST_F(HostStateTest, SavesWaitForTheQuietMomentAndTheLastOneIsWritten) {
   HostState first(file, subject_);
   first.Save(Bytes("un"));
   first.Save(Bytes("deux"));
-  EXPECT_TRUE(first.pending());
+  EXPECT_TRUE(first.Pending());
   EXPECT_FALSE(fs::exists(file)) << "written before the quiet moment";
   first.WritePending();
-  EXPECT_FALSE(first.pending());
+  EXPECT_FALSE(first.Pending());
   EXPECT_EQ(HostState(file, subject_).Load(), Bytes("deux"));
   fs::remove(file);
   first.WritePending();
@@ -72,14 +72,14 @@ TEST_F(HostStateTest, SavesWaitForTheQuietMomentAndTheLastOneIsWritten) {
 
   first.Save(Bytes("trois"));
   first.WritePending();
-  EXPECT_FALSE(first.work_due());
+  EXPECT_FALSE(first.WorkDue());
   HostState second(file, subject_);
-  EXPECT_TRUE(second.work_due()) << "the first quiet moment reads what the last run left";
+  EXPECT_TRUE(second.WorkDue()) << "the first quiet moment reads what the last run left";
   second.WritePending();
-  EXPECT_FALSE(second.work_due());
+  EXPECT_FALSE(second.WorkDue());
   EXPECT_TRUE(fs::exists(file));
   second.Save(Bytes("quatre"));
-  EXPECT_TRUE(second.work_due());
+  EXPECT_TRUE(second.WorkDue());
   second.WritePending();
   EXPECT_EQ(second.Load(), Bytes("trois")) << "the place the last run left";
   {
@@ -149,7 +149,7 @@ TEST_F(HostStateTest, AHugeSubjectIsIdentifiedFromItsEnds) {
 
 TEST_F(HostStateTest, FailuresAreSilent) {
   HostState off;
-  EXPECT_FALSE(off.enabled());
+  EXPECT_FALSE(off.Enabled());
   off.Save(Bytes("x"));
   EXPECT_FALSE(off.Load());
 
@@ -228,7 +228,7 @@ TEST_F(HostStateTest, TheUsersStateIsTheProgramsBytesAloneAndPrivate) {
   const fs::path file = dir_ / "etat" / "marqelot" / "user.state";
   {
     HostState user(file);
-    ASSERT_TRUE(user.enabled());
+    ASSERT_TRUE(user.Enabled());
     EXPECT_EQ(user.Load(), std::nullopt);
     user.Save(Bytes("premier"));
     user.Save(Bytes("textes\x82\n"));
@@ -240,7 +240,7 @@ TEST_F(HostStateTest, TheUsersStateIsTheProgramsBytesAloneAndPrivate) {
   EXPECT_EQ(ModeOf(file), "0600");
   EXPECT_EQ(ModeOf(file.parent_path()), "0700");
   EXPECT_EQ(HostState(file).Load(), Bytes("textes\x82\n"));
-  EXPECT_FALSE(HostState(fs::path()).enabled()) << "no file: nothing kept";
+  EXPECT_FALSE(HostState(fs::path()).Enabled()) << "no file: nothing kept";
 }
 
 // The temporary file is made new (so that nobody else's file, nor one they can read, is ever

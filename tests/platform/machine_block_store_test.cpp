@@ -22,7 +22,7 @@ constexpr std::uint16_t kSegment = 0xB800;
 
 MachineSettings Fixed() {
   MachineSettings s;
-  s.start_time = DateTime{1994, 1, 1, 12, 34, 56, 0};
+  s.startTime = DateTime{1994, 1, 1, 12, 34, 56, 0};
   return s;
 }
 
@@ -44,7 +44,7 @@ class PacingRecorder final : public Frontend {
       : seen_(seen), watched_(watched) {}
   void PollInput(Machine&) override {}
   Time Wait(Machine&, Time deadline, WaitReason) override { return deadline; }
-  void Pace(Machine& m) override { seen_.push_back({m.Now(), m.memory().Read16(watched_)}); }
+  void Pace(Machine& m) override { seen_.push_back({m.Now(), m.Memory().Read16(watched_)}); }
 
  private:
   std::vector<Sighting>& seen_;
@@ -57,8 +57,8 @@ struct StoreCase {
   std::size_t words;
   // Events at these times after the start (each records what it sees), before the store.
   std::vector<Time> events;
-  bool interrupts_off = false;  // the store runs between CLI and STI
-  bool before_a_tick = false;   // the store starts 0.9 ms before a BIOS timer tick
+  bool interruptsOff = false;  // the store runs between CLI and STI
+  bool beforeATick = false;    // the store starts 0.9 ms before a BIOS timer tick
 };
 
 void PrintTo(const StoreCase& c, std::ostream* os) {
@@ -90,7 +90,7 @@ struct Outcome {
   std::vector<Sighting> seen;
   std::vector<std::uint16_t> memory;  // the words stored, read back
   Time end;
-  std::uint32_t bios_ticks;
+  std::uint32_t biosTicks;
 };
 
 Outcome Store(const StoreCase& c, bool block) {
@@ -103,35 +103,35 @@ Outcome Store(const StoreCase& c, bool block) {
   m.SetFrontend(&recorder);
   const Time start = m.Now();
   for (const Time t : c.events) {
-    m.clock().Schedule(start + t, [&m, &out, watched](Time) {
-      out.seen.push_back({m.Now(), m.memory().Read16(watched)});
+    m.Clock().Schedule(start + t, [&m, &out, watched](Time) {
+      out.seen.push_back({m.Now(), m.Memory().Read16(watched)});
     });
   }
   // The BIOS timer's interrupt, seen on its way to the BIOS's handler.
-  const Vector bios_tick = m.vectors().Get(0x08);
-  m.vectors().Set(0x08, Vector("test.tick", [&m, &out, watched, bios_tick](Regs& regs) {
-                    out.seen.push_back({m.Now(), m.memory().Read16(watched)});
-                    bios_tick(regs);
+  const Vector biosTick = m.Vectors().Get(0x08);
+  m.Vectors().Set(0x08, Vector("test.tick", [&m, &out, watched, biosTick](Regs& regs) {
+                    out.seen.push_back({m.Now(), m.Memory().Read16(watched)});
+                    biosTick(regs);
                   }));
   const std::vector<std::uint16_t> words = Words(c.words);
-  if (c.before_a_tick) {
+  if (c.beforeATick) {
     // Just past one tick, then 54 ms on: the next comes 0.9 ms later (every 54.9 ms).
-    const std::uint32_t ticks = m.memory().Read32(0x46C);
-    while (m.memory().Read32(0x46C) == ticks) m.Work(Microseconds(10));
+    const std::uint32_t ticks = m.Memory().Read32(0x46C);
+    while (m.Memory().Read32(0x46C) == ticks) m.Work(Microseconds(10));
     m.Work(Milliseconds(54));
   }
-  if (c.interrupts_off) m.Cli();
+  if (c.interruptsOff) m.Cli();
   if (block) {
     m.PokeWords(kSegment, c.offset, words);
   } else {
     for (std::size_t k = 0; k < words.size(); ++k)
       m.PokeWord(kSegment, static_cast<std::uint16_t>(c.offset + 2 * k), words[k]);
   }
-  if (c.interrupts_off) m.Sti();
+  if (c.interruptsOff) m.Sti();
   for (std::size_t k = 0; k < words.size(); ++k)
     out.memory.push_back(m.PeekWord(kSegment, static_cast<std::uint16_t>(c.offset + 2 * k)));
   out.end = m.Now();
-  out.bios_ticks = m.memory().Read32(0x46C);
+  out.biosTicks = m.Memory().Read32(0x46C);
   m.SetFrontend(nullptr);
   return out;
 }
@@ -146,7 +146,7 @@ TEST_P(BlockStore, IsOnePokeWordAWord) {
   EXPECT_EQ(block.memory, reference.memory);
   EXPECT_EQ(block.seen, reference.seen);
   EXPECT_EQ(block.end, reference.end);
-  EXPECT_EQ(block.bios_ticks, reference.bios_ticks);
+  EXPECT_EQ(block.biosTicks, reference.biosTicks);
 }
 
 constexpr Time kWord = cost::kMemoryAccess;

@@ -12,14 +12,14 @@ namespace {
 
 // Raises an IRQ line at a given emulated time, as a device does.
 void RaiseAt(Machine& m, Time when, int irq) {
-  m.clock().Schedule(when, [&m, irq](Time) { m.pic().PulseIrq(irq); });
+  m.Clock().Schedule(when, [&m, irq](Time) { m.Pic().PulseIrq(irq); });
 }
 
 TEST(MachineInterrupts, DeliveredAtTheFirstPlatformCallAfterTheRequestWithIfSet) {
   Machine m;
   m.Out(0x21, 0x00);
   std::vector<Time> seen;
-  m.vectors().Set(0x09, Vector("test.irq1", [&](Regs&) {
+  m.Vectors().Set(0x09, Vector("test.irq1", [&](Regs&) {
                     seen.push_back(m.Now());
                     m.Out(0x20, 0x20);
                   }));
@@ -37,7 +37,7 @@ TEST(MachineInterrupts, HandlersNestByPriorityOnlyAfterSti) {
   Machine m;
   m.Out(0x21, 0x00);
   std::vector<std::string> trace;
-  m.vectors().Set(0x09, Vector("keyboard", [&](Regs&) {
+  m.Vectors().Set(0x09, Vector("keyboard", [&](Regs&) {
                     trace.push_back("kbd in");
                     RaiseAt(m, m.Now(), 0);
                     m.Work(Microseconds(5));
@@ -47,7 +47,7 @@ TEST(MachineInterrupts, HandlersNestByPriorityOnlyAfterSti) {
                     m.Out(0x20, 0x20);
                     trace.push_back("kbd out");
                   }));
-  m.vectors().Set(0x08, Vector("timer", [&](Regs&) {
+  m.Vectors().Set(0x08, Vector("timer", [&](Regs&) {
                     trace.push_back("timer");
                     m.Out(0x20, 0x20);
                   }));
@@ -59,9 +59,9 @@ TEST(MachineInterrupts, HandlersNestByPriorityOnlyAfterSti) {
 TEST(MachineInterrupts, ChainingCallsTheSavedVectorAndSoftwareIntClearsIf) {
   Machine m;
   std::vector<std::string> trace;
-  m.vectors().Set(0x1C, Vector("first", [&](Regs&) { trace.push_back("first"); }));
-  const Vector saved = m.vectors().Get(0x1C);
-  m.vectors().Set(0x1C, Vector("hook", [&, saved](Regs& r) {
+  m.Vectors().Set(0x1C, Vector("first", [&](Regs&) { trace.push_back("first"); }));
+  const Vector saved = m.Vectors().Get(0x1C);
+  m.Vectors().Set(0x1C, Vector("hook", [&, saved](Regs& r) {
                     trace.push_back(m.InterruptsEnabled() ? "hook if=1" : "hook if=0");
                     saved(r);
                   }));
@@ -69,9 +69,9 @@ TEST(MachineInterrupts, ChainingCallsTheSavedVectorAndSoftwareIntClearsIf) {
   m.Int(0x1C, regs);
   EXPECT_EQ(trace, (std::vector<std::string>{"hook if=0", "first"}));
   EXPECT_TRUE(m.InterruptsEnabled());
-  EXPECT_FALSE(saved == m.vectors().Get(0x1C));
-  m.vectors().Set(0x1C, saved);
-  EXPECT_TRUE(saved == m.vectors().Get(0x1C));
+  EXPECT_FALSE(saved == m.Vectors().Get(0x1C));
+  m.Vectors().Set(0x1C, saved);
+  EXPECT_TRUE(saved == m.Vectors().Get(0x1C));
 }
 
 TEST(MachineInterrupts, AHandlerThatReplacesItsOwnVectorRunsToItsEnd) {
@@ -81,8 +81,8 @@ TEST(MachineInterrupts, AHandlerThatReplacesItsOwnVectorRunsToItsEnd) {
   Machine m;
   std::vector<std::string> trace;
   const std::string name = "the first handler, a name too long for the string's own buffer";
-  m.vectors().Set(0x60, Vector("replaces itself", [&m, &trace, name](Regs&) {
-                    m.vectors().Set(
+  m.Vectors().Set(0x60, Vector("replaces itself", [&m, &trace, name](Regs&) {
+                    m.Vectors().Set(
                         0x60, Vector("second", [&trace](Regs&) { trace.push_back("second"); }));
                     trace.push_back(name);
                   }));
@@ -96,7 +96,7 @@ TEST(MachineInterrupts, IdleJumpsToTheNextEvent) {
   Machine m;
   const Time start = m.Now();
   bool fired = false;
-  m.clock().Schedule(start + Milliseconds(40), [&](Time) { fired = true; });
+  m.Clock().Schedule(start + Milliseconds(40), [&](Time) { fired = true; });
   while (!fired) m.Idle();
   EXPECT_GE(m.Now(), start + Milliseconds(40));
   EXPECT_LT(m.Now(), start + Milliseconds(41));

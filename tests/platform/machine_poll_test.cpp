@@ -1,6 +1,6 @@
 // A program polling a port in a tight loop: the machine skips the reads that could see no
 // change, and the loop must end at the same time, with the same value and the same
-// interrupts served as when every read is made (skip_unchanged_polls off).
+// interrupts served as when every read is made (skipUnchangedPolls off).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,8 +18,8 @@ namespace {
 
 MachineSettings Fixed(bool skip) {
   MachineSettings s;
-  s.start_time = DateTime{1994, 1, 1, 12, 34, 56, 0};
-  s.skip_unchanged_polls = skip;
+  s.startTime = DateTime{1994, 1, 1, 12, 34, 56, 0};
+  s.skipUnchangedPolls = skip;
   return s;
 }
 
@@ -62,14 +62,14 @@ class PollingLoop : public ::testing::TestWithParam<LoopCase> {};
 TEST_P(PollingLoop, EndsAsWhenEveryReadIsMade) {
   Machine skipping(Fixed(true));
   Machine reference(Fixed(false));
-  std::vector<Exit> skipped_exits, reference_exits;
-  GetParam().run(skipping, skipped_exits);
-  GetParam().run(reference, reference_exits);
-  ASSERT_FALSE(reference_exits.empty());
-  EXPECT_EQ(skipped_exits, reference_exits);
+  std::vector<Exit> skippedExits, referenceExits;
+  GetParam().run(skipping, skippedExits);
+  GetParam().run(reference, referenceExits);
+  ASSERT_FALSE(referenceExits.empty());
+  EXPECT_EQ(skippedExits, referenceExits);
   EXPECT_EQ(skipping.Now(), reference.Now());
   // The BIOS timer ticks that fell inside the loops were served alike.
-  EXPECT_EQ(skipping.memory().Read32(0x46C), reference.memory().Read32(0x46C));
+  EXPECT_EQ(skipping.Memory().Read32(0x46C), reference.Memory().Read32(0x46C));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,12 +133,12 @@ class SteppedStatus : public PortDevice {
   static constexpr std::uint16_t kPort = 0x300;
 
   SteppedStatus(Machine& m, bool foresee) : machine_(m), foresee_(foresee) {
-    m.ports().Map(kPort, kPort, this);
+    m.Ports().Map(kPort, kPort, this);
   }
   void StepAt(Time when, std::uint8_t value) { steps_[when] = value; }
   // A value the device takes at once, as when one of its own events runs.
   void Set(std::uint8_t value) { steps_[machine_.Now()] = value; }
-  int reads() const { return reads_; }
+  int Reads() const { return reads_; }
 
   std::uint8_t ReadPort(std::uint16_t) override {
     ++reads_;
@@ -174,7 +174,7 @@ TEST(PollingLoopSkip, EndsAtTheFirstReadAfterTheChangeHavingMadeOnlyAFewReads) {
   EXPECT_EQ(exit, (Exit{start + 5001 * cost::kPortAccess, 1}));
   // Two reads show the loop, then one jumps to the change; pacing splits the jump in runs of
   // at most 255 reads, each ended by one made read.
-  EXPECT_LT(status.reads(), 5000 / 255 * 2 + 4);
+  EXPECT_LT(status.Reads(), 5000 / 255 * 2 + 4);
 }
 
 TEST(PollingLoopSkip, EveryReadIsMadeWhenThePortCannotForeseeOrSkippingIsOff) {
@@ -186,7 +186,7 @@ TEST(PollingLoopSkip, EveryReadIsMadeWhenThePortCannotForeseeOrSkippingIsOff) {
     status.StepAt(start + Microseconds(300) - 1, 1);
     const Exit exit = PollWhile(m, SteppedStatus::kPort, 0x01, 0x00);
     EXPECT_EQ(exit, (Exit{start + 300 * cost::kPortAccess, 1})) << foresee;
-    EXPECT_EQ(status.reads(), 300) << foresee;
+    EXPECT_EQ(status.Reads(), 300) << foresee;
   }
 }
 
@@ -197,7 +197,7 @@ TEST(PollingLoopSkip, AnEventBeforeTheForeseenChangeEndsTheSkip) {
   const Time start = m.Now();
   status.StepAt(start + Microseconds(900), 1);
   // An event of the device's own that changes the value earlier than it foresaw.
-  m.clock().Schedule(start + Microseconds(400) + 1, [&status](Time) { status.Set(2); });
+  m.Clock().Schedule(start + Microseconds(400) + 1, [&status](Time) { status.Set(2); });
   const Exit exit = PollWhile(m, SteppedStatus::kPort, 0x03, 0x00);
   EXPECT_EQ(exit, (Exit{start + 401 * cost::kPortAccess, 2}));
 }
@@ -220,7 +220,7 @@ TEST(PollingLoopSkip, OtherCallsBetweenReadsMakeEveryReadCount) {
   }
   EXPECT_EQ(exit.value, 1);
   EXPECT_EQ(exit.at, start + 501 * 2 * cost::kPortAccess);
-  EXPECT_EQ(status.reads(), 501);
+  EXPECT_EQ(status.Reads(), 501);
 }
 
 // ---- A wait said as one call (Pc::InUntil) against the loop it stands for ----
@@ -258,7 +258,7 @@ class PaceLog final : public Frontend {
 struct AdapterCase {
   const char* what;
   VideoAdapter adapter;
-  std::uint16_t status_port;
+  std::uint16_t statusPort;
   // The (mask, state) pairs a program waits for on this adapter's status port.
   std::vector<std::pair<std::uint8_t, std::uint8_t>> states;
 };
@@ -268,15 +268,15 @@ class StatusWait : public ::testing::TestWithParam<AdapterCase> {};
 // Trial after trial, each from its own clock phase: a screen copy's two waits for a cell
 // (the first with interrupts on, the second off), and now and then each of the other states
 // the port shows. Timer ticks fall inside the waits.
-std::vector<WaitEnd> RunTrials(const AdapterCase& c, bool skip, bool as_one_call, PaceLog& paces,
+std::vector<WaitEnd> RunTrials(const AdapterCase& c, bool skip, bool asOneCall, PaceLog& paces,
                                std::uint32_t& ticks) {
   MachineSettings settings = Fixed(skip);
-  settings.video_adapter = c.adapter;
+  settings.videoAdapter = c.adapter;
   Machine m(settings);
   m.SetFrontend(&paces);
   const auto wait = [&](std::uint8_t mask, std::uint8_t state) {
-    const PortPoll poll = as_one_call ? m.InUntil(c.status_port, mask, state)
-                                      : ReadUntil(m, c.status_port, mask, state);
+    const PortPoll poll =
+        asOneCall ? m.InUntil(c.statusPort, mask, state) : ReadUntil(m, c.statusPort, mask, state);
     return WaitEnd{m.Now(), poll};
   };
   std::vector<WaitEnd> ends;
@@ -291,28 +291,28 @@ std::vector<WaitEnd> RunTrials(const AdapterCase& c, bool skip, bool as_one_call
     if (trial % 60 == 0)
       for (const auto& [mask, state] : c.states) ends.push_back(wait(mask, state));
   }
-  ticks = m.memory().Read32(0x46C);
+  ticks = m.Memory().Read32(0x46C);
   m.SetFrontend(nullptr);
   return ends;
 }
 
 TEST_P(StatusWait, EndsAsTheLoopReadByRead) {
   const AdapterCase& c = GetParam();
-  PaceLog reference_paces;
-  std::uint32_t reference_ticks = 0;
+  PaceLog referencePaces;
+  std::uint32_t referenceTicks = 0;
   const std::vector<WaitEnd> reference =
-      RunTrials(c, /*skip=*/false, /*as_one_call=*/false, reference_paces, reference_ticks);
-  ASSERT_GT(reference_ticks, 2u);  // the trials ran across timer ticks
+      RunTrials(c, /*skip=*/false, /*asOneCall=*/false, referencePaces, referenceTicks);
+  ASSERT_GT(referenceTicks, 2u);  // the trials ran across timer ticks
   for (const bool skip : {true, false}) {
     PaceLog paces;
     std::uint32_t ticks = 0;
-    const std::vector<WaitEnd> ends = RunTrials(c, skip, /*as_one_call=*/true, paces, ticks);
+    const std::vector<WaitEnd> ends = RunTrials(c, skip, /*asOneCall=*/true, paces, ticks);
     ASSERT_EQ(ends.size(), reference.size());
     for (std::size_t i = 0; i < ends.size(); ++i)
       ASSERT_EQ(ends[i], reference[i]) << "wait " << i << (skip ? ", skipping" : "");
-    EXPECT_EQ(ticks, reference_ticks);
+    EXPECT_EQ(ticks, referenceTicks);
     // Pacing ran at the same reads, the skipped ones counted.
-    EXPECT_EQ(paces.at, reference_paces.at);
+    EXPECT_EQ(paces.at, referencePaces.at);
   }
 }
 
@@ -330,18 +330,18 @@ TEST(StatusWaitOtherPorts, AWaitOnAPortTheDeviceCannotForeseeReadsAsTheLoop) {
   for (const bool foresee : {false, true}) {
     WaitEnd ends[2];
     int reads[2] = {};
-    for (const bool as_one_call : {false, true}) {
+    for (const bool asOneCall : {false, true}) {
       // The loop makes every read, so that its passes count them all.
-      Machine m(Fixed(/*skip=*/as_one_call));
+      Machine m(Fixed(/*skip=*/asOneCall));
       SteppedStatus status(m, foresee);
       m.Cli();
       const Time start = m.Now();
       status.StepAt(start + Microseconds(700) + 1, 0x02);  // a change the wait does not want
       status.StepAt(start + Microseconds(1300) - 1, 0x03);
-      const PortPoll poll = as_one_call ? m.InUntil(SteppedStatus::kPort, 0x01, 0x01)
-                                        : ReadUntil(m, SteppedStatus::kPort, 0x01, 0x01);
-      ends[as_one_call] = WaitEnd{m.Now() - start, poll};
-      reads[as_one_call] = status.reads();
+      const PortPoll poll = asOneCall ? m.InUntil(SteppedStatus::kPort, 0x01, 0x01)
+                                      : ReadUntil(m, SteppedStatus::kPort, 0x01, 0x01);
+      ends[asOneCall] = WaitEnd{m.Now() - start, poll};
+      reads[asOneCall] = status.Reads();
     }
     EXPECT_EQ(ends[1], ends[0]) << foresee;
     EXPECT_EQ(ends[1], (WaitEnd{1300 * cost::kPortAccess, PortPoll{0x03, 1300}})) << foresee;

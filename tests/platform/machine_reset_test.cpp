@@ -13,7 +13,7 @@ namespace {
 
 MachineSettings FixedStart() {
   MachineSettings settings;
-  settings.start_time = DateTime{};
+  settings.startTime = DateTime{};
   return settings;
 }
 
@@ -21,23 +21,23 @@ void ExpectSameState(Machine& a, Machine& b) {
   EXPECT_EQ(a.Now(), b.Now());
   EXPECT_EQ(a.InterruptsEnabled(), b.InterruptsEnabled());
   EXPECT_TRUE(
-      std::equal(a.memory().Data(0), a.memory().Data(0) + Memory::kSize, b.memory().Data(0)))
+      std::equal(a.Memory().Data(0), a.Memory().Data(0) + Memory::kSize, b.Memory().Data(0)))
       << "the first megabyte differs";
   for (int n = 0; n < 256; ++n) {
     const auto number = static_cast<std::uint8_t>(n);
-    EXPECT_EQ(a.vectors().Get(number).Name(), b.vectors().Get(number).Name()) << "vector " << n;
+    EXPECT_EQ(a.Vectors().Get(number).Name(), b.Vectors().Get(number).Name()) << "vector " << n;
   }
 }
 
 TEST(MachineReset, LeavesTheStateOfANewMachineThatRunsOnAsANewOneDoes) {
   Machine used(FixedStart());
-  used.vectors().Set(0x08, Vector("test.tick", [](Regs&) {}));
-  used.vectors().Set(0x60, Vector("test.user", [](Regs&) {}));
+  used.Vectors().Set(0x08, Vector("test.tick", [](Regs&) {}));
+  used.Vectors().Set(0x60, Vector("test.user", [](Regs&) {}));
   used.PokeWord(0x9000, 0x0000, 0x4242);
   used.Out(0x21, 0xFF);  // every IRQ masked
   // An event still pending at the reset: it must never run on what replaced its world.
-  bool stale_ran = false;
-  used.clock().Schedule(used.Now() + Seconds(5), [&stale_ran](Time) { stale_ran = true; });
+  bool staleRan = false;
+  used.Clock().Schedule(used.Now() + Seconds(5), [&staleRan](Time) { staleRan = true; });
   used.Work(Seconds(2));
   used.Cli();
   used.Reset();
@@ -50,7 +50,7 @@ TEST(MachineReset, LeavesTheStateOfANewMachineThatRunsOnAsANewOneDoes) {
   used.Idle();
   fresh.Idle();
   ExpectSameState(used, fresh);
-  EXPECT_FALSE(stale_ran);
+  EXPECT_FALSE(staleRan);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(MemoryFillWords, CoversExactlyItsBytesWithTheWordLowByteFirst) {
 // a fill over several pages, and a second round of writes after a first clear.
 TEST(MemoryClear, ZeroesEveryByteWrittenSinceTheLastClear) {
   Memory memory;
-  const auto expect_all_zero = [&memory](const char* round) {
+  const auto expectAllZero = [&memory](const char* round) {
     std::uint32_t nonzero = 0;
     for (std::uint32_t a = 0; a < Memory::kSize; ++a)
       if (memory.Read8(a) != 0) ++nonzero;
@@ -42,7 +42,7 @@ TEST(MemoryClear, ZeroesEveryByteWrittenSinceTheLastClear) {
     memory.Write8(Memory::kSize + 0x5000, 0x99);
     memory.FillWords(0xB7FFE, 0x3004, 0x0720);
     memory.Clear();
-    expect_all_zero(round);
+    expectAllZero(round);
   }
 }
 

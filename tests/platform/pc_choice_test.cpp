@@ -15,7 +15,7 @@ struct Chosen {
   int mode = 3;
   int dos = 622;
   CpuModel cpu = CpuModel::kHost;
-  int memory_kb = 640;
+  int memoryKb = 640;
   std::size_t heap = 400 * 1024;
 };
 
@@ -33,12 +33,12 @@ TEST_P(PcChoiceRead, GivesTheSettings) {
   MachineSettings settings;
   reading.choice.ApplyTo(settings);
   const Chosen& want = GetParam().chosen;
-  EXPECT_EQ(settings.video_adapter, want.video);
-  EXPECT_EQ(settings.video_mode, want.mode);
-  EXPECT_EQ(settings.dos_version, want.dos);
+  EXPECT_EQ(settings.videoAdapter, want.video);
+  EXPECT_EQ(settings.videoMode, want.mode);
+  EXPECT_EQ(settings.dosVersion, want.dos);
   EXPECT_EQ(settings.cpu, want.cpu);
-  EXPECT_EQ(settings.conventional_memory_kb, want.memory_kb);
-  EXPECT_EQ(settings.heap_limit, want.heap);
+  EXPECT_EQ(settings.conventionalMemoryKb, want.memoryKb);
+  EXPECT_EQ(settings.heapLimit, want.heap);
 }
 
 INSTANTIATE_TEST_SUITE_P(

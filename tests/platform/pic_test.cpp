@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PicPair, BiosInitialisationMapsTheVectorsAndMasks) {
   PicPair pic;
-  EXPECT_EQ(pic.master().VectorBase(), 0x08);
-  EXPECT_EQ(pic.slave().VectorBase(), 0x70);
+  EXPECT_EQ(pic.Master().VectorBase(), 0x08);
+  EXPECT_EQ(pic.Slave().VectorBase(), 0x70);
   EXPECT_EQ(pic.ReadPort(0x21), 0xB8);
   EXPECT_EQ(pic.ReadPort(0xA1), 0x9C);
 }
@@ -48,13 +48,13 @@ TEST(PicPair, EdgeSetsRequestEvenWhenMaskedAndAcknowledgeMovesItInService) {
   PicPair pic;
   pic.WritePort(0x21, 0x01);  // mask the timer
   pic.PulseIrq(0);
-  EXPECT_EQ(pic.master().irr() & 1, 1);
+  EXPECT_EQ(pic.Master().Irr() & 1, 1);
   EXPECT_FALSE(pic.HasInterrupt());
   pic.WritePort(0x21, 0x00);
   ASSERT_TRUE(pic.HasInterrupt());
   EXPECT_EQ(pic.Acknowledge(), 0x08);
-  EXPECT_EQ(pic.master().isr(), 0x01);
-  EXPECT_EQ(pic.master().irr() & 1, 0);
+  EXPECT_EQ(pic.Master().Isr(), 0x01);
+  EXPECT_EQ(pic.Master().Irr() & 1, 0);
   // A line held high gives no second request: edges count, not levels.
   pic.SetIrqLine(1, true);
   pic.SetIrqLine(1, true);
@@ -70,10 +70,10 @@ TEST(PicPair, EdgeSetsRequestEvenWhenMaskedAndAcknowledgeMovesItInService) {
 // specific EOI (60h + level) clears its own level whatever else is in service.
 struct EoiCase {
   const char* what;
-  int lower, higher;       // the level taken first, and the one that nests over it
-  int between;             // a device level of priority between the two
-  std::uint8_t eoi;        // the OCW2 written to 20h
-  std::uint8_t isr_after;  // what stays in service
+  int lower, higher;      // the level taken first, and the one that nests over it
+  int between;            // a device level of priority between the two
+  std::uint8_t eoi;       // the OCW2 written to 20h
+  std::uint8_t isrAfter;  // what stays in service
 };
 class PicEndOfInterrupt : public ::testing::TestWithParam<EoiCase> {};
 TEST_P(PicEndOfInterrupt, ClearsTheRightLevelOfTwoNested) {
@@ -84,12 +84,12 @@ TEST_P(PicEndOfInterrupt, ClearsTheRightLevelOfTwoNested) {
   ASSERT_EQ(pic.Acknowledge(), 0x08 + c.lower);
   pic.PulseIrq(c.higher);
   ASSERT_EQ(pic.Acknowledge(), 0x08 + c.higher);
-  ASSERT_EQ(pic.master().isr(), (1 << c.lower) | (1 << c.higher));
+  ASSERT_EQ(pic.Master().Isr(), (1 << c.lower) | (1 << c.higher));
   pic.WritePort(0x20, c.eoi);
-  EXPECT_EQ(pic.master().isr(), c.isr_after);
+  EXPECT_EQ(pic.Master().Isr(), c.isrAfter);
   // A request at a level between the two is granted exactly when the higher one has ended.
   pic.PulseIrq(c.between);
-  EXPECT_EQ(pic.HasInterrupt(), (c.isr_after & (1 << c.higher)) == 0);
+  EXPECT_EQ(pic.HasInterrupt(), (c.isrAfter & (1 << c.higher)) == 0);
 }
 INSTANTIATE_TEST_SUITE_P(
     Levels, PicEndOfInterrupt,
@@ -122,8 +122,8 @@ TEST(PicPair, SlaveRequestsCascadeThroughIr2AndWaitWhileIr2IsInService) {
   pic.SetIrqLine(8, true);
   ASSERT_TRUE(pic.HasInterrupt());
   EXPECT_EQ(pic.Acknowledge(), 0x70);
-  EXPECT_EQ(pic.master().isr(), 0x04);
-  EXPECT_EQ(pic.slave().isr(), 0x01);
+  EXPECT_EQ(pic.Master().Isr(), 0x04);
+  EXPECT_EQ(pic.Slave().Isr(), 0x01);
   pic.SetIrqLine(8, false);
   pic.PulseIrq(9 - 0);  // IRQ 9, lower than 8 on the slave
   EXPECT_FALSE(pic.HasInterrupt());
@@ -139,7 +139,7 @@ TEST(PicPair, PollCommandAcknowledgesAndReportsTheLevel) {
   pic.PulseIrq(1);
   pic.WritePort(0x20, 0x0C);
   EXPECT_EQ(pic.ReadPort(0x20), 0x81);
-  EXPECT_EQ(pic.master().isr(), 0x02);
+  EXPECT_EQ(pic.Master().Isr(), 0x02);
   pic.WritePort(0x20, 0x0C);
   EXPECT_EQ(pic.ReadPort(0x20), 0x00);
 }

@@ -26,15 +26,15 @@ KeyStroke Letter(char c) {
 // int 16h: whether a key waits, and the next key's character.
 bool KeyWaiting(Machine& machine) {
   Regs r;
-  r.set_ah(0x01);
+  r.SetAh(0x01);
   machine.Int(0x16, r);
   return !r.zero;
 }
 char ReadKey(Machine& machine) {
   Regs r;
-  r.set_ah(0x00);
+  r.SetAh(0x00);
   machine.Int(0x16, r);
-  return static_cast<char>(r.al());
+  return static_cast<char>(r.Al());
 }
 
 TEST(UntypableCharacter, ComesInItsPlaceAmongTheKeysAndOnlyOnce) {
@@ -52,7 +52,7 @@ TEST(UntypableCharacter, ComesInItsPlaceAmongTheKeysAndOnlyOnce) {
   EXPECT_TRUE(queue.empty());
   // 'b' is in the buffer already, and the character, asked for first, comes before it.
   EXPECT_TRUE(KeyWaiting(machine));
-  EXPECT_EQ(machine.TakeUntypableCharacter(), kDownArrow.code_point);
+  EXPECT_EQ(machine.TakeUntypableCharacter(), kDownArrow.codePoint);
   EXPECT_EQ(machine.TakeUntypableCharacter(), std::nullopt);
   EXPECT_EQ(ReadKey(machine), 'b');
   EXPECT_FALSE(KeyWaiting(machine)) << "the buffer held no trace of it";
@@ -81,15 +81,15 @@ TEST_P(UntypableForgotten, WhenTheProgramHasMovedOn) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, UntypableForgotten,
     ::testing::Values(
-        ForgetCase{"NothingDone", [](Machine&) {}, kDownArrow.code_point},
-        ForgetCase{"KeyPolled", [](Machine& m) { KeyWaiting(m); }, kDownArrow.code_point},
+        ForgetCase{"NothingDone", [](Machine&) {}, kDownArrow.codePoint},
+        ForgetCase{"KeyPolled", [](Machine& m) { KeyWaiting(m); }, kDownArrow.codePoint},
         ForgetCase{"KeyRead", [](Machine& m) { ReadKey(m); }, std::nullopt},
         ForgetCase{"MousePressed",
                    [](Machine& m) {
-                     m.mouse().HandleEvent({MouseEvent::Kind::kPress, 3, 3, button::kLeft, false});
+                     m.Mouse().HandleEvent({MouseEvent::Kind::kPress, 3, 3, button::kLeft, false});
                    },
                    std::nullopt},
-        ForgetCase{"KeyboardEmptiedByDos", [](Machine& m) { m.dos().FlushKeyboard(0x00, {}); },
+        ForgetCase{"KeyboardEmptiedByDos", [](Machine& m) { m.Dos().FlushKeyboard(0x00, {}); },
                    std::nullopt},
         ForgetCase{"MachineReset", [](Machine& m) { m.Reset(); }, std::nullopt}),
     [](const ::testing::TestParamInfo<ForgetCase>& info) { return std::string(info.param.name); });
@@ -106,12 +106,12 @@ TEST(UntypableCharacter, SeveralInARowComeOneAPoll) {
   EXPECT_TRUE(queue.Feed(machine));
   EXPECT_FALSE(queue.Feed(machine)) << "the second waits for a poll";
   EXPECT_FALSE(KeyWaiting(machine));
-  EXPECT_EQ(machine.TakeUntypableCharacter(), kDownArrow.code_point);
+  EXPECT_EQ(machine.TakeUntypableCharacter(), kDownArrow.codePoint);
   EXPECT_TRUE(queue.Feed(machine));
   EXPECT_TRUE(queue.empty());
   machine.DeliverInterrupts();
   EXPECT_TRUE(KeyWaiting(machine));
-  EXPECT_EQ(machine.TakeUntypableCharacter(), kEuro.code_point);
+  EXPECT_EQ(machine.TakeUntypableCharacter(), kEuro.codePoint);
   EXPECT_EQ(ReadKey(machine), 'c');
 }
 
@@ -125,7 +125,7 @@ TEST(UntypableCharacter, OnePolledPastIsReplacedByTheNext) {
   EXPECT_TRUE(queue.Feed(machine)) << "the poll found no taker: the euro and 'c' follow";
   EXPECT_TRUE(queue.empty());
   machine.DeliverInterrupts();
-  EXPECT_EQ(machine.TakeUntypableCharacter(), kEuro.code_point);
+  EXPECT_EQ(machine.TakeUntypableCharacter(), kEuro.codePoint);
   EXPECT_EQ(ReadKey(machine), 'c');
 }
 

@@ -86,9 +86,9 @@ struct FieldCase {
 // as stored: markup that expands into a run lays out as many places as it has bytes.
 std::string Padded(std::string line, const std::string& stored, const std::string& printed,
                    std::size_t width) {
-  const std::size_t laid_out = line.size() + stored.size();
+  const std::size_t laidOut = line.size() + stored.size();
   line += printed;
-  if (laid_out < width) line.append(width - laid_out, ' ');
+  if (laidOut < width) line.append(width - laidOut, ' ');
   return line;
 }
 

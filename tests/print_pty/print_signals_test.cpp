@@ -143,7 +143,7 @@ class ViewerOnPty {
   ViewerOnPty(const ViewerOnPty&) = delete;
   ViewerOnPty& operator=(const ViewerOnPty&) = delete;
 
-  pid_t viewer() const { return viewer_; }
+  pid_t Viewer() const { return viewer_; }
 
   // Whether one row of the screen holds `text` (UTF-8).
   bool Shows(std::string_view text) {
@@ -253,10 +253,10 @@ TEST_P(PrintCommandOnSignal, EndsTheViewerAndTheCommandsGroup) {
   const SignalCase& c = GetParam();
   pid_t command = -1;
   // However the test ends, no `yes` is left running flat out.
-  const KillLeftOver left_over{command};
+  const KillLeftOver leftOver{command};
   {
     ViewerOnPty pty(book_, Environment(), work_.string());
-    ASSERT_GT(pty.viewer(), 0);
+    ASSERT_GT(pty.Viewer(), 0);
     ASSERT_TRUE(Within(milliseconds(10'000), [&] { return pty.Shows("Bienvenue"); }))
         << "the book did not open";
     // Keys typed during the short pause after a chapter is drawn are emptied.
@@ -274,9 +274,9 @@ TEST_P(PrintCommandOnSignal, EndsTheViewerAndTheCommandsGroup) {
     })) << "the job's screen never came: the viewer is blocked";
     EXPECT_EQ(::getpgid(command), command) << "the command leads a group of its own";
     for (const int signal : c.signals) {
-      ASSERT_EQ(::kill(pty.viewer(), signal), 0);
+      ASSERT_EQ(::kill(pty.Viewer(), signal), 0);
       if (signal == SIGTSTP) {
-        EXPECT_TRUE(Within(milliseconds(2'000), [&] { return ProcessState(pty.viewer()) == 'T'; }))
+        EXPECT_TRUE(Within(milliseconds(2'000), [&] { return ProcessState(pty.Viewer()) == 'T'; }))
             << "the viewer did not stop";
         EXPECT_TRUE(Within(milliseconds(2'000), [&] { return ProcessState(command) == 'T'; }))
             << "the command runs on while the viewer is stopped";

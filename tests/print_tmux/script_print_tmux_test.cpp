@@ -61,13 +61,13 @@ class ScriptPrintToPrn : public testing::Test {
     const fs::path lp = work_ / "bin" / "lp";
     std::ofstream(lp) << "#!/bin/sh\n"
                          "echo \"lp $*\" >> " +
-                             record().string() +
+                             Record().string() +
                              "\n"
                              "cat >> " +
-                             record().string() +
+                             Record().string() +
                              "\n"
                              "echo '-- fin' >> " +
-                             record().string() + "\n";
+                             Record().string() + "\n";
     ::chmod(lp.c_str(), 0755);
   }
   void TearDown() override {
@@ -76,7 +76,7 @@ class ScriptPrintToPrn : public testing::Test {
     fs::remove_all(work_, ignored);
   }
 
-  fs::path record() const { return work_ / "lp.record"; }
+  fs::path Record() const { return work_ / "lp.record"; }
 
   // Runs `command` in the work directory, with the stand-in first on PATH and the reader's
   // state kept in the work directory; the exit code is shown when it ends.
@@ -103,9 +103,9 @@ class ScriptPrintToPrn : public testing::Test {
 TEST_F(ScriptPrintToPrn, TheBookRunAsItselfHandsTheJobToTheSpooler) {
   Start("./LIVRE");
   ASSERT_TRUE(server_->WaitForText("Suite du script")) << server_->Tmux("capture-pane -p");
-  for (int i = 0; i < 100 && ReadFile(record()).find("-- fin") == std::string::npos; ++i)
+  for (int i = 0; i < 100 && ReadFile(Record()).find("-- fin") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const std::string recorded = ReadFile(record());
+  const std::string recorded = ReadFile(Record());
   EXPECT_EQ(recorded.substr(0, recorded.find('\n')), "lp -s -t MARQELOT");
   EXPECT_NE(recorded.find(" Titre  : Annexe"), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("Texte pour l'imprimante."), std::string::npos) << recorded;
@@ -126,7 +126,7 @@ TEST_F(ScriptPrintToPrn, TheBareViewerRefusesItAndStartsNoSpooler) {
   for (const std::string& line : server_->Screen())
     EXPECT_EQ(line.find("Suite du script"), std::string::npos) << line;
   EXPECT_TRUE(Quit());
-  EXPECT_FALSE(fs::exists(record())) << ReadFile(record());
+  EXPECT_FALSE(fs::exists(Record())) << ReadFile(Record());
 }
 
 }  // namespace

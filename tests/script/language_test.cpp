@@ -20,22 +20,22 @@ using viewer::script_result::kPrint;
 TEST(Language, WhilePrintAbortedIsSetAScriptRunsNothing) {
   ScriptStack stack({"CLS 31", "ECRIT 1 1 7 X"});
   const std::string before = stack.Screen();
-  stack.modules().print.SetPrintAborted(true);
+  stack.Modules().print.SetPrintAborted(true);
   EXPECT_EQ(stack.Run(), kNone);
   EXPECT_EQ(stack.Screen(), before);
-  EXPECT_TRUE(stack.modules().print.PrintAborted());
+  EXPECT_TRUE(stack.Modules().print.PrintAborted());
 }
 
 TEST(Language, ImprimeFindsTheChapterClearsPrintAbortedAndRecordsItsLine) {
   ScriptStack stack({"ECRIT 1 1 7 X", "", "  imprime   Annexe"});
-  stack.pageView().view.topLineNumber = 1;
+  stack.PageView().view.topLineNumber = 1;
   EXPECT_EQ(stack.Run(), kPrint);
-  const viewer::TextViewRecord& view = stack.pageView().view;
+  const viewer::TextViewRecord& view = stack.PageView().view;
   EXPECT_EQ(view.linkText.View(), "Annexe");
   EXPECT_EQ(view.topLineNumber, 3u);
   EXPECT_EQ(view.scriptResumeLine, 3u);
-  EXPECT_NE(stack.modules().language.CalledChapter().position, 0u);
-  EXPECT_FALSE(stack.modules().print.PrintAborted());
+  EXPECT_NE(stack.Modules().language.CalledChapter().position, 0u);
+  EXPECT_FALSE(stack.Modules().print.PrintAborted());
 }
 
 // Where a run starts: after the line kept with the page, else by the top line number (0 and
@@ -53,8 +53,8 @@ TEST(Language, TheRunStartsAfterTheLineThatEndedTheLastOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.topLine << " " << c.resumeLine);
     ScriptStack stack({"CLS 7", "ECRIT 1 1 7 deux", "ECRIT 1 6 7 trois"});
-    stack.pageView().view.topLineNumber = c.topLine;
-    stack.pageView().view.scriptResumeLine = c.resumeLine;
+    stack.PageView().view.topLineNumber = c.topLine;
+    stack.PageView().view.scriptResumeLine = c.resumeLine;
     stack.Run();
     EXPECT_EQ(stack.Row(1).substr(0, 10), c.row1);
   }
@@ -62,7 +62,7 @@ TEST(Language, TheRunStartsAfterTheLineThatEndedTheLastOne) {
 
 TEST(Language, ALineNumberPastTheEndRunsNothing) {
   ScriptStack stack({"ECRIT 1 1 7 un"});
-  stack.pageView().view.scriptResumeLine = 5;
+  stack.PageView().view.scriptResumeLine = 5;
   const std::string before = stack.Screen();
   EXPECT_EQ(stack.Run(), kNone);
   EXPECT_EQ(stack.Screen(), before);
@@ -72,26 +72,26 @@ TEST(Language, EcritKeepsTheStoredTextsCaseAndTrailingBlanksAndExpandsRuns) {
   ScriptStack stack({"CLS 7", "ecrit 3 5 112 Mot \\r{3}-fin  "});
   stack.Run();
   EXPECT_EQ(stack.Row(3).substr(4, 12), "Mot ---fin  ");
-  EXPECT_EQ(stack.modules().screen.souris.PointerVisible, false);
+  EXPECT_EQ(stack.Modules().screen.souris.PointerVisible, false);
 }
 
 TEST(Language, DestprnTakesTheUpperCasedRestCutTo65) {
-  const std::string long_name(70, 'f');
+  const std::string longName(70, 'f');
   struct Case {
     std::string line, destination;
   };
   const Case cases[] = {
       {"DESTPRN  lpt2", "LPT2"},
       {"DESTPRN", ""},
-      {"DESTPRN " + long_name, std::string(65, 'F')},
+      {"DESTPRN " + longName, std::string(65, 'F')},
       {"DESTPRN a\\r{3}z", "A\xFF\x03Z"},  // no run expansion
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ScriptStack stack({c.line});
-    stack.modules().print.SetDestination("PRN", viewer::PrintChooser::kBook);
+    stack.Modules().print.SetDestination("PRN", viewer::PrintChooser::kBook);
     stack.Run();
-    EXPECT_EQ(stack.modules().print.Destination().View(), c.destination);
+    EXPECT_EQ(stack.Modules().print.Destination().View(), c.destination);
   }
 }
 
@@ -106,12 +106,12 @@ TEST(Language, SourisEcranAndBreakReadOnlyTheFirstTwoCharacters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ScriptStack stack({std::string("SOURIS ") + c.line, std::string("ECRAN ") + c.line});
-    stack.modules().screen.souris.MouseReset();
-    stack.modules().screen.souris.MousePresent = true;
-    stack.modules().page.SetForceDisplay(!c.on);
+    stack.Modules().screen.souris.MouseReset();
+    stack.Modules().screen.souris.MousePresent = true;
+    stack.Modules().page.SetForceDisplay(!c.on);
     stack.Run();
-    EXPECT_EQ(stack.modules().page.ForceDisplay(), c.on);
-    EXPECT_EQ(stack.modules().screen.souris.PointerVisible, c.on);
+    EXPECT_EQ(stack.Modules().page.ForceDisplay(), c.on);
+    EXPECT_EQ(stack.Modules().screen.souris.PointerVisible, c.on);
   }
 }
 
@@ -123,12 +123,12 @@ struct Started {
 };
 
 void RegisterRecorder(ScriptStack& stack, const std::string& name, Started& started,
-                      std::uint8_t exit_code = 0) {
-  stack.machine().dos().RegisterProgram(name, [&started, exit_code](platform::Machine& child) {
+                      std::uint8_t exitCode = 0) {
+  stack.Machine().Dos().RegisterProgram(name, [&started, exitCode](platform::Machine& child) {
     ++started.runs;
-    started.tail = std::string(child.dos().CommandTail());
-    started.path = child.dos().GetEnvironment("PATH");
-    child.dos().Terminate(exit_code);
+    started.tail = std::string(child.Dos().CommandTail());
+    started.path = child.Dos().GetEnvironment("PATH");
+    child.Dos().Terminate(exitCode);
   });
 }
 
@@ -207,10 +207,10 @@ TEST(Execute, StatusBelow8000hIsADosErrorAndAboveIsTheTermination) {
   stack.WriteFile("P.EXE");
   Started p;
   RegisterRecorder(stack, "P.EXE", p, 0x42);
-  std::uint16_t status = viewer::Execute(stack.machine(), "P.EXE", " x");
+  std::uint16_t status = viewer::Execute(stack.Machine(), "P.EXE", " x");
   EXPECT_EQ(status, 0x8042);
   EXPECT_EQ(p.tail, " x");
-  status = viewer::Execute(stack.machine(), "ABSENT.EXE", "");
+  status = viewer::Execute(stack.Machine(), "ABSENT.EXE", "");
   EXPECT_EQ(status, 2);
 }
 

@@ -35,8 +35,8 @@ class ScriptStack {
     const auto book = directory_ / "BOOK.EXE";
     WriteBook(source, book);
     platform::MachineSettings settings;
-    settings.program_path = platform::DosPathFor(book);
-    settings.current_directory = directory_.string();
+    settings.programPath = platform::DosPathFor(book);
+    settings.currentDirectory = directory_.string();
     const std::string dir = platform::DosPathFor(directory_);
     for (std::string& entry : environment) {
       for (std::size_t at; (at = entry.find("{dir}")) != std::string::npos;) {
@@ -44,7 +44,7 @@ class ScriptStack {
       }
     }
     settings.environment = std::move(environment);
-    settings.start_time = platform::DateTime{};
+    settings.startTime = platform::DateTime{};
     machine_ = std::make_unique<platform::Machine>(settings);
     machine_->SetFrontend(&frontend_);
     modules_ = std::make_unique<viewer::ViewerModules>(*machine_);
@@ -63,10 +63,10 @@ class ScriptStack {
   ScriptStack(const ScriptStack&) = delete;
   ScriptStack& operator=(const ScriptStack&) = delete;
 
-  platform::Machine& machine() { return *machine_; }
-  viewer::ViewerModules& modules() { return *modules_; }
-  viewer::PageView& pageView() { return modules_->page.Current(); }
-  const std::filesystem::path& directory() const { return directory_; }
+  platform::Machine& Machine() { return *machine_; }
+  viewer::ViewerModules& Modules() { return *modules_; }
+  viewer::PageView& PageView() { return modules_->page.Current(); }
+  const std::filesystem::path& Directory() const { return directory_; }
 
   // A key for a wait to come (a report's, a pause's), typed `milliseconds` from now: waits
   // for the reader empty the keyboard first, so a key typed ahead would never answer them.
@@ -105,7 +105,7 @@ class ScriptStack {
                                      ? "@book\ncontents: none\n" + source
                                      : source;
     const book::ParseResult parsed = book::ParseSource({{"test.book", declared}});
-    if (!parsed.ok()) throw std::runtime_error("test book does not parse");
+    if (!parsed.Ok()) throw std::runtime_error("test book does not parse");
     book::Bytes file(512, 0);
     file[0] = 'M';
     file[1] = 'Z';

@@ -26,18 +26,18 @@ class NoPageDisplay : public viewer::PageDisplay {
 
 // The machine and the silent display, built before the modules that bind them.
 struct DocumentStackBase {
-  explicit DocumentStackBase(std::size_t heap_limit,
+  explicit DocumentStackBase(std::size_t heapLimit,
                              platform::MachineSettings settings = platform::MachineSettings())
-      : machine(Settings(heap_limit, std::move(settings))) {
+      : machine(Settings(heapLimit, std::move(settings))) {
     machine.SetFrontend(&frontend);
   }
   ~DocumentStackBase() { machine.SetFrontend(nullptr); }
   DocumentStackBase(const DocumentStackBase&) = delete;
   DocumentStackBase& operator=(const DocumentStackBase&) = delete;
 
-  static platform::MachineSettings Settings(std::size_t heap_limit,
+  static platform::MachineSettings Settings(std::size_t heapLimit,
                                             platform::MachineSettings settings) {
-    settings.heap_limit = heap_limit;
+    settings.heapLimit = heapLimit;
     return settings;
   }
 
@@ -48,9 +48,9 @@ struct DocumentStackBase {
 
 struct DocumentStack : DocumentStackBase, viewer::ViewerModules {
   // `settings` other than the heap's limit: the ports' connections, for instance.
-  explicit DocumentStack(std::size_t heap_limit,
+  explicit DocumentStack(std::size_t heapLimit,
                          platform::MachineSettings settings = platform::MachineSettings())
-      : DocumentStackBase(heap_limit, std::move(settings)),
+      : DocumentStackBase(heapLimit, std::move(settings)),
         ViewerModules(DocumentStackBase::machine, &display) {}
   using DocumentStackBase::machine;
 };

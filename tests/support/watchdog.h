@@ -54,18 +54,18 @@ class Watchdog {
   std::thread thread_;
 };
 
-// The pid a command wrote into `pid_file` ("echo $$ > FILE"), or -1 while there is none.
-inline pid_t PidFromFile(const std::string& pid_file) {
-  std::ifstream in(pid_file);
+// The pid a command wrote into `pidFile` ("echo $$ > FILE"), or -1 while there is none.
+inline pid_t PidFromFile(const std::string& pidFile) {
+  std::ifstream in(pidFile);
   long pid = -1;
   if (!(in >> pid) || pid <= 1) return -1;
   return static_cast<pid_t>(pid);
 }
 
-// An action for the watchdog: kills the command whose pid is in `pid_file`, and its group.
-inline std::function<void(const std::atomic<bool>&)> KillCommandOf(std::string pid_file) {
-  return [pid_file = std::move(pid_file)](const std::atomic<bool>&) {
-    const pid_t pid = PidFromFile(pid_file);
+// An action for the watchdog: kills the command whose pid is in `pidFile`, and its group.
+inline std::function<void(const std::atomic<bool>&)> KillCommandOf(std::string pidFile) {
+  return [pidFile = std::move(pidFile)](const std::atomic<bool>&) {
+    const pid_t pid = PidFromFile(pidFile);
     if (pid <= 1) return;
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NamedKeyStrokes, CarryTheShiftFlagsHeld) {
   const KeyStroke stroke = ToKeyStroke(Key{KeyName::kDown, 0, kShiftCtrl});
-  EXPECT_EQ(stroke.shift_flags, shift::kLeftShift | shift::kCtrl);
+  EXPECT_EQ(stroke.shiftFlags, shift::kLeftShift | shift::kCtrl);
 }
 
 }  // namespace

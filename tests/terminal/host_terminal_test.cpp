@@ -110,8 +110,8 @@ TEST(HostLocale, TextKeepsItsUtf8OrLosesItsAccents) {
 
 struct TermCase {
   const char* name;
-  const char* term;             // nullptr: TERM unset
-  const char* reason_contains;  // nullptr: usable
+  const char* term;            // nullptr: TERM unset
+  const char* reasonContains;  // nullptr: usable
 };
 
 void PrintTo(const TermCase& c, std::ostream* os) {
@@ -123,11 +123,11 @@ class TermTable : public testing::TestWithParam<TermCase> {};
 TEST_P(TermTable, IsUsableWhenTerminfoCanPlaceTheCursor) {
   const TermCase& c = GetParam();
   const std::optional<std::string> reason = TerminalUnfitReason(c.term);
-  if (c.reason_contains == nullptr) {
+  if (c.reasonContains == nullptr) {
     EXPECT_FALSE(reason.has_value()) << *reason;
   } else {
     ASSERT_TRUE(reason.has_value());
-    EXPECT_NE(reason->find(c.reason_contains), std::string::npos) << *reason;
+    EXPECT_NE(reason->find(c.reasonContains), std::string::npos) << *reason;
     EXPECT_EQ(reason->find('\n'), std::string::npos);
   }
 }

@@ -51,7 +51,7 @@ TEST_P(KeyTable, DecodesToItsBiosPair) {
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(key->character, c.expected.character);
   EXPECT_EQ(key->scan, c.expected.scan);
-  EXPECT_EQ(key->shift_flags, c.expected.shift_flags);
+  EXPECT_EQ(key->shiftFlags, c.expected.shiftFlags);
 }
 
 // Each key of the viewer's vocabulary in the forms xterm and tmux send it.
@@ -241,7 +241,7 @@ TEST(InputDecoder, Utf8SplitAcrossFeeds) {
 struct UntypableCase {
   const char* name;
   std::string bytes;
-  char32_t code_point;
+  char32_t codePoint;
   LocaleCharacters locale = LocaleCharacters::kUtf8;
 };
 
@@ -260,7 +260,7 @@ TEST_P(UntypableTable, ComesWithItsCodePoint) {
   ASSERT_EQ(events.size(), 2u);
   const auto* character = std::get_if<UntypableCharacter>(&events[0]);
   ASSERT_NE(character, nullptr);
-  EXPECT_EQ(character->code_point, c.code_point);
+  EXPECT_EQ(character->codePoint, c.codePoint);
   EXPECT_EQ(std::get<KeyStroke>(events[1]), Pair(0x3062));
   EXPECT_FALSE(decoder.HasPending());
 }

@@ -68,18 +68,18 @@ class PortJobOnSignal : public testing::TestWithParam<EndCase> {
   RestorePlan plan;
   plan.fd = slave;
   if (slave < 0 || tcgetattr(slave, &plan.modes) != 0) _exit(91);
-  plan.running_modes = plan.modes;
+  plan.runningModes = plan.modes;
   plan.bytes = "\x1b[?1049l";
   if (!ArmTerminalRestore(plan)) _exit(92);
   MachineSettings settings;
-  settings.current_directory = directory.string();
+  settings.currentDirectory = directory.string();
   settings.devices["LPT1"] = connection;
   auto* machine = new Machine(settings);
-  const DosResult<std::uint16_t> handle = machine->dos().Open("LPT1", 1);
-  if (!handle.ok()) _exit(93);
+  const DosResult<std::uint16_t> handle = machine->Dos().Open("LPT1", 1);
+  if (!handle.Ok()) _exit(93);
   for (std::size_t at = 0; at < kJob.size(); at += 9) {
     const std::string_view line = kJob.substr(at, 9);
-    machine->dos().Write(handle.value,
+    machine->Dos().Write(handle.value,
                          {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
   }
   // Time enough for a command that had the lines to have copied them.

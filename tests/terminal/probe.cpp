@@ -25,9 +25,9 @@ class Probe {
   void Run() {
     Regs reset;
     machine_.Int(0x33, reset);
-    mouse_present_ = reset.ax == 0xFFFF;
+    mousePresent_ = reset.ax == 0xFFFF;
     ShowGlyphLine();
-    Say(mouse_present_ ? "READY mouse" : "READY");
+    Say(mousePresent_ ? "READY mouse" : "READY");
     for (;;) {
       if (KeyWaiting()) {
         const std::uint16_t key = ReadKey();
@@ -36,7 +36,7 @@ class Probe {
         Say(line);
         if ((key & 0xFF) == 'q') return;
       }
-      if (mouse_present_) PollMouse();
+      if (mousePresent_) PollMouse();
     }
   }
 
@@ -94,7 +94,7 @@ class Probe {
   }
 
   Machine& machine_;
-  bool mouse_present_ = false;
+  bool mousePresent_ = false;
   int buttons_ = 0;
   int lines_ = 0;
 };

@@ -13,7 +13,7 @@ ScreenSnapshot BlankScreen() {
   ScreenSnapshot s;
   s.cells.fill(0x0720);
   s.palette = StandardTextPalette();
-  s.cursor_visible = false;
+  s.cursorVisible = false;
   return s;
 }
 
@@ -76,7 +76,7 @@ TEST_F(RendererTest, InvalidateRedrawsWhole) {
 
 struct ColourCase {
   std::uint8_t attribute;
-  bool blink_enabled;
+  bool blinkEnabled;
   const char* sgr;
 };
 
@@ -84,7 +84,7 @@ class AttributeColours : public testing::TestWithParam<ColourCase> {};
 
 TEST_P(AttributeColours, MapPcColoursToAnsi) {
   const ColourCase& c = GetParam();
-  EXPECT_EQ(AttributeSgr(c.attribute, c.blink_enabled, false), c.sgr);
+  EXPECT_EQ(AttributeSgr(c.attribute, c.blinkEnabled, false), c.sgr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       const auto& c = info.param;
       return marqelot_test::RowName(info.index, "attribute " + marqelot_test::Hex(c.attribute) +
-                                                    (c.blink_enabled ? " blinking" : " bright"));
+                                                    (c.blinkEnabled ? " blinking" : " bright"));
     });
 
 TEST(AttributeSgrMonochrome, UnderlineIntensityReverseInvisible) {
@@ -139,27 +139,27 @@ TEST(RendererFallback, LineArtThroughDecGraphicsAccentsAsBaseLetters) {
 TEST_F(RendererTest, CursorPositionShapeAndVisibility) {
   ScreenSnapshot s = BlankScreen();
   Show(s);
-  s.cursor_visible = true;
-  s.cursor_row = 4;
-  s.cursor_column = 9;
-  s.cursor_start = 6;
-  s.cursor_end = 7;  // the BIOS's underline
+  s.cursorVisible = true;
+  s.cursorRow = 4;
+  s.cursorColumn = 9;
+  s.cursorStart = 6;
+  s.cursorEnd = 7;  // the BIOS's underline
   EXPECT_EQ(Next(s), "\x1b[3 q\x1b[5;10H\x1b[?25h");
-  s.cursor_start = 0;  // a full block
+  s.cursorStart = 0;  // a full block
   EXPECT_EQ(Next(s), "\x1b[1 q");
-  s.cursor_start = 0x0D;
-  s.cursor_end = 0x0E;  // 16-line underline
+  s.cursorStart = 0x0D;
+  s.cursorEnd = 0x0E;  // 16-line underline
   EXPECT_EQ(Next(s), "\x1b[3 q");
-  s.cursor_visible = false;
+  s.cursorVisible = false;
   EXPECT_EQ(Next(s), "\x1b[?25l");
   EXPECT_EQ(Next(s), "");
 }
 
 TEST_F(RendererTest, RedrawAfterInvalidateSendsTheCursorAgain) {
   ScreenSnapshot s = BlankScreen();
-  s.cursor_visible = true;
-  s.cursor_row = 3;
-  s.cursor_column = 7;
+  s.cursorVisible = true;
+  s.cursorRow = 3;
+  s.cursorColumn = 7;
   Show(s);
   renderer_.Invalidate();  // someone else wrote to the terminal, and may have hidden it
   const std::string out = Next(s);
@@ -169,9 +169,9 @@ TEST_F(RendererTest, RedrawAfterInvalidateSendsTheCursorAgain) {
 
 TEST_F(RendererTest, CursorStartAfterEndShowsNothing) {
   ScreenSnapshot s = BlankScreen();
-  s.cursor_visible = true;
-  s.cursor_start = 7;
-  s.cursor_end = 6;
+  s.cursorVisible = true;
+  s.cursorStart = 7;
+  s.cursorEnd = 6;
   const std::string out = Next(s);
   EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos);
@@ -179,9 +179,9 @@ TEST_F(RendererTest, CursorStartAfterEndShowsNothing) {
 
 TEST_F(RendererTest, CursorReturnsToItsCellAfterDrawing) {
   ScreenSnapshot s = BlankScreen();
-  s.cursor_visible = true;
-  s.cursor_row = 1;
-  s.cursor_column = 1;
+  s.cursorVisible = true;
+  s.cursorRow = 1;
+  s.cursorColumn = 1;
   Show(s);
   Put(s, 10, 10, 'q', 0x07);
   EXPECT_EQ(Next(s), "\x1b[11;11H\x1b[0;37;40mq\x1b[2;2H");
@@ -209,7 +209,7 @@ TEST_F(RendererTest, PaletteSentOnlyWhenChangedAndResetWhenStandardAgain) {
 TEST_F(RendererTest, BlinkModeChangeRedrawsWhole) {
   ScreenSnapshot s = BlankScreen();
   Show(s);
-  s.blink_enabled = false;
+  s.blinkEnabled = false;
   EXPECT_NE(Next(s).find("\x1b[2J"), std::string::npos);
 }
 
@@ -220,10 +220,10 @@ namespace platform::terminal {
 namespace {
 
 // One cell drawn on a blank screen at `depth`: the SGR that goes out for it.
-std::string CellSgr(ColourDepth depth, std::uint8_t attribute, bool blink_enabled = true) {
+std::string CellSgr(ColourDepth depth, std::uint8_t attribute, bool blinkEnabled = true) {
   Renderer renderer(GlyphSet::kUtf8, depth);
   ScreenSnapshot s = BlankScreen();
-  s.blink_enabled = blink_enabled;
+  s.blinkEnabled = blinkEnabled;
   renderer.Render(s);
   Put(s, 0, 0, 'x', attribute);
   const std::string out = renderer.Render(s);
@@ -234,7 +234,7 @@ std::string CellSgr(ColourDepth depth, std::uint8_t attribute, bool blink_enable
 struct DepthCase {
   ColourDepth depth;
   std::uint8_t attribute;
-  bool blink_enabled;
+  bool blinkEnabled;
   const char* sgr;
 };
 
@@ -242,7 +242,7 @@ class ColourDepths : public testing::TestWithParam<DepthCase> {};
 
 TEST_P(ColourDepths, SendThePcColours) {
   const DepthCase& c = GetParam();
-  EXPECT_EQ(CellSgr(c.depth, c.attribute, c.blink_enabled), c.sgr);
+  EXPECT_EQ(CellSgr(c.depth, c.attribute, c.blinkEnabled), c.sgr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,9 +308,9 @@ TEST(RendererCellColours, APaletteChangeRedrawsWithTheNewValue) {
 TEST(RendererCursor, NoShapeWhereTheTerminalTakesNone) {
   Renderer renderer(GlyphSet::kUtf8, ColourDepth::kPalette, false);
   ScreenSnapshot s = BlankScreen();
-  s.cursor_visible = true;
-  s.cursor_start = 6;
-  s.cursor_end = 7;
+  s.cursorVisible = true;
+  s.cursorStart = 6;
+  s.cursorEnd = 7;
   const std::string out = renderer.Render(s);
   EXPECT_EQ(out.find(" q"), std::string::npos);
   EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);

@@ -47,24 +47,24 @@ class StateOnSignal : public testing::TestWithParam<EndCase> {
 // The child: a terminal armed, a state saved for the book and one for the user, both left
 // pending, then the way out.
 [[noreturn]] void RunChild(const EndCase& c, const fs::path& file, const fs::path& subject,
-                           const fs::path& user_file) {
+                           const fs::path& userFile) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(90);
   const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
   RestorePlan plan;
   plan.fd = slave;
   if (slave < 0 || tcgetattr(slave, &plan.modes) != 0) _exit(91);
-  plan.running_modes = plan.modes;
+  plan.runningModes = plan.modes;
   plan.bytes = "\x1b[?1049l";
   if (!ArmTerminalRestore(plan)) _exit(92);
   // Never destroyed: the process ends with the write pending.
   auto* state = new HostState(file, subject);
   const std::string place = "la page 2";
   state->Save(std::vector<std::uint8_t>(place.begin(), place.end()));
-  auto* user = new HostState(user_file);
+  auto* user = new HostState(userFile);
   const std::string texts = "les textes";
   user->Save(std::vector<std::uint8_t>(texts.begin(), texts.end()));
-  if (!state->pending() || fs::exists(file) || !user->pending() || fs::exists(user_file)) _exit(93);
+  if (!state->Pending() || fs::exists(file) || !user->Pending() || fs::exists(userFile)) _exit(93);
   switch (c.end) {
     case End::kSignal:
       raise(c.signal);
@@ -81,10 +81,10 @@ TEST_P(StateOnSignal, LeavesThePendingStateWritten) {
   const EndCase& c = GetParam();
   const fs::path file = dir_ / "etat" / "livre.state";
   const fs::path subject = dir_ / "livre";
-  const fs::path user_file = dir_ / "etat" / "user.state";
+  const fs::path userFile = dir_ / "etat" / "user.state";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0) RunChild(c, file, subject, user_file);
+  if (child == 0) RunChild(c, file, subject, userFile);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   if (c.end == End::kExit) {
@@ -95,7 +95,7 @@ TEST_P(StateOnSignal, LeavesThePendingStateWritten) {
   const std::string place = "la page 2";
   EXPECT_EQ(HostState(file, subject).Load(), std::vector<std::uint8_t>(place.begin(), place.end()));
   const std::string texts = "les textes";
-  EXPECT_EQ(HostState(user_file).Load(), std::vector<std::uint8_t>(texts.begin(), texts.end()))
+  EXPECT_EQ(HostState(userFile).Load(), std::vector<std::uint8_t>(texts.begin(), texts.end()))
       << "the user's state, staged beside the book's";
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 2)
       << "no temporary file is left beside them";

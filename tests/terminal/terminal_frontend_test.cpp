@@ -66,8 +66,8 @@ class Pty {
   void StartReading() {
     reader_ = std::thread([this] { ReadLoop(); });
   }
-  int slave() const { return slave_; }
-  int master() const { return master_; }
+  int Slave() const { return slave_; }
+  int Master() const { return master_; }
   // The terminal emulator goes away: its side is closed, and the terminal hangs up.
   void HangUp() {
     stop_ = true;
@@ -127,7 +127,7 @@ class Pty {
 
 TerminalOptions OptionsFor(const Pty& pty) {
   TerminalOptions options;
-  options.input_fd = options.output_fd = pty.slave();
+  options.inputFd = options.outputFd = pty.Slave();
   return options;
 }
 
@@ -160,7 +160,7 @@ TEST(TerminalFrontend, TakesTheTerminalOverAndGivesItBack) {
 TEST(TerminalFrontend, SavesAndRestoresMode1036WhereTheProfileAsks) {
   Pty pty;
   TerminalOptions options = OptionsFor(pty);
-  options.profile.meta_sends_escape = true;
+  options.profile.metaSendsEscape = true;
   options.profile.mouse = MouseTracking::kNone;
   { TerminalFrontend frontend(options); }
   ASSERT_TRUE(pty.WaitForOutput("\x1b[?1036r"));
@@ -184,7 +184,7 @@ TEST(TerminalFrontend, KeysBeyondTheBufferWaitAndBeyondTheQueueRingTheBell) {
     r.ax = 0x0100;
     machine.Int(0x16, r);
   };
-  auto take_in = [&] {
+  auto takeIn = [&] {
     for (int i = 0; i < 20; ++i) {
       peek();
       std::this_thread::sleep_for(milliseconds(2));
@@ -192,7 +192,7 @@ TEST(TerminalFrontend, KeysBeyondTheBufferWaitAndBeyondTheQueueRingTheBell) {
   };
   // 200 keys, none read yet: the first 15 in the buffer, the rest behind them, all in order.
   for (int i = 0; i < 200; ++i) pty.Type(std::string(1, static_cast<char>('a' + i % 26)));
-  take_in();
+  takeIn();
   for (int i = 0; i < 200; ++i) {
     ASSERT_EQ(ReadKey(machine) & 0xFF, static_cast<unsigned>('a' + i % 26)) << "key " << i;
   }
@@ -201,7 +201,7 @@ TEST(TerminalFrontend, KeysBeyondTheBufferWaitAndBeyondTheQueueRingTheBell) {
   const std::size_t most = HostKeyQueue::kCapacity + 15;
   for (std::size_t typed = 0; typed < most + 100; typed += 500) {
     pty.Type(std::string(500, 'x'));
-    take_in();
+    takeIn();
   }
   EXPECT_TRUE(pty.WaitForOutput("\a"));
   machine.SetFrontend(nullptr);
@@ -211,8 +211,8 @@ TEST(TerminalFrontend, RefusesWhatIsNoTerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   TerminalOptions options;
-  options.input_fd = fds[0];
-  options.output_fd = fds[1];
+  options.inputFd = fds[0];
+  options.outputFd = fds[1];
   EXPECT_THROW(TerminalFrontend frontend(options), std::runtime_error);
   close(fds[0]);
   close(fds[1]);
@@ -284,7 +284,7 @@ TEST(TerminalFrontend, ACharacterThePcCannotTakeEndsARestAndComesBeforeTheNextKe
   EXPECT_LT(frontend.Wait(machine, deadline, WaitReason::kRest), deadline);
   EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(2)) << "the rest went on";
   EXPECT_EQ(machine.TakeUntypableCharacter(), U'\u2193');
-  EXPECT_FALSE(machine.resting());
+  EXPECT_FALSE(machine.Resting());
   EXPECT_EQ(ReadKey(machine), 0x2D78);
   EXPECT_EQ(machine.TakeUntypableCharacter(), std::nullopt);
   machine.SetFrontend(nullptr);
@@ -303,7 +303,7 @@ TEST(TerminalFrontend, PollsLookAtTheTerminalAgainOnceTheProgramRanOnFromAQuietW
   pty.Type("k");
   std::this_thread::sleep_for(milliseconds(20));
   frontend.PollInput(machine);
-  EXPECT_TRUE(machine.keyboard().HasStroke());
+  EXPECT_TRUE(machine.Keyboard().HasStroke());
   EXPECT_EQ(ReadKey(machine), 0x256B);
   machine.SetFrontend(nullptr);
 }
@@ -330,7 +330,7 @@ TEST(TerminalFrontend, AfterARestAndItsCatchUpPacingPointsReadTheTerminalAgain) 
   pty.Type("x");
   std::this_thread::sleep_for(milliseconds(20));
   frontend.Pace(machine);
-  EXPECT_TRUE(machine.keyboard().HasStroke()) << "the pacing point did not read the key";
+  EXPECT_TRUE(machine.Keyboard().HasStroke()) << "the pacing point did not read the key";
   machine.SetFrontend(nullptr);
 }
 
@@ -426,7 +426,7 @@ TEST(TerminalFrontend, ResponsivePacingForgivesTheLeadAtAWaitAndKeepsTheWaitsRea
   TerminalFrontend frontend(OptionsFor(pty));
   frontend.Wait(machine, machine.Now(), WaitReason::kHalt);  // real time starts here
   // Half a second of work: under exact pacing the program would be made to wait it out.
-  machine.clock().AdvanceTo(machine.Now() + Milliseconds(500));
+  machine.Clock().AdvanceTo(machine.Now() + Milliseconds(500));
   for (int i = 0; i < 3; ++i) frontend.Pace(machine);
   const auto start = steady_clock::now();
   const Time deadline = machine.Now() + Milliseconds(60);
@@ -442,7 +442,7 @@ TEST(TerminalFrontend, ExactPacingWaitsOutTheLead) {
   TerminalFrontend frontend(OptionsFor(pty));
   const auto start = steady_clock::now();
   frontend.Wait(machine, machine.Now(), WaitReason::kHalt);  // real time starts here
-  machine.clock().AdvanceTo(machine.Now() + Milliseconds(200));
+  machine.Clock().AdvanceTo(machine.Now() + Milliseconds(200));
   const Time deadline = machine.Now() + Milliseconds(60);
   frontend.Wait(machine, deadline, WaitReason::kHalt);
   EXPECT_GE(steady_clock::now() - start, milliseconds(250));
@@ -528,11 +528,11 @@ TEST_P(TerminalRestoredOnSignal, RestoresThenEndsAsTheSignalWould) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   // Ended by the signal (or, for faults under the address sanitizer, by its report).
-  const bool by_signal = WIFSIGNALED(status) && WTERMSIG(status) == sig;
-  const bool by_sanitizer_report = WIFEXITED(status) && WEXITSTATUS(status) != 99 &&
-                                   WEXITSTATUS(status) != 0 &&
-                                   (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE);
-  EXPECT_TRUE(by_signal || by_sanitizer_report) << "status " << status;
+  const bool bySignal = WIFSIGNALED(status) && WTERMSIG(status) == sig;
+  const bool bySanitizerReport = WIFEXITED(status) && WEXITSTATUS(status) != 99 &&
+                                 WEXITSTATUS(status) != 0 &&
+                                 (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE);
+  EXPECT_TRUE(bySignal || bySanitizerReport) << "status " << status;
   EXPECT_FALSE(Raw(pty.Modes()));
   ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
   const std::string out = pty.Output();
@@ -555,7 +555,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestoredOnSignal,
 // not even the child's controlling one, so that no SIGHUP would come anyway.
 struct GoneCase {
   const char* name;
-  bool waits_for_a_key;
+  bool waitsForAKey;
 };
 
 void PrintTo(const GoneCase& c, std::ostream* os) {
@@ -571,12 +571,12 @@ TEST_P(TerminalGone, EndsTheProcessAsAHangUpEvenWithSigHupIgnored) {
   if (child == 0) {
     alarm(20);  // a child that runs on ends, and the test fails instead of hanging
     signal(SIGHUP, SIG_IGN);
-    close(pty.master());  // only the test's copy keeps the terminal
+    close(pty.Master());  // only the test's copy keeps the terminal
     Machine machine;
     TerminalFrontend frontend(OptionsFor(pty));
     machine.SetFrontend(&frontend);
     for (std::uint16_t i = 0;; ++i) {
-      if (GetParam().waits_for_a_key) {
+      if (GetParam().waitsForAKey) {
         ReadKey(machine);
       } else {
         machine.PokeWord(0xB800, 0, static_cast<std::uint16_t>(0x0741 + i % 26));
@@ -606,8 +606,8 @@ pid_t ForkKeyReaderUntilQ(Pty& pty, std::uint8_t code, void (*prepare)()) {
   if (child != 0) return child;
   alarm(20);  // a child that hangs ends, and the test fails instead of hanging
   prepare();
-  dup2(pty.slave(), STDIN_FILENO);
-  dup2(pty.slave(), STDOUT_FILENO);
+  dup2(pty.Slave(), STDIN_FILENO);
+  dup2(pty.Slave(), STDOUT_FILENO);
   Machine machine;
   _exit(RunOnTerminal(machine, [code](Machine& m) {
     while ((ReadKey(m) & 0xFF) != 'q') {
@@ -630,11 +630,11 @@ TEST(TerminalRestored, ForAStopAndTakenAgainWhenContinued) {
   EXPECT_TRUE(WIFSTOPPED(status)) << "status " << status;
   ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
   EXPECT_FALSE(Raw(pty.Modes())) << "a stopped program leaves the terminal as it found it";
-  const std::size_t given_back = pty.Output().find(kAlternateScreenOff);
+  const std::size_t givenBack = pty.Output().find(kAlternateScreenOff);
 
   kill(child, SIGCONT);
-  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn, given_back)) << "taken again";
-  ASSERT_TRUE(pty.WaitForOutput("\x1b[2J", given_back));
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn, givenBack)) << "taken again";
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[2J", givenBack));
   EXPECT_TRUE(Raw(pty.Modes()));
   pty.Type("q");
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -650,8 +650,8 @@ TEST(TerminalRestored, CtrlZSuspendsAndTheProgramGoesOnWhenContinued) {
   if (child == 0) {
     alarm(20);
     setpgid(0, 0);
-    dup2(pty.slave(), STDIN_FILENO);
-    dup2(pty.slave(), STDOUT_FILENO);
+    dup2(pty.Slave(), STDIN_FILENO);
+    dup2(pty.Slave(), STDOUT_FILENO);
     Machine machine;
     _exit(RunOnTerminal(machine, [](Machine& m) {
       std::uint16_t key = 0;
@@ -671,9 +671,9 @@ TEST(TerminalRestored, CtrlZSuspendsAndTheProgramGoesOnWhenContinued) {
   EXPECT_TRUE(WIFSTOPPED(status)) << "status " << status;
   ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
   EXPECT_FALSE(Raw(pty.Modes()));
-  const std::size_t given_back = pty.Output().find(kAlternateScreenOff);
+  const std::size_t givenBack = pty.Output().find(kAlternateScreenOff);
   kill(child, SIGCONT);
-  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn, given_back)) << "taken again";
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn, givenBack)) << "taken again";
   EXPECT_TRUE(Raw(pty.Modes()));
   pty.Type("q");
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -689,8 +689,8 @@ TEST(TerminalRestored, TakenAgainAtOnceWhenTheSystemDiscardsTheStop) {
   ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn));
   kill(child, SIGTSTP);
   ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOff));
-  const std::size_t given_back = pty.Output().find(kAlternateScreenOff);
-  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn, given_back)) << "the program runs on";
+  const std::size_t givenBack = pty.Output().find(kAlternateScreenOff);
+  ASSERT_TRUE(pty.WaitForOutput(kAlternateScreenOn, givenBack)) << "the program runs on";
   EXPECT_TRUE(Raw(pty.Modes()));
   pty.Type("q");
   int status = 0;
@@ -722,8 +722,8 @@ TEST(RunOnTerminal, HandsBackTheProgramsExitCode) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     alarm(20);  // a child that hangs ends, and the test fails instead of hanging
-    dup2(pty.slave(), STDIN_FILENO);
-    dup2(pty.slave(), STDOUT_FILENO);
+    dup2(pty.Slave(), STDIN_FILENO);
+    dup2(pty.Slave(), STDOUT_FILENO);
     Machine machine;
     const int code = RunOnTerminal(machine, [](Machine& m) {
       if (ReadKey(m) == 0x2E03) throw ProgramExit{42};  // Ctrl-C: a key, not a kill
@@ -744,16 +744,16 @@ TEST(RunOnTerminal, HandsBackTheProgramsExitCode) {
 // error, exit code 1, and not a byte nor a mode change for the terminal.
 TEST(RunOnTerminal, RefusesATerminalThatCannotPlaceTheCursor) {
   Pty pty(Reading::kLater);
-  int error_pipe[2];
-  ASSERT_EQ(pipe(error_pipe), 0);
+  int errorPipe[2];
+  ASSERT_EQ(pipe(errorPipe), 0);
   const termios before = pty.Modes();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     alarm(20);
-    dup2(pty.slave(), STDIN_FILENO);
-    dup2(pty.slave(), STDOUT_FILENO);
-    dup2(error_pipe[1], STDERR_FILENO);
+    dup2(pty.Slave(), STDIN_FILENO);
+    dup2(pty.Slave(), STDOUT_FILENO);
+    dup2(errorPipe[1], STDERR_FILENO);
     setenv("TERM", "dumb", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     Machine machine;
@@ -761,12 +761,12 @@ TEST(RunOnTerminal, RefusesATerminalThatCannotPlaceTheCursor) {
     const int code = RunOnTerminal(machine, [&](Machine&) { started = true; });
     _exit(started ? 99 : code);
   }
-  close(error_pipe[1]);
+  close(errorPipe[1]);
   pty.StartReading();
   std::string error;
   char buffer[256];
-  for (ssize_t n; (n = read(error_pipe[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
-  close(error_pipe[0]);
+  for (ssize_t n; (n = read(errorPipe[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
+  close(errorPipe[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;

@@ -79,10 +79,10 @@ struct ProfileCase {
   const char* name;
   std::string term;
   std::string colorterm;
-  std::string colour_choice;
-  bool under_screen;
+  std::string colourChoice;
+  bool underScreen;
   ColourDepth colours;
-  bool alternate_screen, cursor_shapes, meta_sends_escape;
+  bool alternateScreen, cursorShapes, metaSendsEscape;
   MouseTracking mouse;
 };
 
@@ -94,8 +94,8 @@ TerminalEnvironment EnvironmentOf(const ProfileCase& c) {
   TerminalEnvironment e;
   e.term = c.term;
   e.colorterm = c.colorterm;
-  e.colour_choice = c.colour_choice;
-  e.under_screen = c.under_screen;
+  e.colourChoice = c.colourChoice;
+  e.underScreen = c.underScreen;
   return e;
 }
 
@@ -106,9 +106,9 @@ TEST_P(ProfileTable, FollowsTheEnvironmentAndTheDescription) {
   const auto description = SystemDescription(c.term);
   const TerminalProfile p = ChooseTerminalProfile(EnvironmentOf(c), description);
   EXPECT_EQ(p.colours, c.colours);
-  EXPECT_EQ(p.alternate_screen, c.alternate_screen);
-  EXPECT_EQ(p.cursor_shapes, c.cursor_shapes);
-  EXPECT_EQ(p.meta_sends_escape, c.meta_sends_escape);
+  EXPECT_EQ(p.alternateScreen, c.alternateScreen);
+  EXPECT_EQ(p.cursorShapes, c.cursorShapes);
+  EXPECT_EQ(p.metaSendsEscape, c.metaSendsEscape);
   EXPECT_EQ(p.mouse, c.mouse);
 }
 
@@ -160,7 +160,7 @@ TEST(TerminalProfile, TcOrRgbInTheDescriptionMeans24BitAndAKnownTerminalToo) {
     e.term = term;
     EXPECT_EQ(ChooseTerminalProfile(e, plain).colours, kDirect) << term;
   }
-  e.under_screen = true;
+  e.underScreen = true;
   EXPECT_EQ(ChooseTerminalProfile(e, plain).colours, kPalette8);
 }
 
@@ -171,11 +171,11 @@ TEST(TerminalProfile, TheLocaleSetsTheGlyphsAndWhatTheDecoderReadsAsTyped) {
   TerminalProfile p = ChooseTerminalProfile(e, description);
   EXPECT_EQ(p.glyphs, GlyphSet::kUtf8);
   EXPECT_EQ(p.locale, LocaleCharacters::kUtf8);
-  e.utf8_locale = false;
+  e.utf8Locale = false;
   p = ChooseTerminalProfile(e, description);
   EXPECT_EQ(p.glyphs, GlyphSet::kAsciiLineArt);
   EXPECT_EQ(p.locale, LocaleCharacters::kEightBit);
-  e.ascii_locale = true;
+  e.asciiLocale = true;
   EXPECT_EQ(ChooseTerminalProfile(e, description).locale, LocaleCharacters::kAscii);
 }
 
@@ -186,7 +186,7 @@ TEST(TerminalProfile, TheLocaleSetsTheGlyphsAndWhatTheDecoderReadsAsTyped) {
 ScreenSnapshot FirstScreen() {
   ScreenSnapshot s;
   s.palette = StandardTextPalette();
-  s.cursor_visible = false;
+  s.cursorVisible = false;
   s.cells.fill(0x1720);
   auto put = [&](int row, int column, std::string_view text, std::uint8_t attribute) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -229,8 +229,8 @@ std::string Spelt(std::string_view bytes) {
 
 struct GoldenCase {
   const char* name;
-  std::string term, colorterm, colour_choice;
-  bool under_screen;
+  std::string term, colorterm, colourChoice;
+  bool underScreen;
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) {
@@ -246,10 +246,10 @@ TEST_P(FirstScreenBytes, MatchTheGoldenFile) {
   TerminalEnvironment e;
   e.term = c.term;
   e.colorterm = c.colorterm;
-  e.colour_choice = c.colour_choice;
-  e.under_screen = c.under_screen;
+  e.colourChoice = c.colourChoice;
+  e.underScreen = c.underScreen;
   const TerminalProfile p = ChooseTerminalProfile(e, SystemDescription(c.term));
-  Renderer renderer(p.glyphs, p.colours, p.cursor_shapes);
+  Renderer renderer(p.glyphs, p.colours, p.cursorShapes);
   const std::string bytes = p.TakeOver() + renderer.Render(FirstScreen()) + p.GiveBackModes() +
                             renderer.ResetSequence() + p.LeaveScreen();
   const fs::path file =

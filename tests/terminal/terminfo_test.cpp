@@ -28,7 +28,7 @@ void PutShort(std::string& out, int value) {
 // A compiled description as tic lays it out: header, names, flags, the pad to an even byte,
 // numbers (16 or 32 bits), string offsets, string table.
 struct EntryShape {
-  bool long_numbers = false;
+  bool longNumbers = false;
   std::string names = "test|a test terminal";
   int flags = 2;
   int numbers = 3;
@@ -38,7 +38,7 @@ struct EntryShape {
 
 std::string Compile(const EntryShape& shape) {
   std::string out;
-  PutShort(out, shape.long_numbers ? 01036 : 0432);
+  PutShort(out, shape.longNumbers ? 01036 : 0432);
   const std::string names = shape.names + '\0';
   PutShort(out, static_cast<int>(names.size()));
   PutShort(out, shape.flags);
@@ -50,7 +50,7 @@ std::string Compile(const EntryShape& shape) {
   if (out.size() % 2 != 0) out += '\0';
   for (int i = 0; i < shape.numbers; ++i) {
     PutShort(out, 80);
-    if (shape.long_numbers) PutShort(out, 0);
+    if (shape.longNumbers) PutShort(out, 0);
   }
   for (const int offset : shape.offsets) PutShort(out, offset);
   out += shape.table;
@@ -59,11 +59,11 @@ std::string Compile(const EntryShape& shape) {
 
 // Eleven string capabilities, the last being cup with the given offset; the table (21 bytes)
 // holds clear's text at 0 and cup's at 4.
-EntryShape WithCup(int cup_offset) {
+EntryShape WithCup(int cupOffset) {
   EntryShape shape;
   shape.offsets.assign(kCursorAddress, -1);
   shape.offsets[5] = 0;  // clear
-  shape.offsets.push_back(cup_offset);
+  shape.offsets.push_back(cupOffset);
   shape.table = std::string("\x1b[H") + '\0' + "\x1b[%i%p1%d;%p2%dH" + '\0';
   return shape;
 }
@@ -74,25 +74,25 @@ TEST(TerminfoEntry, FindsWhatTheStringOffsetsSay) {
     EntryShape shape;
     StringCapability cup;
   };
-  EntryShape long_numbers = WithCup(4);
-  long_numbers.long_numbers = true;
-  EntryShape odd_names = WithCup(4);  // names and flags of odd length: one byte of padding
-  odd_names.names = "odd";
-  odd_names.flags = 4;
-  EntryShape odd_long = odd_names;
-  odd_long.long_numbers = true;
-  EntryShape few_strings = WithCup(4);
-  few_strings.offsets.resize(6);
+  EntryShape longNumbers = WithCup(4);
+  longNumbers.longNumbers = true;
+  EntryShape oddNames = WithCup(4);  // names and flags of odd length: one byte of padding
+  oddNames.names = "odd";
+  oddNames.flags = 4;
+  EntryShape oddLong = oddNames;
+  oddLong.longNumbers = true;
+  EntryShape fewStrings = WithCup(4);
+  fewStrings.offsets.resize(6);
   EntryShape unterminated = WithCup(4);
   unterminated.table.pop_back();
   const Case cases[] = {
       {"present", WithCup(4), StringCapability::kPresent},
-      {"32-bit numbers", long_numbers, StringCapability::kPresent},
-      {"padded", odd_names, StringCapability::kPresent},
-      {"padded, 32-bit numbers", odd_long, StringCapability::kPresent},
+      {"32-bit numbers", longNumbers, StringCapability::kPresent},
+      {"padded", oddNames, StringCapability::kPresent},
+      {"padded, 32-bit numbers", oddLong, StringCapability::kPresent},
       {"missing", WithCup(-1), StringCapability::kAbsent},
       {"cancelled", WithCup(-2), StringCapability::kAbsent},
-      {"fewer strings than cup's index", few_strings, StringCapability::kAbsent},
+      {"fewer strings than cup's index", fewStrings, StringCapability::kAbsent},
       {"offset past the table", WithCup(21), StringCapability::kDamaged},
       {"text without its end", unterminated, StringCapability::kDamaged},
   };
@@ -103,13 +103,13 @@ TEST(TerminfoEntry, FindsWhatTheStringOffsetsSay) {
 
 TEST(TerminfoEntry, ADamagedFileIsNoDescription) {
   const std::string good = Compile(WithCup(4));
-  std::string bad_magic = good;
-  bad_magic[0] = 0x1b;
-  std::string negative_count = good;
-  negative_count[6] = '\xff';
-  negative_count[7] = '\xff';
-  const std::string cases[] = {"", good.substr(0, 11), good.substr(0, good.size() - 1), bad_magic,
-                               negative_count};
+  std::string badMagic = good;
+  badMagic[0] = 0x1b;
+  std::string negativeCount = good;
+  negativeCount[6] = '\xff';
+  negativeCount[7] = '\xff';
+  const std::string cases[] = {"", good.substr(0, 11), good.substr(0, good.size() - 1), badMagic,
+                               negativeCount};
   for (const std::string& entry : cases) {
     EXPECT_EQ(FindStringCapability(entry, kCursorAddress), StringCapability::kDamaged)
         << entry.size() << " bytes";
@@ -172,17 +172,16 @@ TEST_F(TerminfoFiles, NothingButASmallFileUnderTheDirectoryIsRead) {
 TEST(TerminfoDirectories, FollowTheVariablesThenTheSystem) {
   const std::vector<std::string> system = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
                                            "/usr/lib/terminfo"};
-  auto with_system = [&](std::vector<std::string> first) {
+  auto withSystem = [&](std::vector<std::string> first) {
     first.insert(first.end(), system.begin(), system.end());
     return first;
   };
   EXPECT_EQ(TerminfoDirectories(nullptr, nullptr, nullptr), system);
   EXPECT_EQ(TerminfoDirectories("", "", ""), system);
-  EXPECT_EQ(TerminfoDirectories("/t", "/home/u", nullptr),
-            with_system({"/t", "/home/u/.terminfo"}));
+  EXPECT_EQ(TerminfoDirectories("/t", "/home/u", nullptr), withSystem({"/t", "/home/u/.terminfo"}));
   // An empty member of TERMINFO_DIRS stands for the system's usual place.
   EXPECT_EQ(TerminfoDirectories(nullptr, nullptr, "/a::/b:"),
-            with_system({"/a", "/usr/share/terminfo", "/b", "/usr/share/terminfo"}));
+            withSystem({"/a", "/usr/share/terminfo", "/b", "/usr/share/terminfo"}));
 }
 
 }  // namespace

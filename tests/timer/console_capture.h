@@ -14,18 +14,18 @@ namespace timer_test {
 
 class ConsoleCapture {
  public:
-  explicit ConsoleCapture(platform::Machine& machine) : bios_(machine.vectors().Get(0x10)) {
-    machine.vectors().Set(0x10, platform::Vector("test.console", [this](platform::Regs& regs) {
-                            if (regs.ah() == 0x0E) {
-                              bytes_ += static_cast<char>(regs.al());
-                              if (on_character) on_character();
+  explicit ConsoleCapture(platform::Machine& machine) : bios_(machine.Vectors().Get(0x10)) {
+    machine.Vectors().Set(0x10, platform::Vector("test.console", [this](platform::Regs& regs) {
+                            if (regs.Ah() == 0x0E) {
+                              bytes_ += static_cast<char>(regs.Al());
+                              if (onCharacter) onCharacter();
                             }
                             bios_(regs);
                           }));
   }
 
   // The CP437 bytes as written.
-  const std::string& bytes() const { return bytes_; }
+  const std::string& Bytes() const { return bytes_; }
   // The output in UTF-8, line ends (CR LF) as "\n"; a lone CR stays "\r".
   std::string Text() const {
     std::string text;
@@ -42,7 +42,7 @@ class ConsoleCapture {
   }
   void Clear() { bytes_.clear(); }
   // Called at each character written, while the program runs: a place to sample the machine.
-  std::function<void()> on_character;
+  std::function<void()> onCharacter;
 
  private:
   platform::Vector bios_;

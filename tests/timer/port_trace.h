@@ -17,7 +17,7 @@ namespace timer_test {
 struct PortLog {
   std::vector<std::string> entries;
   // Called after an access is logged, before the device sees it.
-  std::function<void(const std::string&)> on_access;
+  std::function<void(const std::string&)> onAccess;
 };
 
 class PortTrace : public platform::PortDevice {
@@ -26,7 +26,7 @@ class PortTrace : public platform::PortDevice {
   PortTrace(platform::Machine& machine, std::uint16_t first, std::uint16_t last,
             platform::PortDevice& inner, PortLog& log)
       : inner_(inner), log_(log) {
-    machine.ports().Map(first, last, this);
+    machine.Ports().Map(first, last, this);
   }
 
   std::uint8_t ReadPort(std::uint16_t port) override {
@@ -43,7 +43,7 @@ class PortTrace : public platform::PortDevice {
     char text[32];
     std::snprintf(text, sizeof text, format, port, value);
     log_.entries.emplace_back(text);
-    if (log_.on_access) log_.on_access(log_.entries.back());
+    if (log_.onAccess) log_.onAccess(log_.entries.back());
   }
 
   platform::PortDevice& inner_;

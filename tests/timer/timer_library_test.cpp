@@ -35,22 +35,22 @@ class ScriptedCounter0 : public platform::PortDevice {
  public:
   explicit ScriptedCounter0(std::deque<std::uint16_t> counts) : counts_(std::move(counts)) {}
   std::uint8_t ReadPort(std::uint16_t) override {
-    const std::uint8_t byte = high_next_ ? latched_ >> 8 : latched_ & 0xFF;
-    high_next_ = !high_next_;
+    const std::uint8_t byte = highNext_ ? latched_ >> 8 : latched_ & 0xFF;
+    highNext_ = !highNext_;
     return byte;
   }
   void WritePort(std::uint16_t port, std::uint8_t value) override {
     if (port == 0x43 && value == 0x00 && !counts_.empty()) {
       latched_ = counts_.front();
       counts_.pop_front();
-      high_next_ = false;
+      highNext_ = false;
     }
   }
 
  private:
   std::deque<std::uint16_t> counts_;
   std::uint16_t latched_ = 0;
-  bool high_next_ = false;
+  bool highNext_ = false;
 };
 
 struct CounterCase {
@@ -61,7 +61,7 @@ TEST_P(LitTimer0, CountsUpFromTheStartOfThePeriod) {
   Machine machine;
   timer::TIMER program{machine};
   ScriptedCounter0 counter({GetParam().first, GetParam().second});
-  machine.ports().Map(0x40, 0x43, &counter);
+  machine.Ports().Map(0x40, 0x43, &counter);
   EXPECT_EQ(program.LitTimer0(), GetParam().elapsed);
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -81,7 +81,7 @@ TEST(LitTimer0Trace, LatchesAndReadsTwice) {
   Machine machine;
   timer::TIMER program{machine};
   PortLog log;
-  PortTrace pit{machine, 0x40, 0x43, machine.pit(), log};
+  PortTrace pit{machine, 0x40, 0x43, machine.Pit(), log};
   program.LitTimer0();
   EXPECT_EQ(log.entries, (Trace{"out 43 00", "in 40", "in 40", "out 43 00", "in 40", "in 40"}));
 }
@@ -109,21 +109,21 @@ struct Initialised : ::testing::Test {
 
 TEST_F(Initialised, RunsCounter0InMode2AndCountsPeriodsThroughTheUserTick) {
   EXPECT_EQ(StatusOfCounter0() & 0x3F, 0x34);
-  EXPECT_EQ(machine.vectors().Get(0x1C).Name(), "TIMER.TickPerso");
+  EXPECT_EQ(machine.Vectors().Get(0x1C).Name(), "TIMER.TickPerso");
   const std::uint32_t before = program.Pcpt;
-  const std::uint32_t bios_before = machine.memory().Read32(0x46C);
+  const std::uint32_t biosBefore = machine.Memory().Read32(0x46C);
   RunFor(machine, platform::Milliseconds(549));  // ten periods of 54.925 ms
   EXPECT_EQ(program.Pcpt - before, 10u);
-  EXPECT_EQ(machine.memory().Read32(0x46C) - bios_before, 10u) << "chains to the BIOS's 1Ch";
+  EXPECT_EQ(machine.Memory().Read32(0x46C) - biosBefore, 10u) << "chains to the BIOS's 1Ch";
 }
 
 TEST_F(Initialised, RestoreBringsBackMode3AndTheUserTickVector) {
   Machine fresh;
-  const platform::Vector bios_1c = fresh.vectors().Get(0x1C);
-  EXPECT_NE(machine.vectors().Get(0x1C), program.OldTick);
+  const platform::Vector bios1c = fresh.Vectors().Get(0x1C);
+  EXPECT_NE(machine.Vectors().Get(0x1C), program.OldTick);
   program.TimerRestore();
-  EXPECT_EQ(machine.vectors().Get(0x1C), program.OldTick);
-  EXPECT_EQ(machine.vectors().Get(0x1C).Name(), bios_1c.Name());
+  EXPECT_EQ(machine.Vectors().Get(0x1C), program.OldTick);
+  EXPECT_EQ(machine.Vectors().Get(0x1C).Name(), bios1c.Name());
   EXPECT_EQ(StatusOfCounter0() & 0x3F, 0x36);
 }
 
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Delays, Pause,
 
 TEST_F(Initialised, ShortPausesAreBusyLoopsAndLongerOnesPollTheTimer) {
   PortLog log;
-  PortTrace pit{machine, 0x40, 0x43, machine.pit(), log};
+  PortTrace pit{machine, 0x40, 0x43, machine.Pit(), log};
   auto latches = [&] { return std::count(log.entries.begin(), log.entries.end(), "out 43 00"); };
   WithInterruptsOff([&] { program.Pdelay(0.0005f); });
   EXPECT_EQ(latches(), 0);
@@ -253,7 +253,7 @@ TEST(LitTimerPentium, GivesTheTimeStampCounterAsANumber) {
   const double first = program.LitTimerPentium();
   machine.Work(platform::Milliseconds(1));
   const double second = program.LitTimerPentium();
-  const double hz = static_cast<double>(machine.cpu().CoreFrequency());
+  const double hz = static_cast<double>(machine.Cpu().CoreFrequency());
   EXPECT_NEAR(first / hz, 2.0, 0.001);
   EXPECT_NEAR((second - first) / hz, 0.001, 0.00001);
 }
@@ -265,8 +265,8 @@ class CounterGuard : public platform::PortDevice {
   explicit CounterGuard(platform::PortDevice& pit) : pit_(pit) {}
   std::uint8_t ReadPort(std::uint16_t port) override { return pit_.ReadPort(port); }
   void WritePort(std::uint16_t port, std::uint8_t value) override {
-    const bool counter0_control = port == 0x43 && (value & 0xC0) == 0 && (value & 0x30) != 0;
-    if (port == 0x40 || counter0_control) return;
+    const bool counter0Control = port == 0x43 && (value & 0xC0) == 0 && (value & 0x30) != 0;
+    if (port == 0x40 || counter0Control) return;
     pit_.WritePort(port, value);
   }
 
@@ -280,7 +280,7 @@ TEST(TesteTimerPentium, InRealModeAnswers0WithoutTouchingTheTimer) {
   Machine machine{settings};
   timer::TIMER program{machine};
   PortLog log;
-  PortTrace pit{machine, 0x40, 0x43, machine.pit(), log};
+  PortTrace pit{machine, 0x40, 0x43, machine.Pit(), log};
   EXPECT_EQ(program.TesteTimerPentium(), 0);
   EXPECT_TRUE(log.entries.empty());
 }
@@ -288,7 +288,7 @@ TEST(TesteTimerPentium, InRealModeAnswers0WithoutTouchingTheTimer) {
 TEST(TesteTimerPentium, InV86ModeTriesTheChangeAndPutsTheModeBack) {
   platform::MachineSettings settings;
   settings.cpu = platform::CpuModel::kPentium;
-  settings.protected_mode = true;
+  settings.protectedMode = true;
   Machine machine{settings};
   timer::TIMER program{machine};
   EXPECT_EQ(program.TesteTimerPentium(), 0);
@@ -299,11 +299,11 @@ TEST(TesteTimerPentium, InV86ModeTriesTheChangeAndPutsTheModeBack) {
 TEST(TesteTimerPentium, AnswersWhenTheEnvironmentKeepsTheTimer) {
   platform::MachineSettings settings;
   settings.cpu = platform::CpuModel::kPentium;
-  settings.protected_mode = true;
+  settings.protectedMode = true;
   Machine machine{settings};
   timer::TIMER program{machine};
-  CounterGuard guard(machine.pit());
-  machine.ports().Map(0x40, 0x43, &guard);
+  CounterGuard guard(machine.Pit());
+  machine.Ports().Map(0x40, 0x43, &guard);
   EXPECT_EQ(program.TesteTimerPentium(), 1);
 }
 
@@ -336,7 +336,7 @@ TEST(TimerAnalyseMode, ReportsTheCountersAsTheBiosLeavesThem) {
   timer::TIMER program{machine};
   ConsoleCapture console(machine);
   PortLog log;
-  PortTrace pit{machine, 0x40, 0x43, machine.pit(), log};
+  PortTrace pit{machine, 0x40, 0x43, machine.Pit(), log};
   program.TimerAnalyseMode();
   EXPECT_EQ(console.Text(), kBiosAnalysis);
 
@@ -393,8 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TimerAnalyseModeGuarded, SaysWhenCounter0CannotChangeMode) {
   Machine machine;
   timer::TIMER program{machine};
-  CounterGuard guard(machine.pit());
-  machine.ports().Map(0x40, 0x43, &guard);
+  CounterGuard guard(machine.Pit());
+  machine.Ports().Map(0x40, 0x43, &guard);
   ConsoleCapture console(machine);
   program.TimerAnalyseMode();
   const std::string text = console.Text();

@@ -94,18 +94,18 @@ std::string Row(const platform::ScreenSnapshot& screen, int row) {
 // object is the test's, so that its calibration can be looked at afterwards.
 class TimerRun : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { run_ = new Run(); }
+  static void SetUpTestSuite() { run = new Run(); }
   static void TearDownTestSuite() {
-    delete run_;
-    run_ = nullptr;
+    delete run;
+    run = nullptr;
   }
 
   struct Run {
-    static platform::MachineSettings Settings(bool skip_unchanged_polls) {
+    static platform::MachineSettings Settings(bool skipUnchangedPolls) {
       platform::MachineSettings s;
       s.cpu = platform::CpuModel::kPentium;
-      s.start_time = platform::DateTime{1994, 6, 15, 10, 20, 45, 0};
-      s.skip_unchanged_polls = skip_unchanged_polls;
+      s.startTime = platform::DateTime{1994, 6, 15, 10, 20, 45, 0};
+      s.skipUnchangedPolls = skipUnchangedPolls;
       return s;
     }
     platform::MachineSettings settings;
@@ -113,66 +113,66 @@ class TimerRun : public ::testing::Test {
     platform::HeadlessFrontend frontend;
     ConsoleCapture console{machine};
     timer::TIMER program{machine};
-    platform::Vector vector08 = machine.vectors().Get(0x08);
-    platform::Vector vector1c = machine.vectors().Get(0x1C);
-    platform::Vector vector70 = machine.vectors().Get(0x70);
-    std::vector<std::string> pause_output;
-    std::vector<platform::ScreenSnapshot> pause_screens;
-    platform::Time demo_start = 0, demo_end = 0;
-    std::uint32_t ticks_at_demo_start = 0, ticks_at_demo_end = 0;
-    std::optional<int> exit_code;
+    platform::Vector vector08 = machine.Vectors().Get(0x08);
+    platform::Vector vector1c = machine.Vectors().Get(0x1C);
+    platform::Vector vector70 = machine.Vectors().Get(0x70);
+    std::vector<std::string> pauseOutput;
+    std::vector<platform::ScreenSnapshot> pauseScreens;
+    platform::Time demoStart = 0, demoEnd = 0;
+    std::uint32_t ticksAtDemoStart = 0, ticksAtDemoEnd = 0;
+    std::optional<int> exitCode;
     // The background colour (DAC entry 0) as sampled at each character the program writes.
-    std::bitset<64> blue_levels;
-    bool only_blue = true;
+    std::bitset<64> blueLevels;
+    bool onlyBlue = true;
     // The clock chip's interrupts the demonstration's handler served, and when the first and
     // the last came: a wrapper goes round its handler once the program has installed it.
-    int rtc_interrupts = 0;
-    platform::Time first_rtc_interrupt = -1, last_rtc_interrupt = -1;
-    bool counting_rtc = false;
+    int rtcInterrupts = 0;
+    platform::Time firstRtcInterrupt = -1, lastRtcInterrupt = -1;
+    bool countingRtc = false;
 
     void CountRtcInterrupts() {
-      const platform::Vector handler = machine.vectors().Get(0x70);
-      if (counting_rtc || handler.Name() != "TIMER.ItRTC") return;
-      counting_rtc = true;
-      machine.vectors().Set(0x70, platform::Vector("test.count70", [this, handler](auto& regs) {
-                              if (first_rtc_interrupt < 0) first_rtc_interrupt = machine.Now();
-                              last_rtc_interrupt = machine.Now();
-                              ++rtc_interrupts;
+      const platform::Vector handler = machine.Vectors().Get(0x70);
+      if (countingRtc || handler.Name() != "TIMER.ItRTC") return;
+      countingRtc = true;
+      machine.Vectors().Set(0x70, platform::Vector("test.count70", [this, handler](auto& regs) {
+                              if (firstRtcInterrupt < 0) firstRtcInterrupt = machine.Now();
+                              lastRtcInterrupt = machine.Now();
+                              ++rtcInterrupts;
                               handler(regs);
                             }));
     }
 
-    explicit Run(bool skip_unchanged_polls = true) : settings(Settings(skip_unchanged_polls)) {
-      console.on_character = [this] {
+    explicit Run(bool skipUnchangedPolls = true) : settings(Settings(skipUnchangedPolls)) {
+      console.onCharacter = [this] {
         CountRtcInterrupts();
-        const platform::Rgb6 colour = machine.vga().DacEntry(0);
-        blue_levels.set(colour.b & 0x3F);
-        only_blue &= colour.r == 0 && colour.g == 0;
+        const platform::Rgb6 colour = machine.Vga().DacEntry(0);
+        blueLevels.set(colour.b & 0x3F);
+        onlyBlue &= colour.r == 0 && colour.g == 0;
       };
       platform::HeadlessSession session(machine, frontend, [this](Machine& m) {
         const int code = program.main();
-        demo_end = m.Now();
-        ticks_at_demo_end = m.memory().Read32(0x46C);
-        m.dos().Terminate(static_cast<std::uint8_t>(code));
+        demoEnd = m.Now();
+        ticksAtDemoEnd = m.Memory().Read32(0x46C);
+        m.Dos().Terminate(static_cast<std::uint8_t>(code));
       });
       for (int pause = 0; pause < 3; ++pause) {
         session.RunUntilWaiting();
-        pause_output.push_back(console.Text());
-        pause_screens.push_back(platform::TakeScreenSnapshot(machine));
+        pauseOutput.push_back(console.Text());
+        pauseScreens.push_back(platform::TakeScreenSnapshot(machine));
         frontend.KeyAt(machine.Now(), platform::KeyStroke{' ', 0x39, 0});
       }
-      demo_start = machine.Now();
-      ticks_at_demo_start = machine.memory().Read32(0x46C);
+      demoStart = machine.Now();
+      ticksAtDemoStart = machine.Memory().Read32(0x46C);
       session.RunUntilWaiting();
-      exit_code = session.ExitCode();
+      exitCode = session.ExitCode();
     }
   };
-  static Run* run_;
+  static Run* run;
 };
-TimerRun::Run* TimerRun::run_ = nullptr;
+TimerRun::Run* TimerRun::run = nullptr;
 
 TEST_F(TimerRun, PrintsItsWholeOutputAndEndsWithExitCode1) {
-  std::string text = run_->console.Text();
+  std::string text = run->console.Text();
   const std::string irq = TakeNumber(text, "(IRQ0) : ", "µs\n");
   const std::string frame = TakeNumber(text, "image de la carte vidéo : ", " ±");
   const std::string line = TakeNumber(text, "ligne de la carte vidéo : ", " kHz");
@@ -185,7 +185,7 @@ TEST_F(TimerRun, PrintsItsWholeOutputAndEndsWithExitCode1) {
   EXPECT_EQ(text.substr(text.size() - std::string(kEnd).size()), kEnd);
   const std::string countdown =
       text.substr(before.size(), text.size() - before.size() - std::string(kEnd).size());
-  std::set<int> seconds_left;
+  std::set<int> secondsLeft;
   std::size_t start = 0;
   while (start < countdown.size()) {
     const std::size_t end = countdown.find('\r', start);
@@ -195,13 +195,13 @@ TEST_F(TimerRun, PrintsItsWholeOutputAndEndsWithExitCode1) {
     const std::string piece = countdown.substr(start, end - start);
     ASSERT_EQ(std::sscanf(piece.c_str(), "Il reste %d secondes %15s", &n, rest), 2) << piece;
     EXPECT_STREQ(rest, "...");
-    seconds_left.insert(n);
+    secondsLeft.insert(n);
     start = end + 1;
   }
   std::set<int> all;
   for (int n = 1; n <= 20; ++n) all.insert(n);
-  EXPECT_EQ(seconds_left, all);
-  EXPECT_EQ(run_->exit_code, 1);
+  EXPECT_EQ(secondsLeft, all);
+  EXPECT_EQ(run->exitCode, 1);
 
   // The timer interrupt's service as the machine charges it (interrupt entry, the BIOS's tick
   // work, int 1Ch, the end of interrupt), plus the one stamp that TimerFin(0) leaves in: about
@@ -209,7 +209,7 @@ TEST_F(TimerRun, PrintsItsWholeOutputAndEndsWithExitCode1) {
   using namespace platform::cost;
   const double service = platform::ToSeconds(kHardwareInterrupt + kBiosTimerTickWork +
                                              kSoftwareInterrupt + kPortAccess);
-  EXPECT_NEAR(std::stol(irq) * 1e-6, service + run_->program.TiOffsetTimer, 2e-6);
+  EXPECT_NEAR(std::stol(irq) * 1e-6, service + run->program.TiOffsetTimer, 2e-6);
   // 28.322 MHz / (900 x 449) = 70.086 Hz, and 31.469 kHz per line; the line count is polled
   // at one port access (1 us) a read, which leaves it a few tenths of a microsecond out.
   EXPECT_NEAR(std::stod(frame), 70.086, 0.002);
@@ -225,33 +225,33 @@ TEST_F(TimerRun, PrintsItsWholeOutputAndEndsWithExitCode1) {
 // loops: with every poll read one by one, it prints the same figures and ends at the same
 // emulated time.
 TEST_F(TimerRun, MeasuresTheSameWhenEveryPollIsRead) {
-  const Run every_read(false);
-  EXPECT_EQ(every_read.console.Text(), run_->console.Text());
-  EXPECT_EQ(every_read.demo_start, run_->demo_start);
-  EXPECT_EQ(every_read.demo_end, run_->demo_end);
-  EXPECT_EQ(every_read.rtc_interrupts, run_->rtc_interrupts);
-  EXPECT_EQ(every_read.program.DureeVbl, run_->program.DureeVbl);
-  EXPECT_EQ(every_read.program.IncVBL, run_->program.IncVBL);
+  const Run everyRead(false);
+  EXPECT_EQ(everyRead.console.Text(), run->console.Text());
+  EXPECT_EQ(everyRead.demoStart, run->demoStart);
+  EXPECT_EQ(everyRead.demoEnd, run->demoEnd);
+  EXPECT_EQ(everyRead.rtcInterrupts, run->rtcInterrupts);
+  EXPECT_EQ(everyRead.program.DureeVbl, run->program.DureeVbl);
+  EXPECT_EQ(everyRead.program.IncVBL, run->program.IncVBL);
 }
 
 TEST_F(TimerRun, WaitsForAKeyWithItsOutputOnTheScreen) {
-  ASSERT_EQ(run_->pause_output.size(), 3u);
-  EXPECT_EQ(run_->pause_output[0], std::string(kHeader) + kAnalysis);
+  ASSERT_EQ(run->pauseOutput.size(), 3u);
+  EXPECT_EQ(run->pauseOutput[0], std::string(kHeader) + kAnalysis);
   // 26 lines were written: the first of the two blank ones has scrolled away.
-  const platform::ScreenSnapshot& first = run_->pause_screens[0];
+  const platform::ScreenSnapshot& first = run->pauseScreens[0];
   EXPECT_EQ(Row(first, 0), "");
   EXPECT_EQ(Row(first, 1), "Petit exemple de l'utilisation des routines timer");
   EXPECT_EQ(Row(first, 23), "Il est possible de changer le mode de fonctionnement du compteur n°0");
   EXPECT_EQ(Row(first, 24), "");
-  EXPECT_EQ(Row(run_->pause_screens[1], 23), "On peut utiliser le timer du Pentium");
-  EXPECT_EQ(Row(run_->pause_screens[2], 23), "Tapez sur une touche pour commencer");
+  EXPECT_EQ(Row(run->pauseScreens[1], 23), "On peut utiliser le timer du Pentium");
+  EXPECT_EQ(Row(run->pauseScreens[2], 23), "Tapez sur une touche pour commencer");
 }
 
 TEST_F(TimerRun, CalibratesTheFrameInterruptFromTheMeasuredFrame) {
   // 17 045 PIT ticks a frame at 70.086 Hz.
-  const double ticks_per_frame = 1193181.667 / 70.086;
-  EXPECT_NEAR(run_->program.DureeVbl, ticks_per_frame - 119, 2);
-  EXPECT_NEAR(run_->program.IncVBL, 256 * ticks_per_frame, 256 * 2);
+  const double ticksPerFrame = 1193181.667 / 70.086;
+  EXPECT_NEAR(run->program.DureeVbl, ticksPerFrame - 119, 2);
+  EXPECT_NEAR(run->program.IncVBL, 256 * ticksPerFrame, 256 * 2);
 }
 
 // The two figures from the time of 16 frames, at frame rates where each one's fraction is
@@ -259,15 +259,15 @@ TEST_F(TimerRun, CalibratesTheFrameInterruptFromTheMeasuredFrame) {
 // at 70.086 Hz a frame is 17 024.32 ticks (x 256: 4 358 226.56), at 72 Hz 16 571.76.
 struct VblCase {
   const char* what;
-  double frame_hz;
-  std::uint16_t duree_vbl;
-  std::int32_t inc_vbl;
+  double frameHz;
+  std::uint16_t dureeVbl;
+  std::int32_t incVbl;
 };
 class VblFigures : public ::testing::TestWithParam<VblCase> {};
 TEST_P(VblFigures, AreTruncatedFromTheTimeOfSixteenFrames) {
-  const timer::VblCalibration vbl = timer::CalibrateVbl(16 / GetParam().frame_hz);
-  EXPECT_EQ(vbl.duree_vbl, GetParam().duree_vbl);
-  EXPECT_EQ(vbl.inc_vbl, GetParam().inc_vbl);
+  const timer::VblCalibration vbl = timer::CalibrateVbl(16 / GetParam().frameHz);
+  EXPECT_EQ(vbl.dureeVbl, GetParam().dureeVbl);
+  EXPECT_EQ(vbl.incVbl, GetParam().incVbl);
 }
 INSTANTIATE_TEST_SUITE_P(Rates, VblFigures,
                          ::testing::Values(VblCase{"VGA text 70 Hz", 70.086, 16905, 4358226},
@@ -275,29 +275,29 @@ INSTANTIATE_TEST_SUITE_P(Rates, VblFigures,
                          marqelot_test::RowNamedBy<&VblCase::what>());
 
 TEST_F(TimerRun, TheDemonstrationLastsTwentySecondsAndKeepsTheBiosClockRate) {
-  const double seconds = platform::ToSeconds(run_->demo_end - run_->demo_start);
+  const double seconds = platform::ToSeconds(run->demoEnd - run->demoStart);
   // The alarm comes at the 20th update after the start, then the last beep runs out.
   EXPECT_GT(seconds, 19.0);
   EXPECT_LT(seconds, 20.3);
-  EXPECT_EQ(run_->program.DureeDemo, 20);
-  EXPECT_EQ(run_->program.DemoFlag, 1);
-  EXPECT_EQ(run_->machine.system_control().BeepsStarted(), 20u);
+  EXPECT_EQ(run->program.DureeDemo, 20);
+  EXPECT_EQ(run->program.DemoFlag, 1);
+  EXPECT_EQ(run->machine.SystemControl().BeepsStarted(), 20u);
   // The frame interrupt calls the BIOS handler at 18.2 Hz on average.
-  EXPECT_NEAR(run_->ticks_at_demo_end - run_->ticks_at_demo_start, seconds * 18.2065, 2);
+  EXPECT_NEAR(run->ticksAtDemoEnd - run->ticksAtDemoStart, seconds * 18.2065, 2);
   // One colour step a frame.
   const int frames = static_cast<int>(seconds * 70.086);
-  EXPECT_NEAR(frames % 64, run_->program.CoulFond, 3);
+  EXPECT_NEAR(frames % 64, run->program.CoulFond, 3);
 }
 
 TEST_F(TimerRun, TurnsTheBackgroundThroughEveryLevelOfBlue) {
-  EXPECT_TRUE(run_->only_blue);
-  EXPECT_TRUE(run_->blue_levels.all());
+  EXPECT_TRUE(run->onlyBlue);
+  EXPECT_TRUE(run->blueLevels.all());
   // Attribute colour 0, the background of the whole screen, is DAC entry 0.
-  EXPECT_EQ(platform::TakeScreenSnapshot(run_->machine).palette[0], (platform::Rgb6{0, 0, 0}));
+  EXPECT_EQ(platform::TakeScreenSnapshot(run->machine).palette[0], (platform::Rgb6{0, 0, 0}));
 }
 
 TEST_F(TimerRun, FillsTheScreenWithXAtTheClocksPeriodicRate) {
-  const platform::ScreenSnapshot& screen = platform::TakeScreenSnapshot(run_->machine);
+  const platform::ScreenSnapshot& screen = platform::TakeScreenSnapshot(run->machine);
   int xs = 0;
   for (int row = 0; row < 25; ++row)
     for (int column = 0; column < 80; ++column) xs += screen.Character(row, column) == 'X';
@@ -305,24 +305,23 @@ TEST_F(TimerRun, FillsTheScreenWithXAtTheClocksPeriodicRate) {
   EXPECT_GT(xs, 1200);
   // Register A's rate 2 is 128 periodic interrupts a second; the update-ended interrupt adds
   // at most one a second.
-  ASSERT_GT(run_->rtc_interrupts, 1000);
-  const double per_second =
-      (run_->rtc_interrupts - 1) /
-      platform::ToSeconds(run_->last_rtc_interrupt - run_->first_rtc_interrupt);
-  EXPECT_GE(per_second, 127.5);
-  EXPECT_LE(per_second, 129.5);
+  ASSERT_GT(run->rtcInterrupts, 1000);
+  const double perSecond = (run->rtcInterrupts - 1) /
+                           platform::ToSeconds(run->lastRtcInterrupt - run->firstRtcInterrupt);
+  EXPECT_GE(perSecond, 127.5);
+  EXPECT_LE(perSecond, 129.5);
   EXPECT_EQ(Row(screen, 23), "Et c'est fini ....");
 }
 
 TEST_F(TimerRun, LeavesTheMachineAsTheBiosHadIt) {
-  Machine& m = run_->machine;
-  EXPECT_EQ(m.vectors().Get(0x08), run_->vector08);
-  EXPECT_EQ(m.vectors().Get(0x1C), run_->vector1c);
-  EXPECT_EQ(m.vectors().Get(0x70), run_->vector70);
+  Machine& m = run->machine;
+  EXPECT_EQ(m.Vectors().Get(0x08), run->vector08);
+  EXPECT_EQ(m.Vectors().Get(0x1C), run->vector1c);
+  EXPECT_EQ(m.Vectors().Get(0x70), run->vector70);
   m.Out(0x43, 0xE2);
   EXPECT_EQ(m.In(0x40) & 0x3F, 0x36) << "counter 0 in mode 3, low then high byte, binary";
-  EXPECT_EQ(m.vga().DacEntry(0), (platform::Rgb6{0, 0, 0}));
-  EXPECT_FALSE(m.system_control().SpeakerOn());
+  EXPECT_EQ(m.Vga().DacEntry(0), (platform::Rgb6{0, 0, 0}));
+  EXPECT_FALSE(m.SystemControl().SpeakerOn());
   EXPECT_EQ(m.In(0x61) & 0x03, 0);
   timer::TIMER probe{m};
   EXPECT_EQ(probe.LitRTC(0x0A), 0x26);
@@ -330,7 +329,7 @@ TEST_F(TimerRun, LeavesTheMachineAsTheBiosHadIt) {
   EXPECT_EQ(probe.LitRTC(0x01), probe.LitRTC(0x00)) << "the alarm matched the clock's seconds";
   EXPECT_EQ(m.In(0xA1) & 0x01, 0) << "IRQ 8 stays unmasked";
   EXPECT_EQ(m.In(0x21) & 0x04, 0) << "and the cascade";
-  EXPECT_EQ(m.memory().Read8(0x4A0) & 0x81, 0x80) << "BIOS wait flags given back";
+  EXPECT_EQ(m.Memory().Read8(0x4A0) & 0x81, 0x80) << "BIOS wait flags given back";
 }
 
 // A memory manager that keeps counter 0 counting in binary: its BCD control words are lost.
@@ -356,10 +355,10 @@ class ProcessorReport : public ::testing::TestWithParam<ProcessorCase> {};
 TEST_P(ProcessorReport, NamesTheProcessorAndWhetherItsTimerCanBeUsed) {
   platform::MachineSettings settings;
   settings.cpu = GetParam().model;
-  settings.protected_mode = GetParam().v86;
+  settings.protectedMode = GetParam().v86;
   Machine machine{settings};
-  BinaryOnlyCounter0 guard(machine.pit());
-  if (GetParam().v86) machine.ports().Map(0x40, 0x43, &guard);
+  BinaryOnlyCounter0 guard(machine.Pit());
+  if (GetParam().v86) machine.Ports().Map(0x40, 0x43, &guard);
   platform::HeadlessFrontend frontend;
   ConsoleCapture console(machine);
   frontend.KeyAt(0, platform::KeyStroke{' ', 0x39, 0});
@@ -409,16 +408,16 @@ TEST(TimerExec, RunsAsADosChildAndHandsBackExitCode1) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "TIMER.EXE") << "MZ";
   platform::MachineSettings settings;
-  settings.current_directory = dir.string();
+  settings.currentDirectory = dir.string();
   Machine machine{settings};
-  machine.dos().RegisterProgram("TIMER.EXE", TimerMain);
+  machine.Dos().RegisterProgram("TIMER.EXE", TimerMain);
   platform::HeadlessFrontend frontend;
   for (int pause = 0; pause < 3; ++pause) frontend.KeyAt(0, platform::KeyStroke{'\r', 0x1C, 0});
   platform::DosError error = platform::DosError::kInvalidFunction;
   std::uint16_t status = 0;
   platform::HeadlessSession session(machine, frontend, [&](Machine& m) {
-    error = m.dos().Exec("TIMER.EXE", "");
-    status = m.dos().ChildStatus();
+    error = m.Dos().Exec("TIMER.EXE", "");
+    status = m.Dos().ChildStatus();
   });
   session.RunToEnd();
   std::filesystem::remove_all(dir);

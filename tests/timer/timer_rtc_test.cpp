@@ -23,7 +23,7 @@ using Trace = std::vector<std::string>;
 
 platform::MachineSettings At(int hour, int minute, int second) {
   platform::MachineSettings settings;
-  settings.start_time = platform::DateTime{1994, 6, 15, hour, minute, second, 0};
+  settings.startTime = platform::DateTime{1994, 6, 15, hour, minute, second, 0};
   return settings;
 }
 
@@ -31,7 +31,7 @@ struct RtcFixture : ::testing::Test {
   platform::Machine machine{At(10, 20, 30)};
   timer::TIMER program{machine};
   PortLog log;
-  PortTrace rtc{machine, 0x70, 0x71, machine.rtc(), log};
+  PortTrace rtc{machine, 0x70, 0x71, machine.Rtc(), log};
 };
 
 TEST_F(RtcFixture, LitRtcWaitsForNoUpdateBeforeReadingATimeRegister) {
@@ -60,15 +60,15 @@ TEST_F(RtcFixture, LitRtcPollsRegisterAThroughAnUpdateAndReadsTheNewSecond) {
 TEST_F(RtcFixture, LitRtcKeepsInterruptsOffFromTheUpdateCheckToTheRead) {
   // An interrupt between the update check and the read could let an update start before the
   // byte is read: a timer request raised during the check is served only once the index is 0.
-  machine.vectors().Set(0x08, platform::Vector("test.irq0", [this](platform::Regs&) {
+  machine.Vectors().Set(0x08, platform::Vector("test.irq0", [this](platform::Regs&) {
                           log.entries.emplace_back("irq0");
                           machine.Out(0x20, 0x20);
                         }));
   bool raised = false;
-  log.on_access = [&](const std::string& entry) {
+  log.onAccess = [&](const std::string& entry) {
     if (entry == "in 71" && !raised) {
       raised = true;
-      machine.pic().PulseIrq(0);
+      machine.Pic().PulseIrq(0);
     }
   };
   EXPECT_EQ(program.LitRTC(0x00), 0x30);
@@ -124,14 +124,14 @@ INSTANTIATE_TEST_SUITE_P(Bcd, AlarmSeconds,
 TEST(ItPF, WritesXAtScatteredEvenOffsetsLeavingTheAttributes) {
   platform::Machine machine;
   timer::TIMER program{machine};
-  for (int i = 0; i < 4000; i += 2) machine.memory().Write16(0xB800, i, 0x1E20);
+  for (int i = 0; i < 4000; i += 2) machine.Memory().Write16(0xB800, i, 0x1E20);
   std::vector<int> offsets;
   for (int call = 0; call < 4; ++call) {
     program.ItPF();
     offsets.push_back(program.pos & 0xFFFE);
   }
   EXPECT_EQ(offsets, (std::vector<int>{6, 30, 156, 780}));
-  for (int offset : offsets) EXPECT_EQ(machine.memory().Read16(0xB800, offset), 0x1E58);
+  for (int offset : offsets) EXPECT_EQ(machine.Memory().Read16(0xB800, offset), 0x1E58);
 }
 
 TEST(ItPF, SkipsPositionsBeyondTheScreenAndReachesEveryCell) {
@@ -171,24 +171,24 @@ TEST(ItRTC, ServesUpdateBeforePeriodicAndRereadsRegisterCUntilNoFlagRemains) {
   ScriptedRtc chip({0xD0, 0x40, 0x00});  // update ended and periodic, then periodic, then none
   PortLog log;
   PortTrace rtc{machine, 0x70, 0x71, chip, log};
-  PortTrace pit{machine, 0x40, 0x43, machine.pit(), log};
-  PortTrace control{machine, 0x61, 0x61, machine.system_control(), log};
-  PortTrace master{machine, 0x20, 0x21, machine.pic(), log};
-  PortTrace slave{machine, 0xA0, 0xA1, machine.pic(), log};
-  bool x_before_beep = true;
-  log.on_access = [&](const std::string& access) {
-    if (access == "out 43 B6") x_before_beep = machine.memory().Read8(0xB800, 6) == 'X';
+  PortTrace pit{machine, 0x40, 0x43, machine.Pit(), log};
+  PortTrace control{machine, 0x61, 0x61, machine.SystemControl(), log};
+  PortTrace master{machine, 0x20, 0x21, machine.Pic(), log};
+  PortTrace slave{machine, 0xA0, 0xA1, machine.Pic(), log};
+  bool xBeforeBeep = true;
+  log.onAccess = [&](const std::string& access) {
+    if (access == "out 43 B6") xBeforeBeep = machine.Memory().Read8(0xB800, 6) == 'X';
   };
 
   platform::Regs regs;
   program.ItRTC(regs);
 
-  const Trace read_c = {"out 70 8C", "in 71", "out 70 00"};
-  Trace expected = read_c;
+  const Trace readC = {"out 70 8C", "in 71", "out 70 00"};
+  Trace expected = readC;
   for (const char* beep : {"out 43 B6", "out 42 00", "out 42 06", "in 61", "out 61 *"})
     expected.push_back(beep);
-  expected.insert(expected.end(), read_c.begin(), read_c.end());
-  expected.insert(expected.end(), read_c.begin(), read_c.end());
+  expected.insert(expected.end(), readC.begin(), readC.end());
+  expected.insert(expected.end(), readC.begin(), readC.end());
   expected.push_back("out A0 20");
   expected.push_back("out 20 20");
   // The speaker write keeps what port 61h read back; only its two low bits are the program's.
@@ -197,12 +197,12 @@ TEST(ItRTC, ServesUpdateBeforePeriodicAndRereadsRegisterCUntilNoFlagRemains) {
   EXPECT_EQ(std::stoi(log.entries[7].substr(7), nullptr, 16) & 0x03, 0x03);
   log.entries[7] = "out 61 *";
   EXPECT_EQ(log.entries, expected);
-  EXPECT_FALSE(x_before_beep) << "the update-ended beep comes before the periodic X";
+  EXPECT_FALSE(xBeforeBeep) << "the update-ended beep comes before the periodic X";
   EXPECT_EQ(program.DureeDemo, 1);
   EXPECT_EQ(program.CptSound, 3);
   EXPECT_EQ(program.DemoFlag, 0);
-  EXPECT_EQ(machine.memory().Read8(0xB800, 6), 'X');
-  EXPECT_EQ(machine.memory().Read8(0xB800, 30), 'X');
+  EXPECT_EQ(machine.Memory().Read8(0xB800, 6), 'X');
+  EXPECT_EQ(machine.Memory().Read8(0xB800, 30), 'X');
   EXPECT_EQ(program.pos, 31);
 }
 
@@ -223,13 +223,13 @@ TEST(ItRTC, TheAlarmSetsTheDemonstrationFlag) {
 
 TEST(RemiseALHeure, SetsTheDosDateAndTimeFromTheClockChip) {
   platform::MachineSettings settings = At(10, 20, 30);
-  settings.dos_version = 320;  // a DOS that keeps its own clock without writing the chip's
+  settings.dosVersion = 320;  // a DOS that keeps its own clock without writing the chip's
   platform::Machine machine{settings};
-  machine.dos().SetDate(1990, 1, 1);
-  machine.dos().SetTime(1, 2, 3, 0);
+  machine.Dos().SetDate(1990, 1, 1);
+  machine.Dos().SetTime(1, 2, 3, 0);
   timer::TIMER program{machine};
   EXPECT_EQ(program.remise_a_l_heure(), 0);
-  const platform::DateTime now = machine.dos().GetDateTime();
+  const platform::DateTime now = machine.Dos().GetDateTime();
   EXPECT_EQ(now.year, 1994);
   EXPECT_EQ(now.month, 6);
   EXPECT_EQ(now.day, 15);
@@ -247,14 +247,14 @@ class ClockAtMidnight : public platform::PortDevice {
     if (port != 0x71) return 0xFF;
     switch (index_) {
       case 0x00:
-        return after_midnight_ ? 0x00 : 0x59;
+        return afterMidnight_ ? 0x00 : 0x59;
       case 0x02:
-        return after_midnight_ ? 0x00 : 0x59;
+        return afterMidnight_ ? 0x00 : 0x59;
       case 0x04:
-        return after_midnight_ ? 0x00 : 0x23;
+        return afterMidnight_ ? 0x00 : 0x23;
       case 0x07: {
-        const std::uint8_t day = after_midnight_ ? 0x16 : 0x15;
-        after_midnight_ = true;
+        const std::uint8_t day = afterMidnight_ ? 0x16 : 0x15;
+        afterMidnight_ = true;
         return day;
       }
       case 0x08:
@@ -277,16 +277,16 @@ class ClockAtMidnight : public platform::PortDevice {
 
  private:
   std::uint8_t index_ = 0;
-  bool after_midnight_ = false;
+  bool afterMidnight_ = false;
 };
 
 TEST(RemiseALHeure, ReadsTheDateAgainWhenMidnightPassedDuringTheReading) {
   platform::Machine machine{At(12, 0, 0)};
   timer::TIMER program{machine};
   ClockAtMidnight chip;
-  machine.ports().Map(0x70, 0x71, &chip);
+  machine.Ports().Map(0x70, 0x71, &chip);
   EXPECT_EQ(program.remise_a_l_heure(), 0);
-  const platform::DateTime now = machine.dos().GetDateTime();
+  const platform::DateTime now = machine.Dos().GetDateTime();
   EXPECT_EQ(now.day, 16) << "not the day before, with the new day's time";
   EXPECT_EQ(now.month, 6);
   EXPECT_EQ(now.year, 1994);
@@ -297,7 +297,7 @@ TEST(RemiseALHeure, ReadsTheDateAgainWhenMidnightPassedDuringTheReading) {
 
 TEST(RemiseALHeure, GivesUpWhenATimerTickPassesWhileTheClockIsBusy) {
   platform::Machine machine{At(10, 20, 30)};
-  machine.dos().SetDate(1990, 1, 1);
+  machine.Dos().SetDate(1990, 1, 1);
   timer::TIMER program{machine};
   // Register A with the update-in-progress bit stuck: the BIOS reports a stopped clock and the
   // program asks again until a tick of the BIOS clock has passed.
@@ -306,9 +306,9 @@ TEST(RemiseALHeure, GivesUpWhenATimerTickPassesWhileTheClockIsBusy) {
     std::uint8_t ReadPort(std::uint16_t) override { return 0xA6; }
     void WritePort(std::uint16_t, std::uint8_t) override {}
   } chip;
-  machine.ports().Map(0x70, 0x71, &chip);
+  machine.Ports().Map(0x70, 0x71, &chip);
   EXPECT_EQ(program.remise_a_l_heure(), 1);
-  EXPECT_EQ(machine.dos().GetDateTime().year, 1990) << "the DOS date stays as it was";
+  EXPECT_EQ(machine.Dos().GetDateTime().year, 1990) << "the DOS date stays as it was";
 }
 
 }  // namespace

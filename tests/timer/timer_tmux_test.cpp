@@ -112,10 +112,10 @@ TEST_F(TmuxTimer, RunsToItsEndWithAKeyAtEachPause) {
   for (std::string line; std::getline(history, line);) lines.push_back(line);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "avant");
-  const auto exit_line = std::find(lines.begin(), lines.end(), "TIMER-EXIT=1");
-  ASSERT_NE(exit_line, lines.begin());
-  ASSERT_NE(exit_line, lines.end());
-  EXPECT_EQ(*(exit_line - 1), "Et c'est fini ....");
+  const auto exitLine = std::find(lines.begin(), lines.end(), "TIMER-EXIT=1");
+  ASSERT_NE(exitLine, lines.begin());
+  ASSERT_NE(exitLine, lines.end());
+  EXPECT_EQ(*(exitLine - 1), "Et c'est fini ....");
 }
 
 }  // namespace

@@ -314,8 +314,8 @@ TEST(UserStateFile, LiesBesideTheReadingPlacesOrNowhere) {
       return nullptr;
     };
     EXPECT_EQ(UserStateFile(environment).string(), c.expected) << c.what;
-    const fs::path book_file = StateFileFor("/livres/livre", environment);
-    EXPECT_EQ(book_file.parent_path(), fs::path(c.expected).parent_path()) << c.what;
+    const fs::path bookFile = StateFileFor("/livres/livre", environment);
+    EXPECT_EQ(bookFile.parent_path(), fs::path(c.expected).parent_path()) << c.what;
   }
 }
 

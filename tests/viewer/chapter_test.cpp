@@ -19,8 +19,8 @@ void StoreLines(Chapter& chapter, platform::Heap& heap, SpareLineBlocks& spares,
     const auto length = static_cast<std::uint16_t>(text.size() + 1);
     LineNode* node = chapter.Store(heap, spares).Add(LineNodeSize(length), length);
     ASSERT_NE(node, nullptr);
-    std::copy(text.begin(), text.end(), node->text());
-    node->text()[text.size()] = 0;
+    std::copy(text.begin(), text.end(), node->Bytes());
+    node->Bytes()[text.size()] = 0;
     chapter.Append(node, node);
   }
 }
@@ -38,17 +38,17 @@ TEST(Chapter, MovedItKeepsItsLinesAndTheHeapTheyAreChargedTo) {
   EXPECT_TRUE(page.Empty());
   EXPECT_EQ(page.HostBytes(), 0u);
   ASSERT_FALSE(below.Empty());
-  EXPECT_EQ(below.head()->Text(), "one");
-  EXPECT_EQ(below.tail()->Text(), "two");
-  EXPECT_EQ(below.head()->next, below.tail());
-  EXPECT_EQ(below.tail()->previous, below.head());
+  EXPECT_EQ(below.Head()->Text(), "one");
+  EXPECT_EQ(below.Tail()->Text(), "two");
+  EXPECT_EQ(below.Head()->next, below.Tail());
+  EXPECT_EQ(below.Tail()->previous, below.Head());
   EXPECT_EQ(heap.Used(), charged) << "a move charges and frees nothing";
 
   // Moved back over a chapter that holds lines of its own: those go, the moved ones stay.
   StoreLines(page, heap, spares, {"note"});
   page = std::move(below);
   EXPECT_EQ(heap.Used(), charged);
-  EXPECT_EQ(page.head()->Text(), "one");
+  EXPECT_EQ(page.Head()->Text(), "one");
 }
 
 TEST(Chapter, ReleasedOrGoneItGivesTheHeapBack) {
@@ -59,13 +59,13 @@ TEST(Chapter, ReleasedOrGoneItGivesTheHeapBack) {
     StoreLines(chapter, heap, spares, {"a", "b", "c"});
     chapter.Release();
     EXPECT_TRUE(chapter.Empty());
-    EXPECT_EQ(chapter.head(), nullptr);
-    EXPECT_EQ(chapter.tail(), nullptr);
+    EXPECT_EQ(chapter.Head(), nullptr);
+    EXPECT_EQ(chapter.Tail(), nullptr);
     EXPECT_EQ(heap.Used(), 0u);
     // Filled again after a release: a store of its own, a chain from the first line on.
     StoreLines(chapter, heap, spares, {"d"});
-    EXPECT_EQ(chapter.head(), chapter.tail());
-    EXPECT_EQ(chapter.head()->previous, nullptr);
+    EXPECT_EQ(chapter.Head(), chapter.Tail());
+    EXPECT_EQ(chapter.Head()->previous, nullptr);
     EXPECT_GT(heap.Used(), 0u);
   }
   EXPECT_EQ(heap.Used(), 0u) << "the chapter's end frees what it held";

@@ -24,7 +24,7 @@ std::string Source(int lines, int width) {
 
 bool WriterWarnsAboutMemory(const std::string& source) {
   const book::ParseResult result = book::ParseSource({{"t.book", source}});
-  EXPECT_TRUE(result.ok());
+  EXPECT_TRUE(result.Ok());
   for (const book::Diagnostic& d : result.diagnostics) {
     if (d.message.find("does not fit the viewer's memory") != std::string::npos) return true;
   }

@@ -20,7 +20,7 @@ platform::MachineSettings Chosen(std::string_view text, std::string_view tail = 
   EXPECT_EQ(reading.error, "") << text;
   platform::MachineSettings settings;
   reading.choice.ApplyTo(settings);
-  settings.command_tail = tail;
+  settings.commandTail = tail;
   return settings;
 }
 
@@ -28,35 +28,35 @@ TEST(ViewerOnAChosenPc, TheMonochromeAdapterShowsTheBookInMode7) {
   ViewerRun run(kTwoChapters, Chosen("video=mda"));
   ASSERT_FALSE(run.Finished()) << run.Screen();
   const platform::ScreenSnapshot s = run.Snapshot();
-  EXPECT_EQ(s.video_mode, 7);
+  EXPECT_EQ(s.videoMode, 7);
   EXPECT_TRUE(s.monochrome);
   EXPECT_NE(run.Row(1).find("Bienvenue"), std::string::npos) << run.Screen();
   // The page is in the monochrome adapter's memory; the colour adapter's is not there.
-  EXPECT_EQ(run.machine().bios().TextSegment(), 0xB000);
-  EXPECT_EQ(run.CharacterAt(3, 2), run.machine().memory().Read8(0xB000, 2 * 80 * 2 + 2));
+  EXPECT_EQ(run.Machine().Bios().TextSegment(), 0xB000);
+  EXPECT_EQ(run.CharacterAt(3, 2), run.Machine().Memory().Read8(0xB000, 2 * 80 * 2 + 2));
   // The reader ends the run; the mode the PC started in is set again.
   run.Press(keys::kAltX);
   run.Press(keys::Char('O'));
   ASSERT_TRUE(run.Finished());
   EXPECT_EQ(run.ExitCode(), 0);
-  EXPECT_EQ(run.Snapshot().video_mode, 7);
+  EXPECT_EQ(run.Snapshot().videoMode, 7);
 }
 
 // "/CGA" makes each page cell wait for a retrace in a colour mode, and never in mode 7: the
 // emulated time a redraw of the page takes (Alt+F1, which switches the page's colours)
 // grows with /CGA on the colour adapter only.
 TEST(ViewerOnAChosenPc, CgaOptionWaitsOnlyInAColourMode) {
-  const auto redraw_time = [](std::string_view pc, std::string_view tail) {
+  const auto redrawTime = [](std::string_view pc, std::string_view tail) {
     ViewerRun run(kTwoChapters, Chosen(pc, tail));
-    const platform::Time before = run.machine().Now();
+    const platform::Time before = run.Machine().Now();
     run.Press(keys::kAltF1);
-    return run.machine().Now() - before;
+    return run.Machine().Now() - before;
   };
-  const platform::Time page_of_retraces = platform::Milliseconds(20);  // > 1,700 lines
-  EXPECT_GT(redraw_time("video=cga", " /CGA"), redraw_time("video=cga", "") + page_of_retraces);
-  EXPECT_GT(redraw_time("", " /CGA"), redraw_time("", "") + page_of_retraces);
-  EXPECT_EQ(redraw_time("video=mda", " /CGA"), redraw_time("video=mda", ""));
-  EXPECT_EQ(redraw_time("mode=7", " /CGA"), redraw_time("mode=7", ""));
+  const platform::Time pageOfRetraces = platform::Milliseconds(20);  // > 1,700 lines
+  EXPECT_GT(redrawTime("video=cga", " /CGA"), redrawTime("video=cga", "") + pageOfRetraces);
+  EXPECT_GT(redrawTime("", " /CGA"), redrawTime("", "") + pageOfRetraces);
+  EXPECT_EQ(redrawTime("video=mda", " /CGA"), redrawTime("video=mda", ""));
+  EXPECT_EQ(redrawTime("mode=7", " /CGA"), redrawTime("mode=7", ""));
 }
 
 // Modes 7 and 2 are kept at the start; mode 1 is switched to mode 3; each is set again at
@@ -72,12 +72,12 @@ TEST(ViewerOnAChosenPc, StartModesAreKeptOrSwitchedAndSetAgainAtTheEnd) {
     SCOPED_TRACE(c.pc);
     ViewerRun run(kTwoChapters, Chosen(c.pc));
     ASSERT_FALSE(run.Finished()) << run.Screen();
-    EXPECT_EQ(run.Snapshot().video_mode, c.during);
+    EXPECT_EQ(run.Snapshot().videoMode, c.during);
     EXPECT_NE(run.Row(1).find("Bienvenue"), std::string::npos) << run.Screen();
     run.Press(keys::kAltX);
     run.Press(keys::Char('O'));
     ASSERT_TRUE(run.Finished());
-    EXPECT_EQ(run.Snapshot().video_mode, c.after);
+    EXPECT_EQ(run.Snapshot().videoMode, c.after);
   }
 }
 
@@ -125,7 +125,7 @@ TEST(ViewerOnAChosenPc, TooLittleMemoryForAChapterSaysSo) {
 TEST(ViewerOnAChosenPc, TooLittleMemoryForAProgramIsDosError8) {
   const auto setup = [](platform::Machine& machine, const std::filesystem::path& dir) {
     std::ofstream(dir / "TIMER.EXE") << "MZ";
-    machine.dos().RegisterProgram("TIMER.EXE", TimerMain);
+    machine.Dos().RegisterProgram("TIMER.EXE", TimerMain);
   };
   const std::string source = R"(@book
 @chapter Sommaire

@@ -378,7 +378,7 @@ class FindHistoryBetweenRuns : public ::testing::Test {
   std::filesystem::path File() const { return dir_ / "marqelot" / "user.state"; }
   platform::MachineSettings Settings() const {
     platform::MachineSettings settings;
-    settings.user_state_file = File().string();
+    settings.userStateFile = File().string();
     return settings;
   }
   std::string FileText() const {
@@ -675,9 +675,9 @@ TEST(FindInALargeBook, EscStopsTheFindAndThePageStays) {
     ViewerRun run(source);
     run.Press(kCtrlB);
     TypeText(run, "girafe");
-    const platform::Time start = run.machine().Now();
+    const platform::Time start = run.Machine().Now();
     run.Press(keys::kEnter);
-    whole = run.machine().Now() - start;
+    whole = run.Machine().Now() - start;
     ASSERT_GT(whole, platform::Milliseconds(380));
     EXPECT_TRUE(Shows(run, "Recherche")) << run.Screen();
     EXPECT_TRUE(Shows(run, "Zz")) << run.Screen();
@@ -688,11 +688,11 @@ TEST(FindInALargeBook, EscStopsTheFindAndThePageStays) {
   TypeText(run, "girafe");
   // Esc arrives while the find goes through the chapters.
   run.PressLater(keys::kEsc, 200);
-  const platform::Time start = run.machine().Now();
+  const platform::Time start = run.Machine().Now();
   run.Press(keys::kEnter);
   EXPECT_EQ(run.RowsWithAttributes(1, 25), page);
   // Stopped, not listed and then closed by the Esc: the list's screen copies never came.
-  EXPECT_LT(run.machine().Now() - start, whole - platform::Milliseconds(100));
+  EXPECT_LT(run.Machine().Now() - start, whole - platform::Milliseconds(100));
   EXPECT_FALSE(run.Finished());
 }
 
@@ -715,7 +715,7 @@ std::filesystem::path LongFindBook() {
       book::ParseSource({{"test.book",
                           "@chapter Sommaire\n|Ceci est Sommaire.\n@chapter Modele\n|.\n"
                           "@chapter Zz\n|Une girafe.\n"}});
-  EXPECT_TRUE(parsed.ok());
+  EXPECT_TRUE(parsed.Ok());
   book::Book b;
   b.chapters.push_back(parsed.book.chapters.at(0));
   const std::vector<std::string> lines(30, std::string(200, '.'));
@@ -740,12 +740,12 @@ TEST(FindInALargeBook, TheProgressWindowComesUpOnceTheFindTakesAMoment) {
   run.Press(kCtrlB);
   TypeText(run, "girafe");
   std::optional<platform::ScreenSnapshot> early, later;
-  const platform::Time start = run.machine().Now();
-  run.machine().clock().Schedule(start + platform::Milliseconds(300), [&](platform::Time) {
-    early = platform::TakeScreenSnapshot(run.machine());
+  const platform::Time start = run.Machine().Now();
+  run.Machine().Clock().Schedule(start + platform::Milliseconds(300), [&](platform::Time) {
+    early = platform::TakeScreenSnapshot(run.Machine());
   });
-  run.machine().clock().Schedule(start + platform::Milliseconds(800), [&](platform::Time) {
-    later = platform::TakeScreenSnapshot(run.machine());
+  run.Machine().Clock().Schedule(start + platform::Milliseconds(800), [&](platform::Time) {
+    later = platform::TakeScreenSnapshot(run.Machine());
   });
   run.Press(keys::kEnter);
   ASSERT_TRUE(early.has_value());
@@ -769,7 +769,7 @@ namespace {
 // list open.
 TEST(FindInADocumentSection, CtrlBReadsTheBodiesWhereTheSectionHasThem) {
   const book::ParseResult parsed = book::ParseSource({{"find.book", FindBook()}});
-  ASSERT_TRUE(parsed.ok());
+  ASSERT_TRUE(parsed.Ok());
   std::ifstream in(MARQELOT_ELF_IMAGE, std::ios::binary);
   book::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(book::PutDocumentSection(parsed.book, file), "");

@@ -19,11 +19,11 @@ inline void TypeOnHost(ViewerRun& run, std::string_view bytes) {
   for (const auto& event : decoder.Expire(InputDecoder::kEscapeTimeout)) events.push_back(event);
   for (const auto& event : events) {
     if (const auto* key = std::get_if<platform::KeyStroke>(&event)) {
-      run.frontend().KeyAt(run.machine().Now(), *key);
+      run.Frontend().KeyAt(run.Machine().Now(), *key);
     } else if (const auto* character = std::get_if<platform::UntypableCharacter>(&event)) {
-      run.frontend().UntypableAt(run.machine().Now(), *character);
+      run.Frontend().UntypableAt(run.Machine().Now(), *character);
     } else {
-      run.frontend().MouseAt(run.machine().Now(), std::get<platform::MouseEvent>(event));
+      run.Frontend().MouseAt(run.Machine().Now(), std::get<platform::MouseEvent>(event));
     }
   }
   run.Run();

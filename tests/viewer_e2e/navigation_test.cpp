@@ -153,7 +153,7 @@ TEST(ViewerLinks, F1WithoutHelpChapterShowsTheMessageForThatName) {
 
 TEST(ViewerLinks, MonochromeLinksAreBrightAndTheSelectedOneInverse) {
   platform::MachineSettings settings;
-  settings.command_tail = " /NB";
+  settings.commandTail = " /NB";
   ViewerRun run(kLinks, settings);
   EXPECT_EQ(run.AttributeAt(4, 3), 0x7F) << "Alpha, selected";
   EXPECT_EQ(run.AttributeAt(4, 11), 0x0F) << "Beta";
@@ -311,7 +311,7 @@ TEST(ViewerQuit, AltXThenNKeepsThePageAndOEnds) {
   const platform::ScreenSnapshot s = run.Snapshot();
   EXPECT_EQ(s.Attribute(10, 10), 0x0F);
   EXPECT_EQ(s.Character(10, 10), ' ');
-  EXPECT_EQ(s.cursor_row, 24);
+  EXPECT_EQ(s.cursorRow, 24);
 }
 
 TEST(ViewerQuit, ClickOnTheAnswers) {

@@ -24,7 +24,7 @@ constexpr platform::KeyStroke kCtrlF{0x06, 0x21};
 // All of `keys` due at the same moment, as a terminal hands over a paste; then the viewer runs.
 void Paste(ViewerRun& run, platform::HeadlessFrontend& frontend,
            const std::vector<platform::KeyStroke>& keys) {
-  for (const platform::KeyStroke& key : keys) frontend.KeyAt(run.machine().Now(), key);
+  for (const platform::KeyStroke& key : keys) frontend.KeyAt(run.Machine().Now(), key);
   run.Run();
 }
 
@@ -56,23 +56,23 @@ TEST(Paste, TwoHundredKeysIntoTheFindBoxArriveWhole) {
   ViewerRun run(Lines());
   run.Press(kCtrlF);
   ASSERT_NE(run.Screen().find("Rechercher ?"), std::string::npos) << run.Screen();
-  Paste(run, run.frontend(), TwoHundredKeys("cherche"));
+  Paste(run, run.Frontend(), TwoHundredKeys("cherche"));
   const std::string screen = run.Screen();
   EXPECT_EQ(screen.find("Rechercher ?"), std::string::npos) << "Enter, the 200th key, came";
   EXPECT_NE(screen.find("Ligne 45 : le mot cherche."), std::string::npos) << screen;
-  EXPECT_EQ(run.frontend().RefusedKeys(), 0u);
+  EXPECT_EQ(run.Frontend().RefusedKeys(), 0u);
 }
 
 TEST(Paste, TwoHundredKeysIntoThePrintDialogArriveWhole) {
   ViewerRun run(Lines());
   run.Press(keys::kAltP);
   run.Press(keys::Char('D'));
-  Paste(run, run.frontend(), TwoHundredKeys("COLLE.TXT"));
-  for (int turns = 0; turns < 10000 && !fs::exists(run.directory() / "COLLE.TXT"); ++turns) {
+  Paste(run, run.Frontend(), TwoHundredKeys("COLLE.TXT"));
+  for (int turns = 0; turns < 10000 && !fs::exists(run.Directory() / "COLLE.TXT"); ++turns) {
     run.Run();
   }
   for (int turns = 0; turns < 1000; ++turns) run.Run();
-  std::ifstream printed(run.directory() / "COLLE.TXT");
+  std::ifstream printed(run.Directory() / "COLLE.TXT");
   ASSERT_TRUE(printed) << "the name, typed after 190 keys, and Enter came\n" << run.Screen();
   std::stringstream text;
   text << printed.rdbuf();
@@ -88,9 +88,9 @@ TEST(Paste, TheFlushAfterAChapterChangeTakesTheQueuedKeysToo) {
       "@chapter Z\n|Ceci est Z.\n");
   std::vector<platform::KeyStroke> keys = {keys::kEnter};
   for (int i = 0; i < 40; ++i) keys.push_back(keys::Char('Z'));
-  Paste(run, run.frontend(), keys);
+  Paste(run, run.Frontend(), keys);
   EXPECT_NE(run.Screen().find("Ceci est Suite."), std::string::npos) << run.Screen();
-  EXPECT_FALSE(run.frontend().HasPendingInput());
+  EXPECT_FALSE(run.Frontend().HasPendingInput());
   run.Press(keys::Char('Z'));
   EXPECT_NE(run.Screen().find("Ceci est Z."), std::string::npos) << "Z typed after it opens Z";
 }
@@ -105,9 +105,9 @@ TEST(HostKeyQueue, FeedsTheTypeAheadBufferAsItEmptiesAndRefusesBeyondItsCapacity
   }
   auto read = [&] {
     platform::Regs r;
-    r.set_ah(0x00);
+    r.SetAh(0x00);
     machine.Int(0x16, r);
-    return static_cast<char>(r.al());
+    return static_cast<char>(r.Al());
   };
   EXPECT_TRUE(queue.Feed(machine));
   machine.DeliverInterrupts();

@@ -64,9 +64,9 @@ std::string Marked(ViewerRun& run) {
 // Everything a reader can see: cells with attributes, and the cursor.
 std::string WholeScreen(ViewerRun& run) {
   const platform::ScreenSnapshot s = run.Snapshot();
-  return run.RowsWithAttributes(1, 25) + "cursor " + std::to_string(s.cursor_row) + "," +
-         std::to_string(s.cursor_column) + (s.cursor_visible ? " shown" : " hidden") + " shape " +
-         std::to_string(s.cursor_start) + "-" + std::to_string(s.cursor_end) + "\n";
+  return run.RowsWithAttributes(1, 25) + "cursor " + std::to_string(s.cursorRow) + "," +
+         std::to_string(s.cursorColumn) + (s.cursorVisible ? " shown" : " hidden") + " shape " +
+         std::to_string(s.cursorStart) + "-" + std::to_string(s.cursorEnd) + "\n";
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

@@ -139,7 +139,7 @@ TEST(Print, DestinationDialogAndInputBoxAsLaidOut) {
   EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(11, 21), "print_file_name"));
   run.Press(keys::kEsc);
   EXPECT_EQ(run.Screen(), page) << "Esc in the input box prints nothing and gives the page back";
-  EXPECT_FALSE(fs::exists(run.directory() / "SORTIE.TXT"));
+  EXPECT_FALSE(fs::exists(run.Directory() / "SORTIE.TXT"));
 }
 
 TEST(Print, DialogCancelledByAnyOtherKeyPrintsNothing) {
@@ -150,7 +150,7 @@ TEST(Print, DialogCancelledByAnyOtherKeyPrintsNothing) {
   run.Press(keys::kAltP);
   run.Press(keys::Char('X'));
   EXPECT_EQ(run.Screen(), page);
-  EXPECT_EQ(run.machine().dos().DeviceOutput("LPT1"), "");
+  EXPECT_EQ(run.Machine().Dos().DeviceOutput("LPT1"), "");
 }
 
 TEST(Print, AChapterMarkedNotPrintableIgnoresAltP) {
@@ -168,7 +168,7 @@ TEST(Print, HundredLinesMakeTwoPagesOfTheDefaultLength) {
   ViewerRun run(PrintBook(NumberedLines(100), tags));
   const std::string page = run.Screen();
   PrintToFile(run, "SORTIE.TXT");
-  const std::string printed = ReadFile(run.directory() / "SORTIE.TXT");
+  const std::string printed = ReadFile(run.Directory() / "SORTIE.TXT");
   const std::string expected = Job(NumberedLines(100), tags, 59);
   EXPECT_EQ(printed, expected);
   // Page 2 starts with the empty line behind the form feed, then the header.
@@ -192,7 +192,7 @@ TEST_P(PrintPageLength, SetsTheChapterLinesOfAPage) {
   const ChapterTags tags{"", "", c.pageLength};
   ViewerRun run(PrintBook(NumberedLines(70), tags));
   PrintToFile(run, "SORTIE.TXT");
-  EXPECT_EQ(ReadFile(run.directory() / "SORTIE.TXT"), Job(NumberedLines(70), tags, c.linesPerPage));
+  EXPECT_EQ(ReadFile(run.Directory() / "SORTIE.TXT"), Job(NumberedLines(70), tags, c.linesPerPage));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PrintPageLength,
@@ -211,7 +211,7 @@ TEST(Print, LinesLoseTheirMarkupAndKeepTheirLength) {
   const std::vector<std::string> printed = {
       "Rouge ici fin", "Voir {Sommaire} ou {Index}.", "a b", "----- {{{", "\x82t\x82 \xC4",
       longLine};
-  EXPECT_EQ(ReadFile(run.directory() / "SORTIE.TXT"), Job(printed, {}, 59));
+  EXPECT_EQ(ReadFile(run.Directory() / "SORTIE.TXT"), Job(printed, {}, 59));
 }
 
 TEST(Print, FooterNamesOnlyTheChaptersThatAreSet) {
@@ -219,18 +219,18 @@ TEST(Print, FooterNamesOnlyTheChaptersThatAreSet) {
        {ChapterTags{"", "", 14}, ChapterTags{"Avant", "", 14}, ChapterTags{"", "Apres", 14}}) {
     ViewerRun run(PrintBook(NumberedLines(12), tags));
     PrintToFile(run, "SORTIE.TXT");
-    EXPECT_EQ(ReadFile(run.directory() / "SORTIE.TXT"), Job(NumberedLines(12), tags, 7))
+    EXPECT_EQ(ReadFile(run.Directory() / "SORTIE.TXT"), Job(NumberedLines(12), tags, 7))
         << tags.previous << "/" << tags.next;
   }
 }
 
 TEST(Print, JobsAreAppendedToWhatTheFileHolds) {
   ViewerRun run(PrintBook(NumberedLines(5)));
-  WriteFile(run.directory() / "SORTIE.TXT", "D\x82j\x85 l\x85\r\n");
+  WriteFile(run.Directory() / "SORTIE.TXT", "D\x82j\x85 l\x85\r\n");
   PrintToFile(run, "SORTIE.TXT");
   PrintToFile(run, "sortie.txt");
   const std::string job = Job(NumberedLines(5), {}, 59);
-  EXPECT_EQ(ReadFile(run.directory() / "SORTIE.TXT"), "D\x82j\x85 l\x85\r\n" + job + job);
+  EXPECT_EQ(ReadFile(run.Directory() / "SORTIE.TXT"), "D\x82j\x85 l\x85\r\n" + job + job);
 }
 
 TEST(Print, PortsGetTheJobFromTheirStart) {
@@ -239,7 +239,7 @@ TEST(Print, PortsGetTheJobFromTheirStart) {
     settings.devices[std::string(port)] = platform::DeviceConnection{};
     ViewerRun run(std::string_view(PrintBook(NumberedLines(5))), settings);
     PrintToFile(run, port);
-    EXPECT_EQ(run.machine().dos().DeviceOutput(port), Job(NumberedLines(5), {}, 59)) << port;
+    EXPECT_EQ(run.Machine().Dos().DeviceOutput(port), Job(NumberedLines(5), {}, 59)) << port;
   }
 }
 
@@ -250,13 +250,13 @@ TEST(Print, ThePrinterChoiceWritesToPrn) {
   run.Press(keys::kAltP);
   run.Press(keys::Char('i'));
   FinishJob(run);
-  EXPECT_EQ(run.machine().dos().DeviceOutput("LPT1"), Job(NumberedLines(5), {}, 59));
+  EXPECT_EQ(run.Machine().Dos().DeviceOutput("LPT1"), Job(NumberedLines(5), {}, 59));
 }
 
 TEST(Print, AKeyStopsTheJobAfterTheLineBeingWritten) {
   ViewerRun run(PrintBook(NumberedLines(2000)));
   const std::string before = "Un travail d'avant.\r\n\f\r\n";
-  WriteFile(run.directory() / "SORTIE.TXT", before);
+  WriteFile(run.Directory() / "SORTIE.TXT", before);
   const std::string page = run.Screen();
   run.Press(keys::kAltP);
   run.Press(keys::Char('D'));
@@ -267,12 +267,12 @@ TEST(Print, AKeyStopsTheJobAfterTheLineBeingWritten) {
   run.Press(keys::kEnter);
   FinishJob(run);
   ASSERT_TRUE(Shows(run, "Abandon Utilisateur."))
-      << run.Screen() << ReadFile(run.directory() / "SORTIE.TXT").size();
+      << run.Screen() << ReadFile(run.Directory() / "SORTIE.TXT").size();
   EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(9, 18), "print_stopped"));
   run.Press(keys::kEnter);
   EXPECT_EQ(run.Screen(), page);
 
-  const std::string file = ReadFile(run.directory() / "SORTIE.TXT");
+  const std::string file = ReadFile(run.Directory() / "SORTIE.TXT");
   ASSERT_EQ(file.substr(0, before.size()), before) << "the stopped job keeps what was there";
   const std::string printed = file.substr(before.size());
   const std::string whole = Job(NumberedLines(2000), {}, 59);
@@ -293,7 +293,7 @@ TEST(Print, AMissingDirectoryGivesTheOpeningErrorAndWritesNothing) {
   EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(10, 14), "print_cannot_open"));
   run.Press(keys::kEnter);
   EXPECT_EQ(run.Screen(), page);
-  EXPECT_FALSE(fs::exists(run.directory() / "PASLA"));
+  EXPECT_FALSE(fs::exists(run.Directory() / "PASLA"));
 }
 
 TEST(Print, AFullDeviceIsAWriteErrorNeverASuccess) {
@@ -333,7 +333,7 @@ TEST_P(PrintFileJob, ArrivesWholeOrEndsInTheWriteError) {
     PrintToFile(run, "SORTIE.TXT");
   }
   const std::string whole = Job(NumberedLines(c.lines), {}, 59);
-  const std::string file = ReadFile(run.directory() / "SORTIE.TXT");
+  const std::string file = ReadFile(run.Directory() / "SORTIE.TXT");
   if (c.room == RLIM_INFINITY) {
     EXPECT_FALSE(Shows(run, "Probl\u00e8me en impression - abandon.")) << run.Screen();
     EXPECT_EQ(file, whole);
@@ -370,7 +370,7 @@ std::string ScriptPrintBook(std::string_view destination) {
 TEST(Print, AScriptPrintsToItsDestinationWithoutTheDialogAndGoesOn) {
   ViewerRun run(ScriptPrintBook("SORTIE.TXT"));
   FinishJob(run);
-  EXPECT_EQ(ReadFile(run.directory() / "SORTIE.TXT"), Job({"Ligne 001"}, {}, 59));
+  EXPECT_EQ(ReadFile(run.Directory() / "SORTIE.TXT"), Job({"Ligne 001"}, {}, 59));
   EXPECT_EQ(run.Row(1).substr(0, 5), "suite") << run.Screen();
 }
 
@@ -403,8 +403,8 @@ class BookChosenDestination : public ::testing::Test {
 
   platform::MachineSettings Settings(bool bookRunAsItself) const {
     platform::MachineSettings settings;
-    settings.host_programs = bookRunAsItself;
-    settings.current_directory = (root_ / "A" / "B").string();
+    settings.hostPrograms = bookRunAsItself;
+    settings.currentDirectory = (root_ / "A" / "B").string();
     settings.devices["LPT1"] = platform::DeviceConnection{};
     settings.devices["COM1"] = platform::DeviceConnection{};
     return settings;
@@ -474,10 +474,10 @@ TEST_F(BookChosenDestination, TheBareViewerRefusesIt) {
     EXPECT_FALSE(Shows(run, "suite")) << run.Screen();
     EXPECT_TRUE(Shows(run, "Ceci est Sommaire.")) << run.Screen();
     EXPECT_EQ(Files(), before);
-    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(run.directory()), {}),
-              std::vector<fs::path>{run.directory() / "BOOK.EXE"});
-    EXPECT_EQ(run.machine().dos().DeviceOutput("LPT1"), "");
-    EXPECT_EQ(run.machine().dos().DeviceOutput("COM1"), "");
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(run.Directory()), {}),
+              std::vector<fs::path>{run.Directory() / "BOOK.EXE"});
+    EXPECT_EQ(run.Machine().Dos().DeviceOutput("LPT1"), "");
+    EXPECT_EQ(run.Machine().Dos().DeviceOutput("COM1"), "");
   }
 }
 
@@ -496,7 +496,7 @@ TEST_F(BookChosenDestination, TheBookRunAsItselfPrintsThere) {
       EXPECT_EQ(ReadFile(root_ / c.hostFile), kept + job);
       WriteFile(root_ / "KEEP.TXT", kKept);
     } else {
-      EXPECT_EQ(run.machine().dos().DeviceOutput(c.device), job);
+      EXPECT_EQ(run.Machine().Dos().DeviceOutput(c.device), job);
     }
   }
 }
@@ -514,7 +514,7 @@ TEST_F(BookChosenDestination, AltPInTheBareViewerPrintsWhereTheReaderAnswers) {
     run.Press(keys::kAltP);
     run.Press(keys::Char('I'));
     FinishJob(run);
-    EXPECT_EQ(run.machine().dos().DeviceOutput("LPT1"), job);
+    EXPECT_EQ(run.Machine().Dos().DeviceOutput("LPT1"), job);
   }
 }
 
@@ -565,7 +565,7 @@ class ScratchDir {
 platform::MachineSettings PrinterCommand(const std::string& command) {
   platform::MachineSettings settings;
   settings.devices["LPT1"] = platform::DeviceConnection::Pipe(command);
-  settings.device_timeout = std::chrono::milliseconds(200);
+  settings.deviceTimeout = std::chrono::milliseconds(200);
   return settings;
 }
 
@@ -647,7 +647,7 @@ TEST(Print, AKeyWhileThePrinterCommandTakesItsTimeToEndStopsTheWait) {
   // It reads the whole job, then does not end: only the key can end the wait.
   platform::MachineSettings settings = PrinterCommand(
       "echo $$ > '" + scratch / "pid" + "'; cat > '" + scratch / "out" + "'; exec sleep 300");
-  settings.device_timeout = std::chrono::seconds(20);
+  settings.deviceTimeout = std::chrono::seconds(20);
   ViewerRun run(std::string_view(PrintBook(lines)), settings);
   const marqelot_test::Watchdog watchdog(kBlocked, marqelot_test::KillCommandOf(scratch / "pid"));
   const std::string page = run.Screen();

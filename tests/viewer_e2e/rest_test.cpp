@@ -43,10 +43,10 @@ class ScriptedHostTime final : public platform::terminal::HostTime {
   }
   // Sleeps since the script started.
   bool Done() const { return script_.empty(); }
-  int sleeps() const { return sleeps_; }
+  int Sleeps() const { return sleeps_; }
 
   Clock::time_point Now() override { return now_; }
-  int Sleep(int watch_fd, std::span<epoll_event> events, milliseconds timeout) override {
+  int Sleep(int watchFd, std::span<epoll_event> events, milliseconds timeout) override {
     const int count = static_cast<int>(events.size());
     if (!started_ && timeout > milliseconds(100)) {
       started_ = true;
@@ -54,7 +54,7 @@ class ScriptedHostTime final : public platform::terminal::HostTime {
     }
     if (!started_) {
       now_ += timeout;
-      return epoll_wait(watch_fd, events.data(), count, 0);
+      return epoll_wait(watchFd, events.data(), count, 0);
     }
     ++sleeps_;
     if (!script_.empty() && script_.front().at <= now_ + timeout) {
@@ -66,10 +66,10 @@ class ScriptedHostTime final : public platform::terminal::HostTime {
       }
       script_.pop_front();
       // The terminal hands typed bytes on a moment later, in real time.
-      return epoll_wait(watch_fd, events.data(), count, 5000);
+      return epoll_wait(watchFd, events.data(), count, 5000);
     }
     now_ += timeout;
-    return epoll_wait(watch_fd, events.data(), count, 0);
+    return epoll_wait(watchFd, events.data(), count, 0);
   }
 
  private:
@@ -108,8 +108,8 @@ class DrainedPty {
     close(master_);
     close(slave_);
   }
-  int master() const { return master_; }
-  int slave() const { return slave_; }
+  int Master() const { return master_; }
+  int Slave() const { return slave_; }
 
  private:
   int master_ = -1, slave_ = -1;
@@ -125,21 +125,21 @@ std::string LongBook() {
 
 // What the ticks of a run came to.
 struct Figures {
-  std::uint32_t bios_ticks = 0;  // 0040:006C
+  std::uint32_t biosTicks = 0;  // 0040:006C
   platform::Time now = 0;
   std::string screen;
 };
 
 Figures FiguresOf(platform::Machine& machine, std::string screen) {
-  return {static_cast<std::uint32_t>(machine.memory().Read16(0x40, 0x6C) |
-                                     machine.memory().Read16(0x40, 0x6E) << 16),
+  return {static_cast<std::uint32_t>(machine.Memory().Read16(0x40, 0x6C) |
+                                     machine.Memory().Read16(0x40, 0x6E) << 16),
           machine.Now(), std::move(screen)};
 }
 
 struct RestCase {
   const char* name;
-  int rest_ms;  // at the page before the first PgDn
-  int hold_ms;  // then the left button held on the window's bottom row (0: none)
+  int restMs;  // at the page before the first PgDn
+  int holdMs;  // then the left button held on the window's bottom row (0: none)
 };
 
 class ViewerAtRest : public ::testing::TestWithParam<RestCase> {
@@ -150,9 +150,9 @@ class ViewerAtRest : public ::testing::TestWithParam<RestCase> {
     std::filesystem::create_directories(directory_);
     book_ = directory_ / "BOOK.EXE";
     WriteBook(LongBook(), book_);
-    settings_.program_path = platform::DosPathFor(book_);
-    settings_.current_directory = directory_.string();
-    settings_.start_time = platform::DateTime{};
+    settings_.programPath = platform::DosPathFor(book_);
+    settings_.currentDirectory = directory_.string();
+    settings_.startTime = platform::DateTime{};
     settings_.pacing = platform::Pacing::kResponsive;
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
@@ -170,32 +170,32 @@ constexpr milliseconds kBeforeConfirm{300};
 Figures OnHeadless(const RestCase& c, const std::filesystem::path& book,
                    platform::MachineSettings settings) {
   ViewerRun run(book, settings);
-  run.PressLater(keys::kPgDn, c.rest_ms);
+  run.PressLater(keys::kPgDn, c.restMs);
   run.Run();
   // The next key comes a while after the last input, as on the terminal: after the release
   // the held button's last pause runs to its end first.
-  platform::Time last_input = run.machine().Now();
-  if (c.hold_ms > 0) {
-    run.Hold(kBottomRow, kColumn, platform::button::kLeft, c.hold_ms);
-    last_input += platform::Milliseconds(c.hold_ms);
+  platform::Time lastInput = run.Machine().Now();
+  if (c.holdMs > 0) {
+    run.Hold(kBottomRow, kColumn, platform::button::kLeft, c.holdMs);
+    lastInput += platform::Milliseconds(c.holdMs);
   }
   const std::string screen = run.Screen();
-  run.PressAt(keys::kAltX, last_input + platform::Milliseconds(kAfterKey.count()));
+  run.PressAt(keys::kAltX, lastInput + platform::Milliseconds(kAfterKey.count()));
   run.Run();
   run.PressLater(keys::Char('O'), static_cast<int>(kBeforeConfirm.count()));
   run.Run();
   EXPECT_TRUE(run.Finished());
-  return FiguresOf(run.machine(), screen);
+  return FiguresOf(run.Machine(), screen);
 }
 
 Figures OnTerminal(const RestCase& c, const platform::MachineSettings& settings, int* sleeps) {
   DrainedPty pty;
-  ScriptedHostTime host(pty.master());
-  host.TypeAfter(milliseconds(c.rest_ms), "\x1b[6~");  // PgDn
-  if (c.hold_ms > 0) {
+  ScriptedHostTime host(pty.Master());
+  host.TypeAfter(milliseconds(c.restMs), "\x1b[6~");  // PgDn
+  if (c.holdMs > 0) {
     const std::string at = std::to_string(kColumn) + ";" + std::to_string(kBottomRow);
     host.TypeAfter(milliseconds(0), "\x1b[<0;" + at + "M");
-    host.TypeAfter(milliseconds(c.hold_ms), "\x1b[<0;" + at + "m");
+    host.TypeAfter(milliseconds(c.holdMs), "\x1b[<0;" + at + "m");
   }
   platform::Machine machine(settings);
   std::string screen;
@@ -203,8 +203,8 @@ Figures OnTerminal(const RestCase& c, const platform::MachineSettings& settings,
                  [&] { screen = platform::ScreenToText(platform::TakeScreenSnapshot(machine)); });
   host.TypeAfter(kBeforeConfirm, "O");
   platform::terminal::TerminalOptions options;
-  options.input_fd = options.output_fd = pty.slave();
-  options.host_time = &host;
+  options.inputFd = options.outputFd = pty.Slave();
+  options.hostTime = &host;
   {
     platform::terminal::TerminalFrontend frontend(options);
     machine.SetFrontend(&frontend);
@@ -215,7 +215,7 @@ Figures OnTerminal(const RestCase& c, const platform::MachineSettings& settings,
     machine.SetFrontend(nullptr);
   }
   EXPECT_TRUE(host.Done());
-  *sleeps = host.sleeps();
+  *sleeps = host.Sleeps();
   return FiguresOf(machine, screen);
 }
 
@@ -225,9 +225,9 @@ TEST_P(ViewerAtRest, EmulatedTimeAfterTheRestIsTheHeadlessOne) {
   const Figures terminal = OnTerminal(c, settings_, &sleeps);
   const Figures headless = OnHeadless(c, book_, settings_);
   EXPECT_EQ(terminal.screen, headless.screen);
-  const double seconds = (c.rest_ms + c.hold_ms + kAfterKey.count() + kBeforeConfirm.count()) / 1e3;
-  if (c.hold_ms == 0) {
-    EXPECT_EQ(terminal.bios_ticks, headless.bios_ticks);
+  const double seconds = (c.restMs + c.holdMs + kAfterKey.count() + kBeforeConfirm.count()) / 1e3;
+  if (c.holdMs == 0) {
+    EXPECT_EQ(terminal.biosTicks, headless.biosTicks);
     // The same ticks at the same moments: within one pass of the page's key loop.
     EXPECT_NEAR(static_cast<double>(terminal.now), static_cast<double>(headless.now),
                 static_cast<double>(platform::Milliseconds(2)));
@@ -239,10 +239,10 @@ TEST_P(ViewerAtRest, EmulatedTimeAfterTheRestIsTheHeadlessOne) {
     // work done since the last one (a repeated Down and its page), as responsive pacing does:
     // emulated time runs ahead of the headless run's by that work, about 1 % of the time
     // held, and never behind it (no tick is lost).
-    EXPECT_GT(sleeps, c.hold_ms / 55) << "a held button is counted tick by tick";
+    EXPECT_GT(sleeps, c.holdMs / 55) << "a held button is counted tick by tick";
     EXPECT_GE(terminal.now, headless.now);
-    EXPECT_LE(terminal.now - headless.now, platform::Milliseconds(c.hold_ms) / 80);
-    EXPECT_LE(terminal.bios_ticks - headless.bios_ticks, 1u);
+    EXPECT_LE(terminal.now - headless.now, platform::Milliseconds(c.holdMs) / 80);
+    EXPECT_LE(terminal.biosTicks - headless.biosTicks, 1u);
   }
 }
 

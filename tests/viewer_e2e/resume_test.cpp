@@ -39,8 +39,8 @@ class ResumeTest : public ::testing::Test {
 
   platform::MachineSettings Settings() const {
     platform::MachineSettings settings;
-    settings.state_file = (dir_ / "state" / "livre.state").string();
-    settings.state_subject = book_.string();
+    settings.stateFile = (dir_ / "state" / "livre.state").string();
+    settings.stateSubject = book_.string();
     return settings;
   }
   // Opens Alpha, then Long, and moves Long two pages down: the place a run leaves.
@@ -116,7 +116,7 @@ TEST_F(ResumeTest, AChangedBookDropsItsKeptPlace) {
 
 TEST_F(ResumeTest, ADamagedStateFileIsIgnored) {
   ReadIntoLong();
-  const fs::path file = Settings().state_file;
+  const fs::path file = Settings().stateFile;
   const auto size = fs::file_size(file);
   fs::resize_file(file, size - 1);
   ViewerRun run(book_, Settings());

@@ -121,11 +121,11 @@ TEST(ViewerScript, TempoWaitsItsTicks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ViewerRun run(ScriptBook({"PAUSE", c.line, "ECRIT 1 1 7 fin", "PAUSE"}));
-    const platform::Time start = run.machine().Now();
+    const platform::Time start = run.Machine().Now();
     run.Press(keys::kEnter);
     EXPECT_EQ(run.Row(1).substr(0, 3), "fin");
-    EXPECT_GE(run.machine().Now() - start, c.least);
-    EXPECT_LE(run.machine().Now() - start, c.most);
+    EXPECT_GE(run.Machine().Now() - start, c.least);
+    EXPECT_LE(run.Machine().Now() - start, c.most);
   }
 }
 
@@ -237,7 +237,7 @@ namespace {
 TEST(ViewerScriptPrograms, TimerRunsAsAChildAndTheScriptGoesOnAfterIt) {
   const auto setup = [](platform::Machine& machine, const std::filesystem::path& dir) {
     std::ofstream(dir / "TIMER.EXE") << "MZ";
-    machine.dos().RegisterProgram("TIMER.EXE", TimerMain);
+    machine.Dos().RegisterProgram("TIMER.EXE", TimerMain);
   };
   ViewerRun run(ScriptBook({"CLS 7", "TIMER.EXE", "ECRIT 25 1 112 suite", "PAUSE"}), {}, setup);
   // The program's first pause: its screen is the viewer's.
@@ -289,7 +289,7 @@ TEST(ViewerScriptPrint, ImprimePrintsTheChapterToThePresetFileAndComesBack) {
   EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
   EXPECT_FALSE(Shows(run, "Ligne 1")) << run.Screen();
   EXPECT_FALSE(Shows(run, "Choix du p")) << run.Screen();
-  EXPECT_TRUE(MatchesGolden(FileBytes(run.directory() / "RAPPORT.PRN"), "script_print_rapport"));
+  EXPECT_TRUE(MatchesGolden(FileBytes(run.Directory() / "RAPPORT.PRN"), "script_print_rapport"));
 }
 
 // Without a destination the job asks for one; the file typed there (the input box upper-cases
@@ -302,7 +302,7 @@ TEST(ViewerScriptPrint, ImprimeWithoutDestinationAsksAndKeepsTheAnswer) {
   run.Type("copie.txt");
   run.Press(keys::kEnter);
   EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
-  const std::string once = FileBytes(run.directory() / "COPIE.TXT");
+  const std::string once = FileBytes(run.Directory() / "COPIE.TXT");
   ASSERT_FALSE(once.empty());
   EXPECT_EQ(once.size() % 2, 0u);
   EXPECT_EQ(once.substr(0, once.size() / 2), once.substr(once.size() / 2));
@@ -315,9 +315,9 @@ TEST(ViewerScriptPrint, DestprnIsCutTo65Characters) {
   ViewerRun run(PrintBook(
       {"CLS 7", "DESTPRN " + name + "trop", "IMPRIME Rapport", "ECRIT 2 1 7 deux", "PAUSE"}));
   EXPECT_EQ(run.Row(2).substr(0, 4), "deux") << run.Screen();
-  EXPECT_TRUE(MatchesGolden(FileBytes(run.directory() / (std::string(61, 'P') + ".TXT")),
+  EXPECT_TRUE(MatchesGolden(FileBytes(run.Directory() / (std::string(61, 'P') + ".TXT")),
                             "script_print_rapport"));
-  EXPECT_FALSE(std::filesystem::exists(run.directory() / (std::string(61, 'P') + ".TXTTROP")));
+  EXPECT_FALSE(std::filesystem::exists(run.Directory() / (std::string(61, 'P') + ".TXTTROP")));
 }
 
 // A job that cannot open its destination sets PrintAborted: back on the scripted page the
@@ -434,7 +434,7 @@ TEST_F(ViewerScriptHost, ABookThatIsOnlyReadStartsNoHostProgram) {
   for (const char* line : {"*echo Bonjour", "PROG.SH", "ARGS.SH un deux"}) {
     SCOPED_TRACE(line);
     platform::MachineSettings settings = Settings();
-    settings.host_programs = false;
+    settings.hostPrograms = false;
     ViewerRun run(ScriptBook(Around(line)), settings, BookFiles);
     EXPECT_TRUE(MatchesGolden(run.RowsWithAttributes(10, 14), "script_refused_on_host"));
     EXPECT_FALSE(Shows(run, "Erreur Dos")) << run.Screen();
@@ -505,16 +505,16 @@ TEST_F(ViewerScriptHost, WhatAProgramLeftRunningInItsGroupEndsWithIt) {
     SCOPED_TRACE(c.what);
     pid_t left = 0;
     {
-      std::filesystem::path pid_file;
+      std::filesystem::path pidFile;
       const std::string then = c.then;
       ViewerRun run(ScriptBook(Around("FOND.SH")), Settings(),
                     [&](platform::Machine&, const std::filesystem::path& dir) {
-                      pid_file = dir / "fond.pid";
+                      pidFile = dir / "fond.pid";
                       WriteScript(dir / "FOND.SH", "trap '' HUP; sleep 300 & echo $! > '" +
-                                                       pid_file.string() + "'; " + then);
+                                                       pidFile.string() + "'; " + then);
                     });
       ASSERT_TRUE(run.RunUntil([&] {
-        std::ifstream(pid_file) >> left;
+        std::ifstream(pidFile) >> left;
         return left > 0 && Shows(run, c.shown);
       })) << run.Screen();
       if (c.end == End::kCtrlBreak) run.Press(platform::kCtrlBreak);

@@ -55,7 +55,7 @@ TEST(ViewerStart, MissingProgramFileEndsWith101AfterItsMessage) {
 
 TEST(ViewerStart, DamagedSignatureEndsWith102) {
   ViewerRun good(kTwoChapters);
-  const auto book = good.directory() / "BOOK.EXE";
+  const auto book = good.Directory() / "BOOK.EXE";
   // One character of the signature changed.
   {
     std::fstream f(book, std::ios::in | std::ios::out | std::ios::binary);
@@ -72,7 +72,7 @@ TEST(ViewerStart, DamagedSignatureEndsWith102) {
 
 TEST(ViewerStart, OldDosWithoutFixedNameEndsWith100) {
   platform::MachineSettings settings;
-  settings.dos_version = 210;
+  settings.dosVersion = 210;
   ViewerRun run(kTwoChapters, settings);
   ASSERT_FALSE(run.Finished());
   EXPECT_NE(run.Row(12).find("Version de DOS"), std::string::npos) << run.Screen();
@@ -82,28 +82,28 @@ TEST(ViewerStart, OldDosWithoutFixedNameEndsWith100) {
   // After a fatal screen the screen is blank in attribute 00h, the cursor on row 25.
   const platform::ScreenSnapshot s = run.Snapshot();
   EXPECT_EQ(s.Attribute(0, 0), 0x00);
-  EXPECT_EQ(s.cursor_row, 24);
-  EXPECT_EQ(s.cursor_column, 0);
+  EXPECT_EQ(s.cursorRow, 24);
+  EXPECT_EQ(s.cursorColumn, 0);
 }
 
 TEST(ViewerStart, OldDosFindsTheBookUnderItsFixedName) {
   ViewerRun first(kTwoChapters);
-  std::filesystem::copy_file(first.directory() / "BOOK.EXE", first.directory() / "MARQELOT.EXE");
+  std::filesystem::copy_file(first.Directory() / "BOOK.EXE", first.Directory() / "MARQELOT.EXE");
   platform::MachineSettings settings;
-  settings.dos_version = 210;
-  settings.current_directory = first.directory().string();
-  ViewerRun run(first.directory() / "unused", settings);
+  settings.dosVersion = 210;
+  settings.currentDirectory = first.Directory().string();
+  ViewerRun run(first.Directory() / "unused", settings);
   ASSERT_FALSE(run.Finished()) << run.Screen();
   EXPECT_NE(run.Row(1).find("Bienvenue"), std::string::npos) << run.Screen();
 }
 
 TEST(ViewerStart, BookAtAPathLongerThanDosAllowsStillOpens) {
   ViewerRun first(kTwoChapters);
-  auto deep = first.directory();
+  auto deep = first.Directory();
   for (int i = 0; i < 4; ++i) deep /= std::string(40, static_cast<char>('a' + i));
   std::filesystem::create_directories(deep);
   const auto book = deep / "BOOK.EXE";
-  std::filesystem::copy_file(first.directory() / "BOOK.EXE", book);
+  std::filesystem::copy_file(first.Directory() / "BOOK.EXE", book);
   ASSERT_GT(platform::DosPathFor(book).size(), 128u);
   ViewerRun run(book, {});
   ASSERT_FALSE(run.Finished()) << run.Screen();
@@ -130,7 +130,7 @@ class ViewerOptions : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(ViewerOptions, MonochromeOnlyWithNB) {
   platform::MachineSettings settings;
-  settings.command_tail = GetParam().tail;
+  settings.commandTail = GetParam().tail;
   ViewerRun run(kTwoChapters, settings);
   EXPECT_EQ(run.AttributeAt(3, 2), GetParam().textAttribute) << GetParam().tail;
 }
@@ -146,15 +146,15 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, ViewerOptions,
 
 TEST(ViewerStart, VideoModeIsRestoredAtTheEnd) {
   platform::MachineSettings settings;
-  settings.video_mode = 1;
+  settings.videoMode = 1;
   ViewerRun run(kTwoChapters, settings);
-  EXPECT_EQ(run.Snapshot().video_mode, 3);
+  EXPECT_EQ(run.Snapshot().videoMode, 3);
   run.Press(keys::kAltX);
   run.Press(keys::Char('O'));
   ASSERT_TRUE(run.Finished());
   EXPECT_EQ(run.ExitCode(), 0);
   const platform::ScreenSnapshot s = run.Snapshot();
-  EXPECT_EQ(s.video_mode, 1);
+  EXPECT_EQ(s.videoMode, 1);
 }
 
 }  // namespace

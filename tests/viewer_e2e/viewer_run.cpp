@@ -39,7 +39,7 @@ std::filesystem::path FreshDirectory() {
 
 void WriteBook(std::string_view source, const std::filesystem::path& path) {
   const book::ParseResult parsed = book::ParseSource({{"test.book", std::string(source)}});
-  if (!parsed.ok()) {
+  if (!parsed.Ok()) {
     std::string all;
     for (const auto& d : parsed.diagnostics) all += d.ToString() + "\n";
     throw std::runtime_error("test book does not parse:\n" + all);
@@ -62,9 +62,9 @@ ViewerRun::ViewerRun(const std::filesystem::path& book, platform::MachineSetting
 
 void ViewerRun::Start(const std::filesystem::path& book, platform::MachineSettings settings,
                       const MachineSetup& setup) {
-  if (settings.program_path.empty()) settings.program_path = platform::DosPathFor(book);
-  if (settings.current_directory.empty()) settings.current_directory = directory_.string();
-  if (!settings.start_time) settings.start_time = platform::DateTime{};
+  if (settings.programPath.empty()) settings.programPath = platform::DosPathFor(book);
+  if (settings.currentDirectory.empty()) settings.currentDirectory = directory_.string();
+  if (!settings.startTime) settings.startTime = platform::DateTime{};
   machine_ = std::make_unique<platform::Machine>(settings);
   if (setup) setup(*machine_, directory_);
   session_ =

@@ -91,9 +91,9 @@ class ViewerRun {
   std::uint8_t AttributeAt(int row, int column);
   std::uint8_t CharacterAt(int row, int column);
 
-  platform::Machine& machine() { return *machine_; }
-  platform::HeadlessFrontend& frontend() { return frontend_; }
-  const std::filesystem::path& directory() const { return directory_; }
+  platform::Machine& Machine() { return *machine_; }
+  platform::HeadlessFrontend& Frontend() { return frontend_; }
+  const std::filesystem::path& Directory() const { return directory_; }
 
  private:
   void Start(const std::filesystem::path& book, platform::MachineSettings settings,

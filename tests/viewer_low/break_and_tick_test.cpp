@@ -17,7 +17,7 @@ constexpr std::array<std::uint8_t, 4> kHookedVectors = {0x08, 0x1B, 0x23, 0x24};
 std::array<Vector, 4> VectorsOf(platform::Machine& machine) {
   std::array<Vector, 4> vectors;
   for (std::size_t i = 0; i < kHookedVectors.size(); ++i) {
-    vectors[i] = machine.vectors().Get(kHookedVectors[i]);
+    vectors[i] = machine.Vectors().Get(kHookedVectors[i]);
   }
   return vectors;
 }
@@ -28,13 +28,13 @@ void RunFor(platform::Machine& machine, platform::Time duration) {
 }
 
 std::uint32_t BiosTicks(platform::Machine& machine) {
-  return machine.memory().Read32(platform::Memory::Linear(0x40, platform::bda::kTickCount));
+  return machine.Memory().Read32(platform::Memory::Linear(0x40, platform::bda::kTickCount));
 }
 
 TEST(TickerTest, CountsEveryTimerInterruptAndChainsToTheBios) {
   platform::Machine machine;
   Ticker ticker(machine);
-  EXPECT_EQ(machine.vectors().Get(0x08).Name(), "Ticker.hook");
+  EXPECT_EQ(machine.Vectors().Get(0x08).Name(), "Ticker.hook");
   const std::uint32_t before = BiosTicks(machine);
   RunFor(machine, Milliseconds(1000));
   EXPECT_EQ(ticker.TickCount, 18);
@@ -55,7 +55,7 @@ TEST(TickerTest, TickCountWrapsAround) {
 TEST(TickerTest, HookRunsWithInterruptsEnabled) {
   platform::Machine machine;
   bool enabledInChain = false;
-  machine.vectors().Set(0x08, Vector("test.previous", [&](Regs& r) {
+  machine.Vectors().Set(0x08, Vector("test.previous", [&](Regs& r) {
                           enabledInChain = machine.InterruptsEnabled();
                           machine.Out(0x20, 0x20);
                           (void)r;
@@ -68,9 +68,9 @@ TEST(TickerTest, HookRunsWithInterruptsEnabled) {
 
 TEST(TickerTest, GoingAwayUnhooksItself) {
   platform::Machine machine;
-  const Vector bios = machine.vectors().Get(0x08);
+  const Vector bios = machine.Vectors().Get(0x08);
   { Ticker ticker(machine); }
-  EXPECT_EQ(machine.vectors().Get(0x08), bios);
+  EXPECT_EQ(machine.Vectors().Get(0x08), bios);
   RunFor(machine, Milliseconds(200));  // ticks after it went away reach nothing freed
 }
 
@@ -85,7 +85,7 @@ TEST(ErrorTest, HandlersAnswerIgnoreAndTouchNothingElse) {
   regs.dx = 0x9ABC;
   regs.di = 0x0002;
   Regs expected = regs;
-  expected.set_al(0);
+  expected.SetAl(0);
   machine.Int(0x24, regs);
   EXPECT_EQ(regs.ax, expected.ax);
   EXPECT_EQ(regs.bx, expected.bx);
@@ -100,31 +100,31 @@ TEST(ErrorTest, HandlersAnswerIgnoreAndTouchNothingElse) {
     EXPECT_EQ(r.cx, expected.cx) << int(n);
     EXPECT_EQ(r.dx, expected.dx) << int(n);
   }
-  EXPECT_FALSE(machine.vectors().Get(0x23).IsEmpty());
-  EXPECT_FALSE(machine.vectors().Get(0x1B).IsEmpty());
+  EXPECT_FALSE(machine.Vectors().Get(0x23).IsEmpty());
+  EXPECT_FALSE(machine.Vectors().Get(0x1B).IsEmpty());
 }
 
 TEST(ErrorTest, DeviceNotReadyIsIgnoredWithoutAskingTheReader) {
   platform::Machine machine;  // no printer connected: PRN is never ready
   Error error(machine);
   error.InstallBreakHandlers();
-  const auto printer = machine.dos().Open("PRN", 1);
-  ASSERT_TRUE(printer.ok());
+  const auto printer = machine.Dos().Open("PRN", 1);
+  ASSERT_TRUE(printer.Ok());
   const std::array<std::uint8_t, 3> line = {'a', 'b', '\n'};
-  const auto written = machine.dos().Write(printer.value, line);
-  EXPECT_TRUE(written.ok()) << "ignored: the call goes on as if it had worked";
+  const auto written = machine.Dos().Write(printer.value, line);
+  EXPECT_TRUE(written.Ok()) << "ignored: the call goes on as if it had worked";
   EXPECT_EQ(written.value, 3);
   error.RestoreBreakHandlers();
-  const auto refused = machine.dos().Write(printer.value, line);
-  EXPECT_FALSE(refused.ok()) << "DOS's own answer again once the handlers are out";
+  const auto refused = machine.Dos().Write(printer.value, line);
+  EXPECT_FALSE(refused.Ok()) << "DOS's own answer again once the handlers are out";
 }
 
 TEST(ErrorTest, BreakCheckOffSwitchesDosCheckingOff) {
   platform::Machine machine;
-  machine.dos().SetBreakCheck(true);
+  machine.Dos().SetBreakCheck(true);
   Error error(machine);
   error.BreakCheckOff();
-  EXPECT_FALSE(machine.dos().BreakCheck());
+  EXPECT_FALSE(machine.Dos().BreakCheck());
 }
 
 TEST(ErrorTest, RestoreWithoutInstallLeavesDosHandlersAlone) {
@@ -151,7 +151,7 @@ TEST_P(ProgramEndTest, RestoresTheVectorsTheProgramFound) {
   bool installedWhileRunning = false;
   try {
     // Registered first, so it runs last: it sees what the exit path left.
-    machine.dos().AddExitProcedure([&] { atLastExitProcedure = VectorsOf(machine); });
+    machine.Dos().AddExitProcedure([&] { atLastExitProcedure = VectorsOf(machine); });
     Ticker ticker(machine);
     Error error(machine);
     error.InstallBreakHandlers();
@@ -163,7 +163,7 @@ TEST_P(ProgramEndTest, RestoresTheVectorsTheProgramFound) {
     }
     RunFor(machine, Milliseconds(300));
     error.RestoreBreakHandlers();
-    machine.dos().Terminate(GetParam().exitCode);
+    machine.Dos().Terminate(GetParam().exitCode);
   } catch (const platform::ProgramExit& exit) {
     EXPECT_EQ(exit.code, GetParam().exitCode);
   }

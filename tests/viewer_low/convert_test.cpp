@@ -23,7 +23,7 @@ class ConvertTest : public ::testing::Test {
 
   platform::MachineSettings Settings() const {
     platform::MachineSettings settings;
-    settings.current_directory = directory_.string();
+    settings.currentDirectory = directory_.string();
     return settings;
   }
 
@@ -33,8 +33,8 @@ class ConvertTest : public ::testing::Test {
 TEST_F(ConvertTest, ReadsWordsLowByteFirstAndZeroAtTheEnd) {
   platform::Machine machine(Settings());
   Convert convert(machine);
-  const auto file = machine.dos().Open("WORDS.DAT", 0);
-  ASSERT_TRUE(file.ok());
+  const auto file = machine.Dos().Open("WORDS.DAT", 0);
+  ASSERT_TRUE(file.Ok());
   std::uint16_t value = convert.ReadFileWord(file.value);
   EXPECT_EQ(value, 0x1234);
   value = convert.ReadFileWord(file.value);
@@ -42,11 +42,11 @@ TEST_F(ConvertTest, ReadsWordsLowByteFirstAndZeroAtTheEnd) {
   // One byte before the end: that byte, in the low half.
   value = convert.ReadFileWord(file.value);
   EXPECT_EQ(value, 0x00AB);
-  EXPECT_EQ(machine.dos().Seek(file.value, 0, 1).value, 5u);
+  EXPECT_EQ(machine.Dos().Seek(file.value, 0, 1).value, 5u);
   value = convert.ReadFileWord(file.value);
   EXPECT_EQ(value, 0);
-  EXPECT_EQ(machine.dos().Seek(file.value, 0, 1).value, 5u);
-  machine.dos().Close(file.value);
+  EXPECT_EQ(machine.Dos().Seek(file.value, 0, 1).value, 5u);
+  machine.Dos().Close(file.value);
 }
 
 }  // namespace

@@ -12,32 +12,32 @@ class FonctionTest : public ::testing::Test {
  protected:
   // Keys the user typed before the call: already in the BIOS buffer when it starts.
   void TypeAhead(std::uint8_t character, std::uint8_t scan) {
-    s.machine.keyboard().Type(platform::KeyStroke{character, scan, 0});
-    s.machine.Work(Milliseconds(1));  // the keyboard interrupt takes it into the buffer
+    s_.machine.Keyboard().Type(platform::KeyStroke{character, scan, 0});
+    s_.machine.Work(Milliseconds(1));  // the keyboard interrupt takes it into the buffer
   }
   // A key typed just after the call begins, once its first flush is done.
   void TypeSoon(std::uint8_t character, std::uint8_t scan) {
-    s.TypeAt(s.machine.Now() + Milliseconds(10), character, scan);
+    s_.TypeAt(s_.machine.Now() + Milliseconds(10), character, scan);
   }
   bool BufferEmpty() {
     platform::Regs regs;
-    regs.set_ah(0x01);
-    s.machine.Int(0x16, regs);
+    regs.SetAh(0x01);
+    s_.machine.Int(0x16, regs);
     return regs.zero;
   }
   std::uint16_t NextKey() {
     platform::Regs regs;
-    regs.set_ah(0x00);
-    s.machine.Int(0x16, regs);
+    regs.SetAh(0x00);
+    s_.machine.Int(0x16, regs);
     return regs.ax;
   }
-  LowModules s;
+  LowModules s_;
 };
 
 TEST_F(FonctionTest, KeyAvailableDropsCtrlCAndLeavesTheNextKeyWaiting) {
   TypeAhead(0x03, 0x2E);
   TypeAhead('a', 0x1E);
-  EXPECT_TRUE(s.fonction.KeyAvailable());
+  EXPECT_TRUE(s_.fonction.KeyAvailable());
   EXPECT_EQ(NextKey(), 0x1E61);
   EXPECT_TRUE(BufferEmpty());
 }
@@ -46,78 +46,78 @@ TEST_F(FonctionTest, KeyAvailableWithOnlyCtrlCWaitingEmptiesTheBuffer) {
   TypeAhead(0x03, 0x2E);
   TypeAhead(0x03, 0x2E);
   TypeAhead(0x03, 0x2E);
-  EXPECT_FALSE(s.fonction.KeyAvailable());
+  EXPECT_FALSE(s_.fonction.KeyAvailable());
   EXPECT_TRUE(BufferEmpty());
 }
 
 TEST_F(FonctionTest, KeyAvailableIsFalseOnAnEmptyBufferAndTakesNothing) {
-  EXPECT_FALSE(s.fonction.KeyAvailable());
+  EXPECT_FALSE(s_.fonction.KeyAvailable());
   TypeAhead(0x00, 0x3B);
-  EXPECT_TRUE(s.fonction.KeyAvailable());
-  EXPECT_TRUE(s.fonction.KeyAvailable());
+  EXPECT_TRUE(s_.fonction.KeyAvailable());
+  EXPECT_TRUE(s_.fonction.KeyAvailable());
   EXPECT_EQ(NextKey(), 0x3B00);
 }
 
 TEST_F(FonctionTest, FlushKeyboardEmptiesTheTypeAheadBuffer) {
   TypeAhead('a', 0x1E);
   TypeAhead('b', 0x30);
-  s.fonction.FlushKeyboard();
+  s_.fonction.FlushKeyboard();
   EXPECT_TRUE(BufferEmpty());
 }
 
 TEST_F(FonctionTest, WaitKeyOrClickIgnoresTypedAheadKeysAndSwallowsItsOwn) {
   TypeAhead('x', 0x2D);
-  const Time later = s.machine.Now() + Milliseconds(500);
-  s.TypeAt(later, 'y', 0x15);
-  s.fonction.WaitKeyOrClick();
-  EXPECT_GE(s.machine.Now(), later);
+  const Time later = s_.machine.Now() + Milliseconds(500);
+  s_.TypeAt(later, 'y', 0x15);
+  s_.fonction.WaitKeyOrClick();
+  EXPECT_GE(s_.machine.Now(), later);
   EXPECT_TRUE(BufferEmpty()) << "the key that ended the wait is not seen by the next reader";
 }
 
 TEST_F(FonctionTest, WaitKeyOrClickIsNotEndedByCtrlC) {
-  const Time start = s.machine.Now();
-  s.TypeAt(start + Milliseconds(100), 0x03, 0x2E);
-  s.TypeAt(start + Milliseconds(300), CodeOf(Key::kEnter), 0x1C);
-  s.fonction.WaitKeyOrClick();
-  EXPECT_GE(s.machine.Now(), start + Milliseconds(300));
+  const Time start = s_.machine.Now();
+  s_.TypeAt(start + Milliseconds(100), 0x03, 0x2E);
+  s_.TypeAt(start + Milliseconds(300), CodeOf(Key::kEnter), 0x1C);
+  s_.fonction.WaitKeyOrClick();
+  EXPECT_GE(s_.machine.Now(), start + Milliseconds(300));
 }
 
 TEST_F(FonctionTest, WaitKeyOrClickShowsAHiddenPointerMeanwhileAndHidesItAfter) {
-  s.StartMouse();
-  s.screen.souris.ShowPointer();
-  s.screen.souris.HidePointer();
+  s_.StartMouse();
+  s_.screen.souris.ShowPointer();
+  s_.screen.souris.HidePointer();
   bool shownDuringWait = false;
-  const Time start = s.machine.Now();
+  const Time start = s_.machine.Now();
   // Looks at the screen while the wait runs: the clock event fires inside the wait.
-  s.machine.clock().Schedule(start + Milliseconds(100),
-                             [&](Time) { shownDuringWait = s.Snapshot().pointer_visible; });
-  s.TypeAt(start + Milliseconds(200), ' ', 0x39);
-  s.fonction.WaitKeyOrClick();
+  s_.machine.Clock().Schedule(start + Milliseconds(100),
+                              [&](Time) { shownDuringWait = s_.Snapshot().pointerVisible; });
+  s_.TypeAt(start + Milliseconds(200), ' ', 0x39);
+  s_.fonction.WaitKeyOrClick();
   EXPECT_TRUE(shownDuringWait);
-  EXPECT_FALSE(s.screen.souris.PointerVisible);
-  EXPECT_FALSE(s.Snapshot().pointer_visible);
+  EXPECT_FALSE(s_.screen.souris.PointerVisible);
+  EXPECT_FALSE(s_.Snapshot().pointerVisible);
 }
 
 TEST_F(FonctionTest, WaitKeyOrClickEndsOnAClickAfterTheRelease) {
-  s.StartMouse();
-  s.screen.souris.ShowPointer();
-  const Time start = s.machine.Now();
-  s.ClickAt(start + Milliseconds(100), 40, 12, platform::button::kRight);
-  s.fonction.WaitKeyOrClick();
-  EXPECT_GE(s.machine.Now(), start + Milliseconds(180)) << "returns once the button is up";
-  EXPECT_TRUE(s.screen.souris.PointerVisible);
-  EXPECT_EQ(s.screen.souris.LastRead().x, 320);
+  s_.StartMouse();
+  s_.screen.souris.ShowPointer();
+  const Time start = s_.machine.Now();
+  s_.ClickAt(start + Milliseconds(100), 40, 12, platform::button::kRight);
+  s_.fonction.WaitKeyOrClick();
+  EXPECT_GE(s_.machine.Now(), start + Milliseconds(180)) << "returns once the button is up";
+  EXPECT_TRUE(s_.screen.souris.PointerVisible);
+  EXPECT_EQ(s_.screen.souris.LastRead().x, 320);
 }
 
 // The quit question: "O" at (14, 32), "N" at (14, 44).
 class AskChoiceTest : public FonctionTest {
  protected:
   void SetUp() override {
-    s.screen.qvideo.ClearScreen(0x70);
-    s.screen.grafik.WriteAt("O", 14, 32, 0x70);
-    s.screen.grafik.WriteAt("N", 14, 44, 0x70);
+    s_.screen.qvideo.ClearScreen(0x70);
+    s_.screen.grafik.WriteAt("O", 14, 32, 0x70);
+    s_.screen.grafik.WriteAt("N", 14, 44, 0x70);
   }
-  char Ask() { return s.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'O', 'N'); }
+  char Ask() { return s_.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'O', 'N'); }
 };
 
 struct ChoiceByKey {
@@ -134,8 +134,8 @@ TEST_P(AskChoiceByKeyTest, AnswersAndMarksTheChoice) {
   const ChoiceByKey c = GetParam();
   TypeSoon(c.character, c.scan);
   EXPECT_EQ(Ask(), c.answer);
-  EXPECT_EQ(s.Cell(14, 32), c.attrO << 8 | 'O');
-  EXPECT_EQ(s.Cell(14, 44), c.attrN << 8 | 'N');
+  EXPECT_EQ(s_.Cell(14, 32), c.attrO << 8 | 'O');
+  EXPECT_EQ(s_.Cell(14, 44), c.attrN << 8 | 'N');
   EXPECT_TRUE(BufferEmpty());
 }
 
@@ -159,46 +159,46 @@ TEST_F(AskChoiceTest, WorksByKeyboardWithoutAMouse) {
 
 TEST_F(AskChoiceTest, KeyTypedBeforeTheQuestionDoesNotAnswerIt) {
   TypeAhead('o', 0x18);
-  s.TypeAt(s.machine.Now() + Milliseconds(100), 'n', 0x31);
+  s_.TypeAt(s_.machine.Now() + Milliseconds(100), 'n', 0x31);
   EXPECT_EQ(Ask(), 'N');
 }
 
 TEST_F(AskChoiceTest, ReturnsTheLettersAsTheCallerGaveThem) {
   TypeSoon('Y', 0x15);
-  EXPECT_EQ(s.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'y', 'n'), 'y');
+  EXPECT_EQ(s_.fonction.AskChoice(14, 32, 14, 44, 0x7F, 0x70, 'y', 'n'), 'y');
 }
 
 TEST_F(AskChoiceTest, LeftClickOnTheFirstLetterChoosesIt) {
-  s.StartMouse();
-  s.ClickAt(s.machine.Now() + Milliseconds(50), 31, 13, platform::button::kLeft);
+  s_.StartMouse();
+  s_.ClickAt(s_.machine.Now() + Milliseconds(50), 31, 13, platform::button::kLeft);
   EXPECT_EQ(Ask(), 'O');
-  EXPECT_EQ(s.Cell(14, 32), 0x7F00 | 'O');
-  EXPECT_EQ(s.Cell(14, 44), 0x7000 | 'N');
-  EXPECT_FALSE(s.screen.souris.LastRead().left) << "returns after the release";
+  EXPECT_EQ(s_.Cell(14, 32), 0x7F00 | 'O');
+  EXPECT_EQ(s_.Cell(14, 44), 0x7000 | 'N');
+  EXPECT_FALSE(s_.screen.souris.LastRead().left) << "returns after the release";
 }
 
 TEST_F(AskChoiceTest, LeftClickOnTheSecondLetterChoosesIt) {
-  s.StartMouse();
-  s.ClickAt(s.machine.Now() + Milliseconds(50), 43, 13, platform::button::kLeft);
+  s_.StartMouse();
+  s_.ClickAt(s_.machine.Now() + Milliseconds(50), 43, 13, platform::button::kLeft);
   EXPECT_EQ(Ask(), 'N');
-  EXPECT_EQ(s.Cell(14, 44), 0x7F00 | 'N');
+  EXPECT_EQ(s_.Cell(14, 44), 0x7F00 | 'N');
 }
 
 TEST_F(AskChoiceTest, RightClickAnywhereChoosesTheSecondLetter) {
-  s.StartMouse();
-  s.ClickAt(s.machine.Now() + Milliseconds(50), 2, 2, platform::button::kRight);
+  s_.StartMouse();
+  s_.ClickAt(s_.machine.Now() + Milliseconds(50), 2, 2, platform::button::kRight);
   EXPECT_EQ(Ask(), 'N');
-  EXPECT_EQ(s.Cell(14, 44), 0x7F00 | 'N');
-  EXPECT_EQ(s.Cell(14, 32), 0x7000 | 'O');
+  EXPECT_EQ(s_.Cell(14, 44), 0x7F00 | 'N');
+  EXPECT_EQ(s_.Cell(14, 32), 0x7000 | 'O');
 }
 
 TEST_F(AskChoiceTest, LeftClickElsewhereIsIgnoredAndTheWaitGoesOn) {
-  s.StartMouse();
-  const Time start = s.machine.Now();
-  s.ClickAt(start + Milliseconds(50), 32, 13, platform::button::kLeft);  // next to the "O"
-  s.TypeAt(start + Milliseconds(500), 'o', 0x18);
+  s_.StartMouse();
+  const Time start = s_.machine.Now();
+  s_.ClickAt(start + Milliseconds(50), 32, 13, platform::button::kLeft);  // next to the "O"
+  s_.TypeAt(start + Milliseconds(500), 'o', 0x18);
   EXPECT_EQ(Ask(), 'O');
-  EXPECT_GE(s.machine.Now(), start + Milliseconds(500));
+  EXPECT_GE(s_.machine.Now(), start + Milliseconds(500));
 }
 
 TEST(AskChoiceSessionTest, QuitQuestionWaitsWithThePointerShownUntilTheReaderAnswers) {
@@ -214,43 +214,43 @@ TEST(AskChoiceSessionTest, QuitQuestionWaitsWithThePointerShownUntilTheReaderAns
   });
   session.RunUntilWaiting();
   ASSERT_FALSE(session.Finished());
-  EXPECT_TRUE(s.Snapshot().pointer_visible);
+  EXPECT_TRUE(s.Snapshot().pointerVisible);
   EXPECT_EQ(s.Cell(14, 32) & 0xFF, 'O');
   s.Type('o', 0x18);
   session.RunUntilWaiting();
   ASSERT_TRUE(session.Finished());
   EXPECT_EQ(answer, 'O');
   EXPECT_EQ(s.Cell(14, 32), 0x7F00 | 'O');
-  EXPECT_FALSE(s.Snapshot().pointer_visible);
+  EXPECT_FALSE(s.Snapshot().pointerVisible);
 }
 
 TEST_F(AskChoiceTest, PointerIsPutBackAsItWas) {
-  s.StartMouse();
-  s.screen.souris.ShowPointer();
-  s.screen.souris.HidePointer();
-  s.ClickAt(s.machine.Now() + Milliseconds(50), 2, 2, platform::button::kRight);
+  s_.StartMouse();
+  s_.screen.souris.ShowPointer();
+  s_.screen.souris.HidePointer();
+  s_.ClickAt(s_.machine.Now() + Milliseconds(50), 2, 2, platform::button::kRight);
   Ask();
-  EXPECT_FALSE(s.screen.souris.PointerVisible);
-  EXPECT_FALSE(s.Snapshot().pointer_visible);
+  EXPECT_FALSE(s_.screen.souris.PointerVisible);
+  EXPECT_FALSE(s_.Snapshot().pointerVisible);
 }
 
 // Ticks counted by the BIOS time of day, which the tick hook chains to.
 std::uint32_t BiosTicks(platform::Machine& machine) {
-  return machine.memory().Read32(platform::Memory::Linear(0x40, platform::bda::kTickCount));
+  return machine.Memory().Read32(platform::Memory::Linear(0x40, platform::bda::kTickCount));
 }
 
 TEST_F(FonctionTest, DelayLastsTicksToTicksPlusOnePeriods) {
-  FailWaitsLongerThan(s.machine, platform::Seconds(10));
+  FailWaitsLongerThan(s_.machine, platform::Seconds(10));
   for (std::uint16_t ticks : {0, 1, 4, 18}) {
     // Start at an arbitrary point inside a tick period.
-    s.machine.Work(Milliseconds(17));
-    const std::uint32_t before = BiosTicks(s.machine);
-    const Time start = s.machine.Now();
-    s.fonction.Delay(ticks);
-    const std::uint32_t elapsed = BiosTicks(s.machine) - before;
+    s_.machine.Work(Milliseconds(17));
+    const std::uint32_t before = BiosTicks(s_.machine);
+    const Time start = s_.machine.Now();
+    s_.fonction.Delay(ticks);
+    const std::uint32_t elapsed = BiosTicks(s_.machine) - before;
     EXPECT_GE(elapsed, ticks) << ticks;
     EXPECT_LE(elapsed, ticks + 1u) << ticks;
-    const double ms = platform::ToSeconds(s.machine.Now() - start) * 1000;
+    const double ms = platform::ToSeconds(s_.machine.Now() - start) * 1000;
     EXPECT_GE(ms, ticks * 54.9) << ticks;
     EXPECT_LE(ms, (ticks + 1) * 55.0) << ticks;
   }

@@ -18,11 +18,11 @@ class InputBoxTest : public ::testing::Test {
   // Runs the printing dialog's box over `keys`; a read past the last key fails the test.
   std::uint16_t Ask(FixedString<65>& text, std::vector<Key> keys) {
     std::size_t next = 0;
-    s.screen.qvideo.SetKeyReader([&] {
+    s_.screen.qvideo.SetKeyReader([&] {
       if (next >= keys.size()) throw std::runtime_error("the box read past the last key");
       return keys[next++];
     });
-    const Key ending = s.dialogs.inputBox.InputBox(
+    const Key ending = s_.dialogs.inputBox.InputBox(
         "Fichier \x85 Cr\x82"
         "er ?",
         74, 17, 40, text);
@@ -34,11 +34,11 @@ class InputBoxTest : public ::testing::Test {
   std::vector<bool> EnabledKeys() {
     std::vector<bool> keys;
     for (std::size_t k = 0; k < kEditKeyCount; ++k)
-      keys.push_back(s.dialogs.saisie.KeyEnabled(kOptionalEditKeys[k]));
+      keys.push_back(s_.dialogs.saisie.KeyEnabled(kOptionalEditKeys[k]));
     return keys;
   }
 
-  LowModules s;
+  LowModules s_;
 };
 
 const Key kEnter = Key::kEnter;
@@ -48,7 +48,7 @@ TEST_F(InputBoxTest, EnterGivesTheEditedTextWithTheBoxsOwnKeys) {
   FixedString<65> text;
   text.Assign("ABC");
   // Home, Del and End work inside although the caller enabled none of them.
-  s.dialogs.saisie.ClearEditKeys();
+  s_.dialogs.saisie.ClearEditKeys();
   const std::uint16_t result =
       Ask(text, {Key::kHome, Key::kDel, Key::kEnd, CharacterKey('x'), kEnter});
   EXPECT_EQ(result, 13);
@@ -64,9 +64,9 @@ TEST_F(InputBoxTest, EscGivesBackTheTextAsItWas) {
 }
 
 TEST_F(InputBoxTest, TheCallersKeysAreOffInsideAndBackAfterwards) {
-  s.dialogs.saisie.ClearEditKeys();
-  s.dialogs.saisie.EnableEditKey("F1");
-  s.dialogs.saisie.EnableEditKey("PGUP");
+  s_.dialogs.saisie.ClearEditKeys();
+  s_.dialogs.saisie.EnableEditKey("F1");
+  s_.dialogs.saisie.EnableEditKey("PGUP");
   const std::vector<bool> before = EnabledKeys();
   FixedString<65> text;
   // F1 would end a field of the caller's; inside the box it does nothing.

@@ -31,7 +31,7 @@ namespace viewer::testing {
 
 inline platform::MachineSettings WithMouse(bool present) {
   platform::MachineSettings settings;
-  settings.mouse_present = present;
+  settings.mousePresent = present;
   return settings;
 }
 
@@ -48,7 +48,7 @@ struct TestMachine {
 
   // The cell at 1-based (row, column) of colour text memory: character low, attribute high.
   std::uint16_t Cell(int row, int column) {
-    return machine.memory().Read16(0xB800,
+    return machine.Memory().Read16(0xB800,
                                    static_cast<std::uint16_t>(((row - 1) * 80 + column - 1) * 2));
   }
   std::uint8_t Char(int row, int column) { return static_cast<std::uint8_t>(Cell(row, column)); }
@@ -56,7 +56,7 @@ struct TestMachine {
     return static_cast<std::uint8_t>(Cell(row, column) >> 8);
   }
   void PutCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
-    machine.memory().Write16(0xB800, static_cast<std::uint16_t>(((row - 1) * 80 + column - 1) * 2),
+    machine.Memory().Write16(0xB800, static_cast<std::uint16_t>(((row - 1) * 80 + column - 1) * 2),
                              static_cast<std::uint16_t>(attribute << 8 | character));
   }
   // Row `row` (1-based) as its 80 characters, CP437 bytes.
@@ -112,15 +112,15 @@ struct WaitTooLong : std::runtime_error {
   WaitTooLong() : std::runtime_error("the wait did not end in its emulated time limit") {}
 };
 inline void FailWaitsLongerThan(platform::Machine& machine, platform::Time limit) {
-  machine.clock().Schedule(machine.Now() + limit, [](platform::Time) { throw WaitTooLong(); });
+  machine.Clock().Schedule(machine.Now() + limit, [](platform::Time) { throw WaitTooLong(); });
 }
 
 // Records the driver functions (AX) that reach int 33h, passing them on.
 class MouseCallSpy {
  public:
   explicit MouseCallSpy(platform::Machine& machine) {
-    const platform::Vector driver = machine.vectors().Get(0x33);
-    machine.vectors().Set(0x33,
+    const platform::Vector driver = machine.Vectors().Get(0x33);
+    machine.Vectors().Set(0x33,
                           platform::Vector("test.mouseSpy", [this, driver](platform::Regs& r) {
                             calls.push_back(r.ax);
                             driver(r);

@@ -10,125 +10,125 @@ using Position = std::pair<std::uint16_t, std::uint16_t>;
 
 class MemvMoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { s.screen.qvideo.ClearScreen(0x1E); }
+  void SetUp() override { s_.screen.qvideo.ClearScreen(0x1E); }
   std::pair<std::uint16_t, std::uint16_t> Cursor() {
-    const auto [column, row] = s.screen.qvideo.GetCursor();
+    const auto [column, row] = s_.screen.qvideo.GetCursor();
     return {column, row};
   }
-  LowModules s;
+  LowModules s_;
 };
 
 TEST_F(MemvMoreTest, PopCursorReturnsToThePushedCellInReverseOrder) {
-  s.screen.qvideo.SetCursor(10, 5);
-  s.dialogs.memvMore.PushCursor();
-  s.screen.qvideo.SetCursor(20, 6);
-  s.dialogs.memvMore.PushCursor();
-  s.screen.qvideo.SetCursor(30, 7);
-  s.dialogs.memvMore.PushCursor();
-  EXPECT_EQ(s.dialogs.memvMore.Cursors().depth, 3);
-  s.screen.qvideo.SetCursor(80, 25);
-  s.dialogs.memvMore.PopCursor();
+  s_.screen.qvideo.SetCursor(10, 5);
+  s_.dialogs.memvMore.PushCursor();
+  s_.screen.qvideo.SetCursor(20, 6);
+  s_.dialogs.memvMore.PushCursor();
+  s_.screen.qvideo.SetCursor(30, 7);
+  s_.dialogs.memvMore.PushCursor();
+  EXPECT_EQ(s_.dialogs.memvMore.Cursors().depth, 3);
+  s_.screen.qvideo.SetCursor(80, 25);
+  s_.dialogs.memvMore.PopCursor();
   EXPECT_EQ(Cursor(), Position(30, 7));
-  s.dialogs.memvMore.PopCursor();
+  s_.dialogs.memvMore.PopCursor();
   EXPECT_EQ(Cursor(), Position(20, 6));
-  s.dialogs.memvMore.PopCursor();
+  s_.dialogs.memvMore.PopCursor();
   EXPECT_EQ(Cursor(), Position(10, 5));
-  EXPECT_EQ(s.dialogs.memvMore.Cursors().depth, 0);
-  EXPECT_EQ(s.dialogs.memvMore.Cursors().savedColumns[0], 0) << "slot 0 is never written";
+  EXPECT_EQ(s_.dialogs.memvMore.Cursors().depth, 0);
+  EXPECT_EQ(s_.dialogs.memvMore.Cursors().savedColumns[0], 0) << "slot 0 is never written";
 }
 
 TEST_F(MemvMoreTest, NestingPastTenLevelsKeepsTheOuterLevelsPaired) {
   for (std::uint16_t level = 1; level <= 12; ++level) {
-    s.screen.qvideo.SetCursor(level, level);
-    s.dialogs.memvMore.PushCursor();
+    s_.screen.qvideo.SetCursor(level, level);
+    s_.dialogs.memvMore.PushCursor();
   }
   for (std::uint16_t level = 12; level >= 1; --level) {
-    s.screen.qvideo.SetCursor(70, 20);
-    s.dialogs.memvMore.PopCursor();
+    s_.screen.qvideo.SetCursor(70, 20);
+    s_.dialogs.memvMore.PopCursor();
     if (level <= 10) {
       EXPECT_EQ(Cursor(), std::make_pair(level, level)) << level;
     } else {
       EXPECT_EQ(Cursor(), Position(70, 20)) << level;
     }
   }
-  s.screen.qvideo.SetCursor(33, 3);
-  s.dialogs.memvMore.PopCursor();  // nothing saved: the cursor stays
+  s_.screen.qvideo.SetCursor(33, 3);
+  s_.dialogs.memvMore.PopCursor();  // nothing saved: the cursor stays
   EXPECT_EQ(Cursor(), Position(33, 3));
-  EXPECT_EQ(s.dialogs.memvMore.Cursors().depth, 0);
+  EXPECT_EQ(s_.dialogs.memvMore.Cursors().depth, 0);
 }
 
 TEST_F(MemvMoreTest, ErrorMessageBoxIsCentredWaitsAndLeavesTheCursor) {
-  s.screen.qvideo.SetCursor(5, 20);
-  const platform::Time start = s.machine.Now();
-  s.TypeAt(start + Milliseconds(200), 0x0D, 0x1C);
-  s.dialogs.memvMore.MessageBox('E', "Abandon Utilisateur.");
-  EXPECT_GE(s.machine.Now(), start + Milliseconds(200)) << "waits for the key";
+  s_.screen.qvideo.SetCursor(5, 20);
+  const platform::Time start = s_.machine.Now();
+  s_.TypeAt(start + Milliseconds(200), 0x0D, 0x1C);
+  s_.dialogs.memvMore.MessageBox('E', "Abandon Utilisateur.");
+  EXPECT_GE(s_.machine.Now(), start + Milliseconds(200)) << "waits for the key";
 
   // Frame on rows 11-13, columns 27-52 (width 26), shadow right and below.
-  EXPECT_EQ(s.Cell(11, 27), 0x7FDA);
-  EXPECT_EQ(s.Cell(11, 52), 0x7FBF);
-  EXPECT_EQ(s.Cell(12, 27), 0x7FB3);
-  EXPECT_EQ(s.Cell(12, 28), 0x7020);
-  EXPECT_EQ(s.Cell(12, 52), 0x70B3);
-  EXPECT_EQ(s.Cell(13, 27), 0x70C0);
-  EXPECT_EQ(s.Cell(13, 52), 0x70D9);
-  EXPECT_EQ(s.Attr(12, 26), 0x1E);
-  EXPECT_EQ(s.Attr(11, 53), 0x1E);
-  EXPECT_EQ(s.Attr(12, 53), 0x07);
-  EXPECT_EQ(s.Attr(14, 53), 0x07);
-  EXPECT_EQ(s.Attr(14, 28), 0x07);
-  EXPECT_EQ(s.Attr(14, 27), 0x1E);
+  EXPECT_EQ(s_.Cell(11, 27), 0x7FDA);
+  EXPECT_EQ(s_.Cell(11, 52), 0x7FBF);
+  EXPECT_EQ(s_.Cell(12, 27), 0x7FB3);
+  EXPECT_EQ(s_.Cell(12, 28), 0x7020);
+  EXPECT_EQ(s_.Cell(12, 52), 0x70B3);
+  EXPECT_EQ(s_.Cell(13, 27), 0x70C0);
+  EXPECT_EQ(s_.Cell(13, 52), 0x70D9);
+  EXPECT_EQ(s_.Attr(12, 26), 0x1E);
+  EXPECT_EQ(s_.Attr(11, 53), 0x1E);
+  EXPECT_EQ(s_.Attr(12, 53), 0x07);
+  EXPECT_EQ(s_.Attr(14, 53), 0x07);
+  EXPECT_EQ(s_.Attr(14, 28), 0x07);
+  EXPECT_EQ(s_.Attr(14, 27), 0x1E);
   const std::string text = "Abandon Utilisateur.<\xD9";
-  EXPECT_EQ(s.RowText(12).substr(28, text.size()), text);
+  EXPECT_EQ(s_.RowText(12).substr(28, text.size()), text);
   for (std::size_t i = 0; i < text.size(); ++i)
-    EXPECT_EQ(s.Attr(12, 29 + static_cast<int>(i)), 0x7C) << i;
-  EXPECT_EQ(s.Cell(12, 51), 0x7020);
+    EXPECT_EQ(s_.Attr(12, 29 + static_cast<int>(i)), 0x7C) << i;
+  EXPECT_EQ(s_.Cell(12, 51), 0x7020);
   EXPECT_EQ(Cursor(), Position(5, 20));
-  EXPECT_EQ(s.dialogs.memvMore.Cursors().depth, 0);
+  EXPECT_EQ(s_.dialogs.memvMore.Cursors().depth, 0);
 }
 
 TEST_F(MemvMoreTest, HoldMessageBoxIsDrawnAndReturnsAtOnce) {
-  s.dialogs.memvMore.MessageBox('H', "0123456789");
-  EXPECT_EQ(s.Cell(11, 33), 0x7FDA);
-  EXPECT_EQ(s.Cell(11, 46), 0x7FBF);
-  EXPECT_EQ(s.Attr(11, 32), 0x1E);
-  EXPECT_EQ(s.Attr(11, 47), 0x1E);
-  EXPECT_EQ(s.RowText(12).substr(34, 12), "0123456789 \xB3");
-  EXPECT_EQ(s.Cell(12, 35), 0x7C00 | '0');
-  EXPECT_EQ(s.Cell(12, 34), 0x7020);
-  EXPECT_EQ(s.Cell(12, 45), 0x7020);
+  s_.dialogs.memvMore.MessageBox('H', "0123456789");
+  EXPECT_EQ(s_.Cell(11, 33), 0x7FDA);
+  EXPECT_EQ(s_.Cell(11, 46), 0x7FBF);
+  EXPECT_EQ(s_.Attr(11, 32), 0x1E);
+  EXPECT_EQ(s_.Attr(11, 47), 0x1E);
+  EXPECT_EQ(s_.RowText(12).substr(34, 12), "0123456789 \xB3");
+  EXPECT_EQ(s_.Cell(12, 35), 0x7C00 | '0');
+  EXPECT_EQ(s_.Cell(12, 34), 0x7020);
+  EXPECT_EQ(s_.Cell(12, 45), 0x7020);
 }
 
 TEST_F(MemvMoreTest, ErrorMessageBoxEndsOnAClick) {
-  s.StartMouse();
-  s.ClickAt(s.machine.Now() + Milliseconds(100), 0, 0, platform::button::kLeft);
-  s.dialogs.memvMore.MessageBox('E', "Pas assez de m\x82moire !");
-  EXPECT_EQ(s.Char(12, 40 - 24 / 2), 'P');
-  EXPECT_FALSE(s.screen.souris.PointerVisible);
+  s_.StartMouse();
+  s_.ClickAt(s_.machine.Now() + Milliseconds(100), 0, 0, platform::button::kLeft);
+  s_.dialogs.memvMore.MessageBox('E', "Pas assez de m\x82moire !");
+  EXPECT_EQ(s_.Char(12, 40 - 24 / 2), 'P');
+  EXPECT_FALSE(s_.screen.souris.PointerVisible);
 }
 
 TEST_F(MemvMoreTest, ProgressWindowDrawsTitleAndScale) {
-  s.dialogs.memvMore.OpenProgressWindow("Appuyez sur une touche pour interrompre");
-  EXPECT_EQ(s.Cell(14, 8), 0x7FDA);
-  EXPECT_EQ(s.Cell(14, 71), 0x7FBF);
-  EXPECT_EQ(s.Cell(18, 8), 0x70C0);
-  EXPECT_EQ(s.Cell(18, 71), 0x70D9);
-  EXPECT_EQ(s.Attr(19, 72), 0x07);
-  for (int c = 9; c <= 70; ++c) EXPECT_EQ(s.Attr(15, c), 0x0F) << c;
-  EXPECT_EQ(s.RowText(15).substr(20, 39), "Appuyez sur une touche pour interrompre");
-  for (int c = 11; c <= 68; ++c) EXPECT_EQ(s.Attr(17, c), 0x0F) << c;
-  EXPECT_EQ(s.Attr(17, 10), 0x70);
-  EXPECT_EQ(s.Attr(17, 69), 0x70);
-  const std::string scale = s.RowText(17).substr(11, 56);
+  s_.dialogs.memvMore.OpenProgressWindow("Appuyez sur une touche pour interrompre");
+  EXPECT_EQ(s_.Cell(14, 8), 0x7FDA);
+  EXPECT_EQ(s_.Cell(14, 71), 0x7FBF);
+  EXPECT_EQ(s_.Cell(18, 8), 0x70C0);
+  EXPECT_EQ(s_.Cell(18, 71), 0x70D9);
+  EXPECT_EQ(s_.Attr(19, 72), 0x07);
+  for (int c = 9; c <= 70; ++c) EXPECT_EQ(s_.Attr(15, c), 0x0F) << c;
+  EXPECT_EQ(s_.RowText(15).substr(20, 39), "Appuyez sur une touche pour interrompre");
+  for (int c = 11; c <= 68; ++c) EXPECT_EQ(s_.Attr(17, c), 0x0F) << c;
+  EXPECT_EQ(s_.Attr(17, 10), 0x70);
+  EXPECT_EQ(s_.Attr(17, 69), 0x70);
+  const std::string scale = s_.RowText(17).substr(11, 56);
   EXPECT_EQ(scale.substr(0, 2), "0%");
   EXPECT_EQ(scale.substr(2, 10), std::string(10, '\xFA'));
   EXPECT_EQ(scale.substr(12, 3), "25%");
   EXPECT_EQ(scale.substr(25, 3), "50%");
   EXPECT_EQ(scale.substr(38, 3), "75%");
   EXPECT_EQ(scale.substr(41, 11), std::string(11, '\xFA'));
-  EXPECT_EQ(s.RowText(17).substr(63, 4), "100%");
-  EXPECT_EQ(s.Char(16, 20), ' ');
-  EXPECT_EQ(s.Attr(16, 20), 0x70);
+  EXPECT_EQ(s_.RowText(17).substr(63, 4), "100%");
+  EXPECT_EQ(s_.Char(16, 20), ' ');
+  EXPECT_EQ(s_.Attr(16, 20), 0x70);
 }
 
 struct ProgressCase {
@@ -167,11 +167,11 @@ INSTANTIATE_TEST_SUITE_P(Fractions, UpdateProgressTest,
                          });
 
 TEST_F(MemvMoreTest, ProgressBarOnlyGrows) {
-  s.dialogs.memvMore.OpenProgressWindow("Titre");
-  s.dialogs.memvMore.UpdateProgress(2, 3);
-  s.dialogs.memvMore.UpdateProgress(1, 3);
-  EXPECT_EQ(s.Cell(17, 14 + 32), 0x0FB0);
-  EXPECT_NE(s.Char(17, 14 + 33), 0xB0);
+  s_.dialogs.memvMore.OpenProgressWindow("Titre");
+  s_.dialogs.memvMore.UpdateProgress(2, 3);
+  s_.dialogs.memvMore.UpdateProgress(1, 3);
+  EXPECT_EQ(s_.Cell(17, 14 + 32), 0x0FB0);
+  EXPECT_NE(s_.Char(17, 14 + 33), 0xB0);
 }
 
 }  // namespace

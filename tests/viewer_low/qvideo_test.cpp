@@ -16,85 +16,85 @@ class QvideoTest : public ::testing::Test {
   void FillPattern() {
     for (int r = 1; r <= 25; ++r) {
       for (int c = 1; c <= 80; ++c) {
-        s.PutCell(r, c, static_cast<std::uint8_t>('A' + (r * 7 + c) % 26),
-                  static_cast<std::uint8_t>((r * 16 + c) & 0x7F));
+        s_.PutCell(r, c, static_cast<std::uint8_t>('A' + (r * 7 + c) % 26),
+                   static_cast<std::uint8_t>((r * 16 + c) & 0x7F));
       }
     }
   }
-  ScreenModules s;
+  ScreenModules s_;
 };
 
 TEST_F(QvideoTest, ClearScreenBlanksEveryCellInTheAttributeAndHomesTheCursor) {
   FillPattern();
-  s.screen.qvideo.SetCursor(40, 12);
-  s.screen.qvideo.ClearScreen(0x0F);
+  s_.screen.qvideo.SetCursor(40, 12);
+  s_.screen.qvideo.ClearScreen(0x0F);
   for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.Cell(r, c), 0x0F20) << r << "," << c;
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(s_.Cell(r, c), 0x0F20) << r << "," << c;
   }
-  const auto [column, row] = s.screen.qvideo.GetCursor();
+  const auto [column, row] = s_.screen.qvideo.GetCursor();
   EXPECT_EQ(column, 1);
   EXPECT_EQ(row, 1);
 }
 
 TEST_F(QvideoTest, CursorPositionsAreOneBased) {
-  s.screen.qvideo.SetCursor(80, 25);
-  const platform::ScreenSnapshot snap = s.Snapshot();
-  EXPECT_EQ(snap.cursor_column, 79);
-  EXPECT_EQ(snap.cursor_row, 24);
-  const auto [column, row] = s.screen.qvideo.GetCursor();
+  s_.screen.qvideo.SetCursor(80, 25);
+  const platform::ScreenSnapshot snap = s_.Snapshot();
+  EXPECT_EQ(snap.cursorColumn, 79);
+  EXPECT_EQ(snap.cursorRow, 24);
+  const auto [column, row] = s_.screen.qvideo.GetCursor();
   EXPECT_EQ(column, 80);
   EXPECT_EQ(row, 25);
 }
 
 TEST_F(QvideoTest, SetCellAttributeKeepsTheCharacterAndTheCursor) {
-  s.PutCell(5, 10, 'Q', 0x07);
-  s.screen.qvideo.SetCursor(3, 4);
-  s.screen.qvideo.SetCellAttribute(0x4E, 10, 5);
-  EXPECT_EQ(s.Cell(5, 10), 0x4E00 | 'Q');
-  EXPECT_EQ(s.Cell(5, 11), 0x0720);
-  const auto [column, row] = s.screen.qvideo.GetCursor();
+  s_.PutCell(5, 10, 'Q', 0x07);
+  s_.screen.qvideo.SetCursor(3, 4);
+  s_.screen.qvideo.SetCellAttribute(0x4E, 10, 5);
+  EXPECT_EQ(s_.Cell(5, 10), 0x4E00 | 'Q');
+  EXPECT_EQ(s_.Cell(5, 11), 0x0720);
+  const auto [column, row] = s_.screen.qvideo.GetCursor();
   EXPECT_EQ(column, 3);
   EXPECT_EQ(row, 4);
 }
 
 TEST_F(QvideoTest, SetCellAttributeUnderTheVisiblePointerChangesTheRealCell) {
-  s.StartMouse();
-  s.PutCell(5, 10, 'Q', 0x17);
-  s.screen.souris.SetPointerPosition(9 * 8, 4 * 8);  // cell (row 5, column 10)
-  s.screen.souris.ShowPointer();
-  ASSERT_EQ(s.Attr(5, 10), 0x17 ^ 0x70) << "the pointer inverts the background";
+  s_.StartMouse();
+  s_.PutCell(5, 10, 'Q', 0x17);
+  s_.screen.souris.SetPointerPosition(9 * 8, 4 * 8);  // cell (row 5, column 10)
+  s_.screen.souris.ShowPointer();
+  ASSERT_EQ(s_.Attr(5, 10), 0x17 ^ 0x70) << "the pointer inverts the background";
 
-  s.screen.qvideo.SetCellAttribute(0x1E, 10, 5);
+  s_.screen.qvideo.SetCellAttribute(0x1E, 10, 5);
 
-  EXPECT_TRUE(s.screen.souris.PointerVisible);
-  EXPECT_TRUE(s.Snapshot().pointer_visible);
-  EXPECT_EQ(s.Attr(5, 10), 0x1E ^ 0x70) << "shown again over the new attribute";
-  s.screen.souris.HidePointer();
-  EXPECT_EQ(s.Cell(5, 10), 0x1E00 | 'Q');
+  EXPECT_TRUE(s_.screen.souris.PointerVisible);
+  EXPECT_TRUE(s_.Snapshot().pointerVisible);
+  EXPECT_EQ(s_.Attr(5, 10), 0x1E ^ 0x70) << "shown again over the new attribute";
+  s_.screen.souris.HidePointer();
+  EXPECT_EQ(s_.Cell(5, 10), 0x1E00 | 'Q');
 }
 
 TEST_F(QvideoTest, ScrollWholeWindowFillsInTheTopLeftCellsAttribute) {
   FillPattern();
-  s.PutCell(6, 31, 'x', 0x5A);
-  s.screen.qvideo.ScrollWindowUp(0, 24, 15, 31, 6);
+  s_.PutCell(6, 31, 'x', 0x5A);
+  s_.screen.qvideo.ScrollWindowUp(0, 24, 15, 31, 6);
   for (int r = 6; r <= 20; ++r) {
-    for (int c = 31; c <= 54; ++c) ASSERT_EQ(s.Cell(r, c), 0x5A20) << r << "," << c;
+    for (int c = 31; c <= 54; ++c) ASSERT_EQ(s_.Cell(r, c), 0x5A20) << r << "," << c;
   }
-  EXPECT_NE(s.Char(5, 31), ' ');
-  EXPECT_NE(s.Char(21, 31), ' ');
-  EXPECT_NE(s.Char(6, 30), ' ');
-  EXPECT_NE(s.Char(6, 55), ' ');
+  EXPECT_NE(s_.Char(5, 31), ' ');
+  EXPECT_NE(s_.Char(21, 31), ' ');
+  EXPECT_NE(s_.Char(6, 30), ' ');
+  EXPECT_NE(s_.Char(6, 55), ' ');
 }
 
 TEST_F(QvideoTest, ScrollOneLineUpMovesOnlyTheWindow) {
   FillPattern();
   std::array<std::array<std::uint16_t, 81>, 26> before{};
   for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) before[r][c] = s.Cell(r, c);
+    for (int c = 1; c <= 80; ++c) before[r][c] = s_.Cell(r, c);
   }
-  const std::uint8_t fill = s.Attr(6, 31);
+  const std::uint8_t fill = s_.Attr(6, 31);
 
-  s.screen.qvideo.ScrollWindowUp(1, 24, 15, 31, 6);
+  s_.screen.qvideo.ScrollWindowUp(1, 24, 15, 31, 6);
 
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
@@ -102,40 +102,40 @@ TEST_F(QvideoTest, ScrollOneLineUpMovesOnlyTheWindow) {
       std::uint16_t expected = before[r][c];
       if (inside)
         expected = r < 20 ? before[r + 1][c] : static_cast<std::uint16_t>(fill << 8 | ' ');
-      ASSERT_EQ(s.Cell(r, c), expected) << r << "," << c;
+      ASSERT_EQ(s_.Cell(r, c), expected) << r << "," << c;
     }
   }
-  const auto [column, row] = s.screen.qvideo.GetCursor();
+  const auto [column, row] = s_.screen.qvideo.GetCursor();
   EXPECT_EQ(column, 31);
   EXPECT_EQ(row, 6);
 }
 
 TEST_F(QvideoTest, ScrollDownBringsBlanksInAtTheTop) {
   FillPattern();
-  const std::uint16_t topLeft = s.Cell(2, 2);
-  const std::uint16_t below = s.Cell(3, 2);
-  s.screen.qvideo.ScrollWindowDown(1, 3, 3, 2, 2);
-  EXPECT_EQ(s.Cell(2, 2), (topLeft & 0xFF00) | ' ');
-  EXPECT_EQ(s.Cell(3, 2), topLeft);
-  EXPECT_EQ(s.Cell(4, 2), below);
+  const std::uint16_t topLeft = s_.Cell(2, 2);
+  const std::uint16_t below = s_.Cell(3, 2);
+  s_.screen.qvideo.ScrollWindowDown(1, 3, 3, 2, 2);
+  EXPECT_EQ(s_.Cell(2, 2), (topLeft & 0xFF00) | ' ');
+  EXPECT_EQ(s_.Cell(3, 2), topLeft);
+  EXPECT_EQ(s_.Cell(4, 2), below);
 }
 
 TEST_F(QvideoTest, CopyScreenRestoresEveryCellAfterDrawing) {
   FillPattern();
   ScreenImage saved{};
-  s.screen.qvideo.CopyScreen(saved, 0);
+  s_.screen.qvideo.CopyScreen(saved, 0);
   for (int i = 0; i < 2000; ++i) {
-    ASSERT_EQ(saved[i * 2] | saved[i * 2 + 1] << 8, s.Cell(i / 80 + 1, i % 80 + 1)) << i;
+    ASSERT_EQ(saved[i * 2] | saved[i * 2 + 1] << 8, s_.Cell(i / 80 + 1, i % 80 + 1)) << i;
   }
   const ScreenImage copy = saved;
-  s.screen.qvideo.ClearScreen(0x1F);
-  s.screen.grafik.DrawBox(5, 5, 10, 30, 0x7F, 0x70, 0x70, 2, 1);
+  s_.screen.qvideo.ClearScreen(0x1F);
+  s_.screen.grafik.DrawBox(5, 5, 10, 30, 0x7F, 0x70, 0x70, 2, 1);
 
-  s.screen.qvideo.CopyScreen(saved, 1);
+  s_.screen.qvideo.CopyScreen(saved, 1);
 
   EXPECT_EQ(saved, copy) << "restoring leaves the image alone";
   for (int i = 0; i < 2000; ++i) {
-    ASSERT_EQ(s.Cell(i / 80 + 1, i % 80 + 1), copy[i * 2] | copy[i * 2 + 1] << 8) << i;
+    ASSERT_EQ(s_.Cell(i / 80 + 1, i % 80 + 1), copy[i * 2] | copy[i * 2 + 1] << 8) << i;
   }
 }
 
@@ -143,17 +143,17 @@ TEST_F(QvideoTest, CopyScreenDirectionOtherThanOneSaves) {
   FillPattern();
   ScreenImage image{};
   image.fill(0xAB);
-  s.screen.qvideo.CopyScreen(image, 2);
-  EXPECT_EQ(s.Cell(1, 1), image[0] | image[1] << 8);
-  EXPECT_EQ(s.Cell(25, 80), image[3998] | image[3999] << 8);
-  EXPECT_NE(s.Cell(1, 1), 0xABAB);
+  s_.screen.qvideo.CopyScreen(image, 2);
+  EXPECT_EQ(s_.Cell(1, 1), image[0] | image[1] << 8);
+  EXPECT_EQ(s_.Cell(25, 80), image[3998] | image[3999] << 8);
+  EXPECT_NE(s_.Cell(1, 1), 0xABAB);
 }
 
 TEST_F(QvideoTest, CopyScreenIntoAPartOfALargerBuffer) {
   FillPattern();
   std::array<std::uint8_t, 12291> workBuffer{};
-  s.screen.qvideo.CopyScreen(std::span(workBuffer).first<kScreenImageBytes>(), 0);
-  EXPECT_EQ(workBuffer[3999], s.Attr(25, 80));
+  s_.screen.qvideo.CopyScreen(std::span(workBuffer).first<kScreenImageBytes>(), 0);
+  EXPECT_EQ(workBuffer[3999], s_.Attr(25, 80));
   EXPECT_EQ(workBuffer[4000], 0) << "nothing past the image is written";
 }
 
@@ -161,15 +161,15 @@ TEST_F(QvideoTest, CopyScreenIntoAPartOfALargerBuffer) {
 class StatusPortSpy : public platform::PortDevice {
  public:
   explicit StatusPortSpy(platform::Machine& machine) : machine_(machine) {
-    machine.ports().Map(0x3BA, 0x3BA, this);
-    machine.ports().Map(0x3DA, 0x3DA, this);
+    machine.Ports().Map(0x3BA, 0x3BA, this);
+    machine.Ports().Map(0x3DA, 0x3DA, this);
   }
   std::uint8_t ReadPort(std::uint16_t port) override {
     (port == 0x3BA ? monochromeReads : colourReads)++;
-    return machine_.vga().ReadPort(port);
+    return machine_.Vga().ReadPort(port);
   }
   void WritePort(std::uint16_t port, std::uint8_t value) override {
-    machine_.vga().WritePort(port, value);
+    machine_.Vga().WritePort(port, value);
   }
   int monochromeReads = 0;
   int colourReads = 0;
@@ -180,16 +180,16 @@ class StatusPortSpy : public platform::PortDevice {
 
 TEST_F(QvideoTest, CopyScreenHoldsInterruptsOffWhileWaitingForTheRetrace) {
   // Counter 0 at about 1 kHz: some 70 timer interrupts fall inside one copy.
-  s.machine.Out(0x43, 0x36);
-  s.machine.Out(0x40, 0xA9);
-  s.machine.Out(0x40, 0x04);
+  s_.machine.Out(0x43, 0x36);
+  s_.machine.Out(0x40, 0xA9);
+  s_.machine.Out(0x40, 0x04);
   std::vector<Time> arrivals;
-  s.machine.vectors().Set(0x08, platform::Vector("test.tick", [&](platform::Regs&) {
-                            arrivals.push_back(s.machine.Now());
-                            s.machine.Out(0x20, 0x20);
-                          }));
+  s_.machine.Vectors().Set(0x08, platform::Vector("test.tick", [&](platform::Regs&) {
+                             arrivals.push_back(s_.machine.Now());
+                             s_.machine.Out(0x20, 0x20);
+                           }));
   ScreenImage image{};
-  s.screen.qvideo.CopyScreen(image, 0);
+  s_.screen.qvideo.CopyScreen(image, 0);
   ASSERT_GE(arrivals.size(), 50u);
   // Interrupts are let in only while the copy waits for a retrace to end: each one arrives
   // during a retrace or within a port read and an acknowledge (3 us) after its end, never
@@ -215,9 +215,9 @@ TEST_P(CopyScreenAdapterTest, UsesTheModesTextMemoryAndStatusPort) {
   s.screen.grafik.SetVideoMode(c.mode);
   // Different words in the two text memories, so the image tells which one was read.
   for (std::uint16_t i = 0; i < 2000; ++i) {
-    s.machine.memory().Write16(0xB000, static_cast<std::uint16_t>(i * 2),
+    s.machine.Memory().Write16(0xB000, static_cast<std::uint16_t>(i * 2),
                                static_cast<std::uint16_t>(0x0700 | (i & 0x7F)));
-    s.machine.memory().Write16(0xB800, static_cast<std::uint16_t>(i * 2),
+    s.machine.Memory().Write16(0xB800, static_cast<std::uint16_t>(i * 2),
                                static_cast<std::uint16_t>(0x1E00 | 'c'));
   }
   StatusPortSpy spy(s.machine);
@@ -225,7 +225,7 @@ TEST_P(CopyScreenAdapterTest, UsesTheModesTextMemoryAndStatusPort) {
   s.screen.qvideo.CopyScreen(image, 0);
   for (std::uint16_t i = 0; i < 2000; ++i) {
     ASSERT_EQ(image[i * 2] | image[i * 2 + 1] << 8,
-              s.machine.memory().Read16(c.segment, static_cast<std::uint16_t>(i * 2)))
+              s.machine.Memory().Read16(c.segment, static_cast<std::uint16_t>(i * 2)))
         << i;
   }
   EXPECT_GE(c.monochromePort ? spy.monochromeReads : spy.colourReads, 4000);
@@ -233,7 +233,7 @@ TEST_P(CopyScreenAdapterTest, UsesTheModesTextMemoryAndStatusPort) {
 
   image.fill(0x41);
   s.screen.qvideo.CopyScreen(image, 1);
-  EXPECT_EQ(s.machine.memory().Read16(c.segment, 3998), 0x4141);
+  EXPECT_EQ(s.machine.Memory().Read16(c.segment, 3998), 0x4141);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CopyScreenAdapterTest,
@@ -257,9 +257,9 @@ TEST_P(CursorShapeTest, ZeroZeroSelectsTheModesDefault) {
   s.screen.qvideo.HideCursor();
   s.screen.qvideo.SetCursorShape(c.start, c.end);
   const platform::ScreenSnapshot snap = s.Snapshot();
-  EXPECT_TRUE(snap.cursor_visible);
-  EXPECT_EQ(snap.cursor_start, c.expectedStart);
-  EXPECT_EQ(snap.cursor_end, c.expectedEnd);
+  EXPECT_TRUE(snap.cursorVisible);
+  EXPECT_EQ(snap.cursorStart, c.expectedStart);
+  EXPECT_EQ(snap.cursorEnd, c.expectedEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CursorShapeTest,
@@ -273,12 +273,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, CursorShapeTest,
                          });
 
 TEST_F(QvideoTest, HideCursorKeepsThePosition) {
-  s.screen.qvideo.SetCursor(12, 7);
-  s.screen.qvideo.HideCursor();
-  const platform::ScreenSnapshot snap = s.Snapshot();
-  EXPECT_FALSE(snap.cursor_visible);
-  EXPECT_EQ(snap.cursor_column, 11);
-  EXPECT_EQ(snap.cursor_row, 6);
+  s_.screen.qvideo.SetCursor(12, 7);
+  s_.screen.qvideo.HideCursor();
+  const platform::ScreenSnapshot snap = s_.Snapshot();
+  EXPECT_FALSE(snap.cursorVisible);
+  EXPECT_EQ(snap.cursorColumn, 11);
+  EXPECT_EQ(snap.cursorRow, 6);
 }
 
 struct KeyCase {
@@ -316,22 +316,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QvideoTest, ReadKeyCodeWaitsForAKeyTypedLater) {
-  const Time later = s.machine.Now() + platform::Milliseconds(300);
-  s.TypeAt(later, 'z', 0x2C);
-  const Key key = s.screen.qvideo.ReadKeyCode();
+  const Time later = s_.machine.Now() + platform::Milliseconds(300);
+  s_.TypeAt(later, 'z', 0x2C);
+  const Key key = s_.screen.qvideo.ReadKeyCode();
   EXPECT_FALSE(IsExtended(key));
   EXPECT_EQ(CodeOf(key), 'z');
-  EXPECT_GE(s.machine.Now(), later);
+  EXPECT_GE(s_.machine.Now(), later);
 }
 
 TEST_F(QvideoTest, ReadKeyCodeCallsTheInstalledReader) {
-  s.screen.qvideo.SetKeyReader([] { return ExtendedKey(0x48); });
-  Key key = s.screen.qvideo.ReadKeyCode();
+  s_.screen.qvideo.SetKeyReader([] { return ExtendedKey(0x48); });
+  Key key = s_.screen.qvideo.ReadKeyCode();
   EXPECT_TRUE(IsExtended(key));
   EXPECT_EQ(CodeOf(key), 0x48);
-  s.screen.qvideo.SetKeyReader(s.screen.qvideo.BiosReader());
-  s.Type('q', 0x10);
-  key = s.screen.qvideo.ReadKeyCode();
+  s_.screen.qvideo.SetKeyReader(s_.screen.qvideo.BiosReader());
+  s_.Type('q', 0x10);
+  key = s_.screen.qvideo.ReadKeyCode();
   EXPECT_FALSE(IsExtended(key));
   EXPECT_EQ(CodeOf(key), 'q');
 }

@@ -40,7 +40,7 @@ struct EditOutcome {
 
 class SaisieTest : public ::testing::Test {
  protected:
-  void SetUp() override { s.screen.qvideo.ClearScreen(0x07); }
+  void SetUp() override { s_.screen.qvideo.ClearScreen(0x07); }
 
   // Runs EditField over `keys`; a read past the last key fails the test.
   EditOutcome Edit(char mode, std::uint16_t maxLen, std::string_view init, std::vector<Key> keys,
@@ -48,15 +48,15 @@ class SaisieTest : public ::testing::Test {
                    std::size_t resultRoom = 90, const FieldRecall* recall = nullptr) {
     EditOutcome out;
     std::size_t next = 0;
-    s.screen.qvideo.SetKeyReader([&]() -> Key {
-      const platform::ScreenSnapshot snap = s.Snapshot();
+    s_.screen.qvideo.SetKeyReader([&]() -> Key {
+      const platform::ScreenSnapshot snap = s_.Snapshot();
       out.cursors.push_back(
-          {snap.cursor_column + 1 - kColumn + 1, snap.cursor_visible, snap.cursor_start});
+          {snap.cursorColumn + 1 - kColumn + 1, snap.cursorVisible, snap.cursorStart});
       if (next >= keys.size()) throw std::runtime_error("the editor read past the last key");
       return keys[next++];
     });
     std::vector<char> result(resultRoom, 'z');
-    const Saisie::Ending ending = s.dialogs.saisie.EditField(
+    const Saisie::Ending ending = s_.dialogs.saisie.EditField(
         numFields, firstField, maxLen, kRow, kColumn, kAttr, init, mode, result, recall);
     out.field = ending.field;
     out.exitKey = CodeOf(ending.exitKey);
@@ -66,17 +66,17 @@ class SaisieTest : public ::testing::Test {
   }
 
   void Enable(std::initializer_list<std::string_view> names) {
-    s.dialogs.saisie.ClearEditKeys();
-    for (auto name : names) s.dialogs.saisie.EnableEditKey(name);
+    s_.dialogs.saisie.ClearEditKeys();
+    for (auto name : names) s_.dialogs.saisie.EnableEditKey(name);
   }
 
   std::string FieldCells(int count) {
     std::string cells;
-    for (int i = 0; i < count; ++i) cells += static_cast<char>(s.Char(kRow, kColumn + i));
+    for (int i = 0; i < count; ++i) cells += static_cast<char>(s_.Char(kRow, kColumn + i));
     return cells;
   }
 
-  LowModules s;
+  LowModules s_;
 };
 
 // ---- Typing, moving and deleting: the text that comes out, and where the cursor stood when
@@ -96,8 +96,8 @@ class SaisieTyping : public SaisieTest, public ::testing::WithParamInterface<Typ
 
 TEST_P(SaisieTyping, GivesTheTextAndCursor) {
   const TypingCase& c = GetParam();
-  s.dialogs.saisie.ClearEditKeys();
-  for (auto name : c.enabled) s.dialogs.saisie.EnableEditKey(name);
+  s_.dialogs.saisie.ClearEditKeys();
+  for (auto name : c.enabled) s_.dialogs.saisie.EnableEditKey(name);
   std::vector<Key> keys = c.keys;
   keys.push_back(kEnter);
   const EditOutcome out = Edit(c.mode, c.maxLen, c.init, keys);
@@ -254,8 +254,8 @@ class SaisieEnding : public SaisieTest, public ::testing::WithParamInterface<End
 
 TEST_P(SaisieEnding, HandsBackKeyFieldAndText) {
   const EndingCase& c = GetParam();
-  s.dialogs.saisie.ClearEditKeys();
-  for (auto name : c.enabled) s.dialogs.saisie.EnableEditKey(name);
+  s_.dialogs.saisie.ClearEditKeys();
+  for (auto name : c.enabled) s_.dialogs.saisie.EnableEditKey(name);
   const EditOutcome out = Edit(c.mode, 8, "ab", c.keys, c.numFields, c.firstField);
   EXPECT_EQ(out.exitKey, c.exitKey);
   EXPECT_EQ(out.field, c.field);
@@ -317,15 +317,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaisieTest, ShowsTheInitialTextAndBlanksInTheFieldsAttribute) {
-  for (int i = 0; i < 12; ++i) s.PutCell(kRow, kColumn + i, 'z', 0x4F);
+  for (int i = 0; i < 12; ++i) s_.PutCell(kRow, kColumn + i, 'z', 0x4F);
   const EditOutcome out = Edit('A', 8, "ab", {kEnter});
   EXPECT_EQ(FieldCells(10), "ab      zz");
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(s.Attr(kRow, kColumn + i), kAttr) << i;
-  EXPECT_EQ(s.Attr(kRow, kColumn + 8), 0x4F) << "the field ends at maxLen";
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(s_.Attr(kRow, kColumn + i), kAttr) << i;
+  EXPECT_EQ(s_.Attr(kRow, kColumn + 8), 0x4F) << "the field ends at maxLen";
   ASSERT_EQ(out.cursors.size(), 1u);
   EXPECT_EQ(out.cursors[0].position, 3);
   EXPECT_TRUE(out.cursors[0].visible);
-  EXPECT_FALSE(s.Snapshot().cursor_visible) << "hidden once the field ends";
+  EXPECT_FALSE(s_.Snapshot().cursorVisible) << "hidden once the field ends";
 }
 
 TEST_F(SaisieTest, TheScreenFollowsInsertBackspaceAndDelete) {
@@ -335,13 +335,13 @@ TEST_F(SaisieTest, TheScreenFollowsInsertBackspaceAndDelete) {
 }
 
 TEST_F(SaisieTest, InsCursorShapeFollowsTheModeEvenWithNoOptionalKey) {
-  s.dialogs.saisie.ClearEditKeys();
+  s_.dialogs.saisie.ClearEditKeys();
   const EditOutcome out = Edit('A', 8, "", {Key::kIns, Key::kIns, kEnter});
   ASSERT_EQ(out.cursors.size(), 3u);
   EXPECT_EQ(out.cursors[0].startLine, 6) << "insert: underline";
   EXPECT_EQ(out.cursors[1].startLine, 1) << "overwrite: block";
   EXPECT_EQ(out.cursors[2].startLine, 6);
-  EXPECT_TRUE(s.dialogs.saisie.InsertMode);
+  EXPECT_TRUE(s_.dialogs.saisie.InsertMode);
 }
 
 TEST_F(SaisieTest, AnInitialTextLongerThanTheFieldReturnsAtOnce) {
@@ -360,9 +360,9 @@ TEST_F(SaisieTest, TheResultMayBeTheInitialTextsOwnArray) {
   FixedString<65> text("ab");
   std::vector<Key> keys = {Ch('c'), kEsc};
   std::size_t next = 0;
-  s.screen.qvideo.SetKeyReader([&] { return keys[next++]; });
+  s_.screen.qvideo.SetKeyReader([&] { return keys[next++]; });
   const Saisie::Ending ending =
-      s.dialogs.saisie.EditField(1, 1, 10, kRow, kColumn, kAttr, text.View(), 'A', text);
+      s_.dialogs.saisie.EditField(1, 1, 10, kRow, kColumn, kAttr, text.View(), 'A', text);
   EXPECT_EQ(text.View(), "ab");
   EXPECT_EQ(CodeOf(ending.exitKey), 27);
 }
@@ -463,12 +463,12 @@ TEST_F(SaisieTest, TheSelectionShowsInItsOwnColourUntilItEnds) {
   std::vector<std::uint8_t> seen;
   std::size_t next = 0;
   const std::vector<Key> keys = {Key::kLeft, kEnter};
-  s.screen.qvideo.SetKeyReader([&]() -> Key {
-    seen.push_back(s.Attr(kRow, kColumn));
+  s_.screen.qvideo.SetKeyReader([&]() -> Key {
+    seen.push_back(s_.Attr(kRow, kColumn));
     return keys[next++];
   });
   std::vector<char> result(90, 0);
-  s.dialogs.saisie.EditField(1, 1, 20, kRow, kColumn, kAttr, "rose", 'a', result, &recall);
+  s_.dialogs.saisie.EditField(1, 1, 20, kRow, kColumn, kAttr, "rose", 'a', result, &recall);
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{recall.selectionAttribute, kAttr}));
 }
 
@@ -500,20 +500,20 @@ class SaisieUntypable : public SaisieTest, public ::testing::WithParamInterface<
 TEST_P(SaisieUntypable, IsSaidUntilTheNextKeyAndTheTextStays) {
   const UntypableCase& c = GetParam();
   const std::string message = "Caract\x8Are absent de la page de code 437 : il n'est pas saisi.";
-  s.PutCell(kRow + 3, 1, '#', 0x07);  // a cell under the message, to be given back
+  s_.PutCell(kRow + 3, 1, '#', 0x07);  // a cell under the message, to be given back
   // Alt+X ends a field of any kind, the unknown one too.
   const std::vector<Key> keys = {Ch('1'), Key::kUntypable, Ch('0'), Key::kAltX};
   std::vector<std::string> messageRows;  // the message's row at each key read
   std::vector<int> cursorColumns;
   std::size_t next = 0;
-  s.screen.qvideo.SetKeyReader([&] {
-    messageRows.push_back(s.RowText(kRow + 3));
-    cursorColumns.push_back(s.Snapshot().cursor_column + 1);
+  s_.screen.qvideo.SetKeyReader([&] {
+    messageRows.push_back(s_.RowText(kRow + 3));
+    cursorColumns.push_back(s_.Snapshot().cursorColumn + 1);
     return keys.at(next++);
   });
   std::vector<char> result(16, '\0');
   const Saisie::Ending ending =
-      s.dialogs.saisie.EditField(1, 1, 8, kRow, kColumn, kAttr, "", c.mode, result);
+      s_.dialogs.saisie.EditField(1, 1, 8, kRow, kColumn, kAttr, "", c.mode, result);
   EXPECT_EQ(ending.exitKey, Key::kAltX);
   // Every kind takes the digits except the yes/no letters' and the unknown one.
   const bool digits = c.mode != 'O' && c.mode != 'X';
@@ -542,12 +542,12 @@ TEST_F(SaisieTest, TheMessageOfAFieldNearTheScreensEndIsAboveIt) {
   const std::vector<Key> keys = {Key::kUntypable, kEnter};
   std::string above;
   std::size_t next = 0;
-  s.screen.qvideo.SetKeyReader([&] {
-    if (next == 1) above = s.RowText(21);
+  s_.screen.qvideo.SetKeyReader([&] {
+    if (next == 1) above = s_.RowText(21);
     return keys.at(next++);
   });
   std::vector<char> result(16, '\0');
-  s.dialogs.saisie.EditField(1, 1, 8, 24, kColumn, kAttr, "", 'a', result);
+  s_.dialogs.saisie.EditField(1, 1, 8, 24, kColumn, kAttr, "", 'a', result);
   EXPECT_NE(above.find("absent de la page de code 437"), std::string::npos) << above;
 }
 

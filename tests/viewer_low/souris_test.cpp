@@ -31,7 +31,7 @@ void UseEverythingGuarded(ScreenModules& s) {
 TEST(SourisTest, WithoutAnyDriverTheResetCallsNothingAndNothingReachesTheVector) {
   ScreenModules s(WithMouse(false));
   // No driver at all: vector 33h empty, which must never be called.
-  s.machine.vectors().Set(0x33, Vector());
+  s.machine.Vectors().Set(0x33, Vector());
   s.screen.souris.MouseReset();
   EXPECT_FALSE(s.screen.souris.MousePresent);
   MouseCallSpy spy(s.machine);
@@ -43,7 +43,7 @@ TEST(SourisTest, WithoutAnyDriverTheResetCallsNothingAndNothingReachesTheVector)
 TEST(SourisTest, DriverThatAnswersNoMouseLeavesTheGuardedOperationsSilent) {
   ScreenModules s;
   // A driver that is installed but finds no mouse: every function answers 0.
-  s.machine.vectors().Set(0x33, Vector("test.noMouse", [](Regs& r) { r = Regs{}; }));
+  s.machine.Vectors().Set(0x33, Vector("test.noMouse", [](Regs& r) { r = Regs{}; }));
   s.screen.souris.MouseReset();
   EXPECT_FALSE(s.screen.souris.MousePresent);
   MouseCallSpy spy(s.machine);
@@ -70,7 +70,7 @@ TEST(SourisTest, BracketHidesAVisiblePointerAroundOutputOnly) {
   EXPECT_EQ(CountOf(spy.calls, 1), 1);
   EXPECT_EQ(spy.calls.back(), 1) << "shown again last";
   EXPECT_TRUE(s.screen.souris.PointerVisible);
-  EXPECT_TRUE(s.Snapshot().pointer_visible);
+  EXPECT_TRUE(s.Snapshot().pointerVisible);
 
   spy.calls.clear();
   s.screen.qvideo.SetCursor(4, 4);
@@ -87,9 +87,9 @@ TEST(SourisTest, BracketLeavesAHiddenPointerHiddenAndAShowMakesItVisibleAtOnce) 
   s.screen.grafik.WriteAt("hidden", 1, 1, 0x70);
   s.screen.qvideo.SetCellAttribute(0x1F, 2, 2);
   EXPECT_TRUE(spy.calls.empty());
-  EXPECT_FALSE(s.Snapshot().pointer_visible);
+  EXPECT_FALSE(s.Snapshot().pointerVisible);
   s.screen.souris.ShowPointer();
-  EXPECT_TRUE(s.Snapshot().pointer_visible);
+  EXPECT_TRUE(s.Snapshot().pointerVisible);
 }
 
 TEST(SourisTest, WriteUnderTheVisiblePointerIsWhatTheScreenKeeps) {
@@ -116,7 +116,7 @@ class ReadMouseButtonsTest : public ::testing::TestWithParam<ButtonCase> {};
 TEST_P(ReadMouseButtonsTest, DecodesTheButtonValue) {
   const ButtonCase c = GetParam();
   ScreenModules s;
-  s.machine.vectors().Set(0x33, Vector("test.fixedState", [&c](Regs& r) {
+  s.machine.Vectors().Set(0x33, Vector("test.fixedState", [&c](Regs& r) {
                             if (r.ax == 3) {
                               r.bx = c.buttons;
                               r.cx = 632;
@@ -160,7 +160,7 @@ TEST(SourisTest, LeftAndRightTogetherOnThePlatformsDriver) {
 
 TEST(SourisTest, MiddleButtonAloneLeavesClearedButtonsCleared) {
   platform::MachineSettings settings;
-  settings.mouse_buttons = 3;
+  settings.mouseButtons = 3;
   ScreenModules s(settings);
   s.StartMouse();
   using Kind = platform::MouseEvent::Kind;

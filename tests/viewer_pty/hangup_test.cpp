@@ -55,7 +55,7 @@ class ViewerHangUp : public viewer_pty::ViewerOnPty {
 
 struct HangUpCase {
   const char* name;
-  bool ignore_hang_up;
+  bool ignoreHangUp;
   bool script;  // the book's script is running a host program; else the sample book
 };
 
@@ -68,7 +68,7 @@ class ClosedTerminal : public ViewerHangUp, public testing::WithParamInterface<H
 TEST_P(ClosedTerminal, EndsTheViewerAsAHangUpWithoutSpinningAndEndsItsProgram) {
   const HangUpCase& c = GetParam();
   const fs::path book = c.script ? BuildScriptBook() : Build(MARQELOT_SAMPLE_DIR);
-  const int master = Start(book, c.ignore_hang_up);
+  const int master = Start(book, c.ignoreHangUp);
   ASSERT_GE(master, 0);
   std::string output;
   const bool drawn =

@@ -68,7 +68,7 @@ TEST_F(StateWrite, TheFrameGoesOutBeforeTheStateAndAKillKeepsThePage) {
 
   // Until the state file is in place: at the first change in the folder, the frame must be
   // out already.
-  bool frame_first = false, changed = false, placed = false;
+  bool frameFirst = false, changed = false, placed = false;
   const auto deadline = viewer_pty::steady_clock::now() + std::chrono::seconds(20);
   while (!placed && viewer_pty::steady_clock::now() < deadline) {
     pollfd fds[2] = {{master, POLLIN, 0}, {watch, POLLIN, 0}};
@@ -77,7 +77,7 @@ TEST_F(StateWrite, TheFrameGoesOutBeforeTheStateAndAKillKeepsThePage) {
       if (!changed) {
         changed = true;
         ReadWaiting(master, output);
-        frame_first = output.find(kSecondPage, before) != std::string::npos;
+        frameFirst = output.find(kSecondPage, before) != std::string::npos;
       }
       alignas(inotify_event) char events[4096];
       const ssize_t n = read(watch, events, sizeof events);
@@ -93,7 +93,7 @@ TEST_F(StateWrite, TheFrameGoesOutBeforeTheStateAndAKillKeepsThePage) {
   }
   close(watch);
   ASSERT_TRUE(placed) << "no state file written after the PgDn";
-  EXPECT_TRUE(frame_first) << "the state file changed before the frame was on the terminal";
+  EXPECT_TRUE(frameFirst) << "the state file changed before the frame was on the terminal";
   EXPECT_NE(output.find(kSecondPage, before), std::string::npos);
 
   // Killed as soon as the state is in place: the next run's F12 comes back to that page.
@@ -121,8 +121,8 @@ TEST_F(StateWrite, TheFindHistoryIsWrittenUnlessTheStateIsOff) {
   for (const bool off : {false, true}) {
     SCOPED_TRACE(off ? "MARQELOT_STATE=off" : "kept");
     fs::remove_all(folder);
-    extra_environment_.clear();
-    if (off) extra_environment_.push_back("MARQELOT_STATE=off");
+    extraEnvironment_.clear();
+    if (off) extraEnvironment_.push_back("MARQELOT_STATE=off");
     const int master = Start(book);
     ASSERT_GE(master, 0);
     std::string output;

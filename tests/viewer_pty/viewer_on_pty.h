@@ -58,7 +58,7 @@ class ViewerOnPty : public testing::Test {
   // Runs `book` as itself on a new 80 x 25 pseudo-terminal, in a session of its own with the
   // terminal as its controlling one, from the test's folder; SIGHUP ignored when asked.
   // Gives the master side, or -1.
-  int Start(const fs::path& book, bool ignore_hang_up = false) {
+  int Start(const fs::path& book, bool ignoreHangUp = false) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view text = *entry;
@@ -71,7 +71,7 @@ class ViewerOnPty : public testing::Test {
     environment.push_back("TERM=xterm-256color");
     environment.push_back("LANG=C.UTF-8");
     environment.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
-    environment.insert(environment.end(), extra_environment_.begin(), extra_environment_.end());
+    environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -86,7 +86,7 @@ class ViewerOnPty : public testing::Test {
     child_ = forkpty(&master, nullptr, nullptr, &size);
     if (child_ < 0) return -1;
     if (child_ == 0) {
-      signal(SIGHUP, ignore_hang_up ? SIG_IGN : SIG_DFL);
+      signal(SIGHUP, ignoreHangUp ? SIG_IGN : SIG_DFL);
       if (chdir(folder.c_str()) == 0) execve(argv[0], argv, envp.data());
       _exit(127);
     }
@@ -135,7 +135,7 @@ class ViewerOnPty : public testing::Test {
   fs::path dir_;
   pid_t child_ = -1;
   // Variables ("NAME=value") the next Start gives the viewer besides its own.
-  std::vector<std::string> extra_environment_;
+  std::vector<std::string> extraEnvironment_;
 };
 
 }  // namespace viewer_pty

@@ -255,8 +255,8 @@ struct PageWriter {
   }
 
   // The screen's cells as 25 rows; cells the chapter did not draw are transparent when
-  // `only_drawn`, and the window's text area is left blank for the text layer above it.
-  static std::string Under(const ChapterScreen& page, bool only_drawn) {
+  // `onlyDrawn`, and the window's text area is left blank for the text layer above it.
+  static std::string Under(const ChapterScreen& page, bool onlyDrawn) {
     std::string out = "<div class=\"under\" aria-hidden=\"true\">";
     for (int r = 1; r <= kScreenRows; ++r) {
       std::array<std::uint8_t, 80> ch{}, at{};
@@ -267,7 +267,7 @@ struct PageWriter {
                             c >= page.left && c < page.left + page.width;
         ch[static_cast<std::size_t>(c - 1)] = inText ? ' ' : cell.character;
         at[static_cast<std::size_t>(c - 1)] = cell.attribute;
-        clear[static_cast<std::size_t>(c - 1)] = only_drawn && !cell.drawn;
+        clear[static_cast<std::size_t>(c - 1)] = onlyDrawn && !cell.drawn;
       }
       out += "<div class=\"r\">";
       for (int c = 0; c < kScreenColumns;) {

@@ -33,7 +33,7 @@ class Descriptor {
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
-  int get() const { return fd_; }
+  int Get() const { return fd_; }
   // Closes now; the error close gives, or 0.
   int Close() {
     const int result = ::close(fd_);
@@ -84,16 +84,16 @@ bool IsExecutableFile(const fs::path& path) {
 template <typename Buffer>
 std::string ReadInto(const std::string& path, std::size_t limit, Buffer& bytes) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return errno == EISDIR ? "is a directory" : Reason(errno);
+  if (fd.Get() < 0) return errno == EISDIR ? "is a directory" : Reason(errno);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return Reason(errno);
+  if (::fstat(fd.Get(), &st) != 0) return Reason(errno);
   if (S_ISDIR(st.st_mode)) return "is a directory";
   // The size a file gives is only a hint: pipes and devices have none, and files may grow.
   if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit)
     bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t chunk[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       bytes.clear();
@@ -164,13 +164,13 @@ std::string WriteAtomically(const std::string& target, std::span<const std::uint
   // renamed.
   const EndingSignalsHeld held;
   Descriptor fd(::mkstemp(temporary.data()));
-  if (fd.get() < 0) return "cannot make a file in " + directory.string() + ": " + Reason(errno);
+  if (fd.Get() < 0) return "cannot make a file in " + directory.string() + ": " + Reason(errno);
   PendingFile pending(temporary);
-  if (std::string error = WriteAll(fd.get(), bytes); !error.empty()) return error;
+  if (std::string error = WriteAll(fd.Get(), bytes); !error.empty()) return error;
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd.get(), (executable ? 0777 : 0666) & ~mask) != 0) return Reason(errno);
-  if (::fsync(fd.get()) != 0) return Reason(errno);
+  if (::fchmod(fd.Get(), (executable ? 0777 : 0666) & ~mask) != 0) return Reason(errno);
+  if (::fsync(fd.Get()) != 0) return Reason(errno);
   if (int error = fd.Close(); error != 0) return Reason(error);
   if (::rename(temporary.c_str(), path.c_str()) != 0) return Reason(errno);
   pending.Keep();

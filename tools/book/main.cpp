@@ -115,8 +115,8 @@ std::optional<int> ReadBuildOptions(const std::string& command,
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string* value = nullptr;
-    std::string inline_value;
-    bool has_inline = false;
+    std::string inlineValue;
+    bool hasInline = false;
     if (a == "--werror") {
       o.werror = true;
       continue;
@@ -127,12 +127,12 @@ std::optional<int> ReadBuildOptions(const std::string& command,
       value = &o.viewer;
     } else if (a.rfind("--output=", 0) == 0 || a.rfind("--viewer=", 0) == 0) {
       value = a[2] == 'o' ? &o.output : &o.viewer;
-      inline_value = a.substr(a.find('=') + 1);
-      has_inline = true;
+      inlineValue = a.substr(a.find('=') + 1);
+      hasInline = true;
     } else if (a.size() > 2 && a.rfind("-o", 0) == 0 && a[2] != '-') {
       value = &o.output;
-      inline_value = a.substr(2);
-      has_inline = true;
+      inlineValue = a.substr(2);
+      hasInline = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return Misuse(command, "unknown option " + a);
     } else if (o.source.empty()) {
@@ -141,12 +141,12 @@ std::optional<int> ReadBuildOptions(const std::string& command,
     } else {
       return Misuse(command, "one source only: " + o.source + " is the source, then " + a);
     }
-    if (!has_inline) {
+    if (!hasInline) {
       if (i + 1 >= args.size()) return Misuse(command, a + " needs a file name after it");
-      inline_value = args[++i];
+      inlineValue = args[++i];
     }
-    if (inline_value.empty()) return Misuse(command, a + " needs a file name");
-    *value = inline_value;
+    if (inlineValue.empty()) return Misuse(command, a + " needs a file name");
+    *value = inlineValue;
   }
   if (o.source.empty()) return Misuse(command, "no source given");
   if (o.output.empty()) return Misuse(command, "no book given: name it with -o BOOK");
@@ -231,7 +231,7 @@ book::BuildOutcome BuildBook(const BuildOptions& o, const char* self) {
     ++(d.error ? outcome.errors : outcome.warnings);
   }
   outcome.chapters = parsed.book.chapters.size();
-  if (!parsed.ok()) return fail(1);
+  if (!parsed.Ok()) return fail(1);
   if (o.werror && outcome.warnings != 0) {
     std::cerr << "marqelot-book: " << outcome.warnings << " warning"
               << (outcome.warnings == 1 ? "" : "s") << " and --werror: no book written\n";

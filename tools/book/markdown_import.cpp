@@ -132,7 +132,7 @@ std::string Slug(std::string_view text) {
   for (std::string_view rest = text; !rest.empty();) {
     const cp437::Utf8Decoded d = cp437::DecodeUtf8(rest);
     const std::size_t length = d.valid ? static_cast<std::size_t>(d.length) : 1;
-    const char32_t c = d.valid ? d.code_point : 0;
+    const char32_t c = d.valid ? d.codePoint : 0;
     if (c >= 'A' && c <= 'Z') {
       out += static_cast<char>(c - 'A' + 'a');
     } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {

@@ -44,7 +44,7 @@ std::string Bytes(const std::vector<Cell>& cells) {
     }
     const cp437::Utf8Decoded d = cp437::DecodeUtf8(c.Markup());
     // A name holds no byte below 20h, though code page 437 draws glyphs there ("•" is 07h).
-    if (const auto b = cp437::FromUnicode(d.code_point); b && *b >= 0x20)
+    if (const auto b = cp437::FromUnicode(d.codePoint); b && *b >= 0x20)
       out += static_cast<char>(*b);
   }
   return out;
@@ -60,7 +60,7 @@ void Spelling::Append(std::string_view utf8, std::uint8_t attribute, int line, b
                       std::vector<Cell>& out) {
   while (!utf8.empty()) {
     const cp437::Utf8Decoded d = cp437::DecodeUtf8(utf8);
-    const char32_t c = d.valid ? d.code_point : U'\uFFFD';
+    const char32_t c = d.valid ? d.codePoint : U'\uFFFD';
     utf8.remove_prefix(d.valid ? static_cast<std::size_t>(d.length) : 1);
     AppendCharacter(c, attribute, line, inLink, out);
   }

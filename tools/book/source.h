@@ -27,7 +27,7 @@ struct Diagnostic {
 struct ParseResult {
   Book book;
   std::vector<Diagnostic> diagnostics;
-  bool ok() const;
+  bool Ok() const;
 };
 
 // The files in order, as one source: `@book` fields set the defaults of the chapters that

@@ -7,7 +7,7 @@ namespace book {
 using F = viewer::container::EntryField;
 
 const std::vector<FieldRule>& EntryFields() {
-  static const std::vector<FieldRule> fields = {
+  static const std::vector<FieldRule> kFields = {
       {"background", {{F::background, false, ""}}, "show the chapter `Fond` + three digits first"},
       {"frame",
        {{F::frameTop, false, "top"},
@@ -42,7 +42,7 @@ const std::vector<FieldRule>& EntryFields() {
        "where `\xe2\x89\xa1TIT` is shown"},
       {"reserved", {{F::reserved, false, ""}}, "the entry's unused byte"},
   };
-  return fields;
+  return kFields;
 }
 
 std::string FieldText(const FieldRule& rule, const viewer::container::ChapterEntry& entry) {
@@ -62,18 +62,18 @@ std::string FieldText(const FieldRule& rule, const viewer::container::ChapterEnt
 }
 
 const std::vector<OtherField>& OtherFields() {
-  static const std::vector<OtherField> fields = {
+  static const std::vector<OtherField> kFields = {
       {"type", "`T`, `N`, `E`", "`T`", "text page, note shown over its page, scripted screen"},
       {"shares", "a chapter name, after one blank as with `@chapter`", "",
        "this chapter shows the body of an earlier one and has no lines"},
       {"contents", "`none`, in `@book` only", "",
        "the book has no chapter `Sommaire` on purpose (the viewer cannot start without it)"},
   };
-  return fields;
+  return kFields;
 }
 
 const std::vector<MarkupEscape>& MarkupEscapes() {
-  static const std::vector<MarkupEscape> escapes = {
+  static const std::vector<MarkupEscape> kEscapes = {
       {"\\a{4F}", "\\a{HH}", "0Dh 4Fh",
        "from here on, attribute 4Fh (hexadecimal, 00 to FF); `\\a{0D}` is stored 0Dh 0Dh 0Dh, "
        "since the viewer reads 0Dh 0Dh y as attribute 00h and drops y"},
@@ -87,7 +87,7 @@ const std::vector<MarkupEscape>& MarkupEscapes() {
       {"\\x{01 FF}", "\\x{HH ..}", "those bytes", "raw bytes in hexadecimal"},
       {"\\\\", "\\\\", "5Ch", "a backslash"},
   };
-  return escapes;
+  return kEscapes;
 }
 
 std::string EscapeForms() {

@@ -17,7 +17,7 @@ struct FieldPart {
   viewer::container::EntryField field;
   bool hex = false;        // written in hexadecimal (attributes and characters)
   std::string_view label;  // what the number is, for a field of several; empty for one
-  const viewer::container::EntryFieldInfo& info() const { return viewer::container::InfoOf(field); }
+  const viewer::container::EntryFieldInfo& Info() const { return viewer::container::InfoOf(field); }
 };
 
 struct FieldRule {

@@ -54,7 +54,7 @@ char32_t CodePoints::Next() {
   const cp437::Utf8Decoded d = cp437::DecodeUtf8(text_.substr(at_));
   at_ += static_cast<std::size_t>(std::max(d.length, 1));
   ++index_;
-  return d.code_point;
+  return d.codePoint;
 }
 
 std::optional<std::string_view> CodePoints::TakeBraced() {
@@ -81,7 +81,7 @@ bool Parser::Markup(std::string_view line, bool tag) {
   if (tag) Emit(out, container::kTagByte, 0);
   bool ok = true;
   while (!s.AtEnd()) {
-    const std::size_t at = s.index();
+    const std::size_t at = s.Index();
     const char32_t c = s.Next();
     if (c != U'\\') {
       // Every character that cannot be stored is reported, not only the first.

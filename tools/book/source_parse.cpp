@@ -17,7 +17,7 @@ std::string Diagnostic::ToString() const {
   return place + ": " + (error ? "error: " : "warning: ") + message;
 }
 
-bool ParseResult::ok() const {
+bool ParseResult::Ok() const {
   return std::none_of(diagnostics.begin(), diagnostics.end(),
                       [](const Diagnostic& d) { return d.error; });
 }
@@ -40,7 +40,7 @@ Chars Decode(std::string_view line) {
   while (!line.empty()) {
     const cp437::Utf8Decoded d = cp437::DecodeUtf8(line);
     if (!d.valid) break;  // checked before: not reached
-    chars.text.push_back(d.code_point);
+    chars.text.push_back(d.codePoint);
     line.remove_prefix(static_cast<std::size_t>(d.length));
   }
   return chars;
@@ -445,7 +445,7 @@ void Parser::NumberField(const FieldRule& rule, const std::u32string& value, int
   }
   container::ChapterEntry& entry = chapter_ ? chapter_->entry : defaults_;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const container::EntryFieldInfo& info = rule.parts[i].info();
+    const container::EntryFieldInfo& info = rule.parts[i].Info();
     const auto n = Number(Ascii(words[i].text));
     if (!n || *n < info.lowest || *n > info.highest) {
       Error(words[i].column, key + ": \"" + Visible(words[i].text) + "\" is not a number from " +

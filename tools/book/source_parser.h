@@ -38,7 +38,7 @@ class CodePoints {
   explicit CodePoints(std::string_view text) : text_(text) {}
   bool AtEnd() const { return at_ >= text_.size(); }
   // The code points read so far: the column of the next one, less one.
-  std::size_t index() const { return index_; }
+  std::size_t Index() const { return index_; }
   // The code point at the cursor, which moves past it. Not at the end.
   char32_t Next();
   // When the cursor stands on "{" and a "}" follows on the line: moves past the "}" and

@@ -26,7 +26,7 @@ std::string Cell(std::string_view text) {
 }
 
 std::string Range(const FieldPart& part) {
-  const container::EntryFieldInfo& info = part.info();
+  const container::EntryFieldInfo& info = part.Info();
   return std::to_string(info.lowest) + "-" + std::to_string(info.highest);
 }
 

@@ -26,7 +26,7 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
+  int Get() const { return fd_; }
 
  private:
   int fd_;
@@ -45,7 +45,7 @@ class EndSignals {
   ~EndSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;
-  const sigset_t& set() const { return set_; }
+  const sigset_t& Set() const { return set_; }
 
  private:
   sigset_t set_, old_;
@@ -134,16 +134,16 @@ int Watch(const std::string& source, const std::string& book,
           const std::function<BuildOutcome()>& build, std::ostream& out) {
   const Watched w = WhatToWatch(source, book);
   Descriptor events(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (events.get() < 0 ||
-      ::inotify_add_watch(events.get(), w.folder.c_str(),
+  if (events.Get() < 0 ||
+      ::inotify_add_watch(events.Get(), w.folder.c_str(),
                           IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
     std::cerr << w.folder << ": cannot watch this folder: " << std::strerror(errno) << "\n";
     return 1;
   }
   EndSignals signals;
-  Descriptor ends(::signalfd(-1, &signals.set(), SFD_NONBLOCK | SFD_CLOEXEC));
-  if (ends.get() < 0) {
+  Descriptor ends(::signalfd(-1, &signals.Set(), SFD_NONBLOCK | SFD_CLOEXEC));
+  if (ends.Get() < 0) {
     std::cerr << "marqelot-book watch: " << std::strerror(errno) << "\n";
     return 1;
   }
@@ -155,7 +155,7 @@ int Watch(const std::string& source, const std::string& book,
   out << "watching " << (w.file.empty() ? w.folder : source) << " (Ctrl+C ends)" << std::endl;
   buildOnce();
   for (;;) {
-    pollfd fds[] = {{events.get(), POLLIN, 0}, {ends.get(), POLLIN, 0}};
+    pollfd fds[] = {{events.Get(), POLLIN, 0}, {ends.Get(), POLLIN, 0}};
     // A save is often several events (a write, a rename, an editor's backup): once one
     // arrives, the build waits until the folder has been quiet for a moment.
     bool changed = false;
@@ -170,12 +170,12 @@ int Watch(const std::string& source, const std::string& book,
       if (fds[1].revents & POLLIN) {
         // Taken, so that it is not delivered again when the signals are let through.
         signalfd_siginfo info{};
-        while (::read(ends.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        while (::read(ends.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         }
         return 0;
       }
       if (ready == 0) break;  // quiet after a change
-      if (ReadEvents(events.get(), w, changed) == Wake::kLost) {
+      if (ReadEvents(events.Get(), w, changed) == Wake::kLost) {
         std::cerr << w.folder << ": the folder was removed or moved; the watch ends\n";
         return 1;
       }

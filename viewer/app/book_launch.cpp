@@ -18,7 +18,7 @@ namespace {
 class HostFileSource : public container::ByteSource {
  public:
   explicit HostFileSource(const std::filesystem::path& path) : in_(path, std::ios::binary) {}
-  bool open() const { return in_.is_open(); }
+  bool Open() const { return in_.is_open(); }
   std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) override {
     in_.clear();
     in_.seekg(static_cast<std::streamoff>(position));
@@ -53,7 +53,7 @@ std::filesystem::path CanonicalPath(const std::filesystem::path& file) {
 
 bool CarriesDocument(const std::filesystem::path& file) {
   HostFileSource source(file);
-  if (!source.open()) return false;
+  if (!source.Open()) return false;
   const container::DocumentPlace place = container::FindDocument(source);
   const std::uint32_t start = place.origin + place.start;
   std::array<std::uint8_t, container::kHeaderSize> header{};
@@ -108,11 +108,11 @@ std::string Shown(std::string_view name) {
   return shown;
 }
 
-LaunchRequest Refusal(std::string message, int exit_code) {
+LaunchRequest Refusal(std::string message, int exitCode) {
   LaunchRequest request;
   request.action = LaunchRequest::Action::kRefuse;
   request.message = std::move(message);
-  request.exitCode = exit_code;
+  request.exitCode = exitCode;
   return request;
 }
 
@@ -145,7 +145,7 @@ std::optional<LaunchRequest> RefusedBook(std::string_view name) {
     return Refusal(quoted + " : illisible, ce n'est pas un fichier ordinaire\n",
                    kBookNotOpenedExitCode);
   }
-  if (!HostFileSource(file).open()) {
+  if (!HostFileSource(file).Open()) {
     return Refusal(quoted + " : illisible\n", kBookNotOpenedExitCode);
   }
   if (!CarriesDocument(file) && IsBookSource(file)) {

@@ -169,24 +169,24 @@ int main(int argc, char** argv) {
   }
   const viewer::BookLaunch& launch = request.launch;
   platform::MachineSettings settings;
-  settings.program_path = platform::DosPathFor(launch.book);
-  settings.command_tail = launch.commandTail;
-  settings.state_file = viewer::StateFileFor(launch.book, [](const char* name) {
-                          return std::getenv(name);
-                        }).string();
-  settings.state_subject = launch.book.string();
-  settings.user_state_file =
+  settings.programPath = platform::DosPathFor(launch.book);
+  settings.commandTail = launch.commandTail;
+  settings.stateFile = viewer::StateFileFor(launch.book, [](const char* name) {
+                         return std::getenv(name);
+                       }).string();
+  settings.stateSubject = launch.book.string();
+  settings.userStateFile =
       viewer::UserStateFile([](const char* name) { return std::getenv(name); }).string();
-  settings.current_directory = std::filesystem::current_path(error).string();
+  settings.currentDirectory = std::filesystem::current_path(error).string();
   // A book read by the bare viewer is data: its scripts may draw, wait and load chapters,
   // and start the PC's own programs, but not programs of this machine, and they print only
   // where the reader answers, never where the book says.
-  settings.host_programs = std::filesystem::equivalent(launch.book, self, error);
-  std::vector<std::string_view> host_environment;
+  settings.hostPrograms = std::filesystem::equivalent(launch.book, self, error);
+  std::vector<std::string_view> hostEnvironment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    host_environment.emplace_back(*entry);
+    hostEnvironment.emplace_back(*entry);
   }
-  settings.environment = viewer::DosEnvironment(host_environment);
+  settings.environment = viewer::DosEnvironment(hostEnvironment);
   // The printer and serial ports: the spooler and nothing, or what MARQELOT_LPT1 ...
   // MARQELOT_COM4 say. A value that cannot be used stops the start before the screen is taken.
   platform::HostPorts ports =
@@ -198,12 +198,12 @@ int main(int argc, char** argv) {
   }
   settings.devices = std::move(ports.devices);
   // The memory the writer checks a book's chapters against, unless the reader chooses another.
-  settings.heap_limit = viewer::container::kViewerHeapLimit;
+  settings.heapLimit = viewer::container::kViewerHeapLimit;
   // The PC the reader chose, if any: its adapter, DOS, processor and memory.
-  const char* from_environment = std::getenv("MARQELOT_PC");
-  const std::string_view pc = launch.pcChoice               ? std::string_view(*launch.pcChoice)
-                              : from_environment != nullptr ? std::string_view(from_environment)
-                                                            : std::string_view();
+  const char* fromEnvironment = std::getenv("MARQELOT_PC");
+  const std::string_view pc = launch.pcChoice              ? std::string_view(*launch.pcChoice)
+                              : fromEnvironment != nullptr ? std::string_view(fromEnvironment)
+                                                           : std::string_view();
   const platform::PcChoiceReading choice = platform::ReadPcChoice(pc);
   if (!choice.error.empty()) {
     Write(stderr, std::string("marqelot : ") + (launch.pcChoice ? "--pc" : "MARQELOT_PC") + " : " +
@@ -216,6 +216,6 @@ int main(int argc, char** argv) {
   platform::Machine machine(settings);
   // The PC's own programs: a script line naming a TIMER.EXE file starts the timing
   // demonstration on this machine, as a DOS child of the viewer.
-  machine.dos().RegisterProgram("TIMER.EXE", TimerMain);
+  machine.Dos().RegisterProgram("TIMER.EXE", TimerMain);
   return platform::terminal::RunOnTerminal(machine, viewer::MarqelotEntry);
 }

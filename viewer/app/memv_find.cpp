@@ -209,7 +209,7 @@ void MEMV::MarkMatchesInWindow() {
   UnmarkMatches();
   std::uint32_t line = view.topLineNumber;
   const LineNode* node = view.topNode;
-  for (int row = 1; row <= window.height && node != nullptr && node != view.lines.tail();
+  for (int row = 1; row <= window.height && node != nullptr && node != view.lines.Tail();
        ++row, ++line, node = node->next) {
     for (const int at : finder_.MatchColumns(*node)) {
       const bool isCurrent = currentHere && line == match_.line && at == match_.column;

@@ -40,12 +40,12 @@ ReadingState MEMV::CurrentReadingState() const {
 void MEMV::LoadResumePoint() {
   if (resumeLoaded_) return;
   resumeLoaded_ = true;
-  if (const auto bytes = machine_.host_state().Load()) resumePoint_ = DecodeReadingState(*bytes);
+  if (const auto bytes = machine_.HostState().Load()) resumePoint_ = DecodeReadingState(*bytes);
 }
 
 void MEMV::RememberReadingPlace() {
-  platform::HostState& store = machine_.host_state();
-  if (!store.enabled()) return;
+  platform::HostState& store = machine_.HostState();
+  if (!store.Enabled()) return;
   std::vector<std::uint8_t> now = EncodeReadingState(CurrentReadingState());
   // The first page of a run is where every run starts, not a move: it replaces nothing.
   if (!rememberedAny_) {

@@ -19,7 +19,7 @@ void MEMV::RunProgram() {
   screen_.grafik.SaveVideoMode();
   if (const std::uint16_t found = screen_.grafik.SavedVideoMode(); found != 7 && found != 2)
     screen_.grafik.SetVideoMode(3);
-  const StartOptions options = ParseStartOptions(machine_.dos().CommandTail());
+  const StartOptions options = ParseStartOptions(machine_.Dos().CommandTail());
   virtual_.SetOptions(options.cga, options.monochrome);
   screen_.qvideo.ClearScreen(0x0F);
   StartViewer();
@@ -29,7 +29,7 @@ void MEMV::RunProgram() {
   dialogs_.fonction.FlushKeyboard();
   screen_.qvideo.SetCursorShape(6, 7);
   screen_.qvideo.SetCursor(1, 25);
-  machine_.dos().Terminate(0);
+  machine_.Dos().Terminate(0);
 }
 
 void MEMV::StartViewer() {
@@ -40,7 +40,7 @@ void MEMV::StartViewer() {
     screen_.souris.SetTextPointer(0, 0xFFFF, 0x7000);
   }
   document_.SetProgramFile("");
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   const int version = dos.MajorVersion() * 100 + dos.MinorVersion();
   if (version < kFirstDosWithPath) {
     // DOS 2 tells a program nothing of its own path: the viewer assumes it was started from

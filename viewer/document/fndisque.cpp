@@ -6,16 +6,16 @@
 namespace viewer {
 
 bool FNDISQUE::FileExists(std::string_view name) {
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   const auto opened = dos.Open(name, 0);
-  if (!opened.ok()) return false;
+  if (!opened.Ok()) return false;
   dos.Close(opened.value);
   return true;
 }
 
 bool FNDISQUE::SearchPath(std::string_view file, std::string_view variable,
                           FixedString<256>& result) {
-  const std::string value = machine_.dos().GetEnvironment(variable);
+  const std::string value = machine_.Dos().GetEnvironment(variable);
   return SearchDirectoryList(
       file, value, [this](std::string_view name) { return FileExists(name); }, result);
 }

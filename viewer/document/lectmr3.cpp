@@ -31,21 +31,21 @@ ChapterText LECTMR3::ReadChapterText(std::uint16_t file, std::span<std::uint8_t>
   text.chapter = chapter;
   textWidth_ = textWidth;
   topLineNumber_ = topLineNumber;
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   size = std::min(size, buffer.size());
   const auto here = dos.Seek(file, 0, 1);
-  std::uint32_t bodyPosition = here.ok() ? here.value : 0;
+  std::uint32_t bodyPosition = here.Ok() ? here.value : 0;
   // The chain's store is made when the first line is stored.
   LineStore* store = nullptr;
   auto chainStore = [&]() -> LineStore& {
-    if (store == nullptr) store = &text.lines.Store(dos.heap(), spareBlocks_);
+    if (store == nullptr) store = &text.lines.Store(dos.Heap(), spareBlocks_);
     return *store;
   };
   bool more = true;
   while (more) {
     dos.Seek(file, static_cast<std::int32_t>(bodyPosition), 0);
     const auto got = dos.Read(file, buffer.first(size));
-    const std::size_t n = got.ok() ? got.value : 0;
+    const std::size_t n = got.Ok() ? got.value : 0;
     if (n == 0) return text;
     const std::uint8_t* const block = buffer.data();
     std::size_t i = 0;
@@ -111,7 +111,7 @@ bool LECTMR3::StoreLine(ChapterText& text, LineStore& store, const std::uint8_t*
     DropTextForFullHeap(text);
     return false;
   }
-  std::uint8_t* bytes = node->text();
+  std::uint8_t* bytes = node->Bytes();
   if (endLine) {
     bytes[0] = container::kEndLineByte;
     bytes[1] = 0;

@@ -5,7 +5,7 @@ namespace viewer {
 using container::WalkMarkup;
 
 std::span<const std::uint8_t> LineBytes(const LineNode& node) {
-  return std::span<const std::uint8_t>(node.text(), node.length);
+  return std::span<const std::uint8_t>(node.Bytes(), node.length);
 }
 
 void RenderMarkup(std::span<const std::uint8_t> source, const MarkupStyle& style,

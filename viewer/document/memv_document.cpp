@@ -15,12 +15,12 @@ class DosFileSource : public container::ByteSource {
   DosFileSource(platform::Dos& dos, std::uint16_t handle) : dos_(dos), handle_(handle) {}
   std::size_t ReadAt(std::uint64_t position, std::span<std::uint8_t> buffer) override {
     if (position > 0xFFFFFFFFu) return 0;
-    if (!dos_.Seek(handle_, static_cast<std::int32_t>(position), 0).ok()) return 0;
+    if (!dos_.Seek(handle_, static_cast<std::int32_t>(position), 0).Ok()) return 0;
     std::size_t total = 0;
     while (total < buffer.size()) {
       const auto got = dos_.Read(
           handle_, buffer.subspan(total, std::min<std::size_t>(buffer.size() - total, 0xFFFF)));
-      if (!got.ok() || got.value == 0) break;
+      if (!got.Ok() || got.value == 0) break;
       total += got.value;
     }
     return total;
@@ -78,9 +78,9 @@ void MemvDocument::SetProgramFile(std::string path) {
 }
 
 void MemvDocument::OpenDocument(std::string_view name) {
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   const auto opened = dos.Open(name, 0);
-  if (!opened.ok()) FatalError(102);  // nothing could be read: no signature
+  if (!opened.Ok()) FatalError(102);  // nothing could be read: no signature
   book_.file = opened.value;
   DosFileSource file(dos, opened.value);
   const container::DocumentPlace place = container::FindDocument(file);
@@ -103,8 +103,8 @@ MemvDocument::EntryRead MemvDocument::ReadChapterEntry() {
   std::array<std::uint8_t, container::kEntrySize> bytes{};
   std::size_t got = 0;
   if (book_.file) {
-    const auto read = machine_.dos().Read(*book_.file, bytes);
-    got = read.ok() ? read.value : 0;
+    const auto read = machine_.Dos().Read(*book_.file, bytes);
+    got = read.Ok() ? read.value : 0;
   }
   EntryRead read{container::Name{}, container::DecodeEntry(bytes)};
   // A name that could not be read whole counts as empty: it sorts before every key.
@@ -123,7 +123,7 @@ std::optional<LookedUpChapter> MemvDocument::FindChapter(std::string_view name, 
   }
   const std::uint32_t size = book_.indexEnd - book_.indexStart;
   const std::uint32_t count = size / container::kEntrySize;
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   // The search ends on the entry it compared last: the one found, when it found one.
   container::ChapterEntry last{};
   bool found = false;
@@ -132,7 +132,7 @@ std::optional<LookedUpChapter> MemvDocument::FindChapter(std::string_view name, 
     const container::SearchResult result = container::SearchIndex(count, key, [&](std::uint32_t k) {
       const std::uint32_t at =
           book_.indexStart + (k - 1) * static_cast<std::uint32_t>(container::kEntrySize);
-      if (!dos.Seek(file, static_cast<std::int32_t>(at), 0).ok()) {
+      if (!dos.Seek(file, static_cast<std::int32_t>(at), 0).Ok()) {
         ++entriesRead_;
         return container::Name{};
       }
@@ -202,7 +202,7 @@ void MemvDocument::ShowBackground(PageView& page, const LookedUpChapter& backgro
 }
 
 void MemvDocument::LoadChapter(PageView& page, const LookedUpChapter& chapter) {
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   if (book_.file) dos.Seek(*book_.file, static_cast<std::int32_t>(chapter.position), 0);
   ChapterDescriptor& current = page.chapter;
   if (display_->DisplayAllowed() && current.titleRow > 0) {
@@ -256,7 +256,7 @@ FixedString<129> MemvDocument::ProgramPathFromEnvironment() {
 }
 
 std::string MemvDocument::FullProgramPath() {
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   const std::uint16_t environment = machine_.PeekWord(dos.PspSegment(), 0x2C);
   // The memory control block just below the environment gives its size in paragraphs.
   const std::uint32_t size =
@@ -310,7 +310,7 @@ void MemvDocument::FatalError(std::uint16_t code) {
     screen_.grafik.WriteAt("de distribution.", 12, 9, 0x70);
   }
   dialogs_.fonction.WaitKeyOrClick();
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   if (book_.file) {
     dos.Close(*book_.file);
     book_.file.reset();

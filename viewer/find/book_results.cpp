@@ -64,7 +64,7 @@ BodyTally BookResults::ReadTally(const FoundChapter& chapter) {
   for (std::size_t asked = kFirstBlockBytes;; asked = kBlockBytes) {
     dos_.Seek(file_, static_cast<std::int32_t>(at), 0);
     const auto got = dos_.Read(file_, std::span(block_.data(), asked));
-    const std::size_t length = got.ok() ? got.value : 0;
+    const std::size_t length = got.Ok() ? got.value : 0;
     if (length == 0) break;
     const BodyScan scan = TallyScrambledBody(std::span<const std::uint8_t>(block_.data(), length),
                                              chapter.style, query_, tally, lines);

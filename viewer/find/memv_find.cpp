@@ -56,7 +56,7 @@ MemvFind::MemvFind(platform::Pc& machine, const MemvPage& page, Screen& screen, 
       document_(document) {
   // The texts looked for in earlier runs, read once. They are not this run's text: nothing is
   // marked and nothing found again until the reader asks.
-  if (const auto bytes = machine_.user_state().Load()) history_ = FindHistory::Decode(*bytes);
+  if (const auto bytes = machine_.UserState().Load()) history_ = FindHistory::Decode(*bytes);
 }
 
 void MemvFind::SaveScreen() {
@@ -87,7 +87,7 @@ bool MemvFind::AskText() {
   if (ending != Key::kEnter || edited.Empty()) return false;
   SetText(edited.View());
   history_.Add(text_.View());
-  machine_.user_state().Save(history_.Encode());
+  machine_.UserState().Save(history_.Encode());
   return true;
 }
 
@@ -114,8 +114,8 @@ ChapterMatch MemvFind::FindBeforeInChapter(std::uint32_t line, int column) const
   ChapterMatch last;
   if (folded_.empty()) return last;
   std::uint32_t number = 1;
-  for (LineNode* node = view.lines.head();
-       node != nullptr && node != view.lines.tail() && number <= line;
+  for (LineNode* node = view.lines.Head();
+       node != nullptr && node != view.lines.Tail() && number <= line;
        node = node->next, ++number) {
     for (const int at : MatchColumns(*node)) {
       if (number == line && at >= column) break;
@@ -130,9 +130,9 @@ ChapterMatch MemvFind::FindInChapter(std::uint32_t line, int column) const {
   const SearchStyle style = ChapterStyle();
   if (folded_.empty()) return {};
   std::uint32_t number = 1;
-  LineNode* node = view.lines.head();
-  for (; node != nullptr && node != view.lines.tail() && number < line; node = node->next) ++number;
-  for (; node != nullptr && node != view.lines.tail(); node = node->next, ++number, column = 1) {
+  LineNode* node = view.lines.Head();
+  for (; node != nullptr && node != view.lines.Tail() && number < line; node = node->next) ++number;
+  for (; node != nullptr && node != view.lines.Tail(); node = node->next, ++number, column = 1) {
     const int at = FindInLine(LineBytes(*node), style, folded_, column);
     if (at != 0) return ChapterMatch{true, node, number, at};
   }
@@ -178,7 +178,7 @@ BookMatches MemvFind::FindInBook() {
   BookMatches matches;
   const OpenBook& book = document_.Book();
   if (!book.file || folded_.empty()) return matches;
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   const std::uint16_t file = *book.file;
   const std::uint32_t count = book.EntryCount();
   std::vector<std::uint8_t> block(kBlockBytes);
@@ -191,7 +191,7 @@ BookMatches MemvFind::FindInBook() {
   for (std::uint32_t first = 0; first < count; first += kIndexBlockEntries) {
     const std::size_t entries = std::min<std::size_t>(kIndexBlockEntries, count - first);
     const auto got = dos.Read(file, std::span(block.data(), entries * container::kEntrySize));
-    const std::size_t read = got.ok() ? got.value / container::kEntrySize : 0;
+    const std::size_t read = got.Ok() ? got.value / container::kEntrySize : 0;
     for (std::size_t k = 0; k < read; ++k) {
       const container::ChapterEntry e =
           container::DecodeEntry(std::span<const std::uint8_t, container::kEntrySize>(
@@ -223,7 +223,7 @@ BookMatches MemvFind::FindInBook() {
     dos.Seek(file, static_cast<std::int32_t>(at), 0);
     const auto got = dos.Read(file, std::span(block.data(), block.size()));
     blockStart = at;
-    blockLength = got.ok() ? got.value : 0;
+    blockLength = got.Ok() ? got.value : 0;
   };
   for (std::size_t b = 0; b < bodies.size(); ++b) {
     if (b % kChaptersBetweenChecks == 0 && b > 0) {
@@ -290,7 +290,7 @@ std::optional<FoundChoice> MemvFind::ChooseFound(const BookMatches& matches) {
     return std::nullopt;
   }
   const BodyQuery query = MakeBodyQuery(folded_);
-  BookResults rows(machine_.dos(), *book.file, matches.chapters, query);
+  BookResults rows(machine_.Dos(), *book.file, matches.chapters, query);
   std::uint32_t chosen = 0;
   if (!lists_.FoundList(rows, chosen)) return std::nullopt;
   return FoundChoice{matches.chapters[chosen - 1].name, rows.Tally(chosen).firstLine};

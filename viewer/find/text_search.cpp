@@ -196,14 +196,14 @@ class BodyMasks {
 
   // The masks of group g; groups are asked for in rising order, and none more than kRing
   // groups behind the last one asked for. With `full`, the markup and special masks too.
-  template <bool full = false>
+  template <bool Full = false>
   const GroupMasks& Group(std::size_t g) {
     while (computed_ <= g) {
       ring_[computed_ % kRing] = Compute(computed_);
       ++computed_;
     }
     GroupMasks& m = ring_[g % kRing];
-    if (full && !m.full) {
+    if (Full && !m.full) {
       const std::array<std::uint64_t, 2> more = ComputeFull(g);
       m.markup = more[0];
       m.special = more[1] | m.end;
@@ -215,10 +215,10 @@ class BodyMasks {
   // The bits that `pick` takes from the groups' masks for the bytes [from, to), one group at
   // a time, handed to `use` with the byte offset of the group's bit 0; `use` returns TRUE to
   // stop, and then so does this.
-  template <bool full = false, typename Pick, typename Use>
+  template <bool Full = false, typename Pick, typename Use>
   bool Bits(Pick&& pick, std::size_t from, std::size_t to, Use&& use) {
     for (std::size_t g = from / 64; g * 64 < to; ++g) {
-      std::uint64_t word = pick(Group<full>(g));
+      std::uint64_t word = pick(Group<Full>(g));
       const std::size_t base = g * 64;
       if (from > base) word &= ~std::uint64_t{0} << (from - base);
       if (to < base + 64) word &= (std::uint64_t{1} << (to - base)) - 1;
@@ -227,9 +227,9 @@ class BodyMasks {
     return false;
   }
   // Whether any bit that `pick` takes stands for the bytes [from, to).
-  template <bool full = false, typename Pick>
+  template <bool Full = false, typename Pick>
   bool Any(Pick&& pick, std::size_t from, std::size_t to) {
-    return Bits<full>(pick, from, to, [](std::uint64_t, std::size_t) { return true; });
+    return Bits<Full>(pick, from, to, [](std::uint64_t, std::size_t) { return true; });
   }
 
   std::size_t size() const {

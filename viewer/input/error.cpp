@@ -12,7 +12,7 @@ constexpr std::uint8_t kIgnoreTheError = 0x00;
 }  // namespace
 
 void Error::InstallBreakHandlers() {
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   savedCriticalError_ = dos.GetVector(kCriticalErrorInterrupt);
   savedCtrlC_ = dos.GetVector(kCtrlCInterrupt);
   savedCtrlBreak_ = dos.GetVector(kCtrlBreakInterrupt);
@@ -20,7 +20,7 @@ void Error::InstallBreakHandlers() {
   dos.SetVector(kCriticalErrorInterrupt,
                 platform::Vector("Error.criticalError", [this](platform::Regs& regs) {
                   ++criticalErrors_;
-                  regs.set_al(kIgnoreTheError);
+                  regs.SetAl(kIgnoreTheError);
                 }));
   dos.SetVector(kCtrlCInterrupt, platform::Vector("Error.ctrlC", [](platform::Regs&) {}));
   dos.SetVector(kCtrlBreakInterrupt, platform::Vector("Error.ctrlBreak", [](platform::Regs&) {}));
@@ -30,7 +30,7 @@ void Error::RestoreBreakHandlers() {
   // Without a prior install the kept vectors are empty: putting them back would cut DOS's
   // own handlers off.
   if (!installed_) return;
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   dos.SetVector(kCtrlBreakInterrupt, savedCtrlBreak_);
   dos.SetVector(kCtrlCInterrupt, savedCtrlC_);
   dos.SetVector(kCriticalErrorInterrupt, savedCriticalError_);
@@ -38,7 +38,7 @@ void Error::RestoreBreakHandlers() {
 }
 
 void Error::BreakCheckOff() {
-  machine_.dos().SetBreakCheck(false);
+  machine_.Dos().SetBreakCheck(false);
 }
 
 }  // namespace viewer

@@ -19,19 +19,19 @@ Fonction::Fonction(platform::Pc& machine, Screen& screen, Ticker& ticker)
     : machine_(machine), screen_(screen), ticker_(ticker) {}
 
 void Fonction::FlushKeyboard() {
-  machine_.dos().FlushKeyboard(kFlushOnly);
+  machine_.Dos().FlushKeyboard(kFlushOnly);
 }
 
 bool Fonction::KeyAvailable() {
   for (;;) {
     platform::Regs regs;
-    regs.set_ah(kPeekKey);
+    regs.SetAh(kPeekKey);
     machine_.Int(kKeyboardInterrupt, regs);
     if (regs.zero) return false;
     // Ctrl-C is no break inside the viewer, and no key either: it must not end a wait.
-    if (CharacterKey(regs.al()) != Key::kCtrlC) return true;
+    if (CharacterKey(regs.Al()) != Key::kCtrlC) return true;
     regs = {};
-    regs.set_ah(kReadKey);
+    regs.SetAh(kReadKey);
     machine_.Int(kKeyboardInterrupt, regs);
   }
 }

@@ -11,8 +11,8 @@ constexpr std::uint8_t kTimerInterrupt = 0x08;
 Ticker::Ticker(platform::Pc& machine) : machine_(machine), link_(std::make_shared<Link>()) {
   TickCount = 0;
   link_->owner = this;
-  link_->previous = machine_.dos().GetVector(kTimerInterrupt);
-  machine_.dos().AddExitProcedure([&machine, link = link_] { Restore(machine, *link); });
+  link_->previous = machine_.Dos().GetVector(kTimerInterrupt);
+  machine_.Dos().AddExitProcedure([&machine, link = link_] { Restore(machine, *link); });
   hook_ = platform::Vector("Ticker.hook", [&machine, link = link_](platform::Regs& regs) {
     // Interrupts back on at once: the tick must not hold off the keyboard and the clock.
     machine.Sti();
@@ -20,12 +20,12 @@ Ticker::Ticker(platform::Pc& machine) : machine_(machine), link_(std::make_share
     // As PUSHF + CALL FAR: the previous handler returns here with its IRET.
     link->previous(regs);
   });
-  machine_.dos().SetVector(kTimerInterrupt, hook_);
+  machine_.Dos().SetVector(kTimerInterrupt, hook_);
 }
 
 Ticker::~Ticker() {
   link_->owner = nullptr;
-  if (!link_->restored && machine_.dos().GetVector(kTimerInterrupt) == hook_) {
+  if (!link_->restored && machine_.Dos().GetVector(kTimerInterrupt) == hook_) {
     Restore(machine_, *link_);
   }
 }
@@ -33,7 +33,7 @@ Ticker::~Ticker() {
 void Ticker::Restore(platform::Pc& machine, Link& link) {
   if (link.restored) return;
   link.restored = true;
-  machine.dos().SetVector(kTimerInterrupt, link.previous);
+  machine.Dos().SetVector(kTimerInterrupt, link.previous);
 }
 
 }  // namespace viewer

@@ -67,15 +67,15 @@ void MemvLists::SeekEntry(std::uint32_t i) {
   const OpenBook& book = document_.Book();
   if (!book.file) return;
   const std::uint32_t at = book.indexStart + (i - 1) * container::kEntrySize;
-  machine_.dos().Seek(*book.file, static_cast<std::int32_t>(at), 0);
+  machine_.Dos().Seek(*book.file, static_cast<std::int32_t>(at), 0);
 }
 
 void MemvLists::ReadRecord(std::size_t bytes) {
   // A short read leaves the rest of the record as it was; the name is cut after 20 characters.
   if (const OpenBook& book = document_.Book(); book.file) {
-    const auto got = machine_.dos().Read(
+    const auto got = machine_.Dos().Read(
         *book.file, std::span(reinterpret_cast<std::uint8_t*>(record_.data()), bytes));
-    if (got.ok()) bytesRead_ += got.value;
+    if (got.Ok()) bytesRead_ += got.value;
   }
   record_[container::kNameSize] = '\0';
 }

@@ -26,8 +26,8 @@ std::uint16_t RenderedRows(const PageWindowRecord& window) {
 }
 
 bool IsLastOrTail(const TextViewRecord& view, const LineNode* node) {
-  return node == nullptr || node == view.lines.tail() || node->next == nullptr ||
-         node->next == view.lines.tail();
+  return node == nullptr || node == view.lines.Tail() || node->next == nullptr ||
+         node->next == view.lines.Tail();
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void MemvPage::RedrawPage(PageView& page) {
   view.currentNode = view.topNode;
   view.currentLineNumber = view.topLineNumber;
   for (std::uint16_t r = 1; r <= RenderedRows(page.window); ++r) {
-    if (view.currentNode != nullptr && view.currentNode != view.lines.tail()) {
+    if (view.currentNode != nullptr && view.currentNode != view.lines.Tail()) {
       virtual_.RenderLine(page.chapter, view.currentNode, r);
       view.currentNode = view.currentNode->next;
     } else {
@@ -94,7 +94,7 @@ void MemvPage::LineUp(bool show) {
   TextViewRecord& view = current_.view;
   const PageWindowRecord& window = current_.window;
   while (view.currentNode != nullptr && view.currentNode->previous != nullptr &&
-         view.currentNode != view.lines.head()) {
+         view.currentNode != view.lines.Head()) {
     view.currentNode = view.currentNode->previous;
     --view.currentLineNumber;
     if (view.cursorRow == window.top) {
@@ -148,8 +148,8 @@ void MemvPage::GoToFirstLine() {
   view.currentLineNumber = 1;
   view.cursorColumn = current_.window.left;
   view.cursorRow = current_.window.top;
-  view.currentNode = view.lines.head();
-  view.topNode = view.lines.head();
+  view.currentNode = view.lines.Head();
+  view.topNode = view.lines.Head();
   view.topLineNumber = 1;
   dialogs_.memvMore.PushCursor();
   virtual_.ClearVirtualScreen(static_cast<std::uint8_t>(current_.chapter.textAttribute));

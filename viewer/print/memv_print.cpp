@@ -71,23 +71,23 @@ bool MemvPrint::Send(std::uint16_t handle, std::string_view bytes) {
   const std::uint32_t errorsBefore = error_.CriticalErrors();
   const auto data = std::span<const std::uint8_t>(
       reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  const platform::DosResult<std::uint16_t> written = machine_.dos().Write(handle, data);
-  return written.ok() && written.value == bytes.size() && error_.CriticalErrors() == errorsBefore;
+  const platform::DosResult<std::uint16_t> written = machine_.Dos().Write(handle, data);
+  return written.Ok() && written.value == bytes.size() && error_.CriticalErrors() == errorsBefore;
 }
 
 std::optional<std::uint16_t> MemvPrint::OpenDestination() {
-  platform::Dos& dos = machine_.dos();
+  platform::Dos& dos = machine_.Dos();
   const std::string_view name = destination_.View();
   platform::DosResult<std::uint16_t> opened = dos.Open(name, kWriteOnly);
   // Only a name that does not exist yet is created: creating truncates, and a file that
   // exists but cannot be opened keeps what it holds.
   if (opened.error == platform::DosError::kFileNotFound) opened = dos.Create(name);
-  if (!opened.ok()) return std::nullopt;
+  if (!opened.Ok()) return std::nullopt;
   return opened.value;
 }
 
 bool MemvPrint::MayPrintToDestination() const {
-  return chooser_ == PrintChooser::kReader || machine_.dos().ProgramMayActOnHost();
+  return chooser_ == PrintChooser::kReader || machine_.Dos().ProgramMayActOnHost();
 }
 
 void MemvPrint::PrintChapter() {
@@ -108,9 +108,9 @@ void MemvPrint::PrintChapter() {
       dialogs_.memvMore.MessageBox('E', kCannotOpen);
     } else {
       if (!IsPortDestination(destination_.View())) {
-        machine_.dos().Seek(*handle, 0, kFromEnd);
+        machine_.Dos().Seek(*handle, 0, kFromEnd);
         // A line at a time: the host takes them in large writes.
-        machine_.dos().GatherWrites(*handle);
+        machine_.Dos().GatherWrites(*handle);
       }
       SendJob(*handle);
     }
@@ -130,8 +130,8 @@ void MemvPrint::SendJob(std::uint16_t handle) {
   std::uint32_t printed = 0;
   // The chain's last node is the end-of-text line, which is not printed; an empty chain (the
   // memory ran out while loading) has no line at all.
-  const LineNode* line = view.lines.head() != nullptr && view.lines.head() != view.lines.tail()
-                             ? view.lines.head()
+  const LineNode* line = view.lines.Head() != nullptr && view.lines.Head() != view.lines.Tail()
+                             ? view.lines.Head()
                              : nullptr;
   bool stopped = false;
   for (;;) {
@@ -154,7 +154,7 @@ void MemvPrint::SendJob(std::uint16_t handle) {
                   .View();
       piece += kCrLf;
       ++onPage;
-      line = line->next == view.lines.tail() ? nullptr : line->next;
+      line = line->next == view.lines.Tail() ? nullptr : line->next;
     }
     if (!Send(handle, piece)) {
       aborted_ = true;
@@ -176,7 +176,7 @@ void MemvPrint::SendJob(std::uint16_t handle) {
   const bool fed = Send(handle, kJobEnd);
   // DOS may hand a file's last writes to the host only at its close, and hear then that the
   // host refused them (a full disk).
-  const bool closed = machine_.dos().Close(handle) == platform::DosError::kNone;
+  const bool closed = machine_.Dos().Close(handle) == platform::DosError::kNone;
   if (!stopped && dialogs_.fonction.KeyAvailable()) {
     // A key while the port waited for the job's end (a printer command that takes its time
     // to finish): the reader gave the job up there.

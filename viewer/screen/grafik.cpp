@@ -30,34 +30,34 @@ Grafik::Grafik(platform::Pc& machine, Qvideo& qvideo, SOURIS& souris)
 void Grafik::SetVideoMode(std::uint16_t mode) {
   souris_.HidePointerForOutput();
   platform::Regs regs;
-  regs.set_ah(kSetMode);
-  regs.set_al(static_cast<std::uint8_t>(mode));
+  regs.SetAh(kSetMode);
+  regs.SetAl(static_cast<std::uint8_t>(mode));
   machine_.Int(kVideoInterrupt, regs);
   souris_.RestorePointerAfterOutput();
 }
 
 std::uint16_t Grafik::GetVideoMode() {
   platform::Regs regs;
-  regs.set_ah(kReadVideoMode);
+  regs.SetAh(kReadVideoMode);
   machine_.Int(kVideoInterrupt, regs);
-  return regs.al();
+  return regs.Al();
 }
 
 void Grafik::SetBiosCursor(std::uint8_t row, std::uint8_t column) {
   platform::Regs regs;
-  regs.set_ah(kSetCursorPosition);
-  regs.set_bh(0);
-  regs.set_dh(row);
-  regs.set_dl(column);
+  regs.SetAh(kSetCursorPosition);
+  regs.SetBh(0);
+  regs.SetDh(row);
+  regs.SetDl(column);
   machine_.Int(kVideoInterrupt, regs);
 }
 
 void Grafik::WriteCharacters(std::uint8_t character, std::uint8_t attribute, std::uint16_t count) {
   platform::Regs regs;
-  regs.set_ah(kWriteCharacterAndAttribute);
-  regs.set_al(character);
-  regs.set_bh(0);
-  regs.set_bl(attribute);
+  regs.SetAh(kWriteCharacterAndAttribute);
+  regs.SetAl(character);
+  regs.SetBh(0);
+  regs.SetBl(attribute);
   regs.cx = count;
   machine_.Int(kVideoInterrupt, regs);
 }

@@ -45,20 +45,20 @@ Qvideo::KeyReader Qvideo::BiosReader() {
 
 void Qvideo::SetCursor(std::uint16_t column, std::uint16_t row) {
   platform::Regs regs;
-  regs.set_ah(kSetCursorPosition);
-  regs.set_bh(0);
-  regs.set_dh(static_cast<std::uint8_t>(row - 1));
-  regs.set_dl(static_cast<std::uint8_t>(column - 1));
+  regs.SetAh(kSetCursorPosition);
+  regs.SetBh(0);
+  regs.SetDh(static_cast<std::uint8_t>(row - 1));
+  regs.SetDl(static_cast<std::uint8_t>(column - 1));
   machine_.Int(kVideoInterrupt, regs);
 }
 
 Qvideo::CursorPosition Qvideo::GetCursor() {
   platform::Regs regs;
-  regs.set_ah(kReadCursorPosition);
-  regs.set_bh(0);
+  regs.SetAh(kReadCursorPosition);
+  regs.SetBh(0);
   machine_.Int(kVideoInterrupt, regs);
-  return CursorPosition{static_cast<std::uint16_t>(regs.dl() + 1),
-                        static_cast<std::uint16_t>(regs.dh() + 1)};
+  return CursorPosition{static_cast<std::uint16_t>(regs.Dl() + 1),
+                        static_cast<std::uint16_t>(regs.Dh() + 1)};
 }
 
 void Qvideo::SetCellAttribute(std::uint8_t attribute, std::uint16_t column, std::uint16_t row) {
@@ -66,15 +66,15 @@ void Qvideo::SetCellAttribute(std::uint8_t attribute, std::uint16_t column, std:
   const CursorPosition saved = GetCursor();
   SetCursor(column, row);
   platform::Regs regs;
-  regs.set_ah(kReadCharacterAndAttribute);
-  regs.set_bh(0);
+  regs.SetAh(kReadCharacterAndAttribute);
+  regs.SetBh(0);
   machine_.Int(kVideoInterrupt, regs);
-  const std::uint8_t character = regs.al();
+  const std::uint8_t character = regs.Al();
   regs = {};
-  regs.set_ah(kWriteCharacterAndAttribute);
-  regs.set_al(character);
-  regs.set_bh(0);
-  regs.set_bl(attribute);
+  regs.SetAh(kWriteCharacterAndAttribute);
+  regs.SetAl(character);
+  regs.SetBh(0);
+  regs.SetBl(attribute);
   regs.cx = 1;
   machine_.Int(kVideoInterrupt, regs);
   SetCursor(saved.column, saved.row);
@@ -92,18 +92,18 @@ void Qvideo::Scroll(std::uint8_t service, std::uint16_t lines, std::uint16_t wid
   // The fill is whatever the top-left cell wore: callers clear windows in their own colour
   // by painting that one cell first.
   platform::Regs regs;
-  regs.set_ah(kReadCharacterAndAttribute);
-  regs.set_bh(0);
+  regs.SetAh(kReadCharacterAndAttribute);
+  regs.SetBh(0);
   machine_.Int(kVideoInterrupt, regs);
-  const std::uint8_t fill = regs.ah();
+  const std::uint8_t fill = regs.Ah();
   regs = {};
-  regs.set_ah(service);
-  regs.set_al(static_cast<std::uint8_t>(lines));
-  regs.set_bh(fill);
-  regs.set_ch(static_cast<std::uint8_t>(top));
-  regs.set_cl(static_cast<std::uint8_t>(left));
-  regs.set_dh(static_cast<std::uint8_t>(bottom));
-  regs.set_dl(static_cast<std::uint8_t>(right));
+  regs.SetAh(service);
+  regs.SetAl(static_cast<std::uint8_t>(lines));
+  regs.SetBh(fill);
+  regs.SetCh(static_cast<std::uint8_t>(top));
+  regs.SetCl(static_cast<std::uint8_t>(left));
+  regs.SetDh(static_cast<std::uint8_t>(bottom));
+  regs.SetDl(static_cast<std::uint8_t>(right));
   machine_.Int(kVideoInterrupt, regs);
   souris_.RestorePointerAfterOutput();
 }
@@ -126,9 +126,9 @@ void Qvideo::ClearScreen(std::uint8_t attribute) {
 
 std::uint8_t Qvideo::CurrentVideoMode() {
   platform::Regs regs;
-  regs.set_ah(kReadVideoMode);
+  regs.SetAh(kReadVideoMode);
   machine_.Int(kVideoInterrupt, regs);
-  return regs.al();
+  return regs.Al();
 }
 
 void Qvideo::WaitForRetraceAndMove(std::uint16_t statusPort, std::uint16_t segment,
@@ -169,15 +169,15 @@ void Qvideo::SetCursorShape(std::uint16_t startLine, std::uint16_t endLine) {
     endLine = monochrome ? 12 : 7;
   }
   platform::Regs regs;
-  regs.set_ah(kSetCursorShapeService);
-  regs.set_ch(static_cast<std::uint8_t>(startLine));
-  regs.set_cl(static_cast<std::uint8_t>(endLine));
+  regs.SetAh(kSetCursorShapeService);
+  regs.SetCh(static_cast<std::uint8_t>(startLine));
+  regs.SetCl(static_cast<std::uint8_t>(endLine));
   machine_.Int(kVideoInterrupt, regs);
 }
 
 void Qvideo::HideCursor() {
   platform::Regs regs;
-  regs.set_ah(kSetCursorShapeService);
+  regs.SetAh(kSetCursorShapeService);
   regs.cx = kCursorOff;
   machine_.Int(kVideoInterrupt, regs);
 }
@@ -188,7 +188,7 @@ Key Qvideo::BiosKeyReader() {
   machine_.RestUntilInput();
   for (;;) {
     regs = {};
-    regs.set_ah(kPeekKey);
+    regs.SetAh(kPeekKey);
     machine_.Int(kKeyboardInterrupt, regs);
     // Asked after each poll, before the key it found is read: the character came before
     // that key (a key read after it would make it go).
@@ -196,9 +196,9 @@ Key Qvideo::BiosKeyReader() {
     if (!regs.zero) break;
   }
   regs = {};
-  regs.set_ah(kReadKey);
+  regs.SetAh(kReadKey);
   machine_.Int(kKeyboardInterrupt, regs);
-  return regs.al() == 0 ? ExtendedKey(regs.ah()) : CharacterKey(regs.al());
+  return regs.Al() == 0 ? ExtendedKey(regs.Ah()) : CharacterKey(regs.Al());
 }
 
 }  // namespace viewer

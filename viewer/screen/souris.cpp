@@ -25,7 +25,7 @@ void SOURIS::CallDriver(platform::Regs& regs) {
 
 void SOURIS::MouseReset() {
   // Calling an empty vector 33h would jump to address 0000:0000 on a PC: ask DOS first.
-  if (machine_.dos().GetVector(kMouseInterrupt).IsEmpty()) {
+  if (machine_.Dos().GetVector(kMouseInterrupt).IsEmpty()) {
     MousePresent = false;
     return;
   }

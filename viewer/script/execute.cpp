@@ -13,7 +13,7 @@ constexpr std::size_t kTailLength = 128;
 std::uint16_t Execute(platform::Pc& machine, std::string_view program, std::string_view tail) {
   // The viewer's memory is the heap's used part; what the child takes comes from the rest,
   // so there is no block to shrink around the run.
-  platform::Dos& dos = machine.dos();
+  platform::Dos& dos = machine.Dos();
   const platform::DosError error =
       dos.Exec(program.substr(0, kProgramNameLength), tail.substr(0, kTailLength));
   if (error != platform::DosError::kNone) return static_cast<std::uint16_t>(error);

@@ -44,10 +44,10 @@ std::uint32_t Language::RunPageScript() {
   dialogs_.fonction.FlushKeyboard();
   if (print_.PrintAborted()) return script_result::kNone;
   const TextViewRecord& view = page_.Current().view;
-  if (view.lines.head() == nullptr) return script_result::kNone;
+  if (view.lines.Head() == nullptr) return script_result::kNone;
 
   lineNumber_ = 0;
-  node_ = view.lines.head();
+  node_ = view.lines.Head();
   const std::uint32_t done = LinesDone();
   while (node_ != nullptr && lineNumber_ < done) {
     node_ = node_->next;
@@ -55,7 +55,7 @@ std::uint32_t Language::RunPageScript() {
   }
   dialogs_.memvMore.PushCursor();
   // The chain's last node is the end-marker line, never run.
-  if (node_ != nullptr && node_ != view.lines.tail()) {
+  if (node_ != nullptr && node_ != view.lines.Tail()) {
     for (;;) {
       RunLine();
       if (result_ != script_result::kNone) break;
@@ -63,7 +63,7 @@ std::uint32_t Language::RunPageScript() {
         dialogs_.fonction.FlushKeyboard();
         break;
       }
-      if (node_->next == nullptr || node_->next == view.lines.tail()) break;
+      if (node_->next == nullptr || node_->next == view.lines.Tail()) break;
       node_ = node_->next;
     }
   }

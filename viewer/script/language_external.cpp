@@ -38,7 +38,7 @@ void Language::RunExternalProgram() {
   }
 
   if (interpreter) {
-    program.Assign(machine_.dos().GetEnvironment("COMSPEC"));
+    program.Assign(machine_.Dos().GetEnvironment("COMSPEC"));
     if (!tail.Empty()) {
       std::string text = "/C ";
       text += tail.View();
@@ -59,7 +59,7 @@ void Language::RunExternalProgram() {
   // With host programs off every program line of the host is refused as a file DOS may not
   // run; the reader is told why rather than given the bare code.
   if (status == static_cast<std::uint16_t>(platform::DosError::kAccessDenied) &&
-      !machine_.dos().ProgramMayActOnHost()) {
+      !machine_.Dos().ProgramMayActOnHost()) {
     dialogs_.memvMore.ReportHostRefusal(HostRefusal::kProgram);
   } else {
     ReportDosError(status);

@@ -22,8 +22,8 @@ class Chapter {
   Chapter& operator=(const Chapter&) = delete;
   ~Chapter() = default;
 
-  LineNode* head() const { return head_; }
-  LineNode* tail() const { return tail_; }
+  LineNode* Head() const { return head_; }
+  LineNode* Tail() const { return tail_; }
   bool Empty() const { return head_ == nullptr; }
 
   // The store the chain's nodes come from, made when the first line is stored.

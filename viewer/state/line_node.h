@@ -17,10 +17,10 @@ struct LineNode {
   LineNode* next = nullptr;
   std::uint16_t size = 0;    // bytes of DOS memory the node takes, as charged
   std::uint16_t length = 0;  // bytes kept behind the node, the terminator included
-  std::uint8_t* text() { return reinterpret_cast<std::uint8_t*>(this + 1); }
-  const std::uint8_t* text() const { return reinterpret_cast<const std::uint8_t*>(this + 1); }
+  std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(this + 1); }
+  const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(this + 1); }
   std::string_view Text() const {
-    const auto* p = reinterpret_cast<const char*>(text());
+    const auto* p = reinterpret_cast<const char*>(Bytes());
     std::size_t n = 0;
     while (n < length && p[n] != '\0') ++n;
     return {p, n};

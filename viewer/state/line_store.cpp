@@ -95,7 +95,7 @@ void LineStore::StartBlock(std::size_t bytes) {
   blocks_.push_back(spares_.Take(block));
   free_ = blocks_.back().bytes.get();
   room_ = block;
-  host_bytes_ += block;
+  hostBytes_ += block;
   if (first_ == nullptr) first_ = reinterpret_cast<const LineNode*>(free_);
 }
 

@@ -78,9 +78,9 @@ class LineStore {
   };
   Added AddEmptyLines(std::uint16_t size, std::size_t count);
   // The first node given out: the chain's head.
-  const LineNode* first() const { return first_; }
+  const LineNode* First() const { return first_; }
   // Host memory held for the nodes and their text.
-  std::size_t HostBytes() const { return host_bytes_; }
+  std::size_t HostBytes() const { return hostBytes_; }
 
  private:
   // `n` rounded up to the alignment of a node, so that the next one may follow.
@@ -97,7 +97,7 @@ class LineStore {
   std::byte* free_ = nullptr;  // the rest of the last block
   std::size_t room_ = 0;
   std::size_t nextBlock_ = 0;
-  std::size_t host_bytes_ = 0;
+  std::size_t hostBytes_ = 0;
   const LineNode* first_ = nullptr;
 };
 

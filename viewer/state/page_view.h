@@ -49,7 +49,7 @@ struct ChapterDescriptor {
 
 // The stored lines and the reading state of the chapter on screen.
 struct TextViewRecord {
-  Chapter lines;  // the TextChain: lines.head() .. lines.tail() along next
+  Chapter lines;  // the TextChain: lines.Head() .. lines.Tail() along next
   LineNode* currentNode = nullptr;
   LineNode* topNode = nullptr;
   std::uint32_t topLineNumber = 1;
