@@ -6,11 +6,7 @@
 // group is ended (this one ignores SIGTERM, and copies its input to a file as it reads it). A
 // command that has gone takes nothing, and its pipe's broken end must not change how the
 // process ends.
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -25,20 +21,12 @@
 
 #include "platform/core/machine.h"
 #include "platform/dos/dos.h"
-#include "platform/terminal/terminal_restore.h"
+#include "tests/terminal/ways_out.h"
 
 namespace platform::terminal {
 namespace {
 
 namespace fs = std::filesystem;
-
-enum class End { kSignal, kHangUp, kExit };
-
-struct EndCase {
-  const char* name;
-  End end;
-  int signal;  // kSignal: the one raised; the child's expected end otherwise
-};
 
 constexpr std::string_view kJob = "Ligne 1\r\nLigne 2\r\nLigne 3\r\n";
 
@@ -62,15 +50,7 @@ class PortJobOnSignal : public testing::TestWithParam<EndCase> {
 // never closed, its machine never destroyed), then the way out.
 [[noreturn]] void RunChild(const EndCase& c, const DeviceConnection& connection,
                            const fs::path& directory, const fs::path& out) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(90);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  RestorePlan plan;
-  plan.fd = slave;
-  if (slave < 0 || tcgetattr(slave, &plan.modes) != 0) _exit(91);
-  plan.runningModes = plan.modes;
-  plan.bytes = "\x1b[?1049l";
-  if (!ArmTerminalRestore(plan)) _exit(92);
+  ArmTerminalRestoreOnAPty();
   MachineSettings settings;
   settings.currentDirectory = directory.string();
   settings.devices["LPT1"] = connection;
@@ -85,16 +65,7 @@ class PortJobOnSignal : public testing::TestWithParam<EndCase> {
   // Time enough for a command that had the lines to have copied them.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (!ReadFile(out).empty()) _exit(94);  // sent already: nothing here to test
-  switch (c.end) {
-    case End::kSignal:
-      raise(c.signal);
-      break;
-    case End::kHangUp:
-      EndAsHangUp();
-    case End::kExit:
-      std::exit(7);
-  }
-  _exit(95);  // the signal did not end it
+  EndTheWay(c);
 }
 
 TEST_P(PortJobOnSignal, LeavesTheGatheredLinesAtTheDestination) {
@@ -118,22 +89,12 @@ TEST_P(PortJobOnSignal, LeavesTheGatheredLinesAtTheDestination) {
     if (child == 0) RunChild(c, d.connection, dir_, out);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    if (c.end == End::kExit) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << d.name << ": status " << status;
-    } else {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
-          << d.name << ": status " << status;
-    }
+    EXPECT_TRUE(EndedAsAsked(c, status)) << d.name;
     EXPECT_EQ(ReadFile(out), d.received) << d.name;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, PortJobOnSignal,
-    testing::Values(EndCase{"Term", End::kSignal, SIGTERM}, EndCase{"Int", End::kSignal, SIGINT},
-                    EndCase{"Hup", End::kSignal, SIGHUP},
-                    EndCase{"TerminalGone", End::kHangUp, SIGHUP}, EndCase{"Exit", End::kExit, 0}),
-    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, PortJobOnSignal, kEveryWayOut, WayOutName);
 
 }  // namespace
 }  // namespace platform::terminal
