@@ -200,7 +200,7 @@ RenderedLine RenderLine(const std::string& stored, const ExportChapter& chapter)
         link.open = column;
         line.links.push_back(link);
       });
-  for (int column = next; column <= 132; ++column) {
+  for (int column = next; column <= container::kRowCells; ++column) {
     line.characters[static_cast<std::size_t>(column - 1)] = ' ';
     line.attributes[static_cast<std::size_t>(column - 1)] = fill;
   }
@@ -279,7 +279,7 @@ std::optional<LinkCell> FirstSelectedLink(const ChapterScreen& page, const Expor
   const auto open = static_cast<std::uint8_t>(chapter.entry.linkOpen);
   const int rows = std::min({page.height, 25, static_cast<int>(page.lines.size())});
   for (int line = 0; line < rows; ++line)
-    for (int column = 1; column <= 132; ++column)
+    for (int column = 1; column <= container::kRowCells; ++column)
       if (page.lines[static_cast<std::size_t>(line)]
               .characters[static_cast<std::size_t>(column - 1)] == open)
         return LinkCell{line, column};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "format/line_cells.h"
 #include "tools/book/export_book.h"
 
 namespace book {
@@ -43,8 +44,8 @@ struct RenderedLink {
   bool hidden = false;
 };
 struct RenderedLine {
-  std::array<std::uint8_t, 132> characters{};
-  std::array<std::uint8_t, 132> attributes{};
+  std::array<std::uint8_t, viewer::container::kRowCells> characters{};
+  std::array<std::uint8_t, viewer::container::kRowCells> attributes{};
   std::vector<RenderedLink> links;
 };
 // A stored line as the page renders it.

@@ -13,6 +13,8 @@
 #include <set>
 
 #include "codepage/cp437.h"
+#include "format/container.h"
+#include "format/line_cells.h"
 #include "tools/book/characters.h"
 #include "tools/book/markdown_layout.h"
 
@@ -28,12 +30,10 @@ using namespace markdown;
 // (8 10 18 70) leaves 59.
 constexpr std::size_t kPageWidth = 78;
 constexpr std::size_t kNoteWidth = 59;
-// The viewer lays a line out in 132 cells; a code line longer than that goes on below.
-constexpr std::size_t kRowCells = 132;
-constexpr std::size_t kNameBytes = 20;
+// The viewer lays a line out in a row of cells; a code line longer than that goes on below.
+constexpr auto kRowCells = static_cast<std::size_t>(viewer::container::kRowCells);
+constexpr std::size_t kNameBytes = viewer::container::kNameSize;
 constexpr std::size_t kTitleCharacters = 60;
-// The least room a nested quote or list leaves its text.
-constexpr std::size_t kLeastText = 20;
 
 // ---- The parser's tree ----
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "codepage/cp437.h"
+#include "format/container.h"
 #include "tools/book/characters.h"
 
 namespace book::markdown {
@@ -112,9 +113,8 @@ void Spelling::AppendCharacter(char32_t c, std::uint8_t attribute, int line, boo
 
 namespace {
 
-// The bytes a stored line may hold, and the text a line keeps however deep its indent.
-constexpr std::size_t kLineBytes = 219;
-constexpr std::size_t kLeastText = 20;
+// The bytes a stored line may hold.
+constexpr std::size_t kLineBytes = viewer::container::kMaxLineBytes;
 
 // The bytes a word stores after text in colour `attribute`: a byte a cell, two for each change
 // of colour, and for a link its two markers, its "\\|" and its target (whose backslashes the

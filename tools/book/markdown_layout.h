@@ -15,6 +15,9 @@
 
 namespace book::markdown {
 
+// The least room a nested quote or list leaves its text, however deep its indent.
+inline constexpr std::size_t kLeastText = 20;
+
 // Colours on the page's blue (1xh): text yellow, as the writer's default, the others chosen
 // to stay readable on blue and apart from the links' light cyan (1Bh).
 enum Attribute : std::uint8_t {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "codepage/cp437.h"
+#include "format/line_cells.h"
 #include "tools/book/source_parser.h"
 
 namespace book::detail {
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::string_view kTagSign = "\xe2\x89\xa1";  // "≡" in UTF-8
 // The cells of a row of the viewer's virtual screen, into which a line is laid out.
-constexpr std::size_t kRowCells = 132;
+constexpr auto kRowCells = static_cast<std::size_t>(container::kRowCells);
 
 // A name as a chapter reference: its first 20 bytes, blank-padded.
 container::Name RefName(std::string_view bytes) {
