@@ -139,13 +139,9 @@ PortWait::Sent PortWait::Send(int fd, std::span<const std::uint8_t> data, Channe
       const auto start = steady_clock::now();
       Slice slice = Pass(fd, POLLOUT);
       heldUp_ += steady_clock::now() - start;
-      if (channel == Channel::kFifo) {
-        // A full pipe whose reader reads on is not stalled, even before a page of it is free.
-        if (const std::size_t left = UnreadIn(fd); left < unread) {
-          unread = left;
-          Restart();
-          if (slice == Slice::kTimedOut) slice = Slice::kGoOn;
-        }
+      // A full pipe whose reader reads on is not stalled, even before a page of it is free.
+      if (channel == Channel::kFifo && ReaderReadOn(fd, unread) && slice == Slice::kTimedOut) {
+        slice = Slice::kGoOn;
       }
       if (slice == Slice::kGoOn) continue;
       outcome = slice == Slice::kKey ? Sent::kGivenUp : Sent::kTimedOut;
@@ -172,19 +168,22 @@ PortWait::Sent PortWait::AwaitReader(int fd, std::size_t atMost) {
       outcome = Sent::kFailed;
       break;
     }
-    const std::size_t left = UnreadIn(fd);
-    if (left <= atMost) break;
-    if (left < unread) {
-      unread = left;
-      Restart();
-      if (passed == Slice::kTimedOut) passed = Slice::kGoOn;
-    }
+    if (ReaderReadOn(fd, unread) && passed == Slice::kTimedOut) passed = Slice::kGoOn;
+    if (unread <= atMost) break;
     if (passed == Slice::kGoOn) continue;
     outcome = passed == Slice::kKey ? Sent::kGivenUp : Sent::kTimedOut;
     break;
   }
   heldUp_ += steady_clock::now() - start;
   return outcome;
+}
+
+bool PortWait::ReaderReadOn(int fd, std::size_t& unread) {
+  const std::size_t left = UnreadIn(fd);
+  if (left >= unread) return false;
+  unread = left;
+  Restart();
+  return true;
 }
 
 bool PortWait::KeyWaiting(bool stalled) {

@@ -68,6 +68,9 @@ class PortWait {
   static std::size_t UnreadIn(int fd);
 
  private:
+  // Whether the reader of the pipe `fd` has read since it held `unread` bytes unread: then
+  // `unread` is what it holds now, and the time-out counts from now.
+  bool ReaderReadOn(int fd, std::size_t& unread);
   // Looks at the keyboard buffer without taking the key. A destination that has taken nothing
   // for a while gets a run of looks that lets the machine wait as for a key (the terminal
   // sleeps until its next event or a key, a test takes its turn).
